@@ -1,0 +1,54 @@
+#include "platform/json.h"
+
+#include "platform/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace platform {
+
+void OffsetToLineColumn(const QByteArray& data, int offset, int* line, int* column) {
+  int l = 1, c = 1;
+  const int end = std::min<int>(offset, static_cast<int>(data.size()));
+  for (int i = 0; i < end; ++i) {
+    if (data[i] == '\n') {
+      ++l;
+      c = 1;
+    } else {
+      ++c;
+    }
+  }
+  *line = l;
+  *column = c;
+}
+
+QJsonDocument ParseJson(const QByteArray& data, const QString& what) {
+  QJsonParseError pe;
+  QJsonDocument doc = QJsonDocument::fromJson(data, &pe);
+  if (pe.error != QJsonParseError::NoError) {
+    int line = 0, column = 0;
+    OffsetToLineColumn(data, pe.offset, &line, &column);
+    Raise(err::BadFileFormat, QStringLiteral("%1: line %2, column %3: %4")
+                                  .arg(what).arg(line).arg(column).arg(pe.errorString()));
+  }
+  return doc;
+}
+
+QJsonDocument ReadJsonFile(const QString& path) {
+  QFile f(path);
+  if (!f.exists()) Raise(err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
+  if (!f.open(QIODevice::ReadOnly))
+    Raise(75, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+  return ParseJson(f.readAll(), path);
+}
+
+void WriteJsonFile(const QString& path, const QJsonDocument& doc) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(doc.toJson(QJsonDocument::Indented)) < 0 || !f.commit())
+    Raise(75, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+}
+
+}  // namespace platform

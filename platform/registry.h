@@ -1,0 +1,67 @@
+#pragma once
+// The registry store in place of the Windows registry.
+//
+// Hives HKLM, HKCU and HKCR; keys are paths with "\" between names
+// ("Software\\LonWorks\\DeviceDrivers"); values are text or 32-bit numbers and
+// the empty name is a key's default value. Names match without regard to case
+// and keep the case they were created with; subkeys and values enumerate in
+// the order they were created.
+//
+// Everything lives in one JSON file: $PALIX_REGISTRY_FILE when set, else
+// <user config folder>/palix/registry.json. Every read loads the file anew (so
+// a change by another program is seen at once) and every change is a
+// read-modify-write under a lock file, saved atomically, so two processes
+// writing at once never lose each other's changes.
+//
+// A file that cannot be read as a registry (bad JSON, wrong shape) is set
+// aside as "<file>.damaged-<date-time>" so that nothing in it is lost, a
+// warning naming both files is printed, and the store starts empty.
+// LastRecoveryNotice() returns that warning for a program to show.
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+
+namespace platform {
+
+enum class Hive { HKLM, HKCU, HKCR };
+
+using RegValue = std::variant<QString, quint32>;
+
+class RegistryStore {
+ public:
+  // The store at the default location (or $PALIX_REGISTRY_FILE).
+  RegistryStore();
+  // A store kept in filePath.
+  explicit RegistryStore(QString filePath);
+
+  const QString& filePath() const { return path_; }
+  static QString defaultFilePath();
+
+  bool KeyExists(Hive hive, const QString& key) const;
+  // Creates the key and its missing parents; returns True when it was created.
+  bool CreateKey(Hive hive, const QString& key);
+  // Deletes the key with everything below it; False when it did not exist.
+  bool DeleteKey(Hive hive, const QString& key);
+  QStringList SubKeys(Hive hive, const QString& key) const;
+  QStringList ValueNames(Hive hive, const QString& key) const;
+
+  std::optional<RegValue> Value(Hive hive, const QString& key, const QString& name) const;
+  // Text of a value: a number is given in decimal; fallback when missing.
+  QString StringValue(Hive hive, const QString& key, const QString& name,
+                      const QString& fallback = QString()) const;
+  std::optional<quint32> DwordValue(Hive hive, const QString& key, const QString& name) const;
+
+  // Setting a value creates its key.
+  void SetString(Hive hive, const QString& key, const QString& name, const QString& value);
+  void SetDword(Hive hive, const QString& key, const QString& name, quint32 value);
+  bool DeleteValue(Hive hive, const QString& key, const QString& name);
+
+  // The warning given when a damaged file was set aside; empty otherwise.
+  static QString LastRecoveryNotice();
+
+ private:
+  QString path_;
+};
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#include "platform/testing/test_env.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <cstdlib>
+
+namespace platform::testing {
+
+namespace {
+QTemporaryDir* g_root = nullptr;
+
+void Set(const char* name, const QString& value) { qputenv(name, value.toLocal8Bit()); }
+}  // namespace
+
+void IsolateEnvironment() {
+  if (g_root) return;
+  g_root = new QTemporaryDir(QDir::tempPath() + "/palix-test-XXXXXX");
+  std::atexit([] {
+    delete g_root;
+    g_root = nullptr;
+  });
+  const QString root = g_root->path();
+  for (const char* sub : {"config", "data", "runtime", "home", "palix-runtime"}) QDir(root).mkpath(sub);
+  QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  Set("XDG_CONFIG_HOME", root + "/config");
+  Set("XDG_DATA_HOME", root + "/data");
+  Set("XDG_RUNTIME_DIR", root + "/runtime");
+  Set("HOME", root + "/home");
+  Set("PALIX_RUNTIME_DIR", root + "/palix-runtime");
+  Set("PALIX_REGISTRY_FILE", root + "/config/registry.json");
+}
+
+QString TestRoot() {
+  IsolateEnvironment();
+  return g_root->path();
+}
+
+QString MakeTempFolder(const QString& hint) {
+  const QString path = TestRoot() + "/" + hint + "-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+  QDir().mkpath(path);
+  return path;
+}
+
+}  // namespace platform::testing
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -1,0 +1,24 @@
+#pragma once
+// Keeps every test away from the user's real settings, registry, windows and
+// network description: each test process gets its own temporary folders.
+#include <QString>
+#include <ostream>
+
+
+namespace platform::testing {
+
+// Points PALIX_REGISTRY_FILE, PALIX_RUNTIME_DIR, XDG_CONFIG_HOME,
+// XDG_DATA_HOME, XDG_RUNTIME_DIR and HOME at a fresh temporary folder
+// (removed when the process ends). Called by the tests' main().
+void IsolateEnvironment();
+
+// The temporary folder of this test process.
+QString TestRoot();
+
+// A fresh empty folder below TestRoot() for one test.
+QString MakeTempFolder(const QString& hint = QStringLiteral("t"));
+
+}  // namespace platform::testing
+
+// Readable QString values in gtest messages.
+void PrintTo(const QString& s, std::ostream* os);

@@ -1,0 +1,65 @@
+#include "platform/error.h"
+#include "platform/event.h"
+#include "platform/keyed_collection.h"
+
+#include <gtest/gtest.h>
+
+using platform::Error;
+using platform::Event;
+using platform::KeyedCollection;
+using platform::Subscription;
+
+TEST(Event, ListenersRunInOrderAndMayChangeByReferenceArguments) {
+  Event<int, QString&> changed;
+  QStringList order;
+  auto a = changed.subscribe([&](int n, QString& s) { order << "a"; s += QString::number(n); });
+  auto b = changed.subscribe([&](int, QString& s) { order << "b"; s += "!"; });
+  QString text;
+  changed.raise(7, text);
+  EXPECT_EQ(order, QStringList({"a", "b"}));
+  EXPECT_EQ(text, "7!");
+}
+
+TEST(Event, UnsubscribeAndReleaseDuringRaiseAreSafe) {
+  auto owner = std::make_unique<Event<>>();
+  int calls = 0;
+  Subscription second;
+  auto first = owner->subscribe([&] {
+    ++calls;
+    second.reset();  // drop the next listener from inside the raise
+  });
+  second = owner->subscribe([&] { ++calls; });
+  owner->raise();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(owner->listenerCount(), 1u);
+
+  // The owner of the event is released by a listener: the raise stops there.
+  Subscription killer = owner->subscribe([&] { owner.reset(); });
+  auto after = owner->subscribe([&] { ++calls; });
+  owner->raise();
+  EXPECT_EQ(owner, nullptr);
+  EXPECT_EQ(calls, 2);
+  first.reset();  // unsubscribing after the event is gone does nothing
+  after.reset();
+}
+
+TEST(KeyedCollection, KeysIgnoreCaseAndMissingKeysRaiseError5) {
+  KeyedCollection<int> c;
+  c.Add(1, "00A1B2C3D4E5");
+  c.Add(2, "ffeeddccbbaa");
+  c.Add(3);
+  EXPECT_EQ(c.Item("00a1b2c3d4e5"), 1);
+  EXPECT_EQ(c.Item("FFEEDDCCBBAA"), 2);
+  EXPECT_EQ(c.Count(), 3);
+  try {
+    c.Item("nothing");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), 5);
+  }
+  EXPECT_THROW(c.Add(9, "FFEEDDCCBBAA"), Error);
+  c.Remove("00A1B2C3D4E5");
+  EXPECT_EQ(c.At(0), 2);
+  EXPECT_EQ(c.Item("ffeeddccbbaa"), 2);
+  EXPECT_THROW(c.At(5), Error);
+}
