@@ -1,0 +1,4 @@
+#include "outside/helpers/lonworks_drivers.h"
+
+#include "outside/helpers/registry_helper.h"
+#include "outside/lonsim/network.h"
