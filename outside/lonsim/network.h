@@ -259,6 +259,7 @@ class Network : public std::enable_shared_from_this<Network> {
   ServiceFaults serviceFaults_;
   QString interfaceInUse_;
   QList<TraceEntry> trace_;
+  int nextDeviceId_ = 0;
   QJsonObject extra_;  // members of the description this code does not model, kept as they are
 };
 
