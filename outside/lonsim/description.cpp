@@ -306,6 +306,8 @@ ServiceFaults ReadServiceFaults(const Reader& r, const QJsonObject& o, const QSt
   f.linkNotReady = r.boolean(o, "linkNotReady", path, false);
   f.discoveryNeverEnds = r.boolean(o, "discoveryNeverEnds", path, false);
   f.serverAppears = r.boolean(o, "serverAppears", path, false);
+  f.serverPermanent = r.boolean(o, "serverPermanent", path, false);
+  f.serverInstalling = r.boolean(o, "serverInstalling", path, false);
   return f;
 }
 
@@ -471,6 +473,8 @@ QJsonObject ServiceFaultsToJson(const ServiceFaults& f) {
   if (f.linkNotReady) o["linkNotReady"] = true;
   if (f.discoveryNeverEnds) o["discoveryNeverEnds"] = true;
   if (f.serverAppears) o["serverAppears"] = true;
+  if (f.serverPermanent) o["serverPermanent"] = true;
+  if (f.serverInstalling) o["serverInstalling"] = true;
   return o;
 }
 

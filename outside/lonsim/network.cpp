@@ -96,6 +96,7 @@ Network::Network(Loaded&& loaded)
       nextDeviceId_(loaded.nextDeviceId),
       extra_(std::move(loaded.extra)) {
   for (Device& d : loaded.devices) devices_.append(std::make_shared<Device>(std::move(d)));
+  reindex();
 }
 
 Network::~Network() = default;
@@ -264,21 +265,36 @@ QList<const Device*> Network::devices() const {
   return out;
 }
 
-Device* Network::device(const QString& neuronId) {
-  for (auto& d : devices_)
-    if (d->neuronId.compare(neuronId, Qt::CaseInsensitive) == 0) return d.get();
-  return nullptr;
+void Network::reindex() const {
+  byNeuronId_.clear();
+  byDeviceId_.clear();
+  for (const auto& d : devices_) {
+    byNeuronId_.insert(d->neuronId.toUpper(), d.get());
+    byDeviceId_.insert(d->deviceId.toUpper(), d.get());
+  }
 }
 
 const Device* Network::device(const QString& neuronId) const {
-  for (const auto& d : devices_)
-    if (d->neuronId.compare(neuronId, Qt::CaseInsensitive) == 0) return d.get();
+  const QString key = neuronId.toUpper();
+  for (int pass = 0; pass < 2; ++pass) {
+    const Device* d = byNeuronId_.value(key);
+    if (d && d->neuronId.compare(key, Qt::CaseInsensitive) == 0) return d;
+    if (pass == 0 && (d || byNeuronId_.size() != devices_.size())) reindex();
+    else if (pass == 0) return nullptr;
+  }
   return nullptr;
 }
 
+Device* Network::device(const QString& neuronId) { return const_cast<Device*>(std::as_const(*this).device(neuronId)); }
+
 Device* Network::deviceById(const QString& deviceId) {
-  for (auto& d : devices_)
-    if (d->deviceId.compare(deviceId, Qt::CaseInsensitive) == 0) return d.get();
+  const QString key = deviceId.toUpper();
+  for (int pass = 0; pass < 2; ++pass) {
+    Device* d = byDeviceId_.value(key);
+    if (d && d->deviceId.compare(key, Qt::CaseInsensitive) == 0) return d;
+    if (pass == 0 && (d || byDeviceId_.size() != devices_.size())) reindex();
+    else if (pass == 0) return nullptr;
+  }
   return nullptr;
 }
 
@@ -291,6 +307,8 @@ Device& Network::addDevice(const Device& d) {
   added->neuronId = added->neuronId.toUpper();
   if (added->deviceId.isEmpty() || deviceById(added->deviceId)) added->deviceId = newDeviceId();
   devices_.append(added);
+  byNeuronId_.insert(added->neuronId, added.get());
+  byDeviceId_.insert(added->deviceId.toUpper(), added.get());
   return *added;
 }
 
@@ -587,6 +605,7 @@ QString Network::addDevice(const QString& neuronId) {
   d.mode = 4;
   d.subMode = 0;
   d.deviceId = newDeviceId();
+  byDeviceId_.insert(d.deviceId.toUpper(), &d);
   StepFaultDuring(d, QStringLiteral("AddDevice"));
   changed(d.neuronId);
   return d.deviceId;
