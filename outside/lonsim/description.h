@@ -17,7 +17,8 @@ struct Network::Loaded {
   QList<NetworkInterface> interfaces;
   QList<Device> devices;
   ServiceFaults serviceFaults;
-  QJsonObject extra;
+  int nextDeviceId = 0;  // 0: not given
+  QJsonObject extra;     // top-level members this code does not model
 };
 
 // Parses a description; raises platform::Error 321 "<name>: line L, column C:

@@ -88,3 +88,8 @@ QByteArray NeuronIdToBytes(const QString& neuronId);
 QString NeuronIdFromBytes(const QByteArray& bytes);
 
 }  // namespace lonsim
+
+namespace lonsim {
+// True for 0-9, A-F, a-f.
+bool IsHexDigit(QChar c);
+}  // namespace lonsim

@@ -32,6 +32,7 @@
 #include "outside/lonsim/explicit_message.h"
 #include "outside/lonsim/types.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -149,9 +150,14 @@ class Network : public std::enable_shared_from_this<Network> {
   // --- Devices -------------------------------------------------------------
   QList<Device*> devices();
   QList<const Device*> devices() const;
-  Device* device(const QString& neuronId);               // nullptr when unknown (case-insensitive)
+  // Lookups by Neuron ID / device ID (case-insensitive; nullptr when unknown)
+  // take constant time, also after device IDs changed.
+  Device* device(const QString& neuronId);
   const Device* device(const QString& neuronId) const;
-  Device* deviceById(const QString& deviceId);           // nullptr when unknown
+  Device* deviceById(const QString& deviceId);
+  // Rebuilds the lookup indexes; call it after changing a Device's deviceId
+  // field directly (the network's own operations keep them up to date).
+  void reindex() const;
   // Adds a device (tests); raises when the Neuron ID is taken or malformed.
   Device& addDevice(const Device& device);
   // A fresh device ID (8 upper-case hex digits) not used by any device.
@@ -259,6 +265,10 @@ class Network : public std::enable_shared_from_this<Network> {
   ServiceFaults serviceFaults_;
   QString interfaceInUse_;
   QList<TraceEntry> trace_;
+  int nextDeviceId_ = 0;
+  // Lookup indexes (upper-case keys); checked on use and rebuilt when stale.
+  mutable QHash<QString, Device*> byNeuronId_;
+  mutable QHash<QString, Device*> byDeviceId_;
   QJsonObject extra_;  // members of the description this code does not model, kept as they are
 };
 

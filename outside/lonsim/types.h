@@ -135,6 +135,8 @@ struct ServiceFaults {
   bool linkNotReady = false;        // LinkManager.IsReady answers False (no failure)
   bool discoveryNeverEnds = false;  // a discovery never reports LinkDiscovered
   bool serverAppears = false;       // FindServers finds a network server
+  bool serverPermanent = false;     // ... a permanent network server (not another service tool)
+  bool serverInstalling = false;    // the search finds a server being installed (WaitForServerInstall)
   ServiceFailure failure(const QString& operation) const { return failures.value(operation); }
 };
 
