@@ -10,8 +10,10 @@
 
 namespace {
 
-// How long a device takes to start its application after a host transfer.
+// How long a device takes to start its application after a host transfer,
+// and how long its host takes to program one transfer block.
 constexpr int kRestartMs = 2500;
+constexpr int kHostProgramMs = 15;
 
 enum class Phase { Save, Remove, Transfer, Restart, Add, Restore, Done, Stop };
 
@@ -295,7 +297,7 @@ void FlashHostDownload::run() {
           UpdateProgressBar.raise(1);
           if (!stillCurrent()) return;
         }
-        schedule(0);
+        schedule(kHostProgramMs);
         return;
       }
       if (d->transfer->finish() != lonsim::ImageTransfer::Result::Ok) {

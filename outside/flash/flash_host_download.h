@@ -16,7 +16,8 @@
 //                           UpdateStatus 2, UpdateProgressBar(items), UpdateStatusLog 1
 //      remove from the link UpdateStatus 8, UpdateStatusLog 8
 //      transfer             UpdateStatus 4, UpdateProgressBar(1) every 10 blocks of
-//                           ImgFileInfo.TransferStep bytes
+//                           ImgFileInfo.TransferStep bytes (each block one message on
+//                           the channel, then 15 ms for the host to program it)
 //      restart              UpdateStatus 5, (the application starts) UpdateStatusLog 6
 //      add to the link      UpdateStatus 9, UpdateStatusLog 9
 //      restore              UpdateStatus 10, HostDownloadSaveRestoreConfigInit(items),
@@ -77,7 +78,7 @@ class ExplicitMsgManager {
   void setEnabled(bool on) { enabled_ = on; }
   bool Active() const { return active_; }
   void setActive(bool on) { active_ = on; }
-  // Ends the exchange with a device whose host transfer ended (one message).
+  // Ends the exchange with a device whose host transfer ended (nothing is sent).
   void FinishDevice(const std::shared_ptr<LinkDevice>& device, const QString& text, bool keep);
   // Reads the device's host information; raises when not attached or not
   // enabled (5), when the device does not answer (1301) or has no host (1303).

@@ -25,6 +25,11 @@ std::shared_ptr<FNServices>& FnSlot() {
   return slot;
 }
 
+// The loader writes the image in pieces of this many bytes, and the device
+// takes this long to program each piece into its memory.
+constexpr int kNeuronWriteBytes = 64;
+constexpr int kNeuronProgramMs = 10;
+
 // Download-state codes of the managers' DownloadDeviceState.
 constexpr long kSaving = 2, kTransferring = 6, kRestoring = 11;
 
@@ -250,7 +255,7 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
       network->setModeState(nid, 3, 0);
       NLControlStatus.raise(index, QStringLiteral("Information:Download of [%1] to %2 started").arg(fileName, nid));
       auto transfer = network->beginNeuronTransfer(nid, fileName, nxe.programId, nxe.revision);
-      const int block = lonsim::Network::kBlockBytes;
+      const int block = kNeuronWriteBytes;
       const int blocks = static_cast<int>((nxe.image.size() + block - 1) / block);
       int reports = WriteReportsFor(QFileInfo(record->NxePath()).size());
       if (reports == 0) reports = blocks;
@@ -259,6 +264,7 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
       for (int b = 0; b < blocks && result == lonsim::ImageTransfer::Result::Ok; ++b) {
         result = transfer->sendBlock(nxe.image.mid(b * block, block));
         if (result != lonsim::ImageTransfer::Result::Ok) break;
+        platform::Sleep(kNeuronProgramMs);
         const int due = static_cast<int>(qint64(b + 1) * reports / blocks);
         for (; reported < due; ++reported)
           NLControlStatus.raise(

@@ -23,6 +23,9 @@
 //    others are dropped; DownloadTerminated(count, record) is raised and
 //    Devices holds the devices transferred.
 //
+// The transfer writes the image in pieces of 64 bytes, each one message on
+// the channel (paced by its bit rate) and 10 ms for the device to program it.
+//
 // Loader texts (NLControlStatus): "Opening driver", then per device
 // "Information:Setting device in application less state",
 // "Information:Download of [<file>] to <Neuron ID> started",
