@@ -235,7 +235,7 @@ void CFDStateMgr::m_oLinkManagerListener_OnDeviceModified(const QString& sNeuron
     } catch (const std::exception&) {
     }
   }();
-  if (discovering && timerWasOn) switchDiscoveryTimer(true);
+  if (m_eProgramState == ps::Discovering && timerWasOn) switchDiscoveryTimer(true);
 }
 
 bool CFDStateMgr::CheckDiscoveryComplete() {

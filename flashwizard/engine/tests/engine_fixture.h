@@ -21,11 +21,13 @@
 namespace fdwtest {
 
 // A network description with LON1 (own Neuron ID 04A0B1C20001), LON2 (does
-// not open) and the given device entries (JSON objects, comma separated).
+// not open), LON3 (through a network server) and the given device entries
+// (JSON objects, comma separated).
 inline QByteArray Description(const QByteArray& devices, const QByteArray& faults = "{}") {
   return R"({"channel": {"type": "FT-10"},
   "interfaces": [ {"name": "LON1", "localNeuronId": "04A0B1C20001"},
-                  {"name": "LON2", "localNeuronId": "04A0B1C20002", "opens": false} ],
+                  {"name": "LON2", "localNeuronId": "04A0B1C20002", "opens": false},
+                  {"name": "LON3", "localNeuronId": "04A0B1C20003", "serverMode": true} ],
   "devices": [ )" + devices + R"( ],
   "faults": )" + faults + "}";
 }

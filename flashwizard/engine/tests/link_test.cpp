@@ -104,11 +104,15 @@ TEST_F(LinkTest, ServiceFailuresCarryTheirNumberAndOperation) {
        "CFDStateMgr.TermFSServices - Service broke"},
       {"FNServices.Init", [](CFDStateMgr& m) { m.StateChange(1); m.InitFNServices(); }, 1234,
        "CFDStateMgr.InitFNServices - Service broke"},
+      {"FNServices.Term", [](CFDStateMgr& m) { m.StateChange(1); m.InitFNServices(); m.TermFNServices(); }, 1234,
+       "CFDStateMgr.TermFNServices - Service broke"},
       {"LinkManager.Open", [](CFDStateMgr& m) { m.StateChange(1); m.StateChange(3); }, 1234, "CFDStateMgr.InitLink - failed"},
       {"LinkManager.IsReady", [](CFDStateMgr& m) { m.StateChange(1); m.StateChange(3); }, 1234, "CFDStateMgr.InitLink - failed"},
       {"FSServices.StopLinkServices", [](CFDStateMgr& m) { m.StateChange(1); m.StateChange(3); m.StateChange(5); }, 1103,
        "CFDStateMgr.TermLink - failed"},
       {"LinkManager.StartDiscovery", [](CFDStateMgr& m) { m.StateChange(1); m.StateChange(3); m.StateChange(9); }, 1102,
+       "CFDStateMgr.DiscoverLink - failed"},
+      {"FlashHostDownload.Setup", [](CFDStateMgr& m) { m.StateChange(1); m.StateChange(3); m.StateChange(9); }, 1102,
        "CFDStateMgr.DiscoverLink - failed"},
   };
   for (const Case& c : cases) {
@@ -121,6 +125,45 @@ TEST_F(LinkTest, ServiceFailuresCarryTheirNumberAndOperation) {
     EXPECT_EQ(f.description, c.description);
     EXPECT_EQ(f.stateAfter, -1);
   }
+}
+
+TEST_F(LinkTest, TheSearchForServersHasNoHandlerOfItsOwn) {
+  UseNetwork(Description(kOneDevice, Failing("LinkManager.FindServers")));
+  stateMgr->StateChange(1);
+  stateMgr->StateChange(3);
+  const Failure f = FailureOf(*stateMgr, [&] { stateMgr->StateChange(7); });
+  EXPECT_EQ(f.number, 1234);
+  EXPECT_EQ(f.description, "Service broke");
+  EXPECT_EQ(f.stateAfter, 7);
+}
+
+TEST_F(LinkTest, AServerOnTheInterfaceIsSupported) {
+  UseNetwork(Description(kOneDevice));
+  LonTalkSettings().setNetworkInterface("LON3");
+  stateMgr->StateChange(1);
+  stateMgr->StateChange(3);
+  stateMgr->StateChange(7);
+  EXPECT_EQ(stateMgr->ProgramState(), 8);
+  long serverMode = 0;
+  CurrentLinkManager()->ServerMode(serverMode);
+  EXPECT_EQ(serverMode, 1);
+}
+
+TEST_F(LinkTest, AServerThatAppearsIsAnsweredByTheListener) {
+  UseNetwork(Description(kOneDevice, R"({"serverAppears": true, "serverPermanent": true})"));
+  QList<bool> asked;
+  auto connect = stateMgr->ServerFoundConnect.subscribe([&](bool& bConnect, bool& bPermanent) {
+    asked << bPermanent;
+    bConnect = true;
+  });
+  stateMgr->StateChange(1);
+  stateMgr->StateChange(3);
+  stateMgr->StateChange(7);
+  clock->RunFor(5000);
+  EXPECT_EQ(asked, QList<bool>{true});
+  long serverMode = 0;
+  CurrentLinkManager()->ServerMode(serverMode);
+  EXPECT_EQ(serverMode, 1);  // the answer went back to the link
 }
 
 TEST_F(LinkTest, NeuronServicesNeedTheFlashServices) {
