@@ -37,6 +37,8 @@
 //    (a single catch-up tick) when that moment has already passed.
 //  - A handler that disables the timer stops it; one that re-enables it or
 //    changes its interval restarts the count from that moment.
+//  - A timer schedules on the clock that is current when it arms (on enabling,
+//    on an interval change, after each tick); a negative interval counts as 0.
 #include "platform/event.h"
 
 #include <QDateTime>

@@ -1,0 +1,45 @@
+#include "platform/help.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+
+QMutex& RequestsLock() {
+  static QMutex lock;
+  return lock;
+}
+
+QList<HelpRequest>& Requests() {
+  static QList<HelpRequest> requests;
+  return requests;
+}
+
+}  // namespace
+
+void ShowHelp(const QString& helpFile, int context) {
+  {
+    QMutexLocker locker(&RequestsLock());
+    Requests().append(HelpRequest{helpFile, context});
+  }
+  // The help viewer is the desktop's: the file is opened whole, as there is
+  // no viewer here that knows the help file's context ids.
+  if (!helpFile.isEmpty() && QFileInfo(helpFile).isFile()) QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+}
+
+QList<HelpRequest> HelpRequests() {
+  QMutexLocker locker(&RequestsLock());
+  return Requests();
+}
+
+void ClearHelpRequests() {
+  QMutexLocker locker(&RequestsLock());
+  Requests().clear();
+}
+
+}  // namespace platform

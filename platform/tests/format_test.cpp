@@ -1,0 +1,84 @@
+#include "platform/format.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+using platform::Format;
+using platform::FormatDate;
+
+TEST(Format, PatternsOfTheProgramsRoundHalfAwayFromZero) {
+  struct Case {
+    double value;
+    const char* pattern;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {2.5, "0", "3"},
+      {-2.5, "0", "-3"},
+      {-0.4, "0", "0"},  // never "-0"
+      {7, "00", "07"},
+      {5, "000", "005"},
+      {35, "0000", "0035"},
+      {123, "000000", "000123"},
+      {0, "0000000000000000", "0000000000000000"},
+      {1e20, "0", "100000000000000000000"},
+      {1.25, "0.0", "1.3"},
+      {99.96, "0.0", "100.0"},
+      {1.005, "0.00", "1.01"},  // the decimal as written, not its binary neighbour
+      {0.125, "0.00", "0.13"},
+      {-0.0004, "0.000", "0.000"},
+      {2.0005, "0.000", "2.001"},
+      {5, "##0.0", "5.0"},
+      {-0.05, "##0.0", "-0.1"},
+      {12.3456, "##0.000", "12.346"},
+      {0, "#0.00", "0.00"},
+      {1234.5, "#0.00", "1234.50"},
+      {1234567, "#,##0", "1,234,567"},
+      {999.5, "#,##0", "1,000"},
+      {0, "#,##0", "0"},
+      {-1234, "#,##0", "-1,234"},
+      {1234.56, "#,##0.0", "1,234.6"},
+      {0.005, "#,##0.00", "0.01"},
+      {1234567.891, "#,##0.000", "1,234,567.891"},
+      {1234.56, "#,###.#", "1,234.6"},
+      {12, "#,###.#", "12."},
+      {0.5, "#,###.#", ".5"},
+      {12.25, "#,###.#\" KB\"", "12.3 KB"},
+      {1, "0.", "1."},
+      {2, "00.", "02."},
+      {0, "#", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Format(c.value, c.pattern), QString(c.expected)) << c.value << " as " << c.pattern;
+  }
+}
+
+TEST(Format, LocaleSeparatorsOnlyWhenAsked) {
+  const QLocale system = QLocale::system();
+  EXPECT_EQ(Format(1234.5, "#,##0.00", true), "1" + system.groupSeparator() + "234" + system.decimalPoint() + "50");
+  EXPECT_EQ(Format(1234.5, "#,##0.00", false), "1,234.50");
+}
+
+TEST(FormatDate, DateAndTimeLetters) {
+  const QDateTime at(QDate(2026, 3, 7), QTime(9, 5, 4));
+  struct Case {
+    const char* pattern;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"mm-dd-yyyy", "03-07-2026"},
+      {"m/d/yy", "3/7/26"},
+      {"MM-DD-YYYY", "03-07-2026"},
+      {"hh:nn:ss", "09:05:04"},
+      {"h:n:s", "9:5:4"},
+      {"hh:mm", "09:05"},  // minutes after an hour
+      {"mm:ss", "05:04"},  // and before a second
+      {"yyyy-mm-dd hh:mm:ss", "2026-03-07 09:05:04"},
+      {"dd.mm.yyyy", "07.03.2026"},
+      {"\"on\" d", "on 7"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDate(at, c.pattern), QString(c.expected)) << c.pattern;
+  EXPECT_EQ(FormatDate(QDateTime(QDate(2005, 12, 31), QTime(23, 59, 58)), "yy hh nn ss"), "05 23 59 58");
+  EXPECT_EQ(FormatDate(QDateTime(), "mm-dd-yyyy"), "");
+}

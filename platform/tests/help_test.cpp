@@ -1,0 +1,65 @@
+#include "platform/help.h"
+#include "platform/testing/test_env.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QObject>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls.append(url); }
+};
+
+class Help : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ClearHelpRequests();
+    QDesktopServices::setUrlHandler("file", &catcher_, "open");
+  }
+  void TearDown() override { QDesktopServices::unsetUrlHandler("file"); }
+
+  UrlCatcher catcher_;
+};
+
+}  // namespace
+
+TEST_F(Help, RequestsAreRecordedInOrderAndCleared) {
+  platform::ShowHelp("/nowhere/PalixFDW.chm", 100);
+  platform::ShowHelp("", 0);
+  platform::ShowHelp("/nowhere/PalixCB.chm", 2);
+  const auto requests = platform::HelpRequests();
+  ASSERT_EQ(requests.size(), 3);
+  EXPECT_EQ(requests[0].helpFile, "/nowhere/PalixFDW.chm");
+  EXPECT_EQ(requests[0].context, 100);
+  EXPECT_EQ(requests[1].helpFile, "");
+  EXPECT_EQ(requests[2].context, 2);
+  platform::ClearHelpRequests();
+  EXPECT_TRUE(platform::HelpRequests().isEmpty());
+}
+
+TEST_F(Help, OpensOnlyAnExistingFile) {
+  const QString folder = platform::testing::MakeTempFolder("help");
+  const QString file = folder + "/Palix Suite.chm";
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("help");
+  }
+  platform::ShowHelp(folder + "/missing.chm", 3);
+  platform::ShowHelp(folder, 3);  // a folder is no help file
+  EXPECT_TRUE(catcher_.urls.isEmpty());
+
+  platform::ShowHelp(file, 17);
+  ASSERT_EQ(catcher_.urls.size(), 1);
+  EXPECT_EQ(catcher_.urls[0], QUrl::fromLocalFile(file));
+  EXPECT_EQ(platform::HelpRequests().size(), 3);
+}
+
+#include "help_test.moc"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Sets everything up, builds the suite and starts the main menu on the
+# built-in demo network (or on the network description named by
+# PALIX_NETWORK). Arguments are passed on to the main menu.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+bash scripts/setup.sh
+
+build="${PALIX_RUN_BUILD_DIR:-$here/build/run}"
+export CCACHE_BASEDIR="$here"
+export CCACHE_NOHASHDIR=1
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/palix-ccache}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALIX_BENCH=OFF >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+
+program="${PALIX_START:-Palix}"
+exe="$build/bin/$program"
+if [ ! -x "$exe" ]; then
+  echo "run: $exe was not built" >&2
+  exit 1
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "run: no display here; starting the suite on a virtual X server (Xvfb)." >&2
+  echo "run: its windows are not visible on this screen." >&2
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" "$@"
+fi
+exec "$exe" "$@"
