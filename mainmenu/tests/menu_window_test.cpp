@@ -191,7 +191,7 @@ TEST_F(MenuWindow, OnlyAListedTitleWithAnApplicationClassBlocks) {
   };
   standins::Place(folder_, "PalixAWB");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.windows.first().first + " / " + c.windows.first().second);
+    SCOPED_TRACE((c.windows.first().first + " / " + c.windows.first().second).toStdString());
     std::vector<std::unique_ptr<platform::WindowRegistration>> registered;
     for (const auto& [title, className] : c.windows) {
       registered.push_back(std::make_unique<platform::WindowRegistration>(title, className, nullptr));

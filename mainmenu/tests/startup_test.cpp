@@ -157,7 +157,9 @@ TEST_F(MenuRestart, EndsTheToolWaitsAndStartsItAgainWithTheTextBetweenTheSlashes
 
     EXPECT_EQ(CountWindows<FPalixMain>(), 0);
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (qobject_cast<frmRestart*>(w)) EXPECT_FALSE(w->isVisible());
+      if (qobject_cast<frmRestart*>(w)) {
+        EXPECT_FALSE(w->isVisible());
+      }
     }
   }
 }
