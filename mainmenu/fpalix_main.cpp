@@ -53,6 +53,9 @@ FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kClientWidth, kClientHeight);
+  QFont small = font();
+  small.setPointSize(8);
+  setFont(small);
 
   picPanel = new QLabel(this);
   picPanel->setObjectName("picPanel");
@@ -64,7 +67,7 @@ FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
   lblIntro->setObjectName("lblIntro");
   lblIntro->setWordWrap(true);
   lblIntro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  lblIntro->setGeometry(kButtonLeft, 6, kClientWidth - kButtonLeft - 8, 34);
+  lblIntro->setGeometry(kButtonLeft, 4, kClientWidth - kButtonLeft - 8, 36);
 
   cmdExit = new QPushButton(this);
   cmdExit->setObjectName("cmdExit");
@@ -89,7 +92,7 @@ FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
     description->setObjectName(QStringLiteral("lblSelect_%1").arg(row));
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    description->setGeometry(kTextLeft, top + 15, kTextWidth, 38);
+    description->setGeometry(kTextLeft, top + 15, kTextWidth, 40);
     auto* button = new QPushButton(this);
     button->setObjectName(QStringLiteral("cmdSelect_%1").arg(row));
     button->setGeometry(kButtonLeft, top, kButtonSize, kButtonSize);

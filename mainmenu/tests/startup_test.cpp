@@ -144,7 +144,9 @@ TEST_F(MenuRestart, EndsTheToolWaitsAndStartsItAgainWithTheTextBetweenTheSlashes
     clock->cancel(late);
 
     // The running copy was ended; a program whose name only begins alike was not.
-    EXPECT_TRUE(running.waitForFinished(20000));
+    // (The message pass may already have seen it end.)
+    EXPECT_TRUE(running.state() == QProcess::NotRunning || running.waitForFinished(20000));
+    EXPECT_EQ(running.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(spared.state(), QProcess::Running);
 
     QList<qint64> restarted = standins::Running(folder_, "PalixPlexa5");
