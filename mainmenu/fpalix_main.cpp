@@ -143,7 +143,7 @@ void FPalixMain::Form_Load() {
   }
 
   registration_ = std::make_unique<platform::WindowRegistration>(
-      windowTitle(), QString::fromLatin1(WindowClass), [this](bool) { BringToFront(); });
+      windowTitle(), QString::fromLatin1(WindowClass), [this](bool restore) { BringToFront(restore); });
 }
 
 void FPalixMain::InitMainMenu() {
@@ -152,8 +152,8 @@ void FPalixMain::InitMainMenu() {
   if (!m_sAppPath.endsWith('/')) m_sAppPath += '/';
 }
 
-void FPalixMain::BringToFront() {
-  if (isMinimized()) showNormal();
+void FPalixMain::BringToFront(bool restore) {
+  if (restore && isMinimized()) showNormal();
   raise();
   activateWindow();
 }

@@ -39,8 +39,9 @@ class FPalixMain : public QDialog {
 
   // The row of the last pressed tool button, -1 before any.
   long SelectedTool() const { return m_lSelectedTool; }
-  // Brings the window to the front (a second start of the menu asks for it).
-  void BringToFront();
+  // Brings the window to the front (a second start of the menu asks for it),
+  // restoring it from minimised when restore is True.
+  void BringToFront(bool restore);
 
   QLabel* lblIntro = nullptr;
   std::array<QLabel*, RowCount> lblAppName{};

@@ -70,8 +70,8 @@ int Main() {
   try {
     UseStrings();
     const platform::WindowRegistration appWindow(QString::fromLatin1(AppWindowTitle),
-                                                 QString::fromLatin1(AppWindowClass), [](bool) {
-                                                   if (g_frmMainMenu) g_frmMainMenu->BringToFront();
+                                                 QString::fromLatin1(AppWindowClass), [](bool restore) {
+                                                   if (g_frmMainMenu) g_frmMainMenu->BringToFront(restore);
                                                  });
     const QStringList elements = SplitArguments(platform::CommandLine());
     if (elements.isEmpty()) {
