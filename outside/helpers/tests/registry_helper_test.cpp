@@ -1,5 +1,6 @@
 // The registry helper over the registry store, the LonWorks driver list and
 // the driver open test.
+#include "outside/helpers/lontalk_settings.h"
 #include "outside/helpers/lonworks_drivers.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/lonsim/network.h"
@@ -141,4 +142,14 @@ TEST_F(Helpers, LdvOpenOverTheDescribedInterfaces) {
   EXPECT_EQ(ldv_open("LON7", handle), LDV_NOT_FOUND);
   EXPECT_EQ(ldv_open("", handle), LDV_NOT_FOUND);
   EXPECT_EQ(ldv_open(static_cast<const char*>(nullptr), handle), LDV_NOT_FOUND);
+}
+
+TEST_F(Helpers, NetworkDescriptionSettingChoosesTheNetwork) {
+  const QByteArray saved = qgetenv("PALIX_NETWORK");
+  qunsetenv("PALIX_NETWORK");
+  LonTalkSettings().setNetworkDescription("/srv/sites/north.json");
+  EXPECT_EQ(lonsim::Network::SourceDescriptionPath(), "/srv/sites/north.json");
+  LonTalkSettings().setNetworkDescription("");
+  EXPECT_EQ(lonsim::Network::SourceDescriptionPath(), lonsim::Network::DemoDescriptionPath());
+  if (!saved.isEmpty()) qputenv("PALIX_NETWORK", saved);
 }
