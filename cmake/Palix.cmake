@@ -34,4 +34,11 @@ function(palix_program target main)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
   add_executable(${target} ${main} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY PALIX_PROGRAMS ${target})
+endfunction()
+
+# palix_runtime_files(<target>): files the programs need at run time (the demo
+# site, image sets); built with the programs.
+function(palix_runtime_files target)
+  set_property(GLOBAL APPEND PROPERTY PALIX_PROGRAMS ${target})
 endfunction()
