@@ -22,7 +22,10 @@ function(palix_tests target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PALIX_PROGRAM_DIR=${CMAKE_BINARY_DIR}/bin"
+    # One variable a property: a list in ENVIRONMENT loses its second entry on
+    # the way through the discovery script.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT_MODIFICATION "PALIX_PROGRAM_DIR=set:${CMAKE_BINARY_DIR}/bin"
                TIMEOUT 120)
 endfunction()
 
@@ -31,4 +34,11 @@ function(palix_program target main)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
   add_executable(${target} ${main} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY PALIX_PROGRAMS ${target})
+endfunction()
+
+# palix_runtime_files(<target>): files the programs need at run time (the demo
+# site, image sets); built with the programs.
+function(palix_runtime_files target)
+  set_property(GLOBAL APPEND PROPERTY PALIX_PROGRAMS ${target})
 endfunction()

@@ -2,17 +2,11 @@
 # Sets everything up, builds the suite and starts the main menu on the
 # built-in demo network (or on the network description named by
 # PALIX_NETWORK). Arguments are passed on to the main menu.
-set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$here"
-bash scripts/setup.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build="${PALIX_RUN_BUILD_DIR:-$here/build/run}"
-export CCACHE_BASEDIR="$here"
-export CCACHE_NOHASHDIR=1
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/palix-ccache}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALIX_BENCH=OFF >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "$(nproc)" --target programs
 
 program="${PALIX_START:-Palix}"
 exe="$build/bin/$program"

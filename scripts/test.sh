@@ -1,15 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up, builds the suite and its tests (with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test.
-set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$here"
-bash scripts/setup.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build="${PALIX_TEST_BUILD_DIR:-$here/build/test}"
-export CCACHE_BASEDIR="$here"
-export CCACHE_NOHASHDIR=1
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/palix-ccache}"
 
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi

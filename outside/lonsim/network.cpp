@@ -353,6 +353,17 @@ void Network::beginStep(const QString& step, const QStringList& neuronIds) {
 // ---------------------------------------------------------------------------
 // Pacing
 
+void Network::pace(int payloadBytes) {
+  carriedUs_ += channel_.transferUs(payloadBytes);
+  const std::int64_t ms = carriedUs_ / 1000;
+  carriedUs_ -= ms * 1000;
+  if (ms > 0) platform::Sleep(static_cast<int>(ms));
+}
+
+void Network::paceMs(int ms) {
+  if (ms > 0) platform::Sleep(ms);
+}
+
 void Network::noteStepMessage(Device& d) {
   const QString& step = d.runtime.step;
   if (step.isEmpty() || step != d.faults.stopsAnsweringStep || !d.faults.stopsAnsweringDuring) return;
@@ -372,13 +383,13 @@ bool Network::exchangeQuiet(Device& d, const QString& kind, const QString& detai
   t.bytes = requestBytes;
   t.answered = d.answering();
   trace_.append(t);
-  platform::Sleep(static_cast<int>(channel_.transferMs(requestBytes)));
+  pace(requestBytes);
   if (!t.answered) {
-    platform::Sleep(timeoutMs >= 0 ? timeoutMs : noAnswerTimeoutMs_);
+    paceMs(timeoutMs >= 0 ? timeoutMs : noAnswerTimeoutMs_);
     return false;
   }
   ++d.runtime.stepMessages;
-  platform::Sleep(static_cast<int>(channel_.transferMs(responseBytes)));
+  pace(responseBytes);
   return true;
 }
 
@@ -433,9 +444,9 @@ std::optional<ExplicitResponse> Network::sendExplicit(const ExplicitRequest& req
     t.detail = request.addressMode() == addressing::NeuronId ? detail : detail + QStringLiteral(", addressing mode %1").arg(request.addressMode());
     t.bytes = size;
     trace_.append(t);
-    platform::Sleep(static_cast<int>(channel_.transferMs(size)));
+    pace(size);
     if (!needsAnswer) return ExplicitResponse{};
-    platform::Sleep(request.noAnswerTimeoutMs());
+    paceMs(request.noAnswerTimeoutMs());
     return std::nullopt;
   }
   if (!needsAnswer) {
@@ -732,7 +743,8 @@ ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
       t.detail = detail + QStringLiteral(": communication lost");
       t.bytes = requestBytes;
       net->trace_.append(t);
-      platform::Sleep(static_cast<int>(net->channel_.transferMs(requestBytes)) + net->noAnswerTimeoutMs_);
+      net->pace(requestBytes);
+      net->paceMs(net->noAnswerTimeoutMs_);
       over_ = true;
       failed_ = true;
       return Result::CommLost;

@@ -253,6 +253,10 @@ class Network : public std::enable_shared_from_this<Network> {
   bool exchangeQuiet(Device& device, const QString& kind, const QString& detail, int requestBytes,
                      int responseBytes, int timeoutMs = -1);
   void noteStepMessage(Device& device);
+  // Sleeps the time a packet of n payload bytes takes on the channel.
+  void pace(int payloadBytes);
+  void paceMs(int ms);
+  std::int64_t carriedUs_ = 0;  // fractions of a millisecond not slept yet
   void changed(const QString& neuronId);
 
   QString filePath_;

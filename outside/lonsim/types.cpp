@@ -13,6 +13,11 @@ std::int64_t Channel::transferMs(std::int64_t payloadBytes) const {
   return std::max<std::int64_t>(1, bitTimeMs(std::max<std::int64_t>(0, payloadBytes) + kFramingBytes));
 }
 
+std::int64_t Channel::transferUs(std::int64_t payloadBytes) const {
+  const std::int64_t rate = std::max(1, bitRate);
+  return (std::max<std::int64_t>(0, payloadBytes) + kFramingBytes) * 8 * 1000000 / rate;
+}
+
 int BitRateOfChannelType(const QString& type) {
   const QString t = type.trimmed().toUpper();
   if (t == QLatin1String("FT-10") || t == QLatin1String("TP/FT-10") || t == QLatin1String("TP/XF-78")) return 78125;

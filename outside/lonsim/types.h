@@ -45,6 +45,9 @@ struct Channel {
   std::int64_t transferMs(std::int64_t payloadBytes) const;
   // Milliseconds that n bytes take with no framing (the bare bit-rate time).
   std::int64_t bitTimeMs(std::int64_t bytes) const;
+  // Microseconds that n payload bytes plus the framing take (the network
+  // sleeps these, carrying the fractions of milliseconds from packet to packet).
+  std::int64_t transferUs(std::int64_t payloadBytes) const;
 };
 
 // Bit rates of the known channel types (0 when the type is unknown).

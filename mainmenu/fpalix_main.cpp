@@ -1,0 +1,297 @@
+#include "mainmenu/fpalix_main.h"
+
+#include "mainmenu/mpalix_main.h"
+#include "outside/helpers/suite_resources.h"
+#include "platform/app.h"
+#include "platform/error.h"
+#include "platform/msgbox.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+using platform::LoadResString;
+
+namespace {
+
+// Positions in pixels (the design's twips divided by 15).
+constexpr int kClientWidth = 466;   // 6990
+constexpr int kClientHeight = 416;  // 6240
+constexpr int kButtonLeft = 128;    // 1920
+constexpr int kButtonSize = 45;     // 675
+constexpr int kTextLeft = kButtonLeft + kButtonSize + 9;
+constexpr int kTextWidth = kClientWidth - kTextLeft - 8;
+// Button tops from the top of the window (630, 1455, 2280, 3120, 3945, 4770).
+constexpr std::array<int, 6> kButtonTops{42, 97, 152, 208, 263, 318};
+
+struct Tool {
+  int fileId;    // program file
+  int switchId;  // command-line switch
+  bool checked;  // uses the LonTalk network interface
+};
+
+// Indexed by row; row 3 is empty.
+constexpr std::array<Tool, FPalixMain::RowCount> kTools{{
+    {205, 211, false},
+    {210, 212, true},
+    {210, 211, true},
+    {0, 0, false},
+    {220, 211, false},
+    {225, 211, true},
+    {215, 211, true},
+}};
+
+bool IsRow(int row) { return row >= 0 && row < FPalixMain::RowCount && row != 3; }
+
+}  // namespace
+
+FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(kClientWidth, kClientHeight);
+  QFont small = font();
+  small.setPointSize(8);
+  setFont(small);
+
+  picPanel = new QLabel(this);
+  picPanel->setObjectName("picPanel");
+  picPanel->setGeometry(0, 0, 114, kClientHeight);
+  picPanel->setFocusPolicy(Qt::StrongFocus);
+  picPanel->installEventFilter(this);
+
+  lblIntro = new QLabel(this);
+  lblIntro->setObjectName("lblIntro");
+  lblIntro->setWordWrap(true);
+  lblIntro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblIntro->setGeometry(kButtonLeft, 4, kClientWidth - kButtonLeft - 8, 36);
+
+  cmdExit = new QPushButton(this);
+  cmdExit->setObjectName("cmdExit");
+  cmdExit->setGeometry(kClientWidth - 8 - 90, kClientHeight - 8 - 26, 90, 26);
+  cmdExit->setDefault(true);
+  cmdExit->setAutoDefault(false);
+  cmdExit->installEventFilter(this);
+  connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+
+  QWidget* previous = picPanel;
+  setTabOrder(cmdExit, picPanel);
+  for (std::size_t place = 0; place < DisplayOrder.size(); ++place) {
+    const int row = DisplayOrder[place];
+    const int top = kButtonTops[place];
+    auto* name = new QLabel(this);
+    name->setObjectName(QStringLiteral("lblAppName_%1").arg(row));
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    name->setGeometry(kTextLeft, top - 1, kTextWidth, 16);
+    auto* description = new QLabel(this);
+    description->setObjectName(QStringLiteral("lblSelect_%1").arg(row));
+    description->setWordWrap(true);
+    description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    description->setGeometry(kTextLeft, top + 15, kTextWidth, 40);
+    auto* button = new QPushButton(this);
+    button->setObjectName(QStringLiteral("cmdSelect_%1").arg(row));
+    button->setGeometry(kButtonLeft, top, kButtonSize, kButtonSize);
+    button->setIconSize(QSize(32, 32));
+    button->setAutoDefault(false);
+    button->installEventFilter(this);
+    connect(button, &QPushButton::clicked, this, [this, row] { cmdSelect_Click(row); });
+    connect(button, &QPushButton::pressed, this, [this, row] { cmdSelect[row]->setIcon(pressedIcon_[row]); });
+    connect(button, &QPushButton::released, this, [this, row] { cmdSelect[row]->setIcon(normalIcon_[row]); });
+    setTabOrder(previous, button);
+    previous = button;
+    lblAppName[row] = name;
+    lblSelect[row] = description;
+    cmdSelect[row] = button;
+  }
+
+  Form_Load();
+}
+
+FPalixMain::~FPalixMain() = default;
+
+void FPalixMain::Form_Load() {
+  setWindowTitle(LoadResString(101));
+  lblIntro->setText(LoadResString(104));
+  cmdExit->setText(LoadResString(103));
+
+  {
+    const SuiteResources resources;
+    picPanel->setPixmap(resources.GetPicture(101, SuiteResources::KindPanel));
+    for (int row = 0; row < RowCount; ++row) {
+      if (!IsRow(row)) continue;
+      lblAppName[row]->setText(LoadResString(320 + row));
+      lblSelect[row]->setText(LoadResString(340 + row));
+      const QPixmap picture = resources.GetPicture(10 * row + 201, SuiteResources::KindButton);
+      const QPixmap pressed = resources.GetPicture(10 * row + 202, SuiteResources::KindButton);
+      const QPixmap disabled = resources.GetPicture(10 * row + 203, SuiteResources::KindButton);
+      normalIcon_[row] = QIcon(picture);
+      normalIcon_[row].addPixmap(disabled, QIcon::Disabled);
+      pressedIcon_[row] = QIcon(pressed);
+      pressedIcon_[row].addPixmap(disabled, QIcon::Disabled);
+      cmdSelect[row]->setIcon(normalIcon_[row]);
+    }
+  }
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  }
+
+  registration_ = std::make_unique<platform::WindowRegistration>(
+      windowTitle(), QString::fromLatin1(WindowClass), [this](bool restore) { BringToFront(restore); });
+}
+
+void FPalixMain::InitMainMenu() {
+  m_lSelectedTool = -1;
+  m_sAppPath = platform::ProgramFolder();
+  if (!m_sAppPath.endsWith('/')) m_sAppPath += '/';
+}
+
+void FPalixMain::BringToFront(bool restore) {
+  if (restore && isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
+void FPalixMain::done(int result) {
+  registration_.reset();
+  QDialog::done(result);
+}
+
+void FPalixMain::cmdSelect_Click(int Index) {
+  m_lSelectedTool = Index;
+  if (LaunchTool(Index)) cmdExit_Click();
+}
+
+void FPalixMain::cmdExit_Click() { done(QDialog::Rejected); }
+
+bool FPalixMain::LaunchTool(int row) {
+  if (!IsRow(row)) return false;
+  const QString file = LoadResString(kTools[row].fileId);
+  const QString toolSwitch = LoadResString(kTools[row].switchId);
+  try {
+    if (!CheckLonTalkToolRunning(row)) return false;
+    // The switch is passed as arguments, never through a shell.
+    platform::StartProgram(m_sAppPath + file, toolSwitch.split(' ', Qt::SkipEmptyParts));
+    return true;
+  } catch (const platform::Error& e) {
+    const QString crlf = QStringLiteral("\r\n");
+    QString text;
+    if (e.number() == platform::err::FileNotFound) {
+      text = QStringLiteral("The Palix Service Tool Main Menu could not find the following file: ");
+    } else {
+      text = QStringLiteral("The Palix Service Tool Main Menu could not launch the selected application: ");
+    }
+    text += crlf + crlf + QStringLiteral("     ") + m_sAppPath + file;
+    if (e.number() != platform::err::FileNotFound) {
+      text += crlf + crlf + QStringLiteral("Error: ") + QString::number(e.number()) + QStringLiteral("     ") +
+              e.description() + QStringLiteral("    ") + crlf;
+    }
+    platform::MsgBox(text, platform::mb::OKOnly, QStringLiteral("Error Launching Product"), {}, 0, this);
+    return false;
+  }
+}
+
+bool FPalixMain::CheckLonTalkToolRunning(int row) {
+  const QCursor savedCursor = cursor();
+  m_bLaunchAllowed = true;
+  if (IsRow(row) && kTools[row].checked) {
+    setCursor(Qt::WaitCursor);
+    if (m_lToolTitleCount == 0) {
+      try {
+        bool ok = false;
+        const long count = LoadResString(700).trimmed().toLong(&ok);
+        if (ok) m_lToolTitleCount = count;
+      } catch (const platform::Error&) {
+      }
+      if (m_lToolTitleCount > 0) {
+        m_asToolTitles = QStringList();
+        for (long k = 1; k <= m_lToolTitleCount; ++k) {
+          QString title;
+          try {
+            title = LoadResString(700 + static_cast<int>(k));
+          } catch (const platform::Error&) {
+          }
+          m_asToolTitles.append(title);
+        }
+      }
+    }
+    if (m_lToolTitleCount > 0) {
+      try {
+        MPalixMain::EnumWindows(&MPalixMain::EnumWindowsProc, 0);
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  setCursor(savedCursor);
+  if (!m_bLaunchAllowed) {
+    try {
+      platform::MsgBox(LoadResString(601), platform::mb::OKOnly + platform::mb::Exclamation, LoadResString(600),
+                       {}, 0, this);
+    } catch (const platform::Error&) {
+    }
+  }
+  return m_bLaunchAllowed;
+}
+
+long FPalixMain::NextEnumWindows(const platform::WindowEntry* lhWnd) {
+  if (lhWnd) {
+    const QString text = TrimAtNull(lhWnd->title);
+    for (const QString& title : m_asToolTitles) {
+      if (text != title) continue;
+      QString className = lhWnd->className;
+      if (!className.isEmpty()) className = TrimAtNull(className);
+      if (className.indexOf(QLatin1String("Thunder")) == 0 && className.indexOf(QLatin1String("Main")) > 0) {
+        m_bLaunchAllowed = false;
+      }
+      break;
+    }
+  }
+  return m_bLaunchAllowed ? -1 : 0;
+}
+
+QString FPalixMain::TrimAtNull(const QString& text) {
+  const qsizetype nul = text.indexOf(QChar(0));
+  return nul < 0 ? text : text.left(nul);
+}
+
+bool FPalixMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    if (watched == cmdExit) {
+      cmdExit_GotFocus();
+    } else if (watched == picPanel) {
+      picPanel_GotFocus();
+    } else {
+      for (int row = 0; row < RowCount; ++row) {
+        if (cmdSelect[row] && watched == cmdSelect[row]) cmdSelect_GotFocus(row);
+      }
+    }
+  } else if (event->type() == QEvent::MouseButtonRelease && watched == picPanel) {
+    picPanel_Click();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void FPalixMain::cmdExit_GotFocus() { m_bExitHasFocus = true; }
+
+void FPalixMain::cmdSelect_GotFocus(int) { m_bExitHasFocus = false; }
+
+void FPalixMain::picPanel_Click() { m_bExitHasFocus = false; }
+
+void FPalixMain::picPanel_GotFocus() {
+  if (m_bExitHasFocus) {
+    for (int row : DisplayOrder) {
+      if (cmdSelect[row]->isEnabled()) {
+        cmdSelect[row]->setFocus(Qt::TabFocusReason);
+        return;
+      }
+    }
+  } else {
+    cmdExit->setFocus(Qt::BacktabFocusReason);
+  }
+}

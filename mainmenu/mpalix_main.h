@@ -1,0 +1,51 @@
+#pragma once
+// Start-up of the suite main menu: the normal start (one menu at a time) and
+// restart mode, which stops the full LonTalk service tool and starts it again.
+#include "platform/windowdir.h"
+
+#include <QString>
+#include <QStringList>
+
+class FPalixMain;
+
+namespace MPalixMain {
+
+// The one menu window while it is shown (the window enumeration reaches the
+// window through it).
+extern FPalixMain* g_frmMainMenu;
+
+// The application window's title and class in the window directory.
+inline constexpr const char* AppWindowTitle = "PalixMain";
+inline constexpr const char* AppWindowClass = "ThunderRT6Main";
+// The full LonTalk service tool's executable.
+inline constexpr const char* ServiceToolProgram = "PalixPlexa5";
+// Restart waits, in milliseconds.
+inline constexpr int RestartFirstWaitMs = 2000;
+inline constexpr int RestartSecondWaitMs = 15000;
+
+// Loads the menu's string table (once per process).
+void UseStrings();
+
+// The program's entry: reads the command line and runs the normal start or
+// restart mode; returns the exit code. An error that nothing else handles is
+// reported in a message box and gives exit code 1.
+int Main();
+
+// The normal start: brings a running menu to the front, or shows the menu.
+void StartMainMenu();
+
+// Restart mode for the command-line elements (at least one). Raises before
+// anything is stopped when the tool could not be started again.
+void RestartMode(const QStringList& elements);
+
+// The argument text split at every "/"; an empty text gives no elements.
+QStringList SplitArguments(const QString& text);
+
+// The enumeration callback: the step of the menu window held in
+// g_frmMainMenu; lParam is not used.
+long EnumWindowsProc(const platform::WindowEntry* hWnd, long lParam);
+
+// Calls proc for every registered window until it returns 0.
+void EnumWindows(long (*proc)(const platform::WindowEntry*, long), long lParam);
+
+}  // namespace MPalixMain

@@ -1,0 +1,12 @@
+// Palix, the suite main menu.
+#include "mainmenu/mpalix_main.h"
+#include "platform/app.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Palix"));
+  platform::SetCommandLine(argc, argv);
+  return MPalixMain::Main();
+}

@@ -1,0 +1,219 @@
+// Loading network descriptions, the user's copy and write-back.
+#include "outside/lonsim/description.h"
+#include "outside/lonsim/network.h"
+#include "outside/lonsim/tests/fixture.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/testing/test_env.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace lonsim;
+using lonsim::fixture::ReadFile;
+using lonsim::fixture::TinyDescription;
+using lonsim::fixture::WriteFile;
+
+namespace {
+
+QString LoadError(const QByteArray& bytes) {
+  try {
+    Network::FromBytes(bytes, QStringLiteral("site.json"));
+  } catch (const platform::Error& e) {
+    EXPECT_EQ(e.number(), 321);
+    return e.description();
+  }
+  return QStringLiteral("(loaded)");
+}
+
+QByteArray Replace(const char* from, const char* to) { return TinyDescription().replace(from, to); }
+
+// Runs a test with PALIX_NETWORK set (or unset) and restores it.
+class ScopedNetworkEnv {
+ public:
+  explicit ScopedNetworkEnv(const QString& value) : old_(qgetenv("PALIX_NETWORK")) {
+    if (value.isEmpty()) qunsetenv("PALIX_NETWORK");
+    else qputenv("PALIX_NETWORK", value.toLocal8Bit());
+  }
+  ~ScopedNetworkEnv() {
+    if (old_.isEmpty()) qunsetenv("PALIX_NETWORK");
+    else qputenv("PALIX_NETWORK", old_);
+  }
+
+ private:
+  QByteArray old_;
+};
+
+}  // namespace
+
+TEST(Description, DemoSiteHasTheDevicesTheToolsExpect) {
+  auto net = Network::OpenFile(Network::DemoDescriptionPath());
+  EXPECT_EQ(net->channel().type, "FT-10");
+  EXPECT_EQ(net->channel().bitRate, 78125);
+  QStringList names;
+  for (const auto& ni : net->interfaces()) names << ni.name;
+  EXPECT_EQ(names, (QStringList{"LON1", "LON2", "PIPE"}));
+  EXPECT_GE(net->devices().size(), 12);
+
+  int makers = 0, withHost = 0, silent = 0, applicationless = 0, unconfigured = 0, offline = 0, others = 0, locked = 0;
+  QSet<QString> models;
+  for (const Device* d : std::as_const(*net).devices()) {
+    if (d->isMakers()) {
+      ++makers;
+      models.insert(d->model);
+    } else {
+      ++others;
+    }
+    withHost += d->host.has_value();
+    locked += d->host && d->host->locked;
+    silent += !d->answers;
+    applicationless += d->mode == 3;
+    unconfigured += d->mode == 2;
+    offline += d->mode == 4 && d->subMode == 1;
+  }
+  EXPECT_EQ(models.size(), 2);
+  EXPECT_GE(makers, 10);
+  EXPECT_GE(withHost, 2);
+  EXPECT_EQ(locked, 1);
+  EXPECT_EQ(silent, 1);
+  EXPECT_EQ(applicationless, 1);
+  EXPECT_EQ(unconfigured, 1);
+  EXPECT_EQ(offline, 1);
+  EXPECT_EQ(others, 1);
+}
+
+TEST(Description, MalformedJsonNamesFileLineAndColumn) {
+  EXPECT_TRUE(LoadError("{\n  \"channel\": {},\n  oops\n}").startsWith("site.json: line 3, column "))
+      << LoadError("{\n  \"channel\": {},\n  oops\n}").toStdString();
+  const QByteArray whole = TinyDescription();
+  EXPECT_TRUE(LoadError(whole.left(whole.size() / 2)).startsWith("site.json: line "));
+  EXPECT_TRUE(LoadError("").startsWith("site.json: line 1, column 1:"));
+  EXPECT_EQ(LoadError("[1, 2]"), "site.json: expected a network description (a JSON object), found an array");
+}
+
+TEST(Description, WrongKindsOfValuesAreNamedByTheirPath) {
+  struct Case {
+    QByteArray bytes;
+    const char* message;
+  } cases[] = {
+      {Replace(R"("neuronId": "0A0000000002")", R"("neuronId": 12)"), "site.json: devices[1].neuronId: expected a text, found a number"},
+      {Replace(R"("neuronId": "0A0000000002")", R"("neuronId": "0A00")"), "site.json: devices[1].neuronId: expected 12 hexadecimal digits, found \"0A00\""},
+      {Replace(R"("neuronId": "0A0000000003")", R"("neuronId": "0A0000000001")"), "site.json: devices[2].neuronId: 0A0000000001 is used by another device as well"},
+      {Replace(R"("deviceId": "00000002")", R"("deviceId": "2")"), "site.json: devices[1].deviceId: expected 8 characters, found \"2\""},
+      {Replace(R"("answers": false)", R"("answers": false, "mode": 5)"), "site.json: devices[2].mode: expected 2, 3, 4, 6 or 15, found 5"},
+      {Replace(R"("answers": false)", R"("answers": "no")"), "site.json: devices[2].answers: expected true or false, found a text"},
+      {Replace(R"("value": "0032")", R"("value": "0G32")"), "site.json: devices[0].configProperties[0].value: expected hexadecimal bytes (two digits a byte), found \"0G32\""},
+      {Replace(R"("nominalFlow": 500)", R"("nominalFlow": 50.5)"), "site.json: devices[1].vav.nominalFlow: expected a whole number, found 50.5"},
+      {Replace(R"("hostCode": 3)", R"("hostCode": 70000)"), "site.json: devices[1].host.hostCode: 70000 is out of range (0 to 65535)"},
+      {Replace(R"("answers": false)", R"("faults": {"stopsAnswering": {"step": "Dance"}})"), "site.json: devices[2].faults.stopsAnswering.step: \"Dance\" is not a download step"},
+      {Replace(R"({"type": "FT-10"})", R"({"type": "Carrier pigeon"})"), "site.json: channel.type: \"Carrier pigeon\" is not a known channel type; give its bitRate"},
+      {Replace(R"("interfaces": [ {"name": "LON1", "localNeuronId": "0A00000000FF"} ],)", ""), "site.json: interfaces: missing"},
+      {Replace(R"("devices": [)", R"("devices": {"x": [)").replace("]\n}", "]}\n}"), "site.json: devices: expected an array, found an object"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(LoadError(c.bytes).startsWith(c.message)) << LoadError(c.bytes).toStdString();
+}
+
+TEST(Description, ArbitraryBytesNeverCrashTheLoader) {
+  const QByteArray good = TinyDescription();
+  for (int cut = 0; cut < good.size(); cut += 7) {
+    QByteArray b = good;
+    b[cut] = static_cast<char>(b[cut] ^ 0x5A);
+    try {
+      Network::FromBytes(b);
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), 321);
+    }
+  }
+}
+
+TEST(Description, UserCopyIsMadeOnceAndTheSourceNeverChanges) {
+  const QString dir = platform::testing::MakeTempFolder("copy");
+  const QString source = dir + "/site.json";
+  WriteFile(source, TinyDescription());
+  ScopedNetworkEnv env(source);
+  ASSERT_EQ(Network::SourceDescriptionPath(), source);
+
+  const QString copy = Network::EnsureUserCopy(source);
+  EXPECT_EQ(copy, Network::UserCopyPath(source));
+  EXPECT_TRUE(copy.startsWith(qEnvironmentVariable("XDG_DATA_HOME") + "/palix/networks/site-"));
+  EXPECT_EQ(ReadFile(copy), TinyDescription());
+
+  platform::ScopedVirtualClock clock;
+  {
+    auto net = Network::OpenDefault();
+    EXPECT_EQ(net->filePath(), copy);
+    net->writeNetworkVariable(fixture::kPlain, 0, QByteArray::fromHex("07"));
+  }
+  EXPECT_EQ(ReadFile(source), TinyDescription());
+  EXPECT_NE(ReadFile(copy), TinyDescription());
+  // A second start keeps the copy with its state.
+  EXPECT_EQ(Network::EnsureUserCopy(source), copy);
+  EXPECT_EQ(Network::OpenDefault()->device(fixture::kPlain)->networkVariables[0].value, QByteArray::fromHex("07"));
+
+  // The demo's copy has its own fixed place; the demo itself stays as built.
+  ScopedNetworkEnv none({});
+  const QByteArray demo = ReadFile(Network::DemoDescriptionPath());
+  EXPECT_EQ(Network::SourceDescriptionPath(), Network::DemoDescriptionPath());
+  auto demoNet = Network::OpenDefault();
+  EXPECT_EQ(demoNet->filePath(), qEnvironmentVariable("XDG_DATA_HOME") + "/palix/network.json");
+  demoNet->removeDevice(demoNet->devices().first()->neuronId);
+  EXPECT_EQ(ReadFile(Network::DemoDescriptionPath()), demo);
+  EXPECT_FALSE(Network::OpenFile(demoNet->filePath())->devices().first()->onLink);
+}
+
+TEST(Description, ABrokenDescriptionLeavesEveryFileAsItWas) {
+  const QString dir = platform::testing::MakeTempFolder("broken");
+  const QString source = dir + "/broken.json";
+  WriteFile(source, "{ \"interfaces\": [ ");
+  try {
+    Network::EnsureUserCopy(source);
+    FAIL() << "loaded";
+  } catch (const platform::Error& e) {
+    EXPECT_TRUE(e.description().startsWith(source + ": line 1, column 19:")) << e.description().toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(Network::UserCopyPath(source)));
+
+  const QString copy = dir + "/copy.json";
+  const QByteArray bad = Replace(R"("answers": false)", R"("answers": 0)");
+  WriteFile(copy, bad);
+  EXPECT_THROW(Network::OpenFile(copy), platform::Error);
+  EXPECT_EQ(ReadFile(copy), bad);
+}
+
+TEST(Description, WriteBackIsSeenByAFreshNetworkAndKeepsOtherProgramsChanges) {
+  platform::ScopedVirtualClock clock;
+  const QString path = platform::testing::MakeTempFolder("wb") + "/net.json";
+  QByteArray withExtra = TinyDescription();
+  withExtra.replace("\"channel\"", "\"site\": \"Test site\", \"channel\"");
+  WriteFile(path, withExtra);
+
+  auto first = Network::OpenFile(path);
+  auto second = Network::OpenFile(path);  // another program on the same copy
+  first->writeConfigProperty(fixture::kPlain, 0, QByteArray::fromHex("0099"));
+  second->setModeState(fixture::kBox, 4, 1);
+
+  auto fresh = Network::OpenFile(path);
+  EXPECT_EQ(fresh->device(fixture::kPlain)->configProperties[0].value, QByteArray::fromHex("0099"));
+  EXPECT_EQ(fresh->device(fixture::kBox)->subMode, 1);
+  EXPECT_EQ(QJsonDocument::fromJson(ReadFile(path)).object().value("site").toString(), "Test site");
+  QStringList leftovers = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files);
+  EXPECT_EQ(leftovers, QStringList{"net.json"});
+
+  // A network from bytes has no file and writes nothing.
+  auto memory = fixture::Tiny();
+  EXPECT_TRUE(memory->filePath().isEmpty());
+  EXPECT_FALSE(memory->writeBack());
+}
+
+TEST(Description, WrittenDescriptionLoadsBackTheSame) {
+  auto net = fixture::Tiny();
+  const QByteArray json = QJsonDocument(net->toJson()).toJson();
+  auto again = Network::FromBytes(json);
+  EXPECT_EQ(QJsonDocument(again->toJson()).toJson(), json);
+  ASSERT_EQ(again->devices().size(), 3);
+  EXPECT_EQ(again->device(fixture::kBox)->configProperties.size(), net->device(fixture::kBox)->configProperties.size());
+  EXPECT_EQ(again->device(fixture::kBox)->host->revisionA, "1.10");
+}
