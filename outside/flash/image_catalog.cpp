@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <optional>
 
 namespace {
@@ -42,13 +43,16 @@ QHash<QString, QString> ProgramsOf(const QString& folder) {
   if (it != cache.end() && it->signature == signature) return it->names;
   FolderPrograms entry;
   entry.signature = signature;
+  QSet<QString> fromInterface;
   for (const QFileInfo& f : files) {
     try {
       const flashsvc::ImageFile image = flashsvc::ReadImageFile(f.absoluteFilePath());
       if (IsZeroId(image.programId)) continue;
-      // An interface file's device type wins over the images'.
-      if (!entry.names.contains(image.programId) || image.kind == flashsvc::ImageFileKind::Xif)
-        entry.names.insert(image.programId, image.deviceType);
+      // The first interface file's device type wins over the images'.
+      const bool xif = image.kind == flashsvc::ImageFileKind::Xif;
+      if (fromInterface.contains(image.programId) || (entry.names.contains(image.programId) && !xif)) continue;
+      entry.names.insert(image.programId, image.deviceType);
+      if (xif) fromInterface.insert(image.programId);
     } catch (const platform::Error&) {
       // A damaged file tells nothing about programs.
     }

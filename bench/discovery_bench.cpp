@@ -1,0 +1,81 @@
+// Discovery of a large described network on the virtual clock: the real time
+// it takes per device, and how it grows with the number of devices.
+//
+//   build/test/bench/palix_bench --benchmark_filter=Discovery
+#include "outside/helpers/lontalk_settings.h"
+#include "outside/link/link_manager.h"
+#include "outside/lonsim/network.h"
+#include "platform/clock.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+std::shared_ptr<lonsim::Network> MakeNetwork(int devices) {
+  QJsonArray list;
+  for (int i = 0; i < devices; ++i) {
+    const QString nid = QStringLiteral("05C1%1").arg(i + 1, 8, 16, QLatin1Char('0')).toUpper();
+    list.append(QJsonObject{{"neuronId", nid},
+                            {"programId", "99F3A75202030410"},
+                            {"name", QStringLiteral("VAV-%1").arg(i + 1)},
+                            {"model", "PVC-100"},
+                            {"firmwareRevision", "2.01"}});
+  }
+  QJsonObject doc{{"format", 1},
+                  {"interfaces", QJsonArray{QJsonObject{{"name", "LON1"}, {"localNeuronId", "04A0B1C20001"}}}},
+                  {"devices", list}};
+  return lonsim::Network::FromBytes(QJsonDocument(doc).toJson(), "benchmark network");
+}
+
+void Discovery(benchmark::State& state) {
+  const int devices = static_cast<int>(state.range(0));
+  auto network = MakeNetwork(devices);
+  lonsim::Network::SetCurrent(network);
+  LonTalkSettings().setNetworkInterface("LON1");
+  std::int64_t virtualMs = 0;
+  for (auto _ : state) {
+    platform::ScopedVirtualClock clock;
+    network->clearTrace();
+    auto link = LinkServicesApp::Global().LinkManager();
+    link->Open(0);
+    int announced = 0;
+    bool discovered = false;
+    auto a = link->DeviceAddedToLink.subscribe([&](const QString&, const QString&, const QString&, const QString&) { ++announced; });
+    auto b = link->LinkDiscovered.subscribe([&](bool) { discovered = true; });
+    bool started = false;
+    link->StartDiscovery(false, 2, started);
+    clock->RunUntil([&] { return discovered; }, 24LL * 3600 * 1000);
+    if (announced != devices) state.SkipWithError("not every device was announced");
+    virtualMs = clock->elapsedMs();
+    LinkServicesApp::Global().ReleaseLink();
+  }
+  state.SetItemsProcessed(state.iterations() * devices);
+  state.SetComplexityN(devices);
+  state.counters["virtual_s"] = static_cast<double>(virtualMs) / 1000.0;
+  state.counters["us_per_device"] =
+      benchmark::Counter(static_cast<double>(devices), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  lonsim::Network::SetCurrent(nullptr);
+}
+
+}  // namespace
+
+BENCHMARK(Discovery)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("PALIX_REGISTRY_FILE", home.filePath("registry.json").toUtf8());
+  qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+  qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+  qputenv("PALIX_RUNTIME_DIR", home.filePath("run").toUtf8());
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,274 @@
+#include "outside/flash/config_store.h"
+#include "outside/flash/flash_services.h"
+#include "outside/flash/tests/flash_fixture.h"
+#include "platform/error.h"
+
+#include <QFileInfo>
+
+using linktest::Device;
+using linktest::HostDevice;
+using linktest::UseNetwork;
+
+namespace {
+
+class FlashServicesTest : public flashtest::FlashTest {
+ protected:
+  // Listens to a manager's events as "<event> <index> <name> <code>" lines.
+  template <typename Manager>
+  void Listen(Manager& m) {
+    subs_.push_back(m.DownloadDeviceState.subscribe([this](int i, const std::shared_ptr<DownloadDeviceInfo>& r, long code) {
+      lines_ << QString("state %1 %2 %3").arg(i).arg(r ? r->Name() : "-").arg(code);
+    }));
+    subs_.push_back(m.DownloadStatusLog.subscribe([this](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, long step) {
+      lines_ << QString("log %1 %2 %3").arg(ok).arg(r->Name()).arg(step);
+    }));
+  }
+  void ListenNeuron(DownloadManager& m) {
+    Listen(m);
+    subs_.push_back(m.NeuronError.subscribe([this](const std::shared_ptr<DownloadDeviceInfo>& r, long step) {
+      lines_ << QString("error %1 %2").arg(r->Name()).arg(step);
+    }));
+    subs_.push_back(m.NFDCannotOpenDriver.subscribe([this] { lines_ << "driver"; }));
+    subs_.push_back(m.DownloadTerminated.subscribe([this](int n, const std::shared_ptr<DownloadDeviceInfo>& r) {
+      lines_ << QString("terminated %1 %2").arg(n).arg(r->Name());
+    }));
+    subs_.push_back(m.NLControlStatus.subscribe([this](int i, const QString& text) { loader_ << QString("%1 %2").arg(i).arg(text); }));
+  }
+  std::shared_ptr<DeviceCollection> List(std::initializer_list<std::shared_ptr<DownloadDeviceInfo>> records) {
+    auto c = std::make_shared<DeviceCollection>();
+    for (const auto& r : records) c->Add(r->NeuronID(), r);
+    return c;
+  }
+  std::shared_ptr<DownloadManager> Manager() {
+    FNServicesGlobal::Init(fs_);
+    return FNServicesGlobal::FNServices()->DownloadManager();
+  }
+
+  QStringList lines_, loader_;
+  std::vector<platform::Subscription> subs_;
+};
+
+}  // namespace
+
+TEST_F(FlashServicesTest, ServicesStartAndStopAndHandOutTheSameLiveLink) {
+  UseNetwork({Device("05C1A2000101", "VAV-101")});
+  EXPECT_EQ(fs_->LinkManager(), nullptr) << "before the link services start";
+  fs_->StartLinkServices();
+  auto link = fs_->LinkManager();
+  ASSERT_TRUE(link);
+  EXPECT_EQ(fs_->LinkManager(), link);
+  EXPECT_EQ(FSServicesGlobal::FSServices()->LinkManager(), link);
+  EXPECT_EQ(fs_->LinkManagerListener(), link->Listener());
+  EXPECT_EQ(fs_->LinkChannel()->BitRate(), 78125);
+  EXPECT_TRUE(fs_->FolderProvider()->HelpFolder().endsWith("/help"));
+  fs_->StopLinkServices();
+  EXPECT_EQ(fs_->LinkManager(), nullptr);
+  EXPECT_EQ(fs_->LinkManagerListener(), nullptr);
+
+  EXPECT_THROW(FNServicesGlobal::Init(nullptr), platform::Error);
+  FNServicesGlobal::Init(fs_);
+  EXPECT_TRUE(FNServicesGlobal::FNServices()->DownloadManager());
+  FNServicesGlobal::Term();
+  EXPECT_EQ(FNServicesGlobal::FNServices(), nullptr);
+  FSServicesGlobal::Term();
+  EXPECT_EQ(FSServicesGlobal::FSServices(), nullptr);
+  FSServicesGlobal::Init();
+  EXPECT_NE(FSServicesGlobal::FSServices(), fs_);
+  EXPECT_EQ(FSServicesGlobal::FSServices()->ImageFileCatalog()->ImageFolder(), images_) << "the folder is remembered";
+}
+
+TEST_F(FlashServicesTest, ServiceFailuresRaiseTheGivenNumberAndDescription) {
+  for (const char* op : {"FSServices.Init", "FSServices.StartLinkServices", "FNServices.Init",
+                         "DownloadManager.SaveConfiguration", "DownloadManager.DownloadImage", "ConfigManager.RestoreConfiguration"}) {
+    UseNetwork({Device("05C1A2000101", "VAV-101")},
+               QJsonObject{{"failures", QJsonObject{{op, QJsonObject{{"number", 3001}, {"description", "Flash services unavailable"}}}}}});
+    try {
+      FSServicesGlobal::Init();
+      fs_->StartLinkServices();
+      FNServicesGlobal::Init(fs_);
+      auto list = std::make_shared<DeviceCollection>();
+      FNServicesGlobal::FNServices()->DownloadManager()->SaveConfiguration(list, 0);
+      FNServicesGlobal::FNServices()->DownloadManager()->DownloadImage(list, true);
+      FNServicesGlobal::FNServices()->ConfigManager()->RestoreConfiguration(list, 0);
+      ADD_FAILURE() << op << " did not fail";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), 3001) << op;
+      EXPECT_EQ(e.description(), "Flash services unavailable") << op;
+    }
+  }
+  UseNetwork({Device("05C1A2000101", "VAV-101")});
+}
+
+TEST_F(FlashServicesTest, SaveConfigurationReportsEachDeviceInsideTheCall) {
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101"),
+                         Device("05C1A2000102", "VAV-102", {{"faults", QJsonObject{{"saveConfigFails", true}}}}),
+                         Device("05C1A2000103", "VAV-103")});
+  StartLink();
+  auto dm = Manager();
+  ListenNeuron(*dm);
+  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe"),
+                    Record(*net->device("05C1A2000103"), "V.nxe")});
+  const auto before = now();
+  dm->SaveConfiguration(list, list->Count());
+  EXPECT_GT(now() - before, 0) << "the save takes channel time";
+  EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 2", "log 1 VAV-101 1", "state 2 VAV-102 2", "error VAV-102 1",
+                                 "log 0 VAV-102 1", "state 3 VAV-103 2", "log 1 VAV-103 1", "state -1 VAV-103 2"}));
+  auto saved = flashsvc::ReadSnapshot("05C1A2000101");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->configValues.value(0), QByteArray::fromHex("0190"));
+  EXPECT_EQ(saved->writableVariables.value(1), QByteArray::fromHex("0000000000"));
+
+  // A cancel from inside an event ends the save after that device; the end still comes.
+  lines_.clear();
+  auto sub = dm->DownloadStatusLog.subscribe([&](bool, const std::shared_ptr<DownloadDeviceInfo>&, long) { dm->Cancel(); });
+  dm->SaveConfiguration(list, list->Count());
+  EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 2", "log 1 VAV-101 1", "state -1 VAV-101 2"}));
+}
+
+TEST_F(FlashServicesTest, NeuronTransferNeedsTheDriverThenReportsInsideTheCall) {
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102")});
+  StartLink();
+  auto dm = Manager();
+  ListenNeuron(*dm);
+  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe")});
+
+  // The link services still hold the interface's driver.
+  dm->DownloadImage(list, true);
+  EXPECT_EQ(lines_, QStringList({"driver", "log 0 VAV-101 3", "log 0 VAV-102 3", "state -1 VAV-102 6"}));
+  EXPECT_EQ(dm->Devices()->Count(), 0);
+
+  fs_->StopLinkServices();
+  FNServicesGlobal::FNServices()->Close();
+  lines_.clear();
+  dm->DownloadImage(list, true);
+  EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 6", "log 1 VAV-101 3", "state 2 VAV-102 6", "log 1 VAV-102 3",
+                                 "state -1 VAV-102 6"}));
+  ASSERT_EQ(dm->Devices()->Count(), 2);
+  EXPECT_EQ(dm->Devices()->At(0), list->At(0)) << "the records the caller made";
+  const lonsim::Device* d = net->device("05C1A2000101");
+  EXPECT_EQ(d->firmwareRevision, "2.10");
+  EXPECT_EQ(d->image.name, "V.nxe");
+  EXPECT_EQ(d->image.size, 16 * 1024);
+  EXPECT_EQ(d->mode, 2) << "unconfigured until it is added back";
+
+  // The loader's texts: the milestones, and write reports spread over the image.
+  EXPECT_EQ(loader_.first(), "1 Opening driver");
+  EXPECT_TRUE(loader_.contains("1 Information:Setting device in application less state"));
+  EXPECT_TRUE(loader_.contains("2 Information:Download of [V.nxe] to 05C1A2000102 started"));
+  EXPECT_TRUE(loader_.contains("2 Information:Reseting device"));
+  const int writes = loader_.filter("1 Information:Writing device's memory at 0x").size();
+  const qint64 nxeBytes = QFileInfo(images_ + "/V.nxe").size();
+  EXPECT_EQ(writes, 48 * qRound(nxeBytes / 2500.0)) << nxeBytes;
+}
+
+TEST_F(FlashServicesTest, TheTransferTimeFollowsTheChannelsBitRate) {
+  auto transferMs = [&](const QString& channel) {
+    auto net = UseNetwork({Device("05C1A2000101", "VAV-101")}, {}, channel);
+    auto dm = Manager();
+    auto list = List({Record(*net->device("05C1A2000101"), "V.nxe")});
+    const auto before = now();
+    dm->DownloadImage(list, true);
+    EXPECT_EQ(dm->Devices()->Count(), 1) << channel.toStdString();
+    return now() - before;
+  };
+  const auto slow = transferMs("FT-10");
+  const auto fast = transferMs("TP/XF-1250");
+  // 16 KiB in 256 writes of 64 bytes: each the write and its answer on the
+  // channel, then 10 ms for the device to program it; a few messages around.
+  auto expected = [](int bitRate) {
+    lonsim::Channel c;
+    c.bitRate = bitRate;
+    return 256 * (c.transferUs(4 + 64) + c.transferUs(2)) / 1000 + 256 * 10;
+  };
+  EXPECT_NEAR(slow, expected(78125), 40) << "FT-10";
+  EXPECT_NEAR(fast, expected(1250000), 40) << "TP/XF-1250";
+  EXPECT_GT(slow - fast, 1900) << "the channel's share shrinks with the bit rate";
+}
+
+TEST_F(FlashServicesTest, ADeviceThatStopsAnsweringDuringTheTransferFailsAlone) {
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101", {{"faults", QJsonObject{{"stopsAnswering",
+                                                                                        QJsonObject{{"step", "NeuronDownload"}, {"when", "during"}, {"atBlock", 40}}}}}}),
+                         Device("05C1A2000102", "VAV-102")});
+  auto dm = Manager();
+  ListenNeuron(*dm);
+  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe")});
+  dm->DownloadImage(list, true);
+  EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 6", "error VAV-101 3", "log 0 VAV-101 3", "state 2 VAV-102 6",
+                                 "log 1 VAV-102 3", "state -1 VAV-102 6"}));
+  EXPECT_EQ(dm->Devices()->Count(), 1);
+  EXPECT_EQ(net->device("05C1A2000101")->mode, 3) << "left applicationless";
+  EXPECT_EQ(net->device("05C1A2000101")->firmwareRevision, "2.01");
+}
+
+TEST_F(FlashServicesTest, ACancelFinishesTheDeviceInTransferAndDropsTheRest) {
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102"), Device("05C1A2000103", "VAV-103")});
+  auto dm = Manager();
+  ListenNeuron(*dm);
+  bool cancelled = false;
+  // The technician's Cancel arrives while the first device is being written.
+  auto sub = dm->NLControlStatus.subscribe([&](int, const QString& text) {
+    if (!cancelled && text.contains("Writing")) {
+      cancelled = true;
+      platform::CurrentClock().schedule(100, [&] { dm->Cancel(); });
+    }
+  });
+  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe"),
+                    Record(*net->device("05C1A2000103"), "V.nxe")});
+  dm->DownloadImage(list, true);
+  EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 6", "log 1 VAV-101 3", "terminated 1 VAV-101", "state -1 VAV-101 6"}));
+  EXPECT_EQ(dm->Devices()->Count(), 1);
+  EXPECT_EQ(net->device("05C1A2000101")->firmwareRevision, "2.10");
+  EXPECT_EQ(net->device("05C1A2000102")->firmwareRevision, "2.01");
+}
+
+TEST_F(FlashServicesTest, RestoreWritesTheSavedConfigurationBack) {
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101"),
+                         Device("05C1A2000102", "VAV-102", {{"faults", QJsonObject{{"restoreConfigFails", true}}}}),
+                         Device("05C1A2000103", "VAV-103")});
+  StartLink();
+  auto dm = Manager();
+  auto cm = FNServicesGlobal::FNServices()->ConfigManager();
+  Listen(*cm);
+  net->device("05C1A2000101")->configProperties[0].value = QByteArray::fromHex("01F4");
+  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe"),
+                    Record(*net->device("05C1A2000103"), "V.nxe")});
+  dm->SaveConfiguration(list, list->Count());
+  net->device("05C1A2000101")->configProperties[0].value = QByteArray::fromHex("0190");  // as an image resets it
+  QFile::remove(flashsvc::SnapshotPath("05C1A2000103"));                                 // never saved
+  cm->RestoreConfiguration(list, list->Count());
+  EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 11", "log 1 VAV-101 7", "state 2 VAV-102 11", "log 0 VAV-102 7",
+                                 "state 3 VAV-103 11", "log 0 VAV-103 7", "state -1 VAV-103 11"}));
+  EXPECT_EQ(net->device("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("01F4"));
+}
+
+TEST_F(FlashServicesTest, DirectoryAndDownloadDevices) {
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101"), HostDevice("05C1A2000201", "VAV-201"),
+                         Device("0B2200A10001", "Sensor", {{"programId", "8000010A12030401"}, {"model", "RS-20"}}),
+                         Device("05C1A2000103", "Router", {{"kind", 2}})});
+  auto dir = fs_->DeviceDirectory();
+  EXPECT_EQ(dir->AllEntries()->Count(), 3) << "application devices only";
+  EXPECT_EQ(dir->EntriesByModel("PVC-200H")->Count(), 1);
+  auto others = dir->EntriesByProgramID("8000010A12030401");
+  ASSERT_EQ(others->Count(), 1);
+  EXPECT_EQ(others->Item("0B2200A10001")->Name(), "Sensor");
+  EXPECT_EQ(dir->DeviceIDOf("05C1A2000101"), net->device("05C1A2000101")->deviceId);
+  EXPECT_EQ(dir->ProgramIDOf("05C1A2000101"), "99F3A75202030410");
+  auto link = StartLink(false);
+  bool accepted = false;
+  link->RemoveLinkDevice("05C1A2000101", "", "", accepted);
+  EXPECT_EQ(dir->DeviceIDOf("05C1A2000101"), "") << "a removed device has left the directory";
+  EXPECT_EQ(dir->DeviceIDOf("FFFFFFFFFFFF"), "");
+
+  auto neuron = fs_->CreateDownloadDevice("V.nxe", "99F3A75202030410", false, false, "");
+  ASSERT_TRUE(neuron);
+  EXPECT_EQ(neuron->ImageKind(), 1);
+  EXPECT_TRUE(fs_->CreateDownloadDevice("H.nxe", "99F3A75205030420", false, false, "-1"));
+  EXPECT_EQ(fs_->CreateDownloadDevice("HO.img", "99F3A75205030420", false, false, "3"), nullptr) << "no host processor";
+  EXPECT_TRUE(fs_->CreateDownloadDevice("HO.img", "99F3A75205030420", true, false, "3"));
+  EXPECT_EQ(fs_->CreateDownloadDevice("Missing.nxe", "99F3A75202030410", false, false, ""), nullptr);
+  flashtest::Write(images_, "Lone.nxe", flashtest::Nxe("99F3A75202030410", "PVC-100", "VAV", "2.10", 1000));
+  EXPECT_EQ(fs_->CreateDownloadDevice("Lone.nxe", "99F3A75202030410", false, false, ""), nullptr) << "an incomplete set";
+  auto r = Record(*net->device("05C1A2000101"), "V.nxe");
+  net->device("05C1A2000101")->location[0] = "Floor 3";
+  EXPECT_EQ(r->Location(0), "Floor 3") << "the location the network knows";
+}
