@@ -108,6 +108,8 @@ class FSServices {
 class FSServicesGlobal {
  public:
   // The flash-support services, or nothing before Init (and after Term).
+  // Term leaves running link services alone: the link belongs to the
+  // link-manager service program, so new flash services find it again.
   static std::shared_ptr<::FSServices> FSServices();
   static void Init();
   static void Term();

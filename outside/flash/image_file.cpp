@@ -228,7 +228,7 @@ ImageFile ReadImageFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     platform::Raise(75, QStringLiteral("Path/File access error: %1: %2").arg(path, file.errorString()));
-  ImageFile f = ParseImageFile(file.read(kMaxImageFileBytes + 1), name);
+  ImageFile f = ParseImageFile(file.readAll(), name);  // its size was checked above
   f.path = info.absoluteFilePath();
   return f;
 }
