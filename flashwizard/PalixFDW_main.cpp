@@ -1,0 +1,16 @@
+// PalixFDW, the flash download wizard.
+#include "flashwizard/StandInWizard.h"
+#include "flashwizard/engine/MMain.h"
+#include "flashwizard/engine/StringTable.h"
+#include "platform/app.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  platform::SetCommandLine(argc, argv);
+  fdw::UseFDWStringTable();
+  MMain::SetWizardParts(standin::WizardParts());
+  MMain::Main();
+  return 0;
+}

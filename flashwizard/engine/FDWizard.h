@@ -1,0 +1,39 @@
+#pragma once
+// What the engine drives of the wizard window, and nothing more: the discovery
+// timer, the wizard's buttons, the mouse pointer, showing the window and
+// bringing it to the front. The wizard window implements it; the engine's
+// tests fake it.
+#include "platform/clock.h"
+
+// One of the wizard's command buttons (cmdFDWizard(index)).
+class FDWizardButton {
+ public:
+  virtual ~FDWizardButton() = default;
+  virtual void setEnabled(bool enabled) = 0;
+  virtual void setDefault(bool isDefault) = 0;
+  virtual void SetFocus() = 0;
+};
+
+class IFDWizard {
+ public:
+  // cmdFDWizard indexes the engine uses.
+  static constexpr int HelpButton = 0;
+  static constexpr int BackButton = 2;
+  static constexpr int NextButton = 3;
+  static constexpr int SettingsButton = 10;
+  // Mouse pointers.
+  static constexpr int DefaultPointer = 0;
+  static constexpr int Hourglass = 11;
+
+  virtual ~IFDWizard() = default;
+
+  // The timer whose tick tests whether discovery is complete.
+  virtual platform::WindowTimer& tmrDiscoveryComplete() = 0;
+  virtual FDWizardButton& cmdFDWizard(int index) = 0;
+  virtual void setMousePointer(int pointer) = 0;
+
+  // Shows the window modeless; its load starts the wizard.
+  virtual void Show() = 0;
+  // Brings the window to the front (restored from minimised when restore).
+  virtual void bringToFront(bool restore) = 0;
+};

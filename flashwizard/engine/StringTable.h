@@ -1,0 +1,13 @@
+#pragma once
+// PalixFDW's string table, compiled into the engine library.
+#include <QString>
+
+namespace fdw {
+
+// Makes PalixFDW's table the one platform::LoadResString reads.
+void UseFDWStringTable();
+
+// A text of the table (raises error 326 for an unknown id).
+QString Res(int id);
+
+}  // namespace fdw

@@ -1,0 +1,58 @@
+#pragma once
+// Fakes of the parts above the engine: the wizard window and its state manager.
+#include "flashwizard/engine/FDWizard.h"
+#include "flashwizard/engine/FDWizardStateMgr.h"
+
+#include <QStringList>
+#include <functional>
+#include <map>
+
+namespace fdwtest {
+
+struct FakeButton : FDWizardButton {
+  bool enabled = false;
+  bool isDefault = false;
+  int focused = 0;
+  void setEnabled(bool e) override { enabled = e; }
+  void setDefault(bool d) override { isDefault = d; }
+  void SetFocus() override { ++focused; }
+};
+
+class FakeWizard : public IFDWizard {
+ public:
+  // The discovery timer as the wizard window holds it before discovery.
+  platform::WindowTimer timer{2000};
+  std::map<int, FakeButton> buttons;
+  int mousePointer = -1;
+  int shown = 0;
+  QStringList fronts;  // "front" or "front restore"
+  std::function<void()> onDestroy;
+
+  ~FakeWizard() override {
+    if (onDestroy) onDestroy();
+  }
+  platform::WindowTimer& tmrDiscoveryComplete() override { return timer; }
+  FDWizardButton& cmdFDWizard(int index) override { return buttons[index]; }
+  void setMousePointer(int pointer) override { mousePointer = pointer; }
+  void Show() override { ++shown; }
+  void bringToFront(bool restore) override { fronts << (restore ? "front restore" : "front"); }
+};
+
+class FakeWizardStateMgr : public IFDWizardStateMgr {
+ public:
+  std::weak_ptr<CFDStateMgr> initWith;
+  int inits = 0;
+  QStringList statusLines;
+  std::function<void()> onDestroy;
+
+  ~FakeWizardStateMgr() override {
+    if (onDestroy) onDestroy();
+  }
+  void Init(const std::shared_ptr<CFDStateMgr>& oFDStateMgr) override {
+    ++inits;
+    initWith = oFDStateMgr;
+  }
+  void AddWizardStatusLine(const QString& sLine) override { statusLines << sLine; }
+};
+
+}  // namespace fdwtest
