@@ -1,0 +1,503 @@
+#include "outside/link/link_manager.h"
+
+#include "outside/helpers/lontalk_settings.h"
+#include "outside/helpers/lonworks_drivers.h"
+#include "outside/link/link_service.h"
+#include "outside/lonsim/network.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+
+#include <QSet>
+
+namespace {
+
+// Link states.
+constexpr long kClosed = 0, kOpen = 2, kDiscovering = 5, kDiscovered = 6, kTakingBack = 7;
+
+// How long the link waits for servers to answer its search.
+constexpr int kServerSearchMs = 300;
+// The link's database takes this long to note a removal or an addition
+// after the device answered.
+constexpr int kConfirmMs = 40;
+
+struct Identity {
+  QString neuronId, programId, deviceId, name;
+};
+
+Identity IdentityOf(const lonsim::Device& d) { return {d.neuronId, d.programId, d.deviceId, d.name}; }
+
+}  // namespace
+
+// --- Small objects -------------------------------------------------------------
+
+DirectoryEntry::DirectoryEntry(std::shared_ptr<lonsim::Network> network, QString neuronId)
+    : network_(std::move(network)), neuronId_(std::move(neuronId)) {}
+
+QString DirectoryEntry::DeviceID() const {
+  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  return d ? d->deviceId : QString();
+}
+
+QString DirectoryEntry::ProgramID() const {
+  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  return d ? d->programId : QString();
+}
+
+QString DirectoryEntry::Name() const {
+  if (nameSet_) return name_;
+  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  return d ? d->name : QString();
+}
+
+void DirectoryEntry::setName(const QString& name) {
+  name_ = name;
+  nameSet_ = true;
+}
+
+QString DirectoryEntry::Model() const {
+  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  return d ? d->model : QString();
+}
+
+std::shared_ptr<LinkDevice> LinkDeviceSet::Item(int index) const {
+  if (index < 0 || index >= Count()) platform::Raise(platform::err::SubscriptOutOfRange, "Subscript out of range");
+  return devices_[static_cast<std::size_t>(index)];
+}
+
+std::shared_ptr<NetworkInterfaceItem> NetworkInterfaceList::Item(int index) const {
+  if (index < 0 || index >= Count()) platform::Raise(platform::err::SubscriptOutOfRange, "Subscript out of range");
+  return std::make_shared<NetworkInterfaceItem>(names_[index]);
+}
+
+std::shared_ptr<LinkDeviceList> LinkNetwork::Devices() const {
+  std::vector<std::shared_ptr<LinkDevice>> devices;
+  auto link = link_.lock();
+  if (!link) return std::make_shared<LinkDeviceList>(std::move(devices));
+  auto network = link->network();
+  if (link->isOpen() && !link->localNeuronId().isEmpty())
+    devices.push_back(std::make_shared<LinkDevice>(network, link->localNeuronId(), true));
+  for (const QString& nid : link->foundDevices()) devices.push_back(std::make_shared<LinkDevice>(network, nid));
+  return std::make_shared<LinkDeviceList>(std::move(devices));
+}
+
+QString LinkNetwork::LocalNeuronID() const {
+  auto link = link_.lock();
+  return link ? link->localNeuronId() : QString();
+}
+
+// --- The link ------------------------------------------------------------------
+
+struct LinkManager::Impl {
+  std::shared_ptr<lonsim::Network> network;
+  bool open = false;
+  bool ready = false;
+  QString interfaceName;
+  QString localNid;
+  short handle = -1;
+  long linkState = kClosed;
+  long serverMode = 0;
+  quint64 generation = 0;  // a new discovery or a close ends the running one
+  QStringList found;
+  QSet<QString> foundSet;
+
+  void addFound(const QString& nid) {
+    if (foundSet.contains(nid)) return;
+    foundSet.insert(nid);
+    found.append(nid);
+  }
+  void removeFound(const QString& nid) {
+    if (!foundSet.remove(nid)) return;
+    found.removeOne(nid);
+  }
+};
+
+// One discovery: the devices to ask, in order, and where it is.
+struct LinkManager::Discovery {
+  quint64 generation = 0;
+  long mode = 1;
+  QStringList candidates;
+  int next = 0;
+  int announced = 0;
+  QStringList strays;  // devices found off the link (mode 1)
+  int nextStray = 0;
+};
+
+namespace {
+enum LinkEvent { Added, Modified, Removed };
+}
+
+LinkManager::LinkManager() : d(std::make_unique<Impl>()), listener_(std::make_shared<LinkManagerListener>()) {
+  d->network = linksvc::CurrentNetwork();
+}
+
+LinkManager::~LinkManager() {
+  if (d->open && d->handle >= 0) ldv_close(d->handle);
+}
+
+std::shared_ptr<lonsim::Network> LinkManager::network() const { return d->network; }
+QStringList LinkManager::foundDevices() const {
+  QStringList out;
+  for (const QString& nid : d->found) {
+    const lonsim::Device* dev = std::as_const(*d->network).device(nid);
+    if (dev && dev->onLink) out << nid;
+  }
+  return out;
+}
+QString LinkManager::localNeuronId() const { return d->open ? d->localNid : QString(); }
+bool LinkManager::isOpen() const { return d->open; }
+
+void LinkManager::Open(long /*options*/) {
+  linksvc::CheckFailure(*d->network, "LinkManager.Open");
+  if (d->open) return;
+  const QString name = LonTalkSettings().NetworkInterface();
+  const lonsim::NetworkInterface* ni = d->network->findInterface(name);
+  long reason = 0;
+  QString text;
+  short handle = -1;
+  if (!ni) {
+    reason = 4;
+    text = QStringLiteral("The network interface \"%1\" cannot be found.").arg(name);
+  } else {
+    const int rc = ldv_open(ni->name, handle);
+    if (rc != LDV_OK) {
+      reason = 2;
+      text = QStringLiteral("The network interface \"%1\" cannot be opened (driver error %2).").arg(ni->name).arg(rc);
+    }
+  }
+  if (reason) {
+    d->ready = false;
+    std::weak_ptr<LinkManager> weak = weak_from_this();
+    linksvc::Post(0, [weak, reason, text] {
+      auto self = weak.lock();
+      if (!self) return;
+      auto listener = self->listener_;
+      listener->AppExitRequired.raise(-1L, text, reason);
+      self->AppExitRequired.raise(reason);
+    });
+    return;
+  }
+  d->network->useInterface(ni->name);
+  d->interfaceName = ni->name;
+  d->localNid = ni->localNeuronId.toUpper();
+  d->handle = handle;
+  d->open = true;
+  d->ready = true;
+  d->linkState = kOpen;
+  d->serverMode = 0;
+}
+
+void LinkManager::IsReady(bool& ready) {
+  linksvc::CheckFailure(*d->network, "LinkManager.IsReady");
+  ready = d->open && d->ready && !d->network->serviceFaults().linkNotReady;
+}
+
+void LinkManager::Close(long& result) {
+  result = 0;
+  ++d->generation;
+  linksvc::CheckFailure(*d->network, "LinkManager.Close");
+  if (d->open && d->handle >= 0) ldv_close(d->handle);
+  d->handle = -1;
+  d->open = false;
+  d->ready = false;
+  d->linkState = kClosed;
+  d->serverMode = 0;
+}
+
+void LinkManager::LinkState(long& state) const { state = d->linkState; }
+void LinkManager::ServerMode(long& mode) const { mode = d->serverMode; }
+
+std::shared_ptr<::LinkSession> LinkManager::LinkSession() {
+  return std::make_shared<::LinkSession>(std::make_shared<LinkNetwork>(weak_from_this()));
+}
+
+std::shared_ptr<NetworkInterfaceList> LinkManager::NetworkInterfaces() {
+  QStringList names;
+  for (const lonsim::NetworkInterface& ni : d->network->interfaces()) names << ni.name;
+  return std::make_shared<NetworkInterfaceList>(names);
+}
+
+std::shared_ptr<LinkDeviceSet> LinkManager::GetDevices(long /*options*/) {
+  std::vector<std::shared_ptr<LinkDevice>> devices;
+  for (const QString& nid : foundDevices()) devices.push_back(std::make_shared<LinkDevice>(d->network, nid));
+  return std::make_shared<LinkDeviceSet>(std::move(devices));
+}
+
+std::shared_ptr<LinkDevice> LinkManager::DeviceByID(const QString& deviceId) {
+  if (deviceId.isEmpty()) return nullptr;
+  lonsim::Device* dev = d->network->deviceById(deviceId);
+  if (!dev || !dev->onLink) return nullptr;
+  return std::make_shared<LinkDevice>(d->network, dev->neuronId);
+}
+
+std::shared_ptr<::DirectoryEntry> LinkManager::DeviceEntry(const QString& deviceId) {
+  lonsim::Device* dev = deviceId.isEmpty() ? nullptr : d->network->deviceById(deviceId);
+  if (!dev || !dev->onLink)
+    platform::Raise(lonsim::err::UnknownDevice, QStringLiteral("The link knows no device %1.").arg(deviceId));
+  return linksvc::EntryFor(d->network, dev->neuronId);
+}
+
+void LinkManager::DeviceRevision(const std::shared_ptr<LinkDevice>& device, QString& revision) {
+  revision.clear();
+  if (!device || device->isInterface()) return;
+  const QString nid = device->NeuronID();
+  const lonsim::Device* dev = std::as_const(*d->network).device(nid);
+  if (!dev) return;
+  if (d->network->queryStatus(nid)) revision = std::as_const(*d->network).device(nid)->firmwareRevision;
+}
+
+// --- Servers -------------------------------------------------------------------
+
+void LinkManager::FindServers(bool /*keep*/) {
+  linksvc::CheckFailure(*d->network, "LinkManager.FindServers");
+  d->serverMode = 0;
+  if (!d->open) return;
+  platform::Sleep(kServerSearchMs + static_cast<int>(d->network->channel().transferMs(16)));
+  const lonsim::NetworkInterface* ni = d->network->findInterface(d->interfaceName);
+  if (ni && ni->serverMode) {
+    bool support = false;
+    auto listener = listener_;
+    auto self = shared_from_this();
+    listener->SupportServerConnection.raise(support);
+    if (support) d->serverMode = 1;
+  }
+  const lonsim::ServiceFaults& faults = d->network->serviceFaults();
+  std::weak_ptr<LinkManager> weak = weak_from_this();
+  if (faults.serverAppears) {
+    const bool permanent = faults.serverPermanent;
+    linksvc::Post(0, [weak, permanent] {
+      auto self = weak.lock();
+      if (!self) return;
+      auto listener = self->listener_;
+      bool connect = true;
+      bool isPermanent = permanent;
+      listener->ServerFoundConnect.raise(connect, isPermanent);
+      if (connect && self->d->open) self->d->serverMode = 1;
+    });
+  }
+  if (faults.serverInstalling) {
+    linksvc::Post(0, [weak] {
+      auto self = weak.lock();
+      if (!self) return;
+      auto listener = self->listener_;
+      listener->WaitForServerInstall.raise(true);
+    });
+  }
+}
+
+// --- Posting and raising ------------------------------------------------------
+
+// Runs fn on the message loop while the link lives; the link is held for the
+// whole call, so a listener may release it (or close it) safely.
+void LinkManager::post(int delayMs, std::function<void(LinkManager&)> fn) {
+  std::weak_ptr<LinkManager> weak = weak_from_this();
+  linksvc::Post(delayMs, [weak, fn = std::move(fn)] {
+    if (auto self = weak.lock()) fn(*self);
+  });
+}
+
+// Raises a device event on the listener (and, for an addition, on the link's
+// own events) with the device's present identity.
+void LinkManager::raiseLinkEvent(int which, const QString& neuronId) {
+  const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
+  if (!dev) return;
+  const Identity id = IdentityOf(*dev);
+  auto self = shared_from_this();
+  auto listener = listener_;
+  switch (which) {
+    case Added:
+      listener->DeviceAddedToLink.raise(id.neuronId, id.programId, id.deviceId, id.name);
+      DeviceAddedToLink.raise(id.neuronId, id.programId, id.deviceId, id.name);
+      break;
+    case Modified: listener->OnDeviceModified.raise(id.neuronId, id.programId, id.deviceId, id.name); break;
+    case Removed: listener->DeviceRemovedFromLink.raise(id.neuronId, id.programId, id.deviceId, id.name); break;
+  }
+}
+
+// --- Discovery -----------------------------------------------------------------
+
+void LinkManager::StartDiscovery(bool /*serverFound*/, long mode, bool& started) {
+  started = false;
+  linksvc::CheckFailure(*d->network, "LinkManager.StartDiscovery");
+  if (!d->open || !d->ready) return;
+  auto run = std::make_shared<Discovery>();
+  run->generation = ++d->generation;
+  run->mode = mode;
+  for (const lonsim::Device* dev : std::as_const(*d->network).devices())
+    if (dev->onLink) run->candidates << dev->neuronId;
+  d->linkState = kDiscovering;
+  started = true;
+  post(0, [run](LinkManager& link) { link.discoveryStep(run); });
+}
+
+void LinkManager::StopDiscovery(long& result) {
+  result = 0;
+  ++d->generation;
+  if (d->linkState == kDiscovering || d->linkState == kTakingBack) d->linkState = d->open ? kOpen : kClosed;
+}
+
+// One device per message-loop turn: a Query Status (paced by the channel),
+// then its announcement.
+void LinkManager::discoveryStep(const std::shared_ptr<Discovery>& run) {
+  if (run->generation != d->generation || !d->open) return;
+  auto self = shared_from_this();
+  if (run->next < run->candidates.size()) {
+    const QString nid = run->candidates[run->next++];
+    const lonsim::Device* dev = std::as_const(*d->network).device(nid);
+    if (dev && dev->onLink && d->network->queryStatus(nid)) {
+      d->addFound(nid);
+      if (std::as_const(*d->network).device(nid)->kind == 1) {
+        ++run->announced;
+        raiseLinkEvent(Added, nid);
+        if (run->generation != d->generation) return;
+        const lonsim::ServiceFailure broken = d->network->serviceFaults().failure("LinkManager.Discovery");
+        if (broken.active() && run->announced == 1) {
+          d->linkState = kOpen;
+          ++d->generation;
+          auto listener = listener_;
+          listener->LinkStatus.raise(-1L, broken.description);
+          return;
+        }
+      }
+    }
+    post(0, [run](LinkManager& link) { link.discoveryStep(run); });
+    return;
+  }
+  if (d->network->serviceFaults().discoveryNeverEnds) return;  // stays "discovering"
+  d->linkState = kDiscovered;
+  {
+    auto listener = listener_;
+    listener->LinkDiscovered.raise(false);
+    if (run->generation != d->generation) return;
+    LinkDiscovered.raise(false);
+    if (run->generation != d->generation) return;
+  }
+  if (run->mode != 1) return;
+  // Devices that answer but have left the link's database come back.
+  for (const lonsim::Device* dev : std::as_const(*d->network).devices())
+    if (!dev->onLink && dev->kind == 1 && dev->answering()) run->strays << dev->neuronId;
+  if (!run->strays.isEmpty()) post(0, [run](LinkManager& link) { link.strayStep(run); });
+}
+
+void LinkManager::strayStep(const std::shared_ptr<Discovery>& run) {
+  if (run->generation != d->generation || !d->open) return;
+  auto self = shared_from_this();
+  if (run->nextStray >= run->strays.size()) {
+    d->linkState = kDiscovered;
+    return;
+  }
+  d->linkState = kTakingBack;
+  const QString nid = run->strays[run->nextStray++];
+  bool back = false;
+  try {
+    d->network->addDevice(nid);
+    back = true;
+  } catch (const platform::Error&) {
+    // It did not come back; the next discovery tries again.
+  }
+  if (back) {
+    d->addFound(nid);
+    raiseLinkEvent(Added, nid);
+    if (run->generation != d->generation) return;
+    raiseLinkEvent(Modified, nid);
+    if (run->generation != d->generation) return;
+  }
+  post(0, [run](LinkManager& link) { link.strayStep(run); });
+}
+
+// --- Removing and adding devices -------------------------------------------------
+
+void LinkManager::RemoveLinkDevice(const QString& neuronId, const QString& /*programId*/, const QString& /*deviceId*/,
+                                   bool& accepted) {
+  accepted = false;
+  if (!d->open) return;
+  const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
+  if (!dev || !dev->onLink) return;
+  const QString nid = dev->neuronId;
+  const Identity before = IdentityOf(*dev);
+  d->network->beginStep("RemoveDevice", {nid});
+  try {
+    d->network->removeDevice(nid);
+  } catch (const platform::Error& e) {
+    // A device that does not answer stays queued and is never confirmed.
+    accepted = e.number() == lonsim::err::NoAnswer;
+    return;
+  }
+  accepted = true;
+  d->removeFound(nid);
+  post(kConfirmMs, [before](LinkManager& link) {
+    auto listener = link.listener_;
+    listener->DeviceRemovedFromLink.raise(before.neuronId, before.programId, before.deviceId, before.name);
+  });
+}
+
+void LinkManager::AddLinkDevice(const QString& neuronId, const QString& programId, bool& accepted) {
+  AddLinkDeviceAt(neuronId, programId, QString(), QString(), accepted);
+}
+
+void LinkManager::AddLinkDeviceAt(const QString& neuronId, const QString& /*programId*/, const QString& location1,
+                                  const QString& location2, bool& accepted) {
+  accepted = false;
+  if (!d->open) return;
+  lonsim::Device* dev = d->network->device(neuronId);
+  if (!dev) return;
+  const QString nid = dev->neuronId;
+  if (!location1.isEmpty()) dev->location[0] = location1;
+  if (!location2.isEmpty()) dev->location[1] = location2;
+  if (!dev->onLink) {
+    d->network->beginStep("AddDevice", {nid});
+    try {
+      d->network->addDevice(nid);
+    } catch (const platform::Error& e) {
+      accepted = e.number() == lonsim::err::NoAnswer;
+      return;
+    }
+  }
+  accepted = true;
+  d->addFound(nid);
+  post(kConfirmMs, [nid](LinkManager& link) { link.raiseLinkEvent(Modified, nid); });
+}
+
+void LinkManager::noteDeviceRemoved(const QString& neuronId) {
+  const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
+  if (!dev) return;
+  const Identity before = IdentityOf(*dev);
+  d->removeFound(dev->neuronId);
+  post(kConfirmMs, [before](LinkManager& link) {
+    auto listener = link.listener_;
+    listener->DeviceRemovedFromLink.raise(before.neuronId, before.programId, before.deviceId, before.name);
+  });
+}
+
+void LinkManager::noteDeviceAdded(const QString& neuronId) {
+  const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
+  if (!dev) return;
+  const QString nid = dev->neuronId;
+  d->addFound(nid);
+  post(kConfirmMs, [nid](LinkManager& link) { link.raiseLinkEvent(Modified, nid); });
+}
+
+// --- The service program's global object ------------------------------------------
+
+LinkServicesApp& LinkServicesApp::Global() {
+  static LinkServicesApp app;
+  return app;
+}
+
+std::shared_ptr<::LinkManager> LinkServicesApp::LinkManager() {
+  if (!link_) link_ = std::make_shared<::LinkManager>();
+  return link_;
+}
+
+std::shared_ptr<::LinkManager> LinkServicesApp::CurrentLink() const { return link_; }
+
+void LinkServicesApp::ReleaseLink() {
+  auto link = std::move(link_);
+  link_.reset();
+  if (link) {
+    try {
+      link->Close();
+    } catch (const platform::Error&) {
+      // Closing a link that is let go cannot fail the caller.
+    }
+  }
+}

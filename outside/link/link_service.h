@@ -1,0 +1,38 @@
+#pragma once
+// What the link and flash services share inside: the network in use, the
+// service faults, the device directory's entry objects and safe delivery of
+// events from the message loop.
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace lonsim {
+class Network;
+}
+class DirectoryEntry;
+
+namespace linksvc {
+
+// The network the services run on (lonsim::Network::Current()).
+std::shared_ptr<lonsim::Network> CurrentNetwork();
+
+// Raises the failure the network description gives for a service operation
+// ("LinkManager.Open", ...), when it gives one.
+void CheckFailure(const QString& operation);
+void CheckFailure(const lonsim::Network& network, const QString& operation);
+
+// The directory entry object of a device: one per device and network, so a
+// name written by a program is kept while the process runs.
+std::shared_ptr<DirectoryEntry> EntryFor(const std::shared_ptr<lonsim::Network>& network, const QString& neuronId);
+
+// The location text (index 0 or 1) the network gives the device, "" when none.
+QString KnownLocation(const QString& neuronId, int index);
+
+// Runs fn on the message loop after delayMs. A failure raised by fn (an
+// event listener's) is reported with qWarning and goes no further.
+void Post(int delayMs, std::function<void()> fn);
+// Calls fn, reporting and swallowing a failure it raises (event delivery from
+// the message loop, where nobody could catch it).
+void Deliver(const char* what, const std::function<void()>& fn);
+
+}  // namespace linksvc

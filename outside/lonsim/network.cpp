@@ -1,0 +1,798 @@
+#include "outside/lonsim/network.h"
+
+#include "outside/lonsim/description.h"
+#include "outside/lonsim/vav_box.h"
+#include "platform/app.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/json.h"
+#include "platform/registry.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtDebug>
+
+namespace lonsim {
+
+namespace {
+
+// Where the LonTalk settings keep the description's path (HKCU).
+constexpr const char* kSettingsKey = "Software\\Holmak\\LonTalk";
+constexpr const char* kSettingsValue = "NetworkDescription";
+
+const QString kNeuronStep = QStringLiteral("NeuronDownload");
+const QString kHostStep = QStringLiteral("HostDownload");
+
+std::shared_ptr<Network>& CurrentSlot() {
+  static std::shared_ptr<Network> current;
+  return current;
+}
+
+std::int64_t NowMs() { return platform::CurrentClock().elapsedMs(); }
+
+QString Pairs(const QString& neuronId) {
+  QStringList pairs;
+  for (int i = 0; i + 1 < neuronId.size(); i += 2) pairs << neuronId.mid(i, 2);
+  return pairs.join('-');
+}
+
+quint32 Crc32(quint32 crc, const QByteArray& data) {
+  for (char ch : data) {
+    crc ^= static_cast<quint8>(ch);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc;
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+  QFile f(path);
+  if (!f.exists()) platform::Raise(platform::err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
+  if (!f.open(QIODevice::ReadOnly))
+    platform::Raise(75, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+  return f.readAll();
+}
+
+void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    platform::Raise(75, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+}
+
+int ModelByte(const QString& programId) {
+  bool ok = false;
+  const int v = programId.right(2).toInt(&ok, 16);
+  return ok ? v : 0;
+}
+
+QByteArray RevisionBytes(const QString& revision) {
+  const QStringList parts = revision.split('.');
+  QByteArray b(2, '\0');
+  for (int i = 0; i < 2 && i < parts.size(); ++i) b[i] = static_cast<char>(parts[i].toInt() & 0xFF);
+  return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Loading
+
+Network::Network(Loaded&& loaded)
+    : filePath_(std::move(loaded.filePath)),
+      name_(std::move(loaded.name)),
+      writeBack_(!filePath_.isEmpty()),
+      channel_(loaded.channel),
+      noAnswerTimeoutMs_(loaded.noAnswerTimeoutMs),
+      interfaces_(std::move(loaded.interfaces)),
+      serviceFaults_(std::move(loaded.serviceFaults)),
+      nextDeviceId_(loaded.nextDeviceId),
+      extra_(std::move(loaded.extra)) {
+  for (Device& d : loaded.devices) devices_.append(std::make_shared<Device>(std::move(d)));
+  reindex();
+}
+
+Network::~Network() = default;
+
+std::shared_ptr<Network> Network::FromBytes(const QByteArray& bytes, const QString& name) {
+  Loaded loaded = ParseDescription(bytes, name);
+  return std::make_shared<Network>(std::move(loaded));
+}
+
+std::shared_ptr<Network> Network::OpenFile(const QString& path) {
+  Loaded loaded = ParseDescription(ReadFileBytes(path), path);
+  loaded.filePath = QFileInfo(path).absoluteFilePath();
+  return std::make_shared<Network>(std::move(loaded));
+}
+
+QString Network::DemoDescriptionPath() { return platform::ProgramFolder() + QStringLiteral("/demo/network.json"); }
+
+QString Network::SourceDescriptionPath() {
+  const QString env = qEnvironmentVariable("PALIX_NETWORK").trimmed();
+  if (!env.isEmpty()) return env;
+  const QString setting =
+      platform::RegistryStore().StringValue(platform::Hive::HKCU, kSettingsKey, kSettingsValue).trimmed();
+  if (!setting.isEmpty()) return setting;
+  return DemoDescriptionPath();
+}
+
+QString Network::UserCopyPath(const QString& sourcePath) {
+  QString data = qEnvironmentVariable("XDG_DATA_HOME");
+  if (data.isEmpty() || !QDir::isAbsolutePath(data)) data = QDir::homePath() + QStringLiteral("/.local/share");
+  const QString base = data + QStringLiteral("/palix");
+  const QString source = QFileInfo(sourcePath).absoluteFilePath();
+  const QString demo = QFileInfo(DemoDescriptionPath()).absoluteFilePath();
+  if (QDir::cleanPath(source) == QDir::cleanPath(demo)) return base + QStringLiteral("/network.json");
+  const QByteArray hash = QCryptographicHash::hash(QDir::cleanPath(source).toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+  QString stem = QFileInfo(source).completeBaseName();
+  if (stem.isEmpty()) stem = QStringLiteral("network");
+  return base + QStringLiteral("/networks/") + stem + '-' + QString::fromLatin1(hash) + QStringLiteral(".json");
+}
+
+QString Network::EnsureUserCopy(const QString& sourcePath) {
+  const QString copy = UserCopyPath(sourcePath);
+  if (QFileInfo::exists(copy)) return copy;
+  const QByteArray bytes = ReadFileBytes(sourcePath);
+  ParseDescription(bytes, sourcePath);  // only a description that loads is copied
+  WriteFileBytes(copy, bytes);
+  return copy;
+}
+
+std::shared_ptr<Network> Network::OpenDefault() { return OpenFile(EnsureUserCopy(SourceDescriptionPath())); }
+
+std::shared_ptr<Network> Network::Current() {
+  auto& slot = CurrentSlot();
+  if (!slot) slot = OpenDefault();
+  return slot;
+}
+
+void Network::SetCurrent(std::shared_ptr<Network> network) { CurrentSlot() = std::move(network); }
+
+// ---------------------------------------------------------------------------
+// Write-back
+
+QJsonObject Network::toJson() const {
+  QJsonObject o = extra_;
+  o["format"] = 1;
+  o["channel"] = QJsonObject{{"type", channel_.type}, {"bitRate", channel_.bitRate}};
+  o["noAnswerTimeoutMs"] = noAnswerTimeoutMs_;
+  QJsonArray ifs;
+  for (const NetworkInterface& ni : interfaces_) ifs.append(InterfaceToJson(ni));
+  o["interfaces"] = ifs;
+  QJsonArray devs;
+  for (const auto& d : devices_) devs.append(DeviceToJson(*d));
+  o["devices"] = devs;
+  const QJsonObject faults = ServiceFaultsToJson(serviceFaults_);
+  if (!faults.isEmpty()) o["faults"] = faults;
+  if (nextDeviceId_ > 0) o["nextDeviceId"] = nextDeviceId_;
+  return o;
+}
+
+void Network::save(const QString& neuronId) {
+  if (filePath_.isEmpty()) return;
+  QLockFile lock(filePath_ + QStringLiteral(".lock"));
+  lock.setStaleLockTime(10000);
+  if (!lock.tryLock(10000))
+    platform::Raise(75, QStringLiteral("Path/File access error: %1: the file is locked by another program").arg(filePath_));
+
+  // Read the file again and replace only the entries of the changed devices.
+  QJsonObject top;
+  bool whole = neuronId.isEmpty();
+  QFile f(filePath_);
+  if (!whole && f.open(QIODevice::ReadOnly)) {
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
+    f.close();
+    if (pe.error == QJsonParseError::NoError && doc.isObject()) {
+      top = doc.object();
+    } else {
+      // Someone damaged the file: keep it aside rather than overwrite it.
+      const QString aside =
+          filePath_ + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+      QFile::rename(filePath_, aside);
+      qWarning().noquote() << QStringLiteral("%1 could not be read; it was kept as %2 and written anew").arg(filePath_, aside);
+      whole = true;
+    }
+  } else {
+    whole = true;
+  }
+  if (whole) {
+    top = toJson();
+  } else {
+    const Device* d = device(neuronId);
+    QJsonArray devs = top.value(QLatin1String("devices")).toArray();
+    if (d) {
+      const QJsonObject fresh = DeviceToJson(*d);
+      bool found = false;
+      for (int i = 0; i < devs.size(); ++i) {
+        QJsonObject old = devs[i].toObject();
+        if (old.value(QLatin1String("neuronId")).toString().compare(d->neuronId, Qt::CaseInsensitive) != 0) continue;
+        for (auto it = fresh.begin(); it != fresh.end(); ++it) old.insert(it.key(), it.value());
+        if (!fresh.contains(QLatin1String("faults"))) old.remove(QLatin1String("faults"));
+        devs[i] = old;
+        found = true;
+        break;
+      }
+      if (!found) devs.append(fresh);
+    }
+    top["devices"] = devs;
+    const int stored = top.value(QLatin1String("nextDeviceId")).toInt();
+    if (nextDeviceId_ > stored) top["nextDeviceId"] = nextDeviceId_;
+  }
+  WriteFileBytes(filePath_, QJsonDocument(top).toJson(QJsonDocument::Indented));
+}
+
+void Network::changed(const QString& neuronId) {
+  if (!writeBack_ || filePath_.isEmpty()) return;
+  try {
+    save(neuronId);
+  } catch (const platform::Error& e) {
+    qWarning().noquote() << QStringLiteral("The network state could not be written back: %1").arg(e.description());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Interfaces and devices
+
+const NetworkInterface* Network::findInterface(const QString& name) const {
+  for (const NetworkInterface& ni : interfaces_)
+    if (ni.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return &ni;
+  return nullptr;
+}
+
+void Network::useInterface(const QString& name) {
+  const NetworkInterface* ni = findInterface(name);
+  if (!ni) platform::Raise(err::UnknownInterface, QStringLiteral("Network interface \"%1\" is not installed").arg(name));
+  interfaceInUse_ = ni->name;
+}
+
+QList<Device*> Network::devices() {
+  QList<Device*> out;
+  for (auto& d : devices_) out.append(d.get());
+  return out;
+}
+
+QList<const Device*> Network::devices() const {
+  QList<const Device*> out;
+  for (const auto& d : devices_) out.append(d.get());
+  return out;
+}
+
+void Network::reindex() const {
+  byNeuronId_.clear();
+  byDeviceId_.clear();
+  for (const auto& d : devices_) {
+    byNeuronId_.insert(d->neuronId.toUpper(), d.get());
+    byDeviceId_.insert(d->deviceId.toUpper(), d.get());
+  }
+}
+
+const Device* Network::device(const QString& neuronId) const {
+  const QString key = neuronId.toUpper();
+  for (int pass = 0; pass < 2; ++pass) {
+    const Device* d = byNeuronId_.value(key);
+    if (d && d->neuronId.compare(key, Qt::CaseInsensitive) == 0) return d;
+    if (pass == 0 && (d || byNeuronId_.size() != devices_.size())) reindex();
+    else if (pass == 0) return nullptr;
+  }
+  return nullptr;
+}
+
+Device* Network::device(const QString& neuronId) { return const_cast<Device*>(std::as_const(*this).device(neuronId)); }
+
+Device* Network::deviceById(const QString& deviceId) {
+  const QString key = deviceId.toUpper();
+  for (int pass = 0; pass < 2; ++pass) {
+    Device* d = byDeviceId_.value(key);
+    if (d && d->deviceId.compare(key, Qt::CaseInsensitive) == 0) return d;
+    if (pass == 0 && (d || byDeviceId_.size() != devices_.size())) reindex();
+    else if (pass == 0) return nullptr;
+  }
+  return nullptr;
+}
+
+Device& Network::addDevice(const Device& d) {
+  if (NeuronIdToBytes(d.neuronId).isEmpty())
+    platform::Raise(platform::err::InvalidProcedureCall, QStringLiteral("Not a Neuron ID: \"%1\"").arg(d.neuronId));
+  if (device(d.neuronId))
+    platform::Raise(platform::err::KeyAlreadyInCollection, QStringLiteral("Neuron ID %1 is on the network already").arg(d.neuronId));
+  auto added = std::make_shared<Device>(d);
+  added->neuronId = added->neuronId.toUpper();
+  if (added->deviceId.isEmpty() || deviceById(added->deviceId)) added->deviceId = newDeviceId();
+  devices_.append(added);
+  byNeuronId_.insert(added->neuronId, added.get());
+  byDeviceId_.insert(added->deviceId.toUpper(), added.get());
+  return *added;
+}
+
+QString Network::newDeviceId() {
+  if (nextDeviceId_ <= 0) nextDeviceId_ = 0x1000;
+  for (;;) {
+    const QString id = QStringLiteral("%1").arg(nextDeviceId_++, 8, 16, QLatin1Char('0')).toUpper();
+    if (!deviceById(id)) return id;
+  }
+}
+
+Device& Network::require(const QString& neuronId) {
+  Device* d = device(neuronId);
+  if (!d) platform::Raise(err::UnknownDevice, QStringLiteral("No device with Neuron ID %1 on the network").arg(Pairs(neuronId)));
+  return *d;
+}
+
+DeviceFaults& Network::deviceFaults(const QString& neuronId) { return require(neuronId).faults; }
+
+void Network::setAnswering(const QString& neuronId, bool answering) {
+  Device& d = require(neuronId);
+  d.runtime.silenced = !answering;
+  if (answering) d.answers = true;
+}
+
+void Network::beginStep(const QString& step, const QStringList& neuronIds) {
+  QList<Device*> targets;
+  if (neuronIds.isEmpty()) {
+    targets = devices();
+  } else {
+    for (const QString& nid : neuronIds)
+      if (Device* d = device(nid)) targets.append(d);
+  }
+  for (Device* d : targets) {
+    d->runtime.step = step;
+    d->runtime.stepMessages = 0;
+    if (!step.isEmpty() && d->faults.stopsAnsweringStep == step && !d->faults.stopsAnsweringDuring)
+      d->runtime.silenced = true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Pacing
+
+void Network::noteStepMessage(Device& d) {
+  const QString& step = d.runtime.step;
+  if (step.isEmpty() || step != d.faults.stopsAnsweringStep || !d.faults.stopsAnsweringDuring) return;
+  if (step == kNeuronStep || step == kHostStep) return;  // decided by the transfer's block
+  if (d.runtime.stepMessages >= 1) d.runtime.silenced = true;
+}
+
+bool Network::exchangeQuiet(Device& d, const QString& kind, const QString& detail, int requestBytes,
+                            int responseBytes, int timeoutMs) {
+  noteStepMessage(d);
+  TraceEntry t;
+  t.atMs = NowMs();
+  t.interfaceName = interfaceInUse_;
+  t.kind = kind;
+  t.neuronId = d.neuronId;
+  t.detail = detail;
+  t.bytes = requestBytes;
+  t.answered = d.answering();
+  trace_.append(t);
+  platform::Sleep(static_cast<int>(channel_.transferMs(requestBytes)));
+  if (!t.answered) {
+    platform::Sleep(timeoutMs >= 0 ? timeoutMs : noAnswerTimeoutMs_);
+    return false;
+  }
+  ++d.runtime.stepMessages;
+  platform::Sleep(static_cast<int>(channel_.transferMs(responseBytes)));
+  return true;
+}
+
+void Network::exchange(Device& d, const QString& kind, const QString& detail, int requestBytes, int responseBytes,
+                       int timeoutMs) {
+  if (!exchangeQuiet(d, kind, detail, requestBytes, responseBytes, timeoutMs))
+    platform::Raise(err::NoAnswer, QStringLiteral("Device %1 did not answer").arg(Pairs(d.neuronId)));
+}
+
+QList<TraceEntry> Network::traceOf(const QString& kind, const QString& neuronId) const {
+  QList<TraceEntry> out;
+  for (const TraceEntry& t : trace_)
+    if (t.kind == kind && (neuronId.isEmpty() || t.neuronId.compare(neuronId, Qt::CaseInsensitive) == 0)) out.append(t);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Explicit messages
+
+std::optional<QByteArray> Network::sendExplicit(const QByteArray& request) {
+  QString why;
+  const auto decoded = DecodeRequest(request, &why);
+  if (!decoded) {
+    TraceEntry t;
+    t.atMs = NowMs();
+    t.interfaceName = interfaceInUse_;
+    t.kind = QStringLiteral("Explicit");
+    t.detail = QStringLiteral("not sent: ") + why;
+    t.bytes = static_cast<int>(request.size());
+    trace_.append(t);
+    return std::nullopt;
+  }
+  const auto response = sendExplicit(*decoded);
+  if (!response) return std::nullopt;
+  return EncodeResponse(*response);
+}
+
+std::optional<ExplicitResponse> Network::sendExplicit(const ExplicitRequest& request) {
+  const int size = kServiceHeaderLength + kAddressHeaderLength + 1 + static_cast<int>(request.data.size());
+  const QString nid = request.neuronIdText();
+  const QString kind = request.code == nm::QueryStatus ? QStringLiteral("QueryStatus") : QStringLiteral("Explicit");
+  const QString detail = QStringLiteral("code 0x%1").arg(request.code, 2, 16, QLatin1Char('0'));
+  Device* d = request.addressMode() == addressing::NeuronId ? device(nid) : nullptr;
+  const bool needsAnswer = request.serviceType() == service::RequestResponse ||
+                           request.serviceType() == service::Acknowledged;
+  if (!d) {
+    TraceEntry t;
+    t.atMs = NowMs();
+    t.interfaceName = interfaceInUse_;
+    t.kind = kind;
+    t.neuronId = nid;
+    t.detail = request.addressMode() == addressing::NeuronId ? detail : detail + QStringLiteral(", addressing mode %1").arg(request.addressMode());
+    t.bytes = size;
+    trace_.append(t);
+    platform::Sleep(static_cast<int>(channel_.transferMs(size)));
+    if (!needsAnswer) return ExplicitResponse{};
+    platform::Sleep(request.noAnswerTimeoutMs());
+    return std::nullopt;
+  }
+  if (!needsAnswer) {
+    exchangeQuiet(*d, kind, detail, size, 0, 0);
+    return ExplicitResponse{};
+  }
+  ExplicitResponse response;
+  if (request.code == nm::QueryStatus) {
+    response.code = nm::QuerySuccess(request.code);
+    QByteArray data(8, '\0');
+    data[0] = static_cast<char>(d->mode);
+    data[1] = static_cast<char>(d->subMode);
+    data[3] = static_cast<char>(ModelByte(d->programId));
+    const QByteArray rev = RevisionBytes(d->firmwareRevision);
+    data[4] = rev[0];
+    data[5] = rev[1];
+    response.data = data;
+  } else if (request.code == nm::Wink) {
+    response.code = nm::QuerySuccess(request.code);
+  } else {
+    response.code = nm::QueryFailure(request.code);
+  }
+  const int answerBytes = request.serviceType() == service::RequestResponse ? 1 + static_cast<int>(response.data.size()) : 0;
+  if (!exchangeQuiet(*d, kind, detail, size, answerBytes, request.noAnswerTimeoutMs())) return std::nullopt;
+  if (request.serviceType() == service::Acknowledged) return ExplicitResponse{};
+  return response;
+}
+
+bool Network::queryStatus(const QString& neuronId) {
+  ExplicitRequest r;
+  r.service[1] = service::RequestResponse;
+  r.addressing[0] = addressing::NeuronId;
+  r.addressing[3] = 3;  // retries
+  r.addressing[6] = 8;  // 256 ms
+  r.neuronId = NeuronIdToBytes(neuronId);
+  if (r.neuronId.isEmpty()) return false;
+  r.code = nm::QueryStatus;
+  r.data = QByteArray(2, '\0');
+  return sendExplicit(r).has_value();
+}
+
+// ---------------------------------------------------------------------------
+// Network management
+
+Network::ModeState Network::modeState(const QString& neuronId) {
+  Device& d = require(neuronId);
+  exchange(d, QStringLiteral("ModeState"), QString(), 2, 2);
+  return {d.mode, d.subMode};
+}
+
+void Network::setModeState(const QString& neuronId, int mode, int subMode) {
+  Device& d = require(neuronId);
+  exchange(d, QStringLiteral("SetMode"), QStringLiteral("mode %1/%2").arg(mode).arg(subMode), 3, 1);
+  d.mode = mode;
+  d.subMode = subMode;
+  changed(d.neuronId);
+}
+
+namespace {
+bool HasApplication(const Device& d) { return d.mode != 3 && d.mode != 15; }
+}  // namespace
+
+QByteArray Network::readNetworkVariable(const QString& neuronId, int index) {
+  Device& d = require(neuronId);
+  if (index < 0 || index >= d.networkVariables.size())
+    platform::Raise(err::BadIndex, QStringLiteral("Device %1 has no network variable %2").arg(Pairs(d.neuronId)).arg(index));
+  if (d.vav) vav::RefreshOutputs(d, NowMs());
+  const QByteArray value = d.networkVariables[index].value;
+  exchange(d, QStringLiteral("ReadNV"), QStringLiteral("index %1").arg(index), 3, static_cast<int>(value.size()));
+  if (!HasApplication(d))
+    platform::Raise(err::Refused, QStringLiteral("Device %1 runs no application").arg(Pairs(d.neuronId)));
+  if (d.vav) {
+    vav::RefreshOutputs(d, NowMs());
+    return d.networkVariables[index].value;
+  }
+  return value;
+}
+
+void Network::writeNetworkVariable(const QString& neuronId, int index, const QByteArray& value) {
+  Device& d = require(neuronId);
+  if (index < 0 || index >= d.networkVariables.size())
+    platform::Raise(err::BadIndex, QStringLiteral("Device %1 has no network variable %2").arg(Pairs(d.neuronId)).arg(index));
+  exchange(d, QStringLiteral("WriteNV"), QStringLiteral("index %1").arg(index), 3 + static_cast<int>(value.size()), 1);
+  NetworkVariable& nv = d.networkVariables[index];
+  if (!HasApplication(d))
+    platform::Raise(err::Refused, QStringLiteral("Device %1 runs no application").arg(Pairs(d.neuronId)));
+  if (!nv.writable)
+    platform::Raise(err::Refused, QStringLiteral("Network variable %1 of device %2 cannot be written").arg(nv.name, Pairs(d.neuronId)));
+  if (value.size() != nv.value.size())
+    platform::Raise(err::Refused, QStringLiteral("Network variable %1 of device %2 takes %3 bytes, not %4")
+                                      .arg(nv.name, Pairs(d.neuronId))
+                                      .arg(nv.value.size())
+                                      .arg(value.size()));
+  if (d.vav) vav::Evaluate(d, NowMs());  // the airflow so far, before the change
+  nv.value = value;
+  changed(d.neuronId);
+}
+
+QByteArray Network::readConfigProperty(const QString& neuronId, int index) {
+  Device& d = require(neuronId);
+  if (index < 0 || index >= d.configProperties.size())
+    platform::Raise(err::BadIndex, QStringLiteral("Device %1 has no configuration property %2").arg(Pairs(d.neuronId)).arg(index));
+  const QByteArray value = d.configProperties[index].value;
+  exchange(d, QStringLiteral("ReadCP"), QStringLiteral("index %1").arg(index), 4, static_cast<int>(value.size()));
+  return value;
+}
+
+void Network::writeConfigProperty(const QString& neuronId, int index, const QByteArray& value) {
+  writeConfigProperties(neuronId, {{index, value}});
+}
+
+void Network::writeConfigProperties(const QString& neuronId, const QList<QPair<int, QByteArray>>& values) {
+  Device& d = require(neuronId);
+  for (const auto& [index, value] : values) {
+    if (index < 0 || index >= d.configProperties.size())
+      platform::Raise(err::BadIndex, QStringLiteral("Device %1 has no configuration property %2").arg(Pairs(d.neuronId)).arg(index));
+  }
+  for (const auto& [index, value] : values)
+    exchange(d, QStringLiteral("WriteCP"), QStringLiteral("index %1").arg(index), 4 + static_cast<int>(value.size()), 1);
+  for (const auto& [index, value] : values) {
+    const ConfigProperty& cp = d.configProperties[index];
+    if (!cp.writable)
+      platform::Raise(err::Refused, QStringLiteral("Configuration property %1 of device %2 cannot be written").arg(cp.name, Pairs(d.neuronId)));
+    if (value.size() != cp.value.size())
+      platform::Raise(err::Refused, QStringLiteral("Configuration property %1 of device %2 takes %3 bytes, not %4")
+                                        .arg(cp.name, Pairs(d.neuronId))
+                                        .arg(cp.value.size())
+                                        .arg(value.size()));
+  }
+  if (d.vav) vav::Evaluate(d, NowMs());
+  for (const auto& [index, value] : values) d.configProperties[index].value = value;
+  changed(d.neuronId);
+}
+
+namespace {
+// Applies a "stops answering" fault of the step an operation belongs to.
+void StepFaultBefore(Device& d, const QString& defaultStep) {
+  const QString step = d.runtime.step.isEmpty() ? defaultStep : d.runtime.step;
+  if (d.faults.stopsAnsweringStep == step && !d.faults.stopsAnsweringDuring) d.runtime.silenced = true;
+}
+void StepFaultDuring(Device& d, const QString& defaultStep) {
+  const QString step = d.runtime.step.isEmpty() ? defaultStep : d.runtime.step;
+  if (d.faults.stopsAnsweringStep == step && d.faults.stopsAnsweringDuring) d.runtime.silenced = true;
+}
+}  // namespace
+
+void Network::removeDevice(const QString& neuronId) {
+  Device& d = require(neuronId);
+  StepFaultBefore(d, QStringLiteral("RemoveDevice"));
+  exchange(d, QStringLiteral("Remove"), QString(), 3, 1);
+  if (d.faults.refusesRemove)
+    platform::Raise(err::Refused, QStringLiteral("Device %1 refused to be removed").arg(Pairs(d.neuronId)));
+  d.onLink = false;
+  d.mode = 2;
+  d.subMode = 0;
+  StepFaultDuring(d, QStringLiteral("RemoveDevice"));
+  changed(d.neuronId);
+}
+
+QString Network::addDevice(const QString& neuronId) {
+  Device& d = require(neuronId);
+  StepFaultBefore(d, QStringLiteral("AddDevice"));
+  exchange(d, QStringLiteral("Add"), QString(), 16, 1);
+  if (d.faults.refusesAdd)
+    platform::Raise(err::Refused, QStringLiteral("Device %1 refused to be added").arg(Pairs(d.neuronId)));
+  d.onLink = true;
+  d.mode = 4;
+  d.subMode = 0;
+  d.deviceId = newDeviceId();
+  byDeviceId_.insert(d.deviceId.toUpper(), &d);
+  StepFaultDuring(d, QStringLiteral("AddDevice"));
+  changed(d.neuronId);
+  return d.deviceId;
+}
+
+ConfigSnapshot Network::saveConfiguration(const QString& neuronId) {
+  Device& d = require(neuronId);
+  StepFaultBefore(d, QStringLiteral("SaveConfig"));
+  ConfigSnapshot snap;
+  snap.neuronId = d.neuronId;
+  bool first = true;
+  auto step = [&](int index, const QByteArray& value, const char* what) {
+    exchange(d, QStringLiteral("SaveConfig"), QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(index), 4,
+             static_cast<int>(value.size()));
+    if (d.faults.saveConfigFails)
+      platform::Raise(err::Refused, QStringLiteral("Device %1 failed to save its configuration").arg(Pairs(d.neuronId)));
+    if (first) StepFaultDuring(d, QStringLiteral("SaveConfig"));
+    first = false;
+  };
+  if (d.configProperties.isEmpty() && d.networkVariables.isEmpty()) step(0, QByteArray(), "none");
+  for (int i = 0; i < d.configProperties.size(); ++i) {
+    step(i, d.configProperties[i].value, "property");
+    snap.configValues.append(d.configProperties[i].value);
+  }
+  for (int i = 0; i < d.networkVariables.size(); ++i) {
+    if (!d.networkVariables[i].writable) continue;
+    step(i, d.networkVariables[i].value, "variable");
+    snap.writableVariables.insert(i, d.networkVariables[i].value);
+  }
+  return snap;
+}
+
+void Network::restoreConfiguration(const ConfigSnapshot& snap) {
+  Device& d = require(snap.neuronId);
+  StepFaultBefore(d, QStringLiteral("RestoreConfig"));
+  bool first = true;
+  auto step = [&](int index, const QByteArray& value, const char* what) {
+    exchange(d, QStringLiteral("RestoreConfig"), QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(index),
+             4 + static_cast<int>(value.size()), 1);
+    if (d.faults.restoreConfigFails)
+      platform::Raise(err::Refused, QStringLiteral("Device %1 failed to restore its configuration").arg(Pairs(d.neuronId)));
+    if (first) StepFaultDuring(d, QStringLiteral("RestoreConfig"));
+    first = false;
+  };
+  if (d.vav) vav::Evaluate(d, NowMs());
+  bool any = false;
+  for (int i = 0; i < snap.configValues.size() && i < d.configProperties.size(); ++i) {
+    step(i, snap.configValues[i], "property");
+    if (snap.configValues[i].size() == d.configProperties[i].value.size()) d.configProperties[i].value = snap.configValues[i];
+    any = true;
+  }
+  for (auto it = snap.writableVariables.begin(); it != snap.writableVariables.end(); ++it) {
+    if (it.key() >= d.networkVariables.size()) continue;
+    step(it.key(), it.value(), "variable");
+    NetworkVariable& nv = d.networkVariables[it.key()];
+    if (nv.writable && it.value().size() == nv.value.size()) nv.value = it.value();
+    any = true;
+  }
+  if (!any) step(0, QByteArray(), "none");
+  changed(d.neuronId);
+}
+
+HostProcessor Network::readHostInfo(const QString& neuronId) {
+  Device& d = require(neuronId);
+  exchange(d, QStringLiteral("HostInfo"), QString(), 3, 12);
+  if (!d.host) platform::Raise(err::Refused, QStringLiteral("Device %1 has no host processor").arg(Pairs(d.neuronId)));
+  return *d.host;
+}
+
+// ---------------------------------------------------------------------------
+// Transfers
+
+std::unique_ptr<ImageTransfer> Network::beginNeuronTransfer(const QString& neuronId, const QString& imageName,
+                                                            const QString& programId, const QString& revision) {
+  Device& d = require(neuronId);
+  ImageTransfer::Target t{imageName, programId.toUpper(), revision, false};
+  return std::unique_ptr<ImageTransfer>(new ImageTransfer(weak_from_this(), ImageTransfer::Kind::Neuron, d.neuronId, t));
+}
+
+std::unique_ptr<ImageTransfer> Network::beginHostTransfer(const QString& neuronId, const QString& imageName,
+                                                          const QString& revision, bool processorB) {
+  Device& d = require(neuronId);
+  ImageTransfer::Target t{imageName, QString(), revision, processorB};
+  return std::unique_ptr<ImageTransfer>(new ImageTransfer(weak_from_this(), ImageTransfer::Kind::Host, d.neuronId, t));
+}
+
+ImageTransfer::ImageTransfer(std::weak_ptr<Network> network, Kind kind, QString neuronId, Target target)
+    : network_(std::move(network)), kind_(kind), neuronId_(std::move(neuronId)), target_(std::move(target)) {}
+
+ImageTransfer::~ImageTransfer() = default;
+
+ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
+  auto net = network_.lock();
+  Device* d = net ? net->device(neuronId_) : nullptr;
+  if (over_ || !d) {
+    over_ = true;
+    failed_ = true;
+    return Result::NoAnswer;
+  }
+  const bool host = kind_ == Kind::Host;
+  const QString step = host ? kHostStep : kNeuronStep;
+  const QString kind = host ? QStringLiteral("HostBlock") : QStringLiteral("NeuronBlock");
+  const QString detail = QStringLiteral("block %1").arg(nextBlock_);
+  DeviceFaults& f = d->faults;
+  if (f.stopsAnsweringStep == step) {
+    if (!f.stopsAnsweringDuring && nextBlock_ == 0) d->runtime.silenced = true;
+    if (f.stopsAnsweringDuring && nextBlock_ == f.stopsAnsweringAtBlock) d->runtime.silenced = true;
+  }
+  const int requestBytes = 4 + static_cast<int>(block.size());
+  if (host && d->answering()) {
+    if (!d->host || d->host->locked) {
+      net->exchangeQuiet(*d, kind, detail + (d->host ? QStringLiteral(": locked") : QStringLiteral(": no host")), requestBytes, 2);
+      over_ = true;
+      failed_ = true;
+      return d->host ? Result::Locked : Result::NoAnswer;
+    }
+    if (nextBlock_ == f.hostCommLostAtBlock && (f.hostCommLostTimes == 0 || d->runtime.commLossesGiven < f.hostCommLostTimes)) {
+      ++d->runtime.commLossesGiven;
+      TraceEntry t;
+      t.atMs = NowMs();
+      t.interfaceName = net->interfaceInUse_;
+      t.kind = kind;
+      t.neuronId = d->neuronId;
+      t.detail = detail + QStringLiteral(": communication lost");
+      t.bytes = requestBytes;
+      net->trace_.append(t);
+      platform::Sleep(static_cast<int>(net->channel_.transferMs(requestBytes)) + net->noAnswerTimeoutMs_);
+      over_ = true;
+      failed_ = true;
+      return Result::CommLost;
+    }
+    if (nextBlock_ == f.hostCrcErrorAtBlock && (f.hostCrcErrorTimes == 0 || d->runtime.crcErrorsGiven < f.hostCrcErrorTimes)) {
+      ++d->runtime.crcErrorsGiven;
+      net->exchangeQuiet(*d, kind, detail + QStringLiteral(": CRC error"), requestBytes, 2);
+      return Result::CrcError;
+    }
+  }
+  if (!net->exchangeQuiet(*d, kind, detail, requestBytes, 2)) {
+    over_ = true;
+    failed_ = true;
+    return Result::NoAnswer;
+  }
+  crc_ = Crc32(crc_, block);
+  bytes_ += block.size();
+  ++nextBlock_;
+  return Result::Ok;
+}
+
+ImageTransfer::Result ImageTransfer::finish() {
+  auto net = network_.lock();
+  Device* d = net ? net->device(neuronId_) : nullptr;
+  if (over_ || failed_ || !d) {
+    over_ = true;
+    return Result::NoAnswer;
+  }
+  over_ = true;
+  const bool host = kind_ == Kind::Host;
+  if (!net->exchangeQuiet(*d, host ? QStringLiteral("HostFinish") : QStringLiteral("NeuronFinish"),
+                          QStringLiteral("%1 bytes").arg(bytes_), 8, 2)) {
+    failed_ = true;
+    return Result::NoAnswer;
+  }
+  if (host) {
+    if (d->host) {
+      d->host->imageName = target_.imageName;
+      (target_.processorB ? d->host->revisionB : d->host->revisionA) = target_.revision;
+    }
+  } else {
+    d->image.name = target_.imageName;
+    d->image.size = bytes_;
+    d->image.checksum = crc_ ^ 0xFFFFFFFFu;
+    if (!target_.programId.isEmpty()) d->programId = target_.programId;
+    if (!target_.revision.isEmpty()) d->firmwareRevision = target_.revision;
+    for (ConfigProperty& cp : d->configProperties)
+      if (!cp.defaultValue.isEmpty() && cp.defaultValue.size() == cp.value.size()) cp.value = cp.defaultValue;
+    for (NetworkVariable& nv : d->networkVariables)
+      if (nv.writable) nv.value.fill('\0');
+    if (d->vav) {
+      const int fan = vav::FindNetworkVariable(*d, vav::code::FanOverride);
+      if (fan >= 0 && d->networkVariables[fan].value.size() == 2) d->networkVariables[fan].value = QByteArray::fromHex("00FF");
+      d->runtime.flow = -1;
+    }
+    d->mode = 2;
+    d->subMode = 0;
+  }
+  net->changed(d->neuronId);
+  return Result::Ok;
+}
+
+}  // namespace lonsim

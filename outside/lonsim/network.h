@@ -1,0 +1,275 @@
+#pragma once
+// The simulated LonTalk network: one channel, the network interfaces, the
+// devices and the faults of one network description (SCHEMA.md).
+//
+// Where it comes from:
+//  - Network::OpenDefault() resolves the description (PALIX_NETWORK, then the
+//    LonTalk settings' NetworkDescription, then <program folder>/demo/network.json),
+//    makes the user's copy on first use (UserCopyPath) and works on that copy;
+//  - Network::OpenFile(path) works on that file itself (it becomes the copy
+//    state is written back to);
+//  - Network::FromBytes(bytes, name) works in memory (nothing is written back).
+//  Every loader raises platform::Error 321 naming the file and what is wrong
+//  (JSON line and column, or the JSON path of a value of the wrong kind) and
+//  never changes a file when it fails.
+//  The process has one current network (Current / SetCurrent), which the link,
+//  flash and driver layers use.
+//
+// Pacing: every operation that carries a message sleeps (platform::Sleep) for
+// the time its bytes take on the channel: the request, then the answer; a
+// device that does not answer costs the time-out instead (noAnswerTimeoutMs, or
+// the time-out of an explicit message's addressing). So a 64 KiB image on
+// FT-10 takes about 6.7 s of clock time and on a faster channel less.
+//
+// Write-back: state a program changes on the devices (mode, device ID, link
+// membership, configuration property and writable variable values, firmware
+// revision and images, host revisions) is written to the backing file at once
+// after the change (at the end of a transfer for images), atomically and under
+// a lock: the file is read again and only the changed devices' entries are
+// replaced, so what another program changed in other devices is kept.
+//
+// Every message is appended to the trace (trace()).
+#include "outside/lonsim/explicit_message.h"
+#include "outside/lonsim/types.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace lonsim {
+
+class Network;
+
+// A block transfer of an image to one device (Neuron or host). Made by
+// Network::beginNeuronTransfer / beginHostTransfer; each block is paced.
+class ImageTransfer {
+ public:
+  enum class Kind { Neuron, Host };
+  enum class Result {
+    Ok,            // the block was taken
+    CrcError,      // host: the device reported a CRC error for this block (resend it)
+    CommLost,      // host: communication was lost (the transfer is over)
+    NoAnswer,      // the device does not answer (the transfer is over)
+    Locked,        // host: the host processor is locked (the transfer is over)
+  };
+
+  ImageTransfer(const ImageTransfer&) = delete;
+  ImageTransfer& operator=(const ImageTransfer&) = delete;
+  ~ImageTransfer();
+
+  Kind kind() const { return kind_; }
+  const QString& neuronId() const { return neuronId_; }
+  // The index of the next block to send (0 first).
+  int nextBlock() const { return nextBlock_; }
+  bool over() const { return over_; }
+
+  // Sends the next block. Ok advances nextBlock; CrcError keeps it (send the
+  // block again); any other result ends the transfer.
+  Result sendBlock(const QByteArray& block);
+  // Ends a transfer whose blocks were all taken: the device takes the image
+  // (see Network::beginNeuronTransfer / beginHostTransfer) and the state is
+  // written back. Returns NoAnswer when the device stopped answering, or when
+  // the transfer was over already without success.
+  Result finish();
+
+ private:
+  friend class Network;
+  struct Target {
+    QString imageName;
+    QString programId;
+    QString revision;
+    bool processorB = false;
+  };
+  ImageTransfer(std::weak_ptr<Network> network, Kind kind, QString neuronId, Target target);
+  std::weak_ptr<Network> network_;
+  Kind kind_;
+  QString neuronId_;
+  Target target_;
+  int nextBlock_ = 0;
+  qint64 bytes_ = 0;
+  quint32 crc_ = 0xFFFFFFFFu;
+  bool over_ = false;
+  bool failed_ = false;
+};
+
+class Network : public std::enable_shared_from_this<Network> {
+ public:
+  ~Network();
+
+  // --- Loading -------------------------------------------------------------
+  static std::shared_ptr<Network> OpenDefault();
+  static std::shared_ptr<Network> OpenFile(const QString& path);
+  static std::shared_ptr<Network> FromBytes(const QByteArray& bytes, const QString& name = QStringLiteral("network description"));
+  // The description the programs start from (PALIX_NETWORK, the setting, the demo).
+  static QString SourceDescriptionPath();
+  // The demo description in the program folder.
+  static QString DemoDescriptionPath();
+  // The user's copy of the description at sourcePath:
+  //   the demo: <data>/palix/network.json;
+  //   any other: <data>/palix/networks/<base name>-<8 hex digits of the absolute path's hash>.json
+  // where <data> is $XDG_DATA_HOME (else ~/.local/share).
+  static QString UserCopyPath(const QString& sourcePath);
+  // Makes the user's copy of sourcePath when it does not exist yet (after the
+  // source loaded without error) and returns its path. Never changes the source.
+  static QString EnsureUserCopy(const QString& sourcePath);
+
+  // The process's current network: OpenDefault() on first use (may raise).
+  static std::shared_ptr<Network> Current();
+  // Installs a network as current (nullptr: the next Current() opens the default again).
+  static void SetCurrent(std::shared_ptr<Network> network);
+
+  // The backing file ("" for a network from bytes) and the name used in errors.
+  const QString& filePath() const { return filePath_; }
+  const QString& name() const { return name_; }
+  // Writing back to the backing file (on by default when there is one).
+  bool writeBack() const { return writeBack_; }
+  void setWriteBack(bool on) { writeBack_ = on; }
+  // Writes the given device (all devices when empty) back now.
+  void save(const QString& neuronId = QString());
+  // The description of the present state (devices, interfaces, channel, faults).
+  QJsonObject toJson() const;
+
+  // --- Channel and interfaces ----------------------------------------------
+  const Channel& channel() const { return channel_; }
+  void setChannel(const Channel& channel) { channel_ = channel; }
+  // Time-out of an unanswered message (default 1024 ms).
+  int noAnswerTimeoutMs() const { return noAnswerTimeoutMs_; }
+  void setNoAnswerTimeoutMs(int ms) { noAnswerTimeoutMs_ = ms; }
+
+  const QList<NetworkInterface>& interfaces() const { return interfaces_; }
+  QList<NetworkInterface>& interfaces() { return interfaces_; }
+  const NetworkInterface* findInterface(const QString& name) const;  // case-insensitive
+  // The interface messages are sent through (set by the link layer when it
+  // opens the link; recorded in the trace). Raises UnknownInterface.
+  void useInterface(const QString& name);
+  const QString& interfaceInUse() const { return interfaceInUse_; }
+
+  // --- Devices -------------------------------------------------------------
+  QList<Device*> devices();
+  QList<const Device*> devices() const;
+  // Lookups by Neuron ID / device ID (case-insensitive; nullptr when unknown)
+  // take constant time, also after device IDs changed.
+  Device* device(const QString& neuronId);
+  const Device* device(const QString& neuronId) const;
+  Device* deviceById(const QString& deviceId);
+  // Rebuilds the lookup indexes; call it after changing a Device's deviceId
+  // field directly (the network's own operations keep them up to date).
+  void reindex() const;
+  // Adds a device (tests); raises when the Neuron ID is taken or malformed.
+  Device& addDevice(const Device& device);
+  // A fresh device ID (8 upper-case hex digits) not used by any device.
+  QString newDeviceId();
+
+  // --- Faults --------------------------------------------------------------
+  ServiceFaults& serviceFaults() { return serviceFaults_; }
+  const ServiceFaults& serviceFaults() const { return serviceFaults_; }
+  // The faults of a device (raises UnknownDevice).
+  DeviceFaults& deviceFaults(const QString& neuronId);
+  // Makes a device stop (or resume) answering now (runtime only).
+  void setAnswering(const QString& neuronId, bool answering);
+
+  // A download step begins for the listed devices ("" ends the step): applies
+  // the "stops answering before/during" faults of that step.
+  void beginStep(const QString& step, const QStringList& neuronIds);
+
+  // --- Messages (paced, traced) --------------------------------------------
+  // Sends an explicit message (wire form of explicit_message.h). Returns the
+  // response bytes, or nullopt when the device does not answer (after the
+  // message's own time-out) or the bytes cannot be decoded (no time spent).
+  // Only a device with that Neuron ID that answers responds; request/response
+  // service only gets response bytes (others get an empty response when the
+  // device acknowledges). Query Status (0x51) answers with the layout given in
+  // explicit_message.h; an unknown code gets a failure response.
+  std::optional<QByteArray> sendExplicit(const QByteArray& request);
+  std::optional<ExplicitResponse> sendExplicit(const ExplicitRequest& request);
+
+  // Query Status by Neuron ID: true when the device answered.
+  bool queryStatus(const QString& neuronId);
+
+  // Node state and sub-mode; raises NoAnswer / UnknownDevice.
+  struct ModeState { int mode = 0; int subMode = 0; };
+  ModeState modeState(const QString& neuronId);
+  // Sets the node state (the link layer's commands: offline, online, ...).
+  void setModeState(const QString& neuronId, int mode, int subMode);
+
+  // Network variables and configuration properties by index in the device's
+  // lists. Reads raise NoAnswer / UnknownDevice / BadIndex; writes also
+  // Refused (read-only point, wrong length). A VAV box's outputs are computed
+  // at the time of the read; an override or setpoint write takes effect at once.
+  QByteArray readNetworkVariable(const QString& neuronId, int index);
+  void writeNetworkVariable(const QString& neuronId, int index, const QByteArray& value);
+  QByteArray readConfigProperty(const QString& neuronId, int index);
+  void writeConfigProperty(const QString& neuronId, int index, const QByteArray& value);
+  // Writes several properties as one commit (all or none are taken).
+  void writeConfigProperties(const QString& neuronId, const QList<QPair<int, QByteArray>>& values);
+
+  // Removes a device from the link (it becomes unconfigured, mode 2, and not
+  // on the link) / adds it back (configured online, mode 4, on the link, with
+  // a new device ID, which is returned). Raise NoAnswer or Refused (fault).
+  void removeDevice(const QString& neuronId);
+  QString addDevice(const QString& neuronId);
+
+  // Configuration save and restore (one message per property and writable
+  // variable). Raise NoAnswer or Refused (fault).
+  ConfigSnapshot saveConfiguration(const QString& neuronId);
+  void restoreConfiguration(const ConfigSnapshot& snapshot);
+
+  // Host processor information; raises NoAnswer, or Refused for a device
+  // without a host processor.
+  HostProcessor readHostInfo(const QString& neuronId);
+
+  // Image transfers. A Neuron transfer, when finished, sets the device's
+  // image, program ID (when given) and firmware revision, resets every
+  // configuration property that has a default value, and leaves the device
+  // unconfigured (mode 2) until it is added back. A host transfer sets the
+  // host's image and revision A or B. A transfer to a device that does not
+  // answer, or (host) has no host processor or a locked one, fails at the first block.
+  std::unique_ptr<ImageTransfer> beginNeuronTransfer(const QString& neuronId, const QString& imageName,
+                                                     const QString& programId, const QString& revision);
+  std::unique_ptr<ImageTransfer> beginHostTransfer(const QString& neuronId, const QString& imageName,
+                                                   const QString& revision, bool processorB);
+  // Bytes a transfer block holds (the link layer cuts images into these).
+  static constexpr int kBlockBytes = 256;
+
+  // --- Trace ---------------------------------------------------------------
+  const QList<TraceEntry>& trace() const { return trace_; }
+  void clearTrace() { trace_.clear(); }
+  // Trace entries of one kind (and device, when given).
+  QList<TraceEntry> traceOf(const QString& kind, const QString& neuronId = QString()) const;
+
+  // --- For the loader ------------------------------------------------------
+  struct Loaded;
+  explicit Network(Loaded&& loaded);
+
+ private:
+  friend class ImageTransfer;
+  Device& require(const QString& neuronId);
+  // Paces and traces one exchange; raises NoAnswer when the device does not answer.
+  void exchange(Device& device, const QString& kind, const QString& detail, int requestBytes,
+                int responseBytes, int timeoutMs = -1);
+  bool exchangeQuiet(Device& device, const QString& kind, const QString& detail, int requestBytes,
+                     int responseBytes, int timeoutMs = -1);
+  void noteStepMessage(Device& device);
+  void changed(const QString& neuronId);
+
+  QString filePath_;
+  QString name_;
+  bool writeBack_ = false;
+  Channel channel_;
+  int noAnswerTimeoutMs_ = 1024;
+  QList<NetworkInterface> interfaces_;
+  QList<std::shared_ptr<Device>> devices_;
+  ServiceFaults serviceFaults_;
+  QString interfaceInUse_;
+  QList<TraceEntry> trace_;
+  int nextDeviceId_ = 0;
+  // Lookup indexes (upper-case keys); checked on use and rebuilt when stale.
+  mutable QHash<QString, Device*> byNeuronId_;
+  mutable QHash<QString, Device*> byDeviceId_;
+  QJsonObject extra_;  // members of the description this code does not model, kept as they are
+};
+
+}  // namespace lonsim
