@@ -1,28 +1,14 @@
 #include "outside/flash/flash_paths.h"
 
-#include "platform/app.h"
+#include "outside/helpers/registry_helper.h"
+#include "outside/lonsim/network.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include <QFileInfo>
 
 namespace flashsvc {
 
-QString DemoFolder() {
-  const QString env = qEnvironmentVariable("PALIX_DEMO_DIR");
-  if (!env.isEmpty()) return QDir::cleanPath(env);
-  // Installed beside the programs, or in the source tree above a build folder.
-  QDir dir(platform::ProgramFolder());
-  for (int up = 0; up < 4; ++up) {
-    if (QFileInfo::exists(dir.filePath("demo/network.json"))) return QDir::cleanPath(dir.filePath("demo"));
-    if (!dir.cdUp()) break;
-  }
-  return QDir::cleanPath(platform::ProgramFolder() + "/demo");
-}
+QString DemoFolder() { return QFileInfo(lonsim::Network::DemoDescriptionPath()).absolutePath(); }
 
-QString ConfigurationFolder() {
-  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (base.isEmpty()) base = QDir::homePath() + "/.local/share";
-  return base + "/palix/configurations";
-}
+QString ConfigurationFolder() { return RegistryHelper().DataFolder() + "/configurations"; }
 
 }  // namespace flashsvc

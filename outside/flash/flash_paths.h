@@ -8,7 +8,7 @@ namespace flashsvc {
 QString DemoFolder();
 
 // The folder where saved device configurations are kept between the save and
-// the restore of a download: <user data folder>/palix/configurations.
+// the restore of a download: <the suite's data folder>/configurations.
 QString ConfigurationFolder();
 
 }  // namespace flashsvc

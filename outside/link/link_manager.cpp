@@ -26,6 +26,15 @@ struct Identity {
 
 Identity IdentityOf(const lonsim::Device& d) { return {d.neuronId, d.programId, d.deviceId, d.name}; }
 
+// Takes a device back onto the link (a new device ID). A device without an
+// application stays applicationless: joining the link gives it none.
+void BringBack(lonsim::Network& network, const QString& nid) {
+  const lonsim::Device* before = std::as_const(network).device(nid);
+  const bool applicationless = before && before->mode == 3;
+  network.addDevice(nid);
+  if (applicationless) network.setModeState(nid, 3, 0);
+}
+
 }  // namespace
 
 // --- Small objects -------------------------------------------------------------
@@ -389,7 +398,7 @@ void LinkManager::strayStep(const std::shared_ptr<Discovery>& run) {
   const QString nid = run->strays[run->nextStray++];
   bool back = false;
   try {
-    d->network->addDevice(nid);
+    BringBack(*d->network, nid);
     back = true;
   } catch (const platform::Error&) {
     // It did not come back; the next discovery tries again.
@@ -446,7 +455,7 @@ void LinkManager::AddLinkDeviceAt(const QString& neuronId, const QString& /*prog
   if (!dev->onLink) {
     d->network->beginStep("AddDevice", {nid});
     try {
-      d->network->addDevice(nid);
+      BringBack(*d->network, nid);
     } catch (const platform::Error& e) {
       accepted = e.number() == lonsim::err::NoAnswer;
       return;

@@ -1,0 +1,389 @@
+#include "outside/flash/flash_host_download.h"
+
+#include "outside/flash/config_store.h"
+#include "outside/link/link_service.h"
+#include "outside/lonsim/network.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// How long a device takes to start its application after a host transfer,
+// and how long its host takes to program one transfer block.
+constexpr int kRestartMs = 2500;
+constexpr int kHostProgramMs = 15;
+
+enum class Phase { Save, Remove, Transfer, Restart, Add, Restore, Done, Stop };
+
+}  // namespace
+
+// --- Explicit messages with host processors -------------------------------------------
+
+void ExplicitMsgManager::Attach(const std::shared_ptr<LinkNetwork>& network) { network_ = network; }
+
+void ExplicitMsgManager::FinishDevice(const std::shared_ptr<LinkDevice>& /*device*/, const QString& /*text*/,
+                                      bool /*keep*/) {
+  // The exchange with the device ends; nothing is sent.
+}
+
+std::shared_ptr<HostDeviceInfo> ExplicitMsgManager::ReadHostDeviceInfo(const std::shared_ptr<LinkDevice>& device) {
+  auto network = linksvc::CurrentNetwork();
+  linksvc::CheckFailure(*network, "ExplicitMsgManager.ReadHostDeviceInfo");
+  if (!network_) platform::Raise(platform::err::InvalidProcedureCall, "ExplicitMsgManager: not attached to a link network");
+  if (!enabled_) platform::Raise(platform::err::InvalidProcedureCall, "ExplicitMsgManager: not enabled");
+  if (!device) platform::Raise(platform::err::ObjectRequired, "Object required");
+  const lonsim::HostProcessor h = network->readHostInfo(device->NeuronID());
+  return std::make_shared<HostDeviceInfo>(h.hardwareModel, h.revisionA, h.revisionB, h.locked, h.hostCode);
+}
+
+// --- The flash-host component ------------------------------------------------------
+
+struct FlashHostDownload::Impl {
+  std::shared_ptr<ImageFilesInfo> set;
+  std::shared_ptr<ImgFileInfo> img;
+  std::shared_ptr<LinkManager> link;
+  std::shared_ptr<lonsim::Network> network;
+  bool setUp = false;
+  bool query = false;
+  quint64 generation = 0;  // pending work of an older generation is dropped
+
+  // Host query.
+  QStringList queryList;
+  int queryNext = 0;
+  std::shared_ptr<platform::KeyedCollection<QString>> hostDevices = std::make_shared<platform::KeyedCollection<QString>>();
+
+  // Transfer.
+  std::shared_ptr<LinkDevice> device;
+  std::shared_ptr<DownloadDevice> downloadDevice;
+  QString nid;
+  QList<Phase> plan;
+  int pos = 0;
+  int sub = 0;
+  int status = 0;
+  int stoppedStatus = 0;
+  bool cancelled = false;
+  bool waiting = false;  // after an error, for Retry or Cancel
+  long errorCode = 0;
+  bool transferBegun = false;
+  bool removed = false;
+  std::unique_ptr<lonsim::ImageTransfer> transfer;
+  int block = 0;
+  int blocks = 0;
+  int items = 0;
+  std::optional<lonsim::ConfigSnapshot> snapshot;
+
+  Phase phase() const { return pos < plan.size() ? plan[pos] : Phase::Done; }
+};
+
+FlashHostDownload::FlashHostDownload() : d(std::make_unique<Impl>()) {}
+FlashHostDownload::~FlashHostDownload() = default;
+
+int FlashHostDownload::Status() const { return d->cancelled ? 18 : d->status; }
+int FlashHostDownload::StoppedStatus() const { return d->stoppedStatus; }
+std::shared_ptr<platform::KeyedCollection<QString>> FlashHostDownload::HostDevices() const { return d->hostDevices; }
+
+void FlashHostDownload::schedule(int delayMs) {
+  std::weak_ptr<FlashHostDownload> weak = weak_from_this();
+  const quint64 generation = d->generation;
+  linksvc::Post(delayMs, [weak, generation] {
+    auto self = weak.lock();
+    if (!self || self->d->generation != generation) return;
+    if (self->d->query) self->runQuery();
+    else self->run();
+  });
+}
+
+void FlashHostDownload::Setup(const std::shared_ptr<ImageFilesInfo>& imageSet, const std::shared_ptr<ImgFileInfo>& imgInfo,
+                              bool /*direct*/, const std::shared_ptr<LinkChannel>& /*channel*/,
+                              const std::shared_ptr<LinkManager>& link, bool query, long /*processorType*/) {
+  d->network = link ? link->network() : linksvc::CurrentNetwork();
+  linksvc::CheckFailure(*d->network, "FlashHostDownload.Setup");
+  ++d->generation;
+  d->set = imageSet;
+  d->img = imgInfo;
+  d->link = link;
+  d->query = query;
+  d->setUp = true;
+  if (!query) return;
+  d->hostDevices = std::make_shared<platform::KeyedCollection<QString>>();
+  d->queryList.clear();
+  d->queryNext = 0;
+  for (const lonsim::Device* dev : std::as_const(*d->network).devices())
+    if (dev->onLink && dev->kind == 1) d->queryList << dev->neuronId;
+  schedule(0);
+}
+
+// One device per message-loop turn.
+void FlashHostDownload::runQuery() {
+  if (d->queryNext >= d->queryList.size()) return;
+  const QString nid = d->queryList[d->queryNext++];
+  try {
+    d->network->readHostInfo(nid);
+    if (!d->hostDevices->Contains(nid)) d->hostDevices->Add(nid, nid);
+  } catch (const platform::Error&) {
+    // No host processor, or no answer: not a host device.
+  }
+  schedule(0);
+}
+
+void FlashHostDownload::StartDownload(const std::shared_ptr<LinkDevice>& device,
+                                      const std::shared_ptr<DownloadDevice>& downloadDevice) {
+  if (!d->setUp || d->query)
+    platform::Raise(platform::err::InvalidProcedureCall, "FlashHostDownload: not set up for a transfer");
+  linksvc::CheckFailure(*d->network, "FlashHostDownload.StartDownload");
+  if (!device || !downloadDevice || !d->img || !d->set) platform::Raise(platform::err::ObjectRequired, "Object required");
+  ++d->generation;
+  d->device = device;
+  d->downloadDevice = downloadDevice;
+  d->nid = device->NeuronID();
+  d->plan.clear();
+  if (d->set->ImageKind() == 2) {
+    if (downloadDevice->StepRequired(dlstep::SaveConfig)) d->plan << Phase::Save;
+    if (downloadDevice->StepRequired(dlstep::RemoveDevice)) d->plan << Phase::Remove;
+    d->plan << Phase::Transfer << Phase::Restart;
+    if (downloadDevice->StepRequired(dlstep::AddDevice)) d->plan << Phase::Add;
+    if (downloadDevice->StepRequired(dlstep::RestoreConfig)) d->plan << Phase::Restore;
+  } else {
+    d->plan << Phase::Transfer << Phase::Restart;
+    d->transferBegun = true;  // the transfer is the first thing it does
+  }
+  d->plan << Phase::Done;
+  d->pos = 0;
+  d->sub = 0;
+  d->status = d->plan.first() == Phase::Save ? 1 : (d->plan.first() == Phase::Remove ? 8 : 4);
+  const lonsim::Device* dev = std::as_const(*d->network).device(d->nid);
+  d->items = dev ? static_cast<int>(dev->configProperties.size()) : 0;
+  if (dev)
+    for (const lonsim::NetworkVariable& nv : dev->networkVariables) d->items += nv.writable ? 1 : 0;
+  schedule(0);
+}
+
+void FlashHostDownload::Retry(bool crcError) {
+  if (!d->waiting) return;
+  d->waiting = false;
+  ++d->generation;
+  if (d->phase() == Phase::Transfer && !(crcError && d->errorCode == 1 && d->transfer)) {
+    d->transfer.reset();  // the transfer starts again from its first block
+    d->sub = 0;
+  } else if (d->phase() != Phase::Transfer) {
+    d->sub = 0;
+  }
+  schedule(0);
+}
+
+void FlashHostDownload::Cancel() {
+  if (d->cancelled) return;
+  d->cancelled = true;
+  if (d->query || !d->setUp || d->plan.isEmpty()) return;
+  const bool paused = d->waiting;
+  if (d->transferBegun && !paused) return;  // the device is finished first
+  // Stop here: put the device back on the link when it was taken off.
+  ++d->generation;
+  d->waiting = false;
+  d->transfer.reset();
+  d->plan = {};
+  if (d->removed) d->plan << Phase::Add;
+  d->plan << Phase::Stop;
+  d->pos = 0;
+  d->sub = 0;
+  schedule(0);
+}
+
+void FlashHostDownload::run() {
+  auto self = shared_from_this();  // listeners may release the component
+  const quint64 generation = d->generation;
+  auto stillCurrent = [&] { return d->generation == generation; };
+  auto next = [&](int delayMs = 0) {
+    if (!stillCurrent()) return;
+    ++d->pos;
+    d->sub = 0;
+    schedule(delayMs);
+  };
+  auto fail = [&](long code, int value) {
+    d->waiting = true;
+    d->errorCode = code;
+    ErrorEvent.raise(code, value);  // a listener may Retry, Cancel or release from here
+  };
+  auto failFrom = [&](const platform::Error& e, int value) {
+    fail(e.number() == lonsim::err::Refused ? 3 : 2, value);
+  };
+
+  switch (d->phase()) {
+    case Phase::Save: {
+      if (d->sub == 0) {
+        d->status = 1;
+        UpdateStatus.raise(1, QStringLiteral("Saving the device configuration..."));
+        if (!stillCurrent()) return;
+        const QString code = d->downloadDevice->HostCode();
+        bool known = false;
+        const int hostCode = code.toInt(&known);
+        if (!known || !d->img->file().templates.contains(hostCode)) {
+          fail(4, 1);
+          return;
+        }
+        HostDownloadSaveRestoreConfigInit.raise(d->items);
+        if (!stillCurrent()) return;
+        d->sub = 1;
+        schedule(0);
+        return;
+      }
+      d->status = 2;
+      UpdateStatus.raise(2, QStringLiteral("Reading the device configuration..."));
+      if (!stillCurrent()) return;
+      try {
+        d->network->beginStep("SaveConfig", {d->nid});
+        d->snapshot = d->network->saveConfiguration(d->nid);
+        flashsvc::WriteSnapshot(*d->snapshot);
+      } catch (const platform::Error& e) {
+        failFrom(e, 1);
+        return;
+      }
+      UpdateProgressBar.raise(d->items);
+      if (!stillCurrent()) return;
+      UpdateStatusLog.raise(1);
+      next();
+      return;
+    }
+    case Phase::Remove: {
+      d->status = 8;
+      UpdateStatus.raise(8, QStringLiteral("Removing the device from the link..."));
+      if (!stillCurrent()) return;
+      try {
+        d->network->beginStep("RemoveDevice", {d->nid});
+        d->network->removeDevice(d->nid);
+      } catch (const platform::Error& e) {
+        failFrom(e, 8);
+        return;
+      }
+      d->removed = true;
+      if (d->link) d->link->noteDeviceRemoved(d->nid);
+      UpdateStatusLog.raise(8);
+      next();
+      return;
+    }
+    case Phase::Transfer: {
+      const flashsvc::ImageFile& file = d->img->file();
+      const int step = std::max(1, file.transferStep);
+      if (!d->transfer) {
+        d->status = 4;
+        d->transferBegun = true;
+        UpdateStatus.raise(4, QStringLiteral("Transferring the host image..."));
+        if (!stillCurrent()) return;
+        d->network->beginStep("HostDownload", {d->nid});
+        const bool processorB = file.processorCode == 20 || file.processorCode == 36;
+        d->transfer = d->network->beginHostTransfer(d->nid, QFileInfo(file.path).fileName(), file.revision, processorB);
+        d->block = 0;
+        d->blocks = static_cast<int>((file.image.size() + step - 1) / step);
+        schedule(0);
+        return;
+      }
+      if (d->block < d->blocks) {
+        const auto result = d->transfer->sendBlock(file.image.mid(qsizetype(d->block) * step, step));
+        if (!stillCurrent()) return;
+        using R = lonsim::ImageTransfer::Result;
+        if (result == R::CrcError) {
+          fail(1, 4);
+          return;
+        }
+        if (result != R::Ok) {
+          d->transfer.reset();
+          fail(2, 4);
+          return;
+        }
+        ++d->block;
+        if (d->block % 10 == 0) {
+          UpdateProgressBar.raise(1);
+          if (!stillCurrent()) return;
+        }
+        schedule(kHostProgramMs);
+        return;
+      }
+      if (d->transfer->finish() != lonsim::ImageTransfer::Result::Ok) {
+        d->transfer.reset();
+        fail(2, 4);
+        return;
+      }
+      d->transfer.reset();
+      next();
+      return;
+    }
+    case Phase::Restart: {
+      if (d->sub == 0) {
+        d->status = 5;
+        UpdateStatus.raise(5, QStringLiteral("Waiting for the application to start..."));
+        if (!stillCurrent()) return;
+        d->sub = 1;
+        schedule(kRestartMs);
+        return;
+      }
+      d->status = 6;
+      UpdateStatusLog.raise(6);
+      next();
+      return;
+    }
+    case Phase::Add: {
+      d->status = 9;
+      UpdateStatus.raise(9, QStringLiteral("Adding the device to the link..."));
+      if (!stillCurrent()) return;
+      try {
+        d->network->beginStep("AddDevice", {d->nid});
+        d->network->addDevice(d->nid);
+      } catch (const platform::Error& e) {
+        failFrom(e, 9);
+        return;
+      }
+      d->removed = false;
+      if (d->link) d->link->noteDeviceAdded(d->nid);
+      UpdateStatusLog.raise(9);
+      next();
+      return;
+    }
+    case Phase::Restore: {
+      if (d->sub == 0) {
+        d->status = 10;
+        UpdateStatus.raise(10, QStringLiteral("Restoring the device configuration..."));
+        if (!stillCurrent()) return;
+        HostDownloadSaveRestoreConfigInit.raise(d->items);
+        if (!stillCurrent()) return;
+        d->sub = 1;
+        schedule(0);
+        return;
+      }
+      d->status = 11;
+      UpdateStatus.raise(11, QStringLiteral("Writing the device configuration..."));
+      if (!stillCurrent()) return;
+      try {
+        if (!d->snapshot) d->snapshot = flashsvc::ReadSnapshot(d->nid);
+        if (!d->snapshot)
+          platform::Raise(lonsim::err::Refused, QStringLiteral("No saved configuration of %1").arg(d->nid));
+        d->network->beginStep("RestoreConfig", {d->nid});
+        d->network->restoreConfiguration(*d->snapshot);
+      } catch (const platform::Error& e) {
+        failFrom(e, 10);
+        return;
+      }
+      UpdateProgressBar.raise(d->items);
+      if (!stillCurrent()) return;
+      UpdateStatusLog.raise(10);
+      next();
+      return;
+    }
+    case Phase::Done: {
+      d->network->beginStep(QString(), {d->nid});
+      d->status = 14;
+      ++d->generation;  // nothing more to do
+      UpdateStatusLog.raise(14);
+      return;
+    }
+    case Phase::Stop: {
+      d->network->beginStep(QString(), {d->nid});
+      d->stoppedStatus = 4;
+      d->status = 18;
+      ++d->generation;
+      UpdateStatusLog.raise(18);
+      return;
+    }
+  }
+}

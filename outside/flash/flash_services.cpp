@@ -1,0 +1,326 @@
+#include "outside/flash/flash_services.h"
+
+#include "outside/flash/config_store.h"
+#include "outside/helpers/lontalk_settings.h"
+#include "outside/helpers/lonworks_drivers.h"
+#include "outside/link/link_service.h"
+#include "outside/lonsim/network.h"
+#include "platform/app.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+
+#include <QFileInfo>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::shared_ptr<FSServices>& FsSlot() {
+  static std::shared_ptr<FSServices> slot;
+  return slot;
+}
+
+std::shared_ptr<FNServices>& FnSlot() {
+  static std::shared_ptr<FNServices> slot;
+  return slot;
+}
+
+// The loader writes the image in pieces of this many bytes, and the device
+// takes this long to program each piece into its memory.
+constexpr int kNeuronWriteBytes = 64;
+constexpr int kNeuronProgramMs = 10;
+
+// Download-state codes of the managers' DownloadDeviceState.
+constexpr long kSaving = 2, kTransferring = 6, kRestoring = 11;
+
+std::vector<std::shared_ptr<DownloadDeviceInfo>> RecordsOf(const std::shared_ptr<DeviceCollection>& devices) {
+  std::vector<std::shared_ptr<DownloadDeviceInfo>> out;
+  if (devices)
+    for (const auto& r : *devices)
+      if (r) out.push_back(r);
+  return out;
+}
+
+QStringList NeuronIdsOf(const std::vector<std::shared_ptr<DownloadDeviceInfo>>& records) {
+  QStringList out;
+  for (const auto& r : records) out << r->NeuronID();
+  return out;
+}
+
+// Write reports the loader gives for an NXE file of fileBytes: 48 for every
+// 2500 bytes of the file (rounded, halves to even); none for a small file.
+int WriteReportsFor(qint64 fileBytes) {
+  const double ratio = std::abs(static_cast<double>(fileBytes) / 2500.0);
+  return 48 * static_cast<int>(std::nearbyint(ratio));
+}
+
+}  // namespace
+
+// --- Flash-support services ------------------------------------------------------
+
+QString FolderProvider::HelpFolder() const { return platform::ProgramFolder() + "/help"; }
+
+namespace {
+
+std::shared_ptr<DirectoryEntries> Entries(const std::function<bool(const lonsim::Device&)>& wanted) {
+  auto out = std::make_shared<DirectoryEntries>();
+  auto network = linksvc::CurrentNetwork();
+  for (const lonsim::Device* d : std::as_const(*network).devices()) {
+    if (!d->onLink || d->kind != 1 || !wanted(*d)) continue;
+    out->Add(linksvc::EntryFor(network, d->neuronId), d->neuronId);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<DirectoryEntries> DeviceDirectory::EntriesByModel(const QString& model) const {
+  return Entries([&](const lonsim::Device& d) { return d.model.compare(model, Qt::CaseInsensitive) == 0; });
+}
+
+std::shared_ptr<DirectoryEntries> DeviceDirectory::AllEntries() const {
+  return Entries([](const lonsim::Device&) { return true; });
+}
+
+std::shared_ptr<DirectoryEntries> DeviceDirectory::EntriesByProgramID(const QString& programId) const {
+  const QString id = QString(programId).remove('-');
+  return Entries([&](const lonsim::Device& d) { return d.programId.compare(id, Qt::CaseInsensitive) == 0; });
+}
+
+QString DeviceDirectory::DeviceIDOf(const QString& neuronId) const {
+  const lonsim::Device* d = std::as_const(*linksvc::CurrentNetwork()).device(neuronId);
+  return d && d->onLink ? d->deviceId : QString();
+}
+
+QString DeviceDirectory::ProgramIDOf(const QString& neuronId) const {
+  const lonsim::Device* d = std::as_const(*linksvc::CurrentNetwork()).device(neuronId);
+  return d && d->onLink ? d->programId : QString();
+}
+
+FSServices::FSServices()
+    : catalog_(std::make_shared<::ImageFileCatalog>()),
+      directory_(std::make_shared<::DeviceDirectory>()),
+      folders_(std::make_shared<::FolderProvider>()) {}
+
+void FSServices::StartLinkServices() {
+  linksvc::CheckFailure("FSServices.StartLinkServices");
+  LinkServicesApp::Global().LinkManager();
+}
+
+void FSServices::StopLinkServices() {
+  linksvc::CheckFailure("FSServices.StopLinkServices");
+  LinkServicesApp::Global().ReleaseLink();
+}
+
+std::shared_ptr<::LinkManager> FSServices::LinkManager() const { return LinkServicesApp::Global().CurrentLink(); }
+
+std::shared_ptr<::LinkManagerListener> FSServices::LinkManagerListener() const {
+  auto link = LinkManager();
+  return link ? link->Listener() : nullptr;
+}
+
+std::shared_ptr<::LinkChannel> FSServices::LinkChannel() const {
+  const lonsim::Channel& c = linksvc::CurrentNetwork()->channel();
+  return std::make_shared<::LinkChannel>(c.type, c.bitRate);
+}
+
+std::shared_ptr<::DownloadDevice> FSServices::CreateDownloadDevice(const QString& imageFileName, const QString& programId,
+                                                                   bool isHostDevice, bool isApplicationless,
+                                                                   const QString& hostCode) const {
+  std::shared_ptr<ImageFilesInfo> set;
+  try {
+    set = catalog_->ImageFilesInfoByName(imageFileName);
+  } catch (const platform::Error&) {
+    return nullptr;
+  }
+  if (!set || !set->IsComplete()) return nullptr;
+  if (set->ImageKind() == 2 && !isHostDevice) return nullptr;
+  return std::make_shared<::DownloadDevice>(imageFileName, set->ImageKind(), programId, isHostDevice, isApplicationless,
+                                            hostCode);
+}
+
+std::shared_ptr<FSServices> FSServicesGlobal::FSServices() { return FsSlot(); }
+
+void FSServicesGlobal::Init() {
+  linksvc::CheckFailure("FSServices.Init");
+  if (!FsSlot()) FsSlot() = std::make_shared<::FSServices>();
+}
+
+void FSServicesGlobal::Term() {
+  linksvc::CheckFailure("FSServices.Term");
+  FsSlot().reset();
+}
+
+// --- Neuron-download services ------------------------------------------------------
+
+FNServices::FNServices(std::shared_ptr<::FSServices> services)
+    : services_(std::move(services)),
+      downloadManager_(std::make_shared<::DownloadManager>()),
+      configManager_(std::make_shared<::ConfigManager>()) {}
+
+void FNServices::Close() {}
+
+std::shared_ptr<FNServices> FNServicesGlobal::FNServices() { return FnSlot(); }
+
+void FNServicesGlobal::Init(const std::shared_ptr<::FSServices>& services) {
+  linksvc::CheckFailure("FNServices.Init");
+  if (!services) platform::Raise(platform::err::ObjectRequired, "Object required: FSServices");
+  FnSlot() = std::make_shared<::FNServices>(services);
+}
+
+void FNServicesGlobal::Term() {
+  linksvc::CheckFailure("FNServices.Term");
+  FnSlot().reset();
+}
+
+void DownloadManager::Cancel() { cancelled_ = true; }
+
+void DownloadManager::SaveConfiguration(const std::shared_ptr<DeviceCollection>& devices, int /*deviceCount*/) {
+  auto network = linksvc::CurrentNetwork();
+  linksvc::CheckFailure(*network, "DownloadManager.SaveConfiguration");
+  if (running_) platform::Raise(platform::err::InvalidProcedureCall, "DownloadManager: a save or transfer is running");
+  const auto records = RecordsOf(devices);
+  if (records.empty()) return;
+  auto self = shared_from_this();
+  running_ = true;
+  cancelled_ = false;
+  network->beginStep("SaveConfig", NeuronIdsOf(records));
+  int index = 0;
+  std::shared_ptr<DownloadDeviceInfo> last;
+  for (const auto& record : records) {
+    if (cancelled_) break;
+    ++index;
+    last = record;
+    DownloadDeviceState.raise(index, record, kSaving);
+    platform::DoEvents();
+    bool ok = false;
+    try {
+      flashsvc::WriteSnapshot(network->saveConfiguration(record->NeuronID()));
+      ok = true;
+    } catch (const platform::Error&) {
+    }
+    if (!ok) NeuronError.raise(record, long(dlstep::SaveConfig));
+    DownloadStatusLog.raise(ok, record, long(dlstep::SaveConfig));
+    platform::DoEvents();
+  }
+  network->beginStep(QString(), NeuronIdsOf(records));
+  running_ = false;
+  DownloadDeviceState.raise(-1, last, kSaving);
+}
+
+void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& devices, bool resetAfter) {
+  auto network = linksvc::CurrentNetwork();
+  linksvc::CheckFailure(*network, "DownloadManager.DownloadImage");
+  if (running_) platform::Raise(platform::err::InvalidProcedureCall, "DownloadManager: a save or transfer is running");
+  devices_ = std::make_shared<DeviceCollection>();
+  const auto records = RecordsOf(devices);
+  if (records.empty()) return;
+  auto self = shared_from_this();
+  running_ = true;
+  cancelled_ = false;
+
+  // The loader takes the network interface's driver for itself.
+  const QString interfaceName = LonTalkSettings().NetworkInterface();
+  short handle = -1;
+  const int rc = ldv_open(interfaceName, handle);
+  if (rc != LDV_OK) {
+    NFDCannotOpenDriver.raise();
+    for (const auto& record : records) DownloadStatusLog.raise(false, record, long(dlstep::NeuronDownload));
+    running_ = false;
+    DownloadDeviceState.raise(-1, records.back(), kTransferring);
+    return;
+  }
+
+  network->beginStep("NeuronDownload", NeuronIdsOf(records));
+  int index = 0;
+  std::shared_ptr<DownloadDeviceInfo> last;
+  for (const auto& record : records) {
+    if (cancelled_) break;
+    ++index;
+    last = record;
+    const QString nid = record->NeuronID();
+    DownloadDeviceState.raise(index, record, kTransferring);
+    if (index == 1) NLControlStatus.raise(index, QStringLiteral("Opening driver"));
+    platform::DoEvents();
+
+    bool ok = false;
+    bool deviceFault = false;
+    try {
+      const flashsvc::ImageFile nxe = flashsvc::ReadImageFile(record->NxePath());
+      if (nxe.kind != flashsvc::ImageFileKind::Nxe)
+        platform::Raise(platform::err::BadFileFormat, record->NxePath() + ": not a Neuron image");
+      const QString fileName = QFileInfo(record->NxePath()).fileName();
+      NLControlStatus.raise(index, QStringLiteral("Information:Setting device in application less state"));
+      deviceFault = true;
+      network->setModeState(nid, 3, 0);
+      NLControlStatus.raise(index, QStringLiteral("Information:Download of [%1] to %2 started").arg(fileName, nid));
+      auto transfer = network->beginNeuronTransfer(nid, fileName, nxe.programId, nxe.revision);
+      const int block = kNeuronWriteBytes;
+      const int blocks = static_cast<int>((nxe.image.size() + block - 1) / block);
+      int reports = WriteReportsFor(QFileInfo(record->NxePath()).size());
+      if (reports == 0) reports = blocks;
+      int reported = 0;
+      lonsim::ImageTransfer::Result result = lonsim::ImageTransfer::Result::Ok;
+      for (int b = 0; b < blocks && result == lonsim::ImageTransfer::Result::Ok; ++b) {
+        result = transfer->sendBlock(nxe.image.mid(b * block, block));
+        if (result != lonsim::ImageTransfer::Result::Ok) break;
+        platform::Sleep(kNeuronProgramMs);
+        const int due = static_cast<int>(qint64(b + 1) * reports / blocks);
+        for (; reported < due; ++reported)
+          NLControlStatus.raise(
+              index, QStringLiteral("Information:Writing device's memory at 0x%1")
+                         .arg(QString::number(qint64(reported) * nxe.image.size() / reports, 16).toUpper().rightJustified(4, '0')));
+        platform::DoEvents();  // a cancel finishes this device first
+      }
+      if (result == lonsim::ImageTransfer::Result::Ok) result = transfer->finish();
+      if (result == lonsim::ImageTransfer::Result::Ok) {
+        if (resetAfter) NLControlStatus.raise(index, QStringLiteral("Information:Reseting device"));
+        ok = true;
+      }
+    } catch (const platform::Error&) {
+    }
+    if (ok) {
+      devices_->Add(nid, record);
+    } else if (deviceFault) {
+      NeuronError.raise(record, long(dlstep::NeuronDownload));
+    }
+    DownloadStatusLog.raise(ok, record, long(dlstep::NeuronDownload));
+    platform::DoEvents();
+    if (cancelled_ && index < static_cast<int>(records.size())) {
+      DownloadTerminated.raise(devices_->Count(), record);
+      break;
+    }
+  }
+  network->beginStep(QString(), NeuronIdsOf(records));
+  ldv_close(handle);
+  running_ = false;
+  DownloadDeviceState.raise(-1, last, kTransferring);
+}
+
+void ConfigManager::RestoreConfiguration(const std::shared_ptr<DeviceCollection>& devices, int /*deviceCount*/) {
+  auto network = linksvc::CurrentNetwork();
+  linksvc::CheckFailure(*network, "ConfigManager.RestoreConfiguration");
+  const auto records = RecordsOf(devices);
+  if (records.empty()) return;
+  auto self = shared_from_this();
+  network->beginStep("RestoreConfig", NeuronIdsOf(records));
+  int index = 0;
+  for (const auto& record : records) {
+    ++index;
+    DownloadDeviceState.raise(index, record, kRestoring);
+    platform::DoEvents();
+    bool ok = false;
+    try {
+      const std::optional<lonsim::ConfigSnapshot> snapshot = flashsvc::ReadSnapshot(record->NeuronID());
+      if (snapshot) {
+        network->restoreConfiguration(*snapshot);
+        ok = true;
+      }
+    } catch (const platform::Error&) {
+    }
+    DownloadStatusLog.raise(ok, record, long(dlstep::RestoreConfig));
+    platform::DoEvents();
+  }
+  network->beginStep(QString(), NeuronIdsOf(records));
+  DownloadDeviceState.raise(-1, records.back(), kRestoring);
+}
