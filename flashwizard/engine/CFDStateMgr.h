@@ -3,11 +3,20 @@
 // action of each state, the flash services and the link, discovery of the
 // devices on the link.
 #include "platform/event.h"
+#include "platform/keyed_collection.h"
 
 #include <QString>
 #include <memory>
+#include <vector>
 
+class CFDDownloadStateMgr;
+class DeviceCollection;
+class DownloadDeviceInfo;
 class IFDFlashDownload;
+class LinkDevice;
+class LinkDeviceSet;
+class LinkManager;
+class LinkManagerListener;
 
 // Program states (the numbers cross into the wizard and the download sequence).
 namespace ps {
@@ -77,9 +86,25 @@ class CFDStateMgr {
   virtual void TermLink(bool bFull);
   virtual void SearchForServers(bool bKeepCollections);
 
+  virtual void InitFNServices();
+  virtual void TermFNServices();
+
   // Discovery.
+  void ResetDeviceCollections();
+  static int DiscoveryProcessorType() { return 1; }
   virtual void DiscoverLink(bool& bServerFound, int& iMode);
-  int DiscoveryProcessorType() const { return 1; }
+  // The discovery timer's test: True when discovery was declared complete now.
+  bool CheckDiscoveryComplete();
+  bool DeviceRequestsCode(const QString& sDeviceID);
+  // A device kind as discovery compares it: 1, 2 and 3 stand, anything else is 0.
+  static int DeviceKindOf(int iKind);
+
+  // The devices handed to and confirmed by the removal and adding steps.
+  std::shared_ptr<DeviceCollection> LinkDevicesToRemove() const { return devicesToRemove_; }
+  std::shared_ptr<DeviceCollection> LinkDevicesRemoved() const { return devicesRemoved_; }
+  std::shared_ptr<DeviceCollection> LinkDevicesToAdd() const { return devicesToAdd_; }
+  std::shared_ptr<DeviceCollection> LinkDevicesAdded() const { return devicesAdded_; }
+  void RaiseDownloadStatus(const QString& sMsg);
 
   // The string-table text of a program state; empty for a state without one.
   static QString StateText(int eState);
@@ -89,6 +114,10 @@ class CFDStateMgr {
   platform::Event<bool&> WaitForServerInstall;        // bWait
   platform::Event<bool&, QString&> TerminateApplication;  // bError, sMsg
   platform::Event<QString&> DownloadStatus;           // sMsg
+  // iDownloadCount, oDownloadDevice, eDwnldSeqState
+  platform::Event<short&, std::shared_ptr<DownloadDeviceInfo>&, int&> DownloadDeviceState;
+  // bSuccess, oDownloadDevice, eDwnldSeqState
+  platform::Event<bool&, std::shared_ptr<DownloadDeviceInfo>&, int&> DownloadStatusLog;
   platform::Event<QString&> LinkStatus;               // sMsg
 
  protected:
@@ -96,10 +125,51 @@ class CFDStateMgr {
   virtual void ShowDiscoveryResult();
   void raiseLinkStatus(const QString& text);
 
+  // Handlers of the link's events.
+  void m_oLinkManagerListener_DiscoveryRequested(long eRSC_ServerClass, const QString& sServerPath);
+  void m_oLinkManagerListener_LinkDiscovered(bool bPassiveModeRequired);
+  void m_oLinkManagerListener_LinkStatus(long eStatusLevel, const QString& sStatus);
+  void m_oLinkManagerListener_AppExitRequired(long eStatusLevel, const QString& sStatusDescription, long eExitReason);
+  void m_oLinkManagerListener_DeviceAddedToLink(const QString& sNeuronID, const QString& sProgramID,
+                                                const QString& sDeviceID, QString sDeviceName);
+  void m_oLinkManagerListener_OnDeviceModified(const QString& sNeuronID, const QString& sProgramID,
+                                               const QString& sDeviceID, QString sDeviceName);
+  void m_oLinkManagerListener_ServerFoundConnect(bool& bConnect, bool& bPermanent);
+  void m_oLinkManagerListener_SupportServerConnection(bool& bSupport);
+  void m_oLinkManagerListener_WaitForServerInstall(bool bWait);
+
  private:
+  using DeviceIds = platform::KeyedCollection<QString>;  // key Neuron ID, item device ID
+
   QString ProgramStateText() const { return StateText(m_eProgramState); }
   IFDFlashDownload& downloadObject() const;
+  void hookListener(std::shared_ptr<LinkManagerListener> listener);
+  void unhookListener();
+  bool IsDeviceEligible(const std::shared_ptr<LinkDevice>& oLinkDevice);
+  short CountIneligibleDevices();
+  // The link's device list: LinkSession, Network, Devices.
+  std::shared_ptr<LinkDeviceSet> linkDeviceList(QString* localNeuronID = nullptr);
+  void switchDiscoveryTimer(bool on);
+  bool discoveryTimerOn();
+  bool hasProgramInfo(const QString& sProgramID);
+  void addingDeviceStatus(const QString& name);
 
+  std::shared_ptr<DeviceCollection> devicesToRemove_;
+  std::shared_ptr<DeviceCollection> devicesRemoved_;
+  std::shared_ptr<DeviceCollection> devicesToAdd_;
+  std::shared_ptr<DeviceCollection> devicesAdded_;
+  short discoveredCount_ = 0;
   std::shared_ptr<IFDFlashDownload> flashDownload_;
+  std::shared_ptr<CFDDownloadStateMgr> hostQuery_;
+  std::shared_ptr<DeviceIds> codeRequesting_;
+  std::shared_ptr<DeviceIds> announced_;
+  std::shared_ptr<DeviceIds> listed_;
+  qint64 lastActivity_ = 0;  // seconds since the epoch; 0 at creation
   int exitReason_ = -1;
+  std::shared_ptr<LinkManagerListener> m_oLinkManagerListener;
+  std::vector<platform::Subscription> listenerEvents_;
+  std::shared_ptr<LinkDeviceSet> m_PkDas;
 };
+
+// The link manager, asked of the flash services anew; nothing when there is none.
+std::shared_ptr<LinkManager> CurrentLinkManager();

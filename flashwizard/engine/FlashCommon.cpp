@@ -1,5 +1,7 @@
 #include "flashwizard/engine/FlashCommon.h"
 
+#include "outside/helpers/lonworks_drivers.h"
+
 namespace FlashCommon {
 
 short ProgramIDDeviceClass(const QString& sProgramID) {
@@ -58,6 +60,14 @@ QByteArray HexStringToBytes(const QString& sHex, bool& bOk) {
   }
   bOk = true;
   return bytes;
+}
+
+bool CanOpenNetworkDriver(const QString& sInterfaceName) {
+  short handle = 0;
+  const QByteArray name = sInterfaceName.toLocal8Bit();
+  if (ldv_open(name.constData(), handle) != LDV_OK) return false;
+  ldv_close(handle);
+  return true;
 }
 
 }  // namespace FlashCommon

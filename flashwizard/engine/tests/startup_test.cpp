@@ -188,7 +188,7 @@ TEST_F(StartUp, AStartUpErrorShowsTheShutDownBox) {
 
 namespace {
 
-QString ProgramUnderTest() { return platform::ProgramPath("PalixFDW"); }
+QString ProgramUnderTest() { return QStringLiteral(PALIX_FDW_PROGRAM); }
 
 }  // namespace
 

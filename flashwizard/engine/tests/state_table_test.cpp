@@ -5,6 +5,7 @@
 #include "flashwizard/engine/StringTable.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "platform/error.h"
+#include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -43,10 +44,10 @@ class RecordingStateMgr : public CFDStateMgr {
   void InitFSServices() override { record("InitFSServices"); }
   void TermFSServices() override { record("TermFSServices"); }
   void InitLink() override { record("InitLink"); }
-  void TermLink(bool bFull) override { record(QString("TermLink(%1)").arg(bFull)); }
-  void SearchForServers(bool bKeep) override { record(QString("SearchForServers(%1)").arg(bKeep)); }
+  void TermLink(bool bFull) override { record(QString("TermLink(%1)").arg(bFull ? "true" : "false")); }
+  void SearchForServers(bool bKeep) override { record(QString("SearchForServers(%1)").arg(bKeep ? "true" : "false")); }
   void DiscoverLink(bool& bServerFound, int& iMode) override {
-    record(QString("DiscoverLink(%1,%2)").arg(bServerFound).arg(iMode));
+    record(QString("DiscoverLink(%1,%2)").arg(bServerFound ? "true" : "false").arg(iMode));
   }
   void ShowDiscoveryResult() override { record("ShowDiscoveryResult"); }
 };

@@ -1,0 +1,99 @@
+#include "flashwizard/engine/CFDDownloadStateMgr.h"
+
+#include "flashwizard/engine/CFDStateMgr.h"
+#include "flashwizard/engine/MMain.h"
+#include "outside/flash/flash_services.h"
+#include "outside/flash/flash_host_download.h"
+#include "outside/link/link_manager.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+
+namespace {
+
+int programState() {
+  auto mgr = MMain::FDStateMgr();
+  return mgr ? mgr->ProgramState() : ps::Discovering;
+}
+
+}  // namespace
+
+CFDDownloadStateMgr::CFDDownloadStateMgr() = default;
+CFDDownloadStateMgr::~CFDDownloadStateMgr() = default;
+
+void CFDDownloadStateMgr::queryProgressRange(int) {}
+void CFDDownloadStateMgr::queryProgressValue(int) {}
+void CFDDownloadStateMgr::queryProgressFull() {}
+
+bool CFDDownloadStateMgr::showsProgress() const {
+  // Only a download run shows the query's progress: the discovery instance
+  // has no image set, also when it queries outside a discovery (the
+  // reconnect after a download).
+  return imageSet_ && programState() != ps::Discovering;
+}
+
+void CFDDownloadStateMgr::QueryHostDevices() {
+  if (showsProgress()) queryProgressRange(QueryProgressUnits);
+  hostDevices_ = std::make_shared<HostDevices>();
+
+  std::shared_ptr<LinkChannel> channel;
+  std::shared_ptr<LinkNetwork> network;
+  std::shared_ptr<ExplicitMsgManager> messages;
+  std::shared_ptr<FlashHostDownload> host;
+  std::optional<platform::Error> failure;
+  try {
+    auto fs = FSServicesGlobal::FSServices();
+    if (!fs) platform::Raise(91, "Object variable or With block variable not set");
+    channel = fs->LinkChannel();
+    auto link = fs->LinkManager();
+    if (!link) platform::Raise(91, "Object variable or With block variable not set");
+    network = link->LinkSession()->Network();
+    messages = std::make_shared<ExplicitMsgManager>();
+    messages->Attach(network);
+    host = std::make_shared<FlashHostDownload>();
+    messages->setActive(true);
+    messages->setEnabled(true);
+    long serverMode = 0;
+    link->ServerMode(serverMode);
+    host->Setup(imageSet_, imgInfo_, serverMode == 0, channel, link, true, CFDStateMgr::DiscoveryProcessorType());
+
+    for (int elapsed = 0; elapsed < QueryWaitMs;) {
+      platform::DoEvents();
+      platform::Sleep(QueryTickMs);
+      elapsed += QueryTickMs;
+      if (showsProgress()) queryProgressValue(elapsed / QueryTickMs);
+      if (programState() == ps::Terminating) break;
+    }
+    hostDevices_ = host->HostDevices();
+    if (showsProgress()) queryProgressFull();
+  } catch (const platform::Error& e) {
+    failure = e;
+  } catch (const std::exception& e) {
+    failure = platform::Error(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what()));
+  }
+  if (messages) {
+    try {
+      messages->setActive(false);
+      messages->setEnabled(false);
+    } catch (const std::exception&) {
+    }
+  }
+  network.reset();
+  channel.reset();
+  messages.reset();
+  host.reset();
+  if (failure) throw *failure;
+}
+
+bool CFDDownloadStateMgr::IsHostDevice(const QString& sDeviceID) const {
+  if (!hostDevices_ || hostDevices_->Count() == 0) return false;
+  auto link = CurrentLinkManager();
+  if (!link) platform::Raise(91, "Object variable or With block variable not set");
+  auto device = link->DeviceByID(sDeviceID);
+  try {
+    if (!device) return false;
+    (void)hostDevices_->Item(device->NeuronID());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}

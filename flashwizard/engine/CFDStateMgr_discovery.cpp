@@ -1,0 +1,296 @@
+// Discovery of the devices on the link: the link manager announces them, the
+// discovery timer tests whether every announced device has been read.
+#include "flashwizard/engine/CFDDownloadStateMgr.h"
+#include "flashwizard/engine/CFDStateMgr.h"
+#include "flashwizard/engine/FDWizard.h"
+#include "flashwizard/engine/FlashCommon.h"
+#include "flashwizard/engine/Global.h"
+#include "flashwizard/engine/MMain.h"
+#include "flashwizard/engine/StringTable.h"
+#include "outside/flash/download_records.h"
+#include "outside/flash/flash_services.h"
+#include "outside/flash/image_catalog.h"
+#include "outside/link/link_manager.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+
+namespace {
+
+constexpr int DiscoveryTickMs = 3000;
+constexpr qint64 QuietLimitSeconds = 240;
+constexpr int LinkStateTakingBack = 7;
+constexpr int UnlistedHostDeviceWaitMs = 250;
+
+}  // namespace
+
+int CFDStateMgr::DeviceKindOf(int iKind) { return iKind >= 1 && iKind <= 3 ? iKind : 0; }
+
+void CFDStateMgr::ResetDeviceCollections() {
+  devicesToRemove_ = std::make_shared<DeviceCollection>();
+  devicesRemoved_ = std::make_shared<DeviceCollection>();
+  devicesToAdd_ = std::make_shared<DeviceCollection>();
+  devicesAdded_ = std::make_shared<DeviceCollection>();
+  codeRequesting_ = std::make_shared<DeviceIds>();
+  announced_ = std::make_shared<DeviceIds>();
+  listed_ = std::make_shared<DeviceIds>();
+}
+
+void CFDStateMgr::RaiseDownloadStatus(const QString& sMsg) {
+  QString text = sMsg;
+  DownloadStatus.raise(text);
+}
+
+void CFDStateMgr::switchDiscoveryTimer(bool on) {
+  if (auto wizard = MMain::FDWizard()) wizard->tmrDiscoveryComplete().setEnabled(on);
+}
+
+bool CFDStateMgr::discoveryTimerOn() {
+  auto wizard = MMain::FDWizard();
+  return wizard && wizard->tmrDiscoveryComplete().Enabled();
+}
+
+bool CFDStateMgr::hasProgramInfo(const QString& sProgramID) {
+  auto fs = FSServicesGlobal::FSServices();
+  auto catalog = fs ? fs->ImageFileCatalog() : nullptr;
+  return catalog && catalog->ProgramIdInfo(sProgramID);
+}
+
+void CFDStateMgr::addingDeviceStatus(const QString& name) { raiseLinkStatus(fdw::Res(3453) + name + fdw::Res(3102)); }
+
+std::shared_ptr<LinkDeviceSet> CFDStateMgr::linkDeviceList(QString* localNeuronID) {
+  auto link = CurrentLinkManager();
+  if (!link) platform::Raise(91, "Object variable or With block variable not set");
+  auto network = link->LinkSession()->Network();
+  if (localNeuronID) *localNeuronID = network->LocalNeuronID();
+  return network->Devices();
+}
+
+void CFDStateMgr::DiscoverLink(bool& bServerFound, int& iMode) {
+  try {
+    ResetDeviceCollections();
+    discoveredCount_ = 0;
+    lastActivity_ = platform::NowSeconds();
+    switchDiscoveryTimer(false);
+    hostQuery_ = std::make_shared<CFDDownloadStateMgr>();
+    hostQuery_->QueryHostDevices();
+    auto link = CurrentLinkManager();
+    if (!link) platform::Raise(91, "Object variable or With block variable not set");
+    bool bStarted = false;
+    link->StartDiscovery(bServerFound, iMode, bStarted);
+    if (!bStarted) platform::Raise(1102, "discovery did not start");
+    return;
+  } catch (const std::exception&) {
+  }
+  StateChange(ps::Error, QString());
+  platform::Raise(1102, "CFDStateMgr.DiscoverLink - failed");
+}
+
+bool CFDStateMgr::IsDeviceEligible(const std::shared_ptr<LinkDevice>& oLinkDevice) {
+  if (!oLinkDevice) return true;
+  if (hostQuery_ && hostQuery_->IsHostDevice(oLinkDevice->DeviceID())) return false;
+  try {
+    return !(codeRequesting_ && codeRequesting_->Contains(oLinkDevice->NeuronID()));
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+short CFDStateMgr::CountIneligibleDevices() {
+  QString local;
+  auto devices = linkDeviceList(&local);
+  short count = 0;
+  for (const std::shared_ptr<LinkDevice>& device : *devices) {
+    platform::DoEvents();
+    if (device->NeuronID() == local) continue;
+    if (!IsDeviceEligible(device)) ++count;
+  }
+  return count;
+}
+
+bool CFDStateMgr::DeviceRequestsCode(const QString& sDeviceID) {
+  try {
+    auto link = CurrentLinkManager();
+    auto device = link ? link->DeviceByID(sDeviceID) : nullptr;
+    if (!device) return false;
+    const short code = Global::GetDeviceModeState(0, device, true);
+    return code == Global::mode::Unconfigured || code == Global::mode::Applicationless;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void CFDStateMgr::m_oLinkManagerListener_LinkStatus(long eStatusLevel, const QString& sStatus) {
+  const int state = m_eProgramState;
+  const bool errorLevel = eStatusLevel == 0 || eStatusLevel == -1;
+  if ((state == ps::NeuronDownloading || state == ps::HostDownloading || state == ps::Terminating ||
+       state == ps::UpdatingLink) &&
+      !errorLevel)
+    return;
+  if (eStatusLevel == 1 || eStatusLevel == 2)
+    raiseLinkStatus(sStatus);
+  else if (errorLevel)
+    StateChange(ps::Error, QString());
+}
+
+void CFDStateMgr::m_oLinkManagerListener_LinkDiscovered(bool /*bPassiveModeRequired*/) {
+  try {
+    const int wanted = DeviceKindOf(DiscoveryProcessorType());
+    QString local;
+    auto devices = linkDeviceList(&local);
+    if (devices->Count() > 1) raiseLinkStatus(fdw::Res(3473));
+    for (const std::shared_ptr<LinkDevice>& device : *devices) {
+      platform::DoEvents();
+      if (device->NeuronID() == local) continue;
+      if (!IsDeviceEligible(device)) continue;
+      device->Refresh();
+      long kind = 0;
+      device->DeviceKind(kind);
+      if (kind != wanted) continue;
+      if (listed_) listed_->Add(device->DeviceID(), device->NeuronID());
+    }
+  } catch (const std::exception&) {
+    // The next tick of the discovery timer ends the program.
+    SetProgramState(ps::Error);
+  }
+  if (auto wizard = MMain::FDWizard()) {
+    wizard->tmrDiscoveryComplete().setInterval(DiscoveryTickMs);
+    wizard->tmrDiscoveryComplete().setEnabled(true);
+  }
+}
+
+void CFDStateMgr::m_oLinkManagerListener_DeviceAddedToLink(const QString& sNeuronID, const QString& sProgramID,
+                                                           const QString& sDeviceID, QString sDeviceName) {
+  if (m_eProgramState != ps::Discovering) return;
+  try {
+    auto link = CurrentLinkManager();
+    auto device = link ? link->DeviceByID(sDeviceID) : nullptr;
+    if (!device) return;
+    (void)device->ReadFlag();
+    device.reset();
+    if (DeviceRequestsCode(sDeviceID)) {
+      if (!hasProgramInfo(sProgramID)) sDeviceName = FlashCommon::FormatNeuronID(sNeuronID);
+      if (codeRequesting_) codeRequesting_->Add(sDeviceID, sNeuronID);
+      addingDeviceStatus(sDeviceName);
+    }
+    ++discoveredCount_;
+    if (announced_) announced_->Add(sDeviceID, sNeuronID);
+    lastActivity_ = platform::NowSeconds();
+  } catch (const std::exception&) {
+    // A second announcement of a device ends here.
+  }
+}
+
+void CFDStateMgr::m_oLinkManagerListener_OnDeviceModified(const QString& sNeuronID, const QString& sProgramID,
+                                                          const QString& sDeviceID, QString sDeviceName) {
+  const bool discovering = m_eProgramState == ps::Discovering;
+  bool timerWasOn = false;
+  [&] {
+    auto link = CurrentLinkManager();
+    if (!link) return;
+    if (discovering) {
+      timerWasOn = discoveryTimerOn();
+      long linkState = 0;
+      try {
+        link->LinkState(linkState);
+      } catch (const std::exception&) {
+        return;
+      }
+      if (linkState != LinkStateTakingBack) return;
+      if (timerWasOn) switchDiscoveryTimer(false);
+      if (listed_ && listed_->Contains(sNeuronID)) return;
+    }
+    std::shared_ptr<LinkDevice> device;
+    long kind = 0;
+    try {
+      device = link->DeviceByID(sDeviceID);
+      if (!device) return;
+      device->DeviceKind(kind);
+    } catch (const std::exception&) {
+      return;
+    }
+    if (kind != DeviceKindOf(DiscoveryProcessorType())) return;
+    // From here on a failing step is passed over.
+    if (discovering) {
+      try {
+        long serverMode = 0;
+        link->ServerMode(serverMode);
+        const short cls = FlashCommon::ProgramIDDeviceClass(sProgramID);
+        if (serverMode == 1 && (cls == 2 || cls == 3)) {
+          auto fs = FSServicesGlobal::FSServices();
+          auto catalog = fs ? fs->ImageFileCatalog() : nullptr;
+          const QString display = catalog ? catalog->ProgramDisplayName(sProgramID, QString()) : QString();
+          if (!display.isEmpty()) sDeviceName = display;
+        }
+      } catch (const std::exception&) {
+      }
+      try {
+        if (!hasProgramInfo(sProgramID)) sDeviceName = FlashCommon::FormatNeuronID(sNeuronID);
+      } catch (const std::exception&) {
+      }
+      addingDeviceStatus(sDeviceName);
+      lastActivity_ = platform::NowSeconds();
+    }
+    try {
+      if (listed_ && !listed_->Contains(sNeuronID)) listed_->Add(sDeviceID, sNeuronID);
+    } catch (const std::exception&) {
+    }
+  }();
+  if (discovering && timerWasOn) switchDiscoveryTimer(true);
+}
+
+bool CFDStateMgr::CheckDiscoveryComplete() {
+  // Once the program has been asked to end, this tick goes no further.
+  if (m_eProgramState == ps::Error) {
+    StateChange(ps::ShuttingDown, fdw::Res(3314));
+    return false;
+  }
+  if (platform::NowSeconds() - lastActivity_ > QuietLimitSeconds) {
+    StateChange(ps::DiscoveryTimeout, QString());
+    StateChange(ps::ShuttingDown, fdw::Res(3314));
+    return false;
+  }
+  if (!announced_ || !listed_) return false;
+  if (announced_->Count() - CountIneligibleDevices() != listed_->Count()) return false;
+
+  // Host devices that were announced but not read from the link's list are
+  // reported now.
+  if (auto table = hostQuery_ ? hostQuery_->HostDeviceTable() : nullptr) {
+    for (int i = 0; i < table->Count(); ++i) {
+      platform::DoEvents();
+      const QString neuronId = table->At(i);
+      // An entry that was never announced is passed over.
+      const std::optional<QString> deviceId = announced_ ? announced_->Find(neuronId) : std::nullopt;
+      if (!deviceId) continue;
+      if (listed_ && listed_->Contains(neuronId)) continue;
+      auto link = CurrentLinkManager();
+      auto entry = link ? link->DeviceEntry(*deviceId) : nullptr;
+      if (!entry) continue;
+      QString name = entry->Name();
+      if (!hasProgramInfo(entry->ProgramID())) name = FlashCommon::FormatNeuronID(entry->NeuronID());
+      addingDeviceStatus(name);
+      platform::Sleep(UnlistedHostDeviceWaitMs);
+    }
+  }
+  switchDiscoveryTimer(false);
+  hostQuery_.reset();
+  announced_.reset();
+  listed_.reset();
+  StateChange(ps::DiscoveryComplete, QString());
+  return true;
+}
+
+void CFDStateMgr::ShowDiscoveryResult() {
+  try {
+    raiseLinkStatus(QString::number(discoveredCount_) + fdw::Res(discoveredCount_ == 1 ? 3471 : 3469));
+  } catch (const std::exception&) {
+  }
+  auto wizard = MMain::FDWizard();
+  if (!wizard) return;
+  for (int button : {IFDWizard::BackButton, IFDWizard::NextButton, IFDWizard::HelpButton, IFDWizard::SettingsButton})
+    wizard->cmdFDWizard(button).setEnabled(true);
+  wizard->cmdFDWizard(IFDWizard::HelpButton).setDefault(false);
+  FDWizardButton& first = wizard->cmdFDWizard(discoveredCount_ == 0 ? IFDWizard::BackButton : IFDWizard::NextButton);
+  first.setDefault(true);
+  first.SetFocus();
+  wizard->setMousePointer(IFDWizard::DefaultPointer);
+}

@@ -1,0 +1,207 @@
+// The flash services and the link: starting and stopping them, hooking the
+// link's events, searching for servers, and the link's exit requests.
+#include "flashwizard/engine/CFDStateMgr.h"
+#include "flashwizard/engine/FDWizard.h"
+#include "flashwizard/engine/FDWizardStateMgr.h"
+#include "flashwizard/engine/MMain.h"
+#include "flashwizard/engine/NIErrorDialog.h"
+#include "flashwizard/engine/StringTable.h"
+#include "outside/flash/flash_services.h"
+#include "outside/link/link_manager.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+constexpr const char* ClassName = "CFDStateMgr";
+constexpr long NoObject = 91;
+
+// Sets state -1 and raises the error again with "CFDStateMgr.<operation> - " before its description.
+[[noreturn]] void failService(CFDStateMgr& mgr, const char* operation, long number, const QString& description) {
+  mgr.StateChange(ps::Error, QString());
+  platform::Raise(number, QString("%1.%2 - %3").arg(ClassName, operation, description));
+}
+
+template <typename Fn>
+void runService(CFDStateMgr& mgr, const char* operation, Fn&& fn) {
+  long number = 0;
+  QString description;
+  try {
+    fn();
+    return;
+  } catch (const platform::Error& e) {
+    number = e.number();
+    description = e.description();
+  } catch (const std::exception& e) {
+    number = platform::err::InvalidProcedureCall;
+    description = QString::fromLocal8Bit(e.what());
+  }
+  failService(mgr, operation, number, description);
+}
+
+}  // namespace
+
+std::shared_ptr<LinkManager> CurrentLinkManager() {
+  auto fs = FSServicesGlobal::FSServices();
+  return fs ? fs->LinkManager() : nullptr;
+}
+
+void CFDStateMgr::InitFSServices() {
+  runService(*this, "InitFSServices", [] { FSServicesGlobal::Init(); });
+}
+
+void CFDStateMgr::TermFSServices() {
+  runService(*this, "TermFSServices", [] { FSServicesGlobal::Term(); });
+}
+
+void CFDStateMgr::InitFNServices() {
+  runService(*this, "InitFNServices", [] {
+    auto fs = FSServicesGlobal::FSServices();
+    if (!fs) platform::Raise(1050, "invalid object FSServices");
+    FNServicesGlobal::Init(fs);
+  });
+}
+
+void CFDStateMgr::TermFNServices() {
+  runService(*this, "TermFNServices", [] { FNServicesGlobal::Term(); });
+}
+
+void CFDStateMgr::hookListener(std::shared_ptr<LinkManagerListener> listener) {
+  m_oLinkManagerListener = std::move(listener);
+  if (!m_oLinkManagerListener) return;
+  LinkManagerListener& l = *m_oLinkManagerListener;
+  listenerEvents_.push_back(l.DiscoveryRequested.subscribe(
+      [this](long server, const QString& path) { m_oLinkManagerListener_DiscoveryRequested(server, path); }));
+  listenerEvents_.push_back(
+      l.LinkDiscovered.subscribe([this](bool passive) { m_oLinkManagerListener_LinkDiscovered(passive); }));
+  listenerEvents_.push_back(l.LinkStatus.subscribe(
+      [this](long level, const QString& status) { m_oLinkManagerListener_LinkStatus(level, status); }));
+  listenerEvents_.push_back(l.AppExitRequired.subscribe([this](long level, const QString& description, long reason) {
+    m_oLinkManagerListener_AppExitRequired(level, description, reason);
+  }));
+  listenerEvents_.push_back(l.DeviceAddedToLink.subscribe(
+      [this](const QString& nid, const QString& pid, const QString& did, const QString& name) {
+        m_oLinkManagerListener_DeviceAddedToLink(nid, pid, did, name);
+      }));
+  listenerEvents_.push_back(l.OnDeviceModified.subscribe(
+      [this](const QString& nid, const QString& pid, const QString& did, const QString& name) {
+        m_oLinkManagerListener_OnDeviceModified(nid, pid, did, name);
+      }));
+  listenerEvents_.push_back(l.ServerFoundConnect.subscribe(
+      [this](bool& bConnect, bool& bPermanent) { m_oLinkManagerListener_ServerFoundConnect(bConnect, bPermanent); }));
+  listenerEvents_.push_back(l.SupportServerConnection.subscribe(
+      [this](bool& bSupport) { m_oLinkManagerListener_SupportServerConnection(bSupport); }));
+  listenerEvents_.push_back(
+      l.WaitForServerInstall.subscribe([this](bool bWait) { m_oLinkManagerListener_WaitForServerInstall(bWait); }));
+}
+
+void CFDStateMgr::unhookListener() {
+  listenerEvents_.clear();
+  m_oLinkManagerListener.reset();
+}
+
+void CFDStateMgr::InitLink() {
+  // Start the link services when there is no link manager yet (failures here
+  // show in the opening below).
+  std::shared_ptr<LinkManager> running;
+  try {
+    running = CurrentLinkManager();
+  } catch (const std::exception&) {
+  }
+  if (!running) {
+    try {
+      if (auto fs = FSServicesGlobal::FSServices()) fs->StartLinkServices();
+    } catch (const std::exception&) {
+    }
+  }
+  std::shared_ptr<FSServices> fs;
+  long number = 0;
+  try {
+    fs = FSServicesGlobal::FSServices();
+    if (!fs) platform::Raise(NoObject, "Object variable or With block variable not set");
+    if (!m_oLinkManagerListener) hookListener(fs->LinkManagerListener());
+    auto link = fs->LinkManager();
+    if (!link) platform::Raise(NoObject, "Object variable or With block variable not set");
+    link->Open(0);
+    bool ready = false;
+    link->IsReady(ready);
+    return;
+  } catch (const platform::Error& e) {
+    number = e.number();
+  } catch (const std::exception&) {
+    number = platform::err::InvalidProcedureCall;
+  }
+  StateChange(ps::Error, QString());
+  platform::Raise(number, QString("%1.InitLink - failed").arg(ClassName));
+}
+
+void CFDStateMgr::SearchForServers(bool bKeepCollections) {
+  if (!bKeepCollections) {
+    ResetDeviceCollections();
+    discoveredCount_ = 0;
+    lastActivity_ = platform::NowSeconds();
+    switchDiscoveryTimer(false);
+  }
+  auto link = CurrentLinkManager();
+  if (!link) platform::Raise(NoObject, "Object variable or With block variable not set");
+  link->FindServers(false);
+}
+
+void CFDStateMgr::TermLink(bool bFull) {
+  try {
+    m_PkDas.reset();
+    unhookListener();
+    if (bFull) {
+      if (auto fn = FNServicesGlobal::FNServices()) fn->Close();
+    }
+    if (auto fs = FSServicesGlobal::FSServices()) fs->StopLinkServices();
+  } catch (const std::exception&) {
+    StateChange(ps::Error, QString());
+    platform::Raise(1103, QString("%1.TermLink - failed").arg(ClassName));
+  }
+}
+
+void CFDStateMgr::m_oLinkManagerListener_AppExitRequired(long /*eStatusLevel*/, const QString& /*sStatusDescription*/,
+                                                         long eExitReason) {
+  bool retry = false;
+  if (eExitReason == 2) {
+    // The network interface failed: the technician may choose another and retry.
+    if (auto dialog = MMain::CreateNIErrorDialog()) {
+      dialog->InitLink(CurrentLinkManager());
+      dialog->ShowModal();
+      retry = dialog->m_RetryClicked();
+    }
+  }
+  if (eExitReason == 8) return;
+  if (m_eProgramState != ps::ShuttingDown) {
+    if (eExitReason == 4) {
+      SetProgramState(ps::ShuttingDown);
+      QString helpFolder;
+      if (auto fs = FSServicesGlobal::FSServices()) {
+        if (auto folders = fs->FolderProvider()) helpFolder = folders->HelpFolder();
+      }
+      platform::MsgBox(fdw::Res(3627), platform::mb::OKOnly + platform::mb::Critical, fdw::Res(101),
+                       helpFolder + fdw::Res(3120) + "PalixPlexa5.chm", 210);
+      if (auto wizardStateMgr = MMain::FDWizardStateMgr()) wizardStateMgr->AddWizardStatusLine(fdw::Res(3313));
+    }
+    if (!retry) {
+      exitReason_ = static_cast<int>(eExitReason);
+      StateChange(ps::ShuttingDown, QString());
+    }
+  }
+  if (retry) InitLink();
+}
+
+void CFDStateMgr::m_oLinkManagerListener_WaitForServerInstall(bool bWait) { WaitForServerInstall.raise(bWait); }
+
+void CFDStateMgr::m_oLinkManagerListener_SupportServerConnection(bool& bSupport) {
+  bSupport = true;
+  SetProgramState(ps::ServerFound);
+}
+
+void CFDStateMgr::m_oLinkManagerListener_ServerFoundConnect(bool& bConnect, bool& bPermanent) {
+  ServerFoundConnect.raise(bConnect, bPermanent);
+}
+
+void CFDStateMgr::m_oLinkManagerListener_DiscoveryRequested(long /*eRSC_ServerClass*/, const QString& /*sServerPath*/) {}

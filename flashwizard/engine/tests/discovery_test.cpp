@@ -1,0 +1,185 @@
+// Discovery on a simulated network: announced, code-requesting, host and
+// taken-back devices, the 3-second completeness test, the 240-second quiet
+// limit and the end of the program after an error.
+#include "flashwizard/engine/tests/engine_fixture.h"
+#include "outside/flash/flash_services.h"
+#include "outside/link/link_manager.h"
+
+#include <QFile>
+
+using namespace fdwtest;
+
+namespace {
+
+const QByteArray kHost = R"("host": {"hardwareModel": 12, "revisionA": "1.10", "revisionB": "1.02", "hostCode": 3})";
+
+class DiscoveryTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    // The wizard stops the discovery timer when the program is to end.
+    subs.push_back(stateMgr->TerminateApplication.subscribe([this](bool&, QString&) { wizard->timer.setEnabled(false); }));
+  }
+  std::shared_ptr<LinkManagerListener> Listener() { return FSServicesGlobal::FSServices()->LinkManagerListener(); }
+  QStringList LinesAfterDiscovering() {
+    for (int i = 0; i < lines.size(); ++i)
+      if (lines[i].startsWith("Discovering on domain")) return lines.mid(i);
+    return lines;
+  }
+};
+
+}  // namespace
+
+TEST_F(DiscoveryTest, OnlyTheOwnInterface) {
+  UseNetwork(Description(""));
+  OpenLink();
+  ASSERT_TRUE(Discover());
+  EXPECT_EQ(stateMgr->ProgramState(), 11);
+  EXPECT_EQ(LinesAfterDiscovering(),
+            (QStringList{"Discovering on domain ZL...", "Link discovery complete.", "0 devices found."}));
+  EXPECT_EQ(ticks, 1);  // complete at the first tick
+  EXPECT_FALSE(wizard->timer.Enabled());
+  for (int b : {0, 2, 3, 10}) EXPECT_TRUE(wizard->buttons[b].enabled) << b;
+  EXPECT_TRUE(wizard->buttons[2].isDefault);
+  EXPECT_EQ(wizard->buttons[2].focused, 1);
+  EXPECT_FALSE(wizard->buttons[3].isDefault);
+  EXPECT_FALSE(wizard->buttons[0].isDefault);
+  EXPECT_EQ(wizard->mousePointer, 0);
+}
+
+TEST_F(DiscoveryTest, OneDevice) {
+  UseNetwork(Description(Vav("05C1A2000101", "D0000101", "VAV-101")));
+  OpenLink();
+  ASSERT_TRUE(Discover());
+  EXPECT_EQ(LinesAfterDiscovering(),
+            (QStringList{"Discovering on domain ZL...", "Adding devices...", "Link discovery complete.", "1 device found."}));
+  EXPECT_TRUE(wizard->buttons[3].isDefault);
+  EXPECT_EQ(wizard->buttons[3].focused, 1);
+  EXPECT_FALSE(wizard->buttons[2].isDefault);
+  EXPECT_EQ(wizard->timer.Interval(), 3000);
+}
+
+TEST_F(DiscoveryTest, TheDemoSite) {
+  QFile demo(DemoNetworkPath());
+  ASSERT_TRUE(demo.open(QIODevice::ReadOnly)) << demo.fileName().toStdString();
+  UseNetwork(demo.readAll());
+  OpenLink();
+  ASSERT_TRUE(Discover());
+  EXPECT_EQ(stateMgr->ProgramState(), 11);
+  // Eleven devices answer; two request code, four have a host processor (the
+  // test's image folder knows the program of the first model only, so the
+  // others are named by Neuron ID).
+  EXPECT_EQ(LinesAfterDiscovering(), (QStringList{"Discovering on domain ZL...", "Adding device VAV-105...",
+                                                  "Adding device VAV-106...", "Adding devices...",
+                                                  "Adding device 05-C1-A2-00-02-01...", "Adding device 05-C1-A2-00-02-02...",
+                                                  "Adding device 05-C1-A2-00-02-03...", "Adding device 05-C1-A2-00-02-04...",
+                                                  "Link discovery complete.", "11 devices found."}));
+}
+
+TEST_F(DiscoveryTest, CodeRequestingDevicesAreAnnouncedButNotListed) {
+  // No image set of the catalogue is for this program ID: the devices are named by Neuron ID.
+  const QByteArray other = R"("programId": "9FFFFF0500040412")";
+  UseNetwork(Description(Vav("05C1A2000105", "D0000105", "Blank", R"("mode": 3, )" + other) + "," +
+                         Vav("05C1A2000106", "D0000106", "Fresh", R"("mode": 2, )" + other) + "," +
+                         Vav("05C1A2000101", "D0000101", "VAV-101")));
+  OpenLink();
+  ASSERT_TRUE(Discover());
+  EXPECT_EQ(LinesAfterDiscovering(),
+            (QStringList{"Discovering on domain ZL...", "Adding device 05-C1-A2-00-01-05...",
+                         "Adding device 05-C1-A2-00-01-06...", "Adding devices...", "Link discovery complete.",
+                         "3 devices found."}));
+}
+
+TEST_F(DiscoveryTest, HostDevicesAreReportedAtTheEnd) {
+  UseNetwork(Description(Vav("05C1A2000201", "D0000201", "VAV-201", kHost) + "," +
+                         Vav("05C1A2000101", "D0000101", "VAV-101")));
+  OpenLink();
+  ASSERT_TRUE(Discover());
+  ASSERT_EQ(lines.mid(lines.size() - 3),
+            (QStringList{"Adding device VAV-201...", "Link discovery complete.", "2 devices found."}));
+  // A pause after each such device.
+  EXPECT_EQ(lineTimes[lines.size() - 2] - lineTimes[lines.size() - 3], 250);
+}
+
+TEST_F(DiscoveryTest, ADeviceTakenBackIsListed) {
+  // Left the link during a download that was broken off.
+  UseNetwork(Description(Vav("05C1A2000101", "D0000101", "VAV-101") + "," +
+                         Vav("05C1A2000102", "D0000102", "VAV-102", R"("onLink": false, "mode": 2)")));
+  OpenLink();
+  ASSERT_TRUE(Discover());
+  EXPECT_EQ(stateMgr->ProgramState(), 11);
+  EXPECT_TRUE(LinesAfterDiscovering().contains("Adding device VAV-102...")) << LinesAfterDiscovering().join(" | ").toStdString();
+  EXPECT_EQ(lines.last(), "2 devices found.");
+}
+
+TEST_F(DiscoveryTest, ADuplicateAnnouncementCountsButAddsNothing) {
+  UseNetwork(Description(Vav("05C1A2000101", "D0000101", "VAV-101")));
+  OpenLink();
+  stateMgr->StateChange(9);
+  Listener()->DeviceAddedToLink.raise(QString("05C1A2000101"), QString("99F3A75202030410"), QString("D0000101"),
+                                      QString("VAV-101"));
+  ASSERT_TRUE(clock->RunUntil([this] { return completions > 0; }, 600000));
+  EXPECT_EQ(lines.last(), "2 devices found.");
+}
+
+TEST_F(DiscoveryTest, AnnouncementsOutsideDiscoveryAreIgnored) {
+  UseNetwork(Description(Vav("05C1A2000101", "D0000101", "VAV-101") + "," +
+                         Vav("05C1A2000102", "D0000102", "VAV-102")));
+  OpenLink();
+  ASSERT_TRUE(Discover());
+  Listener()->DeviceAddedToLink.raise(QString("05C1A2000101"), QString("99F3A75202030410"), QString("D0000101"),
+                                      QString("VAV-101"));
+  stateMgr->StateChange(11);
+  EXPECT_EQ(lines.last(), "2 devices found.");
+}
+
+TEST_F(DiscoveryTest, QuietForMoreThan240SecondsEndsTheProgram) {
+  // A router is on the link's list but never read as an application device,
+  // so discovery never completes once it has been announced.
+  UseNetwork(Description(Vav("05C1A2000101", "D0000101", "VAV-101") + "," +
+                         Vav("0B2200A10009", "E0000009", "Router", R"("kind": 2)")));
+  OpenLink();
+  stateMgr->StateChange(9);
+  ASSERT_TRUE(clock->RunUntil([this] { return wizard->timer.Enabled(); }, 60000));  // the link's list was read
+  Listener()->DeviceAddedToLink.raise(QString("0B2200A10009"), QString("99F3A75202030410"), QString("E0000009"),
+                                      QString("Router"));
+  const int ticksBefore = ticks;
+  clock->RunFor(240000);
+  EXPECT_TRUE(terminations.isEmpty());
+  ASSERT_TRUE(clock->RunUntil([this] { return !terminations.isEmpty(); }, 4000));
+  EXPECT_EQ(ticks - ticksBefore, 81);  // every 3 seconds
+  EXPECT_EQ(terminations, QStringList{"error: The wizard is unable to complete the link discovery process."});
+  EXPECT_EQ(lines.last(), "Discovering link timeout");
+  EXPECT_EQ(stateMgr->ProgramState(), 33);
+  EXPECT_EQ(completions, 0);
+}
+
+TEST_F(DiscoveryTest, AnErrorEndsTheProgramAtTheNextTickAndNothingElse) {
+  UseNetwork(Description(Vav("05C1A2000101", "D0000101", "VAV-101")));
+  OpenLink();
+  stateMgr->StateChange(9);
+  Listener()->LinkStatus.raise(-1L, QString("The link was lost"));
+  EXPECT_EQ(stateMgr->ProgramState(), -1);
+  ASSERT_TRUE(clock->RunUntil([this] { return !terminations.isEmpty(); }, 600000));
+  clock->RunFor(10000);
+  EXPECT_EQ(terminations, QStringList{"error: The wizard is unable to complete the link discovery process."});
+  EXPECT_FALSE(lines.contains("Link discovery complete."));
+  EXPECT_EQ(completions, 0);
+  EXPECT_EQ(stateMgr->ProgramState(), 33);
+}
+
+TEST_F(DiscoveryTest, LinkStatusLevels) {
+  UseNetwork(Description(""));
+  OpenLink();
+  auto listener = Listener();
+  lines.clear();
+  listener->LinkStatus.raise(1L, QString("one"));
+  listener->LinkStatus.raise(2L, QString("two"));
+  listener->LinkStatus.raise(3L, QString("three"));
+  stateMgr->SetProgramState(21);
+  listener->LinkStatus.raise(2L, QString("during a download"));
+  EXPECT_EQ(lines, (QStringList{"one", "two"}));
+  listener->LinkStatus.raise(0L, QString("broken"));
+  EXPECT_EQ(stateMgr->ProgramState(), -1);
+  EXPECT_EQ(lines.size(), 2);
+}
