@@ -40,8 +40,10 @@ class frmNIError : public QDialog, public NIErrorDialog {
 
   void cmdNIError_Click(int index);
 
- protected:
+  // The title bar's close box: hides the dialog, clicks no button.
   void reject() override;
+
+ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

@@ -15,6 +15,7 @@
 #include "platform/testing/test_env.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -76,7 +77,7 @@ class DialogTest : public ::testing::Test {
 // --- frmNIError --------------------------------------------------------------------
 
 TEST_F(DialogTest, ErrorDialogListsTheLinksInterfacesButThePipeAndShowsTheConfiguredOne) {
-  UseNetwork(R"({"name": "LON1"}, {"name": "PIPE"}, {"name": "LON2"})");
+  UseNetwork(R"({"name": "LON1", "localNeuronId": "04A0B1C20001"}, {"name": "PIPE", "localNeuronId": "04A0B1C20002"}, {"name": "LON2", "localNeuronId": "04A0B1C20003"})");
   settings.setNetworkInterface("LON2");
   frmNIError dialog;
   dialog.InitLink(StartLink());
@@ -173,7 +174,7 @@ TEST_F(DialogTest, ErrorDialogWithNoInterfaceListedKeepsTheConfiguredInterface) 
 QRadioButton* Option(frmOptions& d, int index) { return d.optDomainLength.at(index); }
 
 TEST_F(DialogTest, SettingsShowTheirTextsAndTheLinksInterfaces) {
-  UseNetwork(R"({"name": "LON1"}, {"name": "PIPE"}, {"name": "LON2"})");
+  UseNetwork(R"({"name": "LON1", "localNeuronId": "04A0B1C20004"}, {"name": "PIPE", "localNeuronId": "04A0B1C20005"}, {"name": "LON2", "localNeuronId": "04A0B1C20006"})");
   StartLink();
   settings.setNetworkInterface("LON2");
   settings.setDomainID("1A2B3C");
@@ -222,7 +223,7 @@ TEST_F(DialogTest, SettingsDomainRulesAndWhatASecondSettingsObjectSees) {
       {"length 0 empties the id", "0A", choose(0), true, "", ""},
       {"length 1 after 6 keeps two characters", "0123456789AB", choose(1), true, "01", "01"},
       {"lower case is upper case, others refused", "",
-       [](frmOptions& d) { Option(d, 3)->click(); QTest::keyClicks(d.txtDomain, "bG-c9z1"); }, true, "BC91", "BC91"},
+       [](frmOptions& d) { Option(d, 3)->click(); QTest::keyClicks(d.txtDomain, "bG-c9z1a0"); }, true, "BC91A0", "BC91A0"},
       {"defaults", "0A0B0C", [](frmOptions& d) { d.cmdDefaults->click(); }, true, "", ""},
   };
   for (const Case& c : cases) {
@@ -242,7 +243,7 @@ TEST_F(DialogTest, SettingsDomainRulesAndWhatASecondSettingsObjectSees) {
 }
 
 TEST_F(DialogTest, SettingsWriteTheChosenInterfaceAndCancelWritesNothing) {
-  UseNetwork(R"({"name": "LON1"}, {"name": "LON2"})");
+  UseNetwork(R"({"name": "LON1", "localNeuronId": "04A0B1C20007"}, {"name": "LON2", "localNeuronId": "04A0B1C20008"})");
   StartLink();
   settings.setDomainID("0C");
   {

@@ -25,7 +25,7 @@
 namespace wizardtest {
 
 class WizardTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     fdw::UseFDWStringTable();
     LonTalkSettings settings;
@@ -35,6 +35,7 @@ class WizardTest : public ::testing::Test {
     platform::ClearHelpRequests();
     MHelp::ResetHelpFile();
     wizard::ResetProgramEnded();
+    ended = 0;
     wizard::SetEndProgramHandler([this] { ++ended; });
     stateMgr = std::make_shared<CFDStateMgr>();
     wizardStateMgr = std::make_shared<CFDWizardStateMgr>();
@@ -88,6 +89,9 @@ class WizardTest : public ::testing::Test {
   }
 
   platform::ScopedVirtualClock clock;
+  // Any box a test did not expect fails it (and is answered at once).
+  platform::testing::ScriptedBoxes unexpectedBoxes;
+  platform::testing::ScriptedModals unexpectedModals;
   std::shared_ptr<CFDStateMgr> stateMgr;
   std::shared_ptr<CFDWizardStateMgr> wizardStateMgr;
   std::shared_ptr<frmWizard> window;

@@ -15,7 +15,7 @@ namespace {
 using platform::testing::ScriptedBoxes;
 using platform::testing::ScriptedModals;
 
-constexpr int DemoDeviceCount = 9;
+constexpr int DemoDeviceCount = 11;  // the application devices of the demo site
 
 TEST_F(WizardTest, StartSequenceEntersTheIntroThenEnablesNextAndSettingsOneTickLater) {
   window->Show();
