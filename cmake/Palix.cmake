@@ -22,7 +22,9 @@ function(palix_tests target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PALIX_PROGRAM_DIR=${CMAKE_BINARY_DIR}/bin"
+    # One variable only: a list here would be split into separate properties.
+    # The tests' main chooses the offscreen platform itself.
+    PROPERTIES ENVIRONMENT "PALIX_PROGRAM_DIR=${CMAKE_BINARY_DIR}/bin"
                TIMEOUT 120)
 endfunction()
 
