@@ -77,12 +77,6 @@ constexpr int PageHeight = 430;
 constexpr int OutOfSight = -10000;
 constexpr int F1Key = 112;
 
-// The engine's discovery-complete test (its tick handler).
-template <typename StateMgr>
-void checkDiscoveryComplete(StateMgr& stateMgr) {
-  if constexpr (requires { stateMgr.CheckDiscoveryComplete(); }) stateMgr.CheckDiscoveryComplete();
-}
-
 QLabel* label(const QString& text, QWidget* parent, bool bold = false, int pointDelta = 0) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
@@ -153,7 +147,7 @@ frmWizard::frmWizard() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt:
   subs_.push_back(tmrStartApp.Tick.subscribe([this] { tmrStartApp_Timer(); }));
   subs_.push_back(tmrDiscoveryComplete_.Tick.subscribe([this] {
     guarded([] {
-      if (auto stateMgr = MMain::FDStateMgr()) checkDiscoveryComplete(*stateMgr);
+      if (auto stateMgr = MMain::FDStateMgr()) stateMgr->CheckDiscoveryComplete();
     });
   }));
 
