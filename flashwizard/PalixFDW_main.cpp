@@ -1,5 +1,5 @@
 // PalixFDW, the flash download wizard.
-#include "flashwizard/StandInWizard.h"
+#include "flashwizard/wizard/WizardParts.h"
 #include "flashwizard/engine/MMain.h"
 #include "flashwizard/engine/StringTable.h"
 #include "platform/app.h"
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::SetCommandLine(argc, argv);
   fdw::UseFDWStringTable();
-  MMain::SetWizardParts(standin::WizardParts());
+  MMain::SetWizardParts(wizard::WizardParts());
   MMain::Main();
   return 0;
 }

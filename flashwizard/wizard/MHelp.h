@@ -1,0 +1,36 @@
+#pragma once
+// Context help of the flash download wizard: the suite's help file, found in
+// the help folder of the flash services, opened at the topic of the wizard
+// step or dialog in front of the technician.
+#include <QString>
+
+class QWidget;
+
+namespace MHelp {
+
+inline constexpr const char* HelpFileName = "PalixPlexa5.chm";
+
+// The help context of a window (kept on the window as "HelpContextID").
+int HelpContextID(const QWidget* frm);
+void SetHelpContextID(QWidget* frm, int context);
+
+// The application's help file: the bare name at program start, a full path
+// once SetHelpFilePath ran.
+QString HelpFile();
+
+// Opens the help file at the help context of frm.
+void ShowFormHelp(QWidget* frm);
+
+// Makes the help file path a full path in the flash services' help folder.
+void SetHelpFilePath();
+
+// Sets the wizard window's help context for the current wizard state.
+void SetWizardHelpContext();
+
+// The wizard window's context for a wizard state (step3Frame for state 3).
+int WizardHelpContext(int wizardState, int step3Frame);
+
+// Back to the bare file name (tests).
+void ResetHelpFile();
+
+}  // namespace MHelp

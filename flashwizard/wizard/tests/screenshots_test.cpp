@@ -1,0 +1,48 @@
+// Pictures of the wizard's pages and dialogs for a person to look at:
+// written only when PALIX_SCREENSHOT_DIR names a folder.
+#include "flashwizard/wizard/frmNIError.h"
+#include "flashwizard/wizard/frmOptions.h"
+#include "flashwizard/wizard/tests/wizard_fixture.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QPixmap>
+
+namespace wizardtest {
+namespace {
+
+class Screenshots : public WizardTest {
+ protected:
+  void Save(QWidget* w, const QString& name) {
+    const QString path = QDir(folder_).filePath(name + ".png");
+    EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
+  }
+  QString folder_ = qEnvironmentVariable("PALIX_SCREENSHOT_DIR");
+};
+
+TEST_F(Screenshots, PagesAndDialogs) {
+  if (folder_.isEmpty()) GTEST_SKIP() << "PALIX_SCREENSHOT_DIR not set";
+  QDir().mkpath(folder_);
+  StartAndEnable();
+  Save(window.get(), "page0-intro");
+  ASSERT_TRUE(Discover());
+  Save(window.get(), "page1-discover");
+  Click(frmWizard::Next);
+  Save(window.get(), "page2-image");
+  for (int page : {3, 4, 5, 6}) Save(window->fraStep[page], QString("page%1-frame").arg(page));
+  {
+    frmOptions options(window.get());
+    options.show();
+    Save(&options, "dialog-settings");
+  }
+  {
+    frmNIError error(window.get());
+    error.InitLink(nullptr);
+    error.Form_Load();
+    error.show();
+    Save(&error, "dialog-interface-error");
+  }
+}
+
+}  // namespace
+}  // namespace wizardtest

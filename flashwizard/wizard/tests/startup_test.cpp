@@ -1,0 +1,57 @@
+// PalixFDW's start-up with the wizard's own parts: the switch opens the
+// wizard window, which discovers the demo network and ends through its exit.
+#include "flashwizard/engine/CFDStateMgr.h"
+#include "flashwizard/engine/MMain.h"
+#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/wizard/WizardParts.h"
+#include "flashwizard/wizard/frmWizard.h"
+#include "outside/helpers/lontalk_settings.h"
+#include "outside/lonsim/network.h"
+#include "platform/app.h"
+#include "platform/clock.h"
+#include "platform/testing/scripted_boxes.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PalixFDWWizard, TheSwitchOpensTheWizardWhichDiscoversTheDemoNetworkAndEnds) {
+  platform::ScopedVirtualClock clock;
+  platform::testing::ScriptedBoxes noBoxes;
+  fdw::UseFDWStringTable();
+  LonTalkSettings().setNetworkInterface("LON1");
+  lonsim::Network::SetCurrent(nullptr);
+  wizard::ResetProgramEnded();
+  wizard::SetEndProgramHandler([] {});
+
+  bool shown = false;
+  bool discovered = false;
+  QString lastLine;
+  MMain::WizardParts parts = wizard::WizardParts();
+  parts.runMessageLoop = [&] {
+    auto window = wizard::WizardWindow();
+    ASSERT_NE(window, nullptr);
+    shown = window->isVisible() && window->windowTitle() == "Palix Flash Download Wizard";
+    clock->RunFor(2000);  // the intro, then Next is enabled
+    window->button(frmWizard::Next)->click();
+    discovered = clock->RunUntil(
+        [] { return MMain::FDStateMgr() && MMain::FDStateMgr()->ProgramState() == ps::DiscoveryComplete; }, 600000);
+    lastLine = window->lstS1StatusList->item(window->lstS1StatusList->count() - 1)->text();
+    window->button(frmWizard::Cancel)->click();
+  };
+  MMain::SetWizardParts(parts);
+  platform::SetCommandLine("/FULL");
+  MMain::Main();
+
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(discovered);
+  EXPECT_EQ(lastLine, "11 devices found.");
+  EXPECT_TRUE(wizard::ProgramEnded());
+  EXPECT_EQ(MMain::FDWizard(), nullptr);  // start-up released its objects
+  wizard::SetEndProgramHandler(nullptr);
+  lonsim::Network::SetCurrent(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "platform/controls/list_view.h"
+
+#include <QHeaderView>
+
+namespace controls {
+
+namespace {
+constexpr int KeyRole = Qt::UserRole + 1;
+constexpr int CheckedRole = Qt::UserRole + 2;  // the check state last seen
+}  // namespace
+
+ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setAllColumnsShowFocus(true);
+  setSortingEnabled(false);
+  header()->setSectionsClickable(true);
+  header()->setSortIndicatorShown(false);
+  connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { emit columnClick(column); });
+  connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int column) {
+    if (column != 0 || !checkboxes_ || settingCheck_) return;
+    const bool now = it->checkState(0) == Qt::Checked;
+    if (it->data(0, CheckedRole).toBool() == now) return;
+    it->setData(0, CheckedRole, now);
+    emit itemCheck(indexOfTopLevelItem(it));
+  });
+  connect(this, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* it, int) { emit rowClick(indexOfTopLevelItem(it)); });
+}
+
+void ListView::setColumns(const QStringList& headers) {
+  setColumnCount(static_cast<int>(headers.size()));
+  setHeaderLabels(headers);
+}
+
+void ListView::setCheckboxes(bool on) { checkboxes_ = on; }
+
+int ListView::add(const QString& key, const QString& text) {
+  auto* it = new QTreeWidgetItem(this);
+  settingCheck_ = true;
+  it->setText(0, text);
+  it->setData(0, KeyRole, key);
+  if (checkboxes_) {
+    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    it->setCheckState(0, Qt::Unchecked);
+    it->setData(0, CheckedRole, false);
+  }
+  settingCheck_ = false;
+  return indexOfTopLevelItem(it);
+}
+
+void ListView::clearRows() { clear(); }
+
+int ListView::findKey(const QString& key) const {
+  for (int i = 0; i < count(); ++i)
+    if (topLevelItem(i)->data(0, KeyRole).toString() == key) return i;
+  return -1;
+}
+
+QTreeWidgetItem* ListView::item(int row) const { return topLevelItem(row); }
+
+QString ListView::key(int row) const { return item(row) ? item(row)->data(0, KeyRole).toString() : QString(); }
+QString ListView::text(int row) const { return item(row) ? item(row)->text(0) : QString(); }
+QString ListView::subItem(int row, int i) const { return item(row) ? item(row)->text(i) : QString(); }
+
+void ListView::setSubItem(int row, int i, const QString& value) {
+  if (auto* it = item(row)) {
+    settingCheck_ = true;
+    it->setText(i, value);
+    settingCheck_ = false;
+  }
+}
+
+bool ListView::checked(int row) const { return item(row) && item(row)->checkState(0) == Qt::Checked; }
+
+void ListView::setChecked(int row, bool on) {
+  auto* it = item(row);
+  if (!it || !checkboxes_) return;
+  settingCheck_ = true;
+  it->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+  it->setData(0, CheckedRole, on);
+  settingCheck_ = false;
+}
+
+void ListView::setRowColor(int row, const QColor& color) {
+  if (auto* it = item(row)) {
+    settingCheck_ = true;
+    for (int c = 0; c < columnCount(); ++c) it->setForeground(c, color);
+    settingCheck_ = false;
+  }
+}
+
+QColor ListView::rowColor(int row) const { return item(row) ? item(row)->foreground(0).color() : QColor(); }
+
+int ListView::selectedRow() const {
+  const auto items = selectedItems();
+  return items.isEmpty() ? -1 : indexOfTopLevelItem(items.first());
+}
+
+void ListView::setSelectedRow(int row) {
+  if (auto* it = item(row)) {
+    setCurrentItem(it);
+    it->setSelected(true);
+  } else {
+    clearSelection();
+  }
+}
+
+void ListView::sortBy(int column, bool descending) {
+  sortColumn_ = column;
+  descending_ = descending;
+  sortItems(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  header()->setSortIndicatorShown(true);
+  header()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+}  // namespace controls
