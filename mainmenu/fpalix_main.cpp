@@ -97,7 +97,9 @@ FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
     button->setObjectName(QStringLiteral("cmdSelect_%1").arg(row));
     button->setGeometry(kButtonLeft, top, kButtonSize, kButtonSize);
     button->setIconSize(QSize(32, 32));
-    button->setAutoDefault(false);
+    // A tool button with the focus takes Enter (Exit stays the default
+    // otherwise).
+    button->setAutoDefault(true);
     button->installEventFilter(this);
     connect(button, &QPushButton::clicked, this, [this, row] { cmdSelect_Click(row); });
     connect(button, &QPushButton::pressed, this, [this, row] { cmdSelect[row]->setIcon(pressedIcon_[row]); });

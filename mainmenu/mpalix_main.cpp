@@ -73,6 +73,9 @@ int Main() {
                                                  QString::fromLatin1(AppWindowClass), [](bool restore) {
                                                    if (g_frmMainMenu) g_frmMainMenu->BringToFront(restore);
                                                  });
+    // Every copy counts as a running copy, a restart as much as a menu: a
+    // normal start while either runs ends at once.
+    (void)platform::PrevInstance(QString::fromLatin1(ProgramName));
     const QStringList elements = SplitArguments(platform::CommandLine());
     if (elements.isEmpty()) {
       StartMainMenu();
@@ -89,7 +92,7 @@ int Main() {
 }
 
 void StartMainMenu() {
-  if (platform::PrevInstance(QStringLiteral("Palix"))) {
+  if (platform::PrevInstance(QString::fromLatin1(ProgramName))) {
     try {
       platform::windows::BringToFront(platform::LoadResString(101), false);
     } catch (const platform::Error&) {

@@ -14,6 +14,8 @@ namespace MPalixMain {
 // window through it).
 extern FPalixMain* g_frmMainMenu;
 
+// The program's name, for the test for a running copy.
+inline constexpr const char* ProgramName = "Palix";
 // The application window's title and class in the window directory.
 inline constexpr const char* AppWindowTitle = "PalixMain";
 inline constexpr const char* AppWindowClass = "ThunderRT6Main";

@@ -282,6 +282,16 @@ TEST_F(MenuWindow, TabFromExitSkipsThePanelBothWays) {
   menu->cmdSelect[0]->setEnabled(false);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), menu->cmdSelect[1]);
+
+  // Enter presses the tool button that has the focus, not Exit.
+  standins::Place(folder_, "PalixPlexa4");
+  menu->cmdSelect[0]->setEnabled(true);
+  menu->cmdSelect[0]->setFocus(Qt::OtherFocusReason);
+  ScriptedBoxes none;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(menu->SelectedTool(), 0);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(standins::Running(folder_, "PalixPlexa4").size(), 1);
 }
 
 }  // namespace

@@ -70,12 +70,9 @@ TEST(MenuStartup, ShowsTheMenuModallyAndForgetsItAfterwards) {
   EXPECT_FALSE(platform::windows::FindByTitle("Palix Service Tool").has_value());
 }
 
-TEST(MenuStartup, ASecondStartBringsTheRunningMenuToTheFront) {
-  // This process stands for the running menu.
-  ASSERT_FALSE(platform::PrevInstance("Palix"));
-  int fronted = 0;
-  const platform::WindowRegistration menu("Palix Service Tool", FPalixMain::WindowClass, [&](bool) { ++fronted; });
-
+// Starts the menu program with no argument while this process runs and
+// expects it to end by itself (a menu it showed would keep it running).
+void ExpectASecondStartToEnd() {
   QProcess second;
   QEventLoop loop;
   QObject::connect(&second, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -86,7 +83,29 @@ TEST(MenuStartup, ASecondStartBringsTheRunningMenuToTheFront) {
   ASSERT_EQ(second.state(), QProcess::NotRunning) << "the second menu did not end";
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+}
+
+TEST(MenuStartup, ASecondStartBringsTheRunningMenuToTheFront) {
+  // This process stands for the running menu.
+  ASSERT_FALSE(platform::PrevInstance("Palix"));
+  int fronted = 0;
+  const platform::WindowRegistration menu("Palix Service Tool", FPalixMain::WindowClass, [&](bool) { ++fronted; });
+  ExpectASecondStartToEnd();
   EXPECT_EQ(fronted, 1);
+}
+
+TEST(MenuStartup, ARunningRestartAlsoCountsAsARunningCopy) {
+  MPalixMain::UseStrings();
+  {
+    // Restart mode in this process (it gives up at once: nothing to pass on).
+    platform::ScopedVirtualClock clock;
+    ScriptedBoxes boxes;
+    boxes.expect("", "Error 5: Invalid procedure call or argument: the restart argument \"word\" has no \"/\"");
+    platform::SetCommandLine(QStringLiteral("word"));
+    EXPECT_EQ(MPalixMain::Main(), 1);
+  }
+  // No menu window to bring to the front: the second start ends all the same.
+  ExpectASecondStartToEnd();
 }
 
 class MenuRestart : public ::testing::Test {
