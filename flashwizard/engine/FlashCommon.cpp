@@ -49,7 +49,8 @@ bool HexDigitValue(QChar sChar, unsigned char& bValue) {
 
 QByteArray HexStringToBytes(const QString& sHex, bool& bOk) {
   bOk = false;
-  if (sHex.size() % 2 != 0) return {};
+  // An empty text has no bytes to give: like an odd length, it does not convert.
+  if (sHex.isEmpty() || sHex.size() % 2 != 0) return {};
   QByteArray bytes;
   bytes.reserve(sHex.size() / 2);
   for (qsizetype i = 0; i < sHex.size(); i += 2) {

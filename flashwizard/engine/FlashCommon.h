@@ -29,7 +29,8 @@ QString FormatNeuronID(const QString& sNeuronID);
 bool HexDigitValue(QChar sChar, unsigned char& bValue);
 
 // The bytes of a hexadecimal text, two digits a byte. bOk is False and the
-// result empty for an odd length or a character that is not a hexadecimal digit.
+// result empty for an empty text, an odd length or a character that is not a
+// hexadecimal digit.
 QByteArray HexStringToBytes(const QString& sHex, bool& bOk);
 
 // True when the LonWorks driver of the named network interface opens (it is

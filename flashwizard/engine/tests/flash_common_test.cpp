@@ -35,10 +35,8 @@ TEST(FlashCommon, HexStringToBytes) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(HexStringToBytes("00ff1a", ok), QByteArray::fromHex("00ff1a"));  // lower case is hexadecimal too
   EXPECT_TRUE(ok);
-  EXPECT_EQ(HexStringToBytes("", ok), QByteArray());
-  EXPECT_TRUE(ok);
-  // An odd length or a character that is not a hexadecimal digit fails.
-  for (const QString& bad : {QString("01234"), QString("0123456789AG"), QString("01-23"), QString("0 "),
+  // An empty text, an odd length or a character that is not a hexadecimal digit fails.
+  for (const QString& bad : {QString(), QString("01234"), QString("0123456789AG"), QString("01-23"), QString("0 "),
                              QString("Z0")}) {
     ok = true;
     EXPECT_TRUE(HexStringToBytes(bad, ok).isEmpty()) << bad.toStdString();

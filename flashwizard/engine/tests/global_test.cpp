@@ -70,7 +70,8 @@ TEST_F(GlobalTest, ANeuronIDThatIsNotHexadecimalSendsNothing) {
   UseNetwork(Description(Vav("0A0000000004", "D0000004", "On")));
   network->useInterface("LON1");
   network->clearTrace();
-  for (const QString& bad : {QString("0A000000000G"), QString("0A000-000004"), QString("0a00000000zz")}) {
+  // An empty Neuron ID converts to nothing either: the device is not communicating.
+  for (const QString& bad : {QString(), QString("0A000000000G"), QString("0A000-000004"), QString("0a00000000zz")}) {
     EXPECT_FALSE(Global::QueryDeviceStatus(Device(bad))) << bad.toStdString();
     EXPECT_EQ(Global::GetDeviceModeState(0, Device(bad), true), 1) << bad.toStdString();
   }
