@@ -191,9 +191,11 @@ void CFDWizardStateMgr::FDDiscover() {
     const int state = stateMgr().ProgramState();
     if (state == ps::ShuttingDown || state == ps::LinkShutDown) return;
     long mode = 0;
-    if (auto services = FSServicesGlobal::FSServices()) {
-      if (auto link = services->LinkManager()) link->ServerMode(mode);
-    }
+    auto services = FSServicesGlobal::FSServices();
+    auto link = services ? services->LinkManager() : nullptr;
+    // No link manager to ask is a failure of the search, not "no server".
+    if (!link) platform::Raise(91, "Object variable or With block variable not set");
+    link->ServerMode(mode);
     AddWizardStatusLine(fdw::Res(mode != 0 ? 3422 : 3427));
     const int now = stateMgr().ProgramState();
     if (now != ps::DiscoveryComplete && now != ps::Error && now != ps::Ready) {

@@ -172,8 +172,10 @@ int frmOptions::FilterDomainKey(int keyAscii) {
 bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
   if (watched == txtDomain && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // Tab and Esc belong to the dialog (focus, the Cancel button), not to the box.
+    const bool dialogKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape;
     const QString text = key->text();
-    if (text.size() == 1) {
+    if (!dialogKey && text.size() == 1) {
       const int code = text.at(0).unicode();
       // Keys that type a character (not Delete, not the editing keys).
       if (code != 127 && code != 8 && code != 13 && code != 10) {

@@ -277,6 +277,19 @@ TEST_F(DialogTest, SettingsLoadAStoredIdOfAnUnofferedLengthAsItIs) {
   }
 }
 
+TEST_F(DialogTest, SettingsDomainBoxLeavesTabAndEscToTheDialog) {
+  settings.setDomainID("0A");
+  frmOptions dialog;
+  dialog.show();
+  dialog.txtDomain->setFocus();
+  QTest::keyClick(dialog.txtDomain, Qt::Key_Tab);
+  EXPECT_NE(dialog.focusWidget(), dialog.txtDomain);
+  EXPECT_EQ(dialog.txtDomain->text(), "0A");
+  dialog.txtDomain->setFocus();
+  QTest::keyClick(dialog.txtDomain, Qt::Key_Escape);  // the Cancel button
+  EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST(DomainKeyFilter, PassesHexDigitsAndEditingKeysOnly) {
   EXPECT_EQ(frmOptions::FilterDomainKey('b'), 'B');
   EXPECT_EQ(frmOptions::FilterDomainKey('F'), 'F');
