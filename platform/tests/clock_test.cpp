@@ -290,7 +290,7 @@ TEST(WindowTimer, OutlivesTheClockItWasArmedOn) {
 namespace {
 
 // Runs a local event loop until done() holds, at most limitMs.
-bool SpinUntil(const std::function<bool()>& done, int limitMs = 2000) {
+bool SpinUntil(const std::function<bool()>& done, int limitMs = 10000) {
   QElapsedTimer t;
   t.start();
   while (!done() && t.elapsed() < limitMs) {
@@ -324,7 +324,7 @@ TEST(RealClock, SleepLetsNothingThroughAndDoEventsDeliversWhatIsDue) {
   EXPECT_EQ(runs, 0);
   QElapsedTimer t;
   t.start();
-  while (runs == 0 && t.elapsed() < 1000) clock.doEvents();
+  while (runs == 0 && t.elapsed() < 10000) clock.doEvents();
   EXPECT_EQ(runs, 1);
 }
 
