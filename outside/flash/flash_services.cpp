@@ -33,25 +33,49 @@ constexpr int kNeuronProgramMs = 10;
 // Download-state codes of the managers' DownloadDeviceState.
 constexpr long kSaving = 2, kTransferring = 6, kRestoring = 11;
 
-std::vector<std::shared_ptr<DownloadDeviceInfo>> RecordsOf(const std::shared_ptr<DeviceCollection>& devices) {
-  std::vector<std::shared_ptr<DownloadDeviceInfo>> out;
+using Records = std::vector<std::shared_ptr<DownloadDeviceInfo>>;
+using StateEvent = platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&, long>;
+
+Records RecordsOf(const std::shared_ptr<DeviceCollection>& devices) {
+  Records out;
   if (devices)
     for (const auto& r : *devices)
       if (r) out.push_back(r);
   return out;
 }
 
-QStringList NeuronIdsOf(const std::vector<std::shared_ptr<DownloadDeviceInfo>>& records) {
+QStringList NeuronIdsOf(const Records& records) {
   QStringList out;
   for (const auto& r : records) out << r->NeuronID();
   return out;
 }
 
+// Takes the records one by one through a step of the network: each is
+// announced on state with its 1-based index, then handed to perDevice, which
+// returns false to stop after it. A cancel stops before the next record.
+// Gives the last record taken.
+template <class PerDevice>
+std::shared_ptr<DownloadDeviceInfo> RunStep(lonsim::Network& network, const QString& step, const Records& records,
+                                            StateEvent& state, long stateCode, const bool& cancelled,
+                                            PerDevice perDevice) {
+  network.beginStep(step, NeuronIdsOf(records));
+  int index = 0;
+  std::shared_ptr<DownloadDeviceInfo> last;
+  for (const auto& record : records) {
+    if (cancelled) break;
+    ++index;
+    last = record;
+    state.raise(index, record, stateCode);
+    if (!perDevice(index, record)) break;
+  }
+  network.beginStep(QString(), NeuronIdsOf(records));
+  return last;
+}
+
 // Write reports the loader gives for an NXE file of fileBytes: 48 for every
 // 2500 bytes of the file (rounded, halves to even); none for a small file.
 int WriteReportsFor(qint64 fileBytes) {
-  const double ratio = std::abs(static_cast<double>(fileBytes) / 2500.0);
-  return 48 * static_cast<int>(std::nearbyint(ratio));
+  return 48 * static_cast<int>(std::nearbyint(static_cast<double>(fileBytes) / 2500.0));
 }
 
 }  // namespace
@@ -184,14 +208,7 @@ void DownloadManager::SaveConfiguration(const std::shared_ptr<DeviceCollection>&
   auto self = shared_from_this();
   running_ = true;
   cancelled_ = false;
-  network->beginStep("SaveConfig", NeuronIdsOf(records));
-  int index = 0;
-  std::shared_ptr<DownloadDeviceInfo> last;
-  for (const auto& record : records) {
-    if (cancelled_) break;
-    ++index;
-    last = record;
-    DownloadDeviceState.raise(index, record, kSaving);
+  auto saveOne = [&](int, const std::shared_ptr<DownloadDeviceInfo>& record) {
     platform::DoEvents();
     bool ok = false;
     try {
@@ -202,8 +219,9 @@ void DownloadManager::SaveConfiguration(const std::shared_ptr<DeviceCollection>&
     if (!ok) NeuronError.raise(record, long(dlstep::SaveConfig));
     DownloadStatusLog.raise(ok, record, long(dlstep::SaveConfig));
     platform::DoEvents();
-  }
-  network->beginStep(QString(), NeuronIdsOf(records));
+    return true;
+  };
+  const auto last = RunStep(*network, "SaveConfig", records, DownloadDeviceState, kSaving, cancelled_, saveOne);
   running_ = false;
   DownloadDeviceState.raise(-1, last, kSaving);
 }
@@ -231,15 +249,8 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
     return;
   }
 
-  network->beginStep("NeuronDownload", NeuronIdsOf(records));
-  int index = 0;
-  std::shared_ptr<DownloadDeviceInfo> last;
-  for (const auto& record : records) {
-    if (cancelled_) break;
-    ++index;
-    last = record;
+  auto transferOne = [&](int index, const std::shared_ptr<DownloadDeviceInfo>& record) {
     const QString nid = record->NeuronID();
-    DownloadDeviceState.raise(index, record, kTransferring);
     if (index == 1) NLControlStatus.raise(index, QStringLiteral("Opening driver"));
     platform::DoEvents();
 
@@ -249,7 +260,8 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
       const flashsvc::ImageFile nxe = flashsvc::ReadImageFile(record->NxePath());
       if (nxe.kind != flashsvc::ImageFileKind::Nxe)
         platform::Raise(platform::err::BadFileFormat, record->NxePath() + ": not a Neuron image");
-      const QString fileName = QFileInfo(record->NxePath()).fileName();
+      const QFileInfo nxeFile(record->NxePath());
+      const QString fileName = nxeFile.fileName();
       NLControlStatus.raise(index, QStringLiteral("Information:Setting device in application less state"));
       deviceFault = true;
       network->setModeState(nid, 3, 0);
@@ -257,11 +269,11 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
       auto transfer = network->beginNeuronTransfer(nid, fileName, nxe.programId, nxe.revision);
       const int block = kNeuronWriteBytes;
       const int blocks = static_cast<int>((nxe.image.size() + block - 1) / block);
-      int reports = WriteReportsFor(QFileInfo(record->NxePath()).size());
+      int reports = WriteReportsFor(nxeFile.size());
       if (reports == 0) reports = blocks;
       int reported = 0;
       lonsim::ImageTransfer::Result result = lonsim::ImageTransfer::Result::Ok;
-      for (int b = 0; b < blocks && result == lonsim::ImageTransfer::Result::Ok; ++b) {
+      for (int b = 0; b < blocks; ++b) {
         result = transfer->sendBlock(nxe.image.mid(b * block, block));
         if (result != lonsim::ImageTransfer::Result::Ok) break;
         platform::Sleep(kNeuronProgramMs);
@@ -288,10 +300,12 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
     platform::DoEvents();
     if (cancelled_ && index < static_cast<int>(records.size())) {
       DownloadTerminated.raise(devices_->Count(), record);
-      break;
+      return false;
     }
-  }
-  network->beginStep(QString(), NeuronIdsOf(records));
+    return true;
+  };
+  const auto last =
+      RunStep(*network, "NeuronDownload", records, DownloadDeviceState, kTransferring, cancelled_, transferOne);
   ldv_close(handle);
   running_ = false;
   DownloadDeviceState.raise(-1, last, kTransferring);
@@ -303,11 +317,7 @@ void ConfigManager::RestoreConfiguration(const std::shared_ptr<DeviceCollection>
   const auto records = RecordsOf(devices);
   if (records.empty()) return;
   auto self = shared_from_this();
-  network->beginStep("RestoreConfig", NeuronIdsOf(records));
-  int index = 0;
-  for (const auto& record : records) {
-    ++index;
-    DownloadDeviceState.raise(index, record, kRestoring);
+  auto restoreOne = [&](int, const std::shared_ptr<DownloadDeviceInfo>& record) {
     platform::DoEvents();
     bool ok = false;
     try {
@@ -320,7 +330,10 @@ void ConfigManager::RestoreConfiguration(const std::shared_ptr<DeviceCollection>
     }
     DownloadStatusLog.raise(ok, record, long(dlstep::RestoreConfig));
     platform::DoEvents();
-  }
-  network->beginStep(QString(), NeuronIdsOf(records));
-  DownloadDeviceState.raise(-1, records.back(), kRestoring);
+    return true;
+  };
+  const bool neverCancelled = false;  // a restore runs to its end
+  const auto last =
+      RunStep(*network, "RestoreConfig", records, DownloadDeviceState, kRestoring, neverCancelled, restoreOne);
+  DownloadDeviceState.raise(-1, last, kRestoring);
 }
