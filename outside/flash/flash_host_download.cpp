@@ -206,16 +206,27 @@ void FlashHostDownload::run() {
     d->errorCode = code;
     ErrorEvent.raise(code, value);  // a listener may Retry, Cancel or release from here
   };
-  auto failFrom = [&](const platform::Error& e, int value) {
-    fail(e.number() == lonsim::err::Refused ? 3 : 2, value);
+  // Shows the status; false when a listener has moved the component on.
+  auto announce = [&](int status, const QString& text) {
+    d->status = status;
+    UpdateStatus.raise(status, text);
+    return stillCurrent();
+  };
+  // Runs one exchange with the device; a failure waits for Retry or Cancel.
+  auto attempt = [&](int value, const auto& exchange) {
+    try {
+      exchange();
+      return true;
+    } catch (const platform::Error& e) {
+      fail(e.number() == lonsim::err::Refused ? 3 : 2, value);
+      return false;
+    }
   };
 
   switch (d->phase()) {
     case Phase::Save: {
       if (d->sub == 0) {
-        d->status = 1;
-        UpdateStatus.raise(1, QStringLiteral("Saving the device configuration..."));
-        if (!stillCurrent()) return;
+        if (!announce(1, QStringLiteral("Saving the device configuration..."))) return;
         const QString code = d->downloadDevice->HostCode();
         bool known = false;
         const int hostCode = code.toInt(&known);
@@ -229,17 +240,13 @@ void FlashHostDownload::run() {
         schedule(0);
         return;
       }
-      d->status = 2;
-      UpdateStatus.raise(2, QStringLiteral("Reading the device configuration..."));
-      if (!stillCurrent()) return;
-      try {
-        d->network->beginStep("SaveConfig", {d->nid});
-        d->snapshot = d->network->saveConfiguration(d->nid);
-        flashsvc::WriteSnapshot(*d->snapshot);
-      } catch (const platform::Error& e) {
-        failFrom(e, 1);
+      if (!announce(2, QStringLiteral("Reading the device configuration..."))) return;
+      if (!attempt(1, [&] {
+            d->network->beginStep("SaveConfig", {d->nid});
+            d->snapshot = d->network->saveConfiguration(d->nid);
+            flashsvc::WriteSnapshot(*d->snapshot);
+          }))
         return;
-      }
       UpdateProgressBar.raise(d->items);
       if (!stillCurrent()) return;
       UpdateStatusLog.raise(1);
@@ -247,16 +254,12 @@ void FlashHostDownload::run() {
       return;
     }
     case Phase::Remove: {
-      d->status = 8;
-      UpdateStatus.raise(8, QStringLiteral("Removing the device from the link..."));
-      if (!stillCurrent()) return;
-      try {
-        d->network->beginStep("RemoveDevice", {d->nid});
-        d->network->removeDevice(d->nid);
-      } catch (const platform::Error& e) {
-        failFrom(e, 8);
+      if (!announce(8, QStringLiteral("Removing the device from the link..."))) return;
+      if (!attempt(8, [&] {
+            d->network->beginStep("RemoveDevice", {d->nid});
+            d->network->removeDevice(d->nid);
+          }))
         return;
-      }
       d->removed = true;
       if (d->link) d->link->noteDeviceRemoved(d->nid);
       UpdateStatusLog.raise(8);
@@ -267,10 +270,8 @@ void FlashHostDownload::run() {
       const flashsvc::ImageFile& file = d->img->file();
       const int step = std::max(1, file.transferStep);
       if (!d->transfer) {
-        d->status = 4;
         d->transferBegun = true;
-        UpdateStatus.raise(4, QStringLiteral("Transferring the host image..."));
-        if (!stillCurrent()) return;
+        if (!announce(4, QStringLiteral("Transferring the host image..."))) return;
         d->network->beginStep("HostDownload", {d->nid});
         const bool processorB = file.processorCode == 20 || file.processorCode == 36;
         d->transfer = d->network->beginHostTransfer(d->nid, QFileInfo(file.path).fileName(), file.revision, processorB);
@@ -311,9 +312,7 @@ void FlashHostDownload::run() {
     }
     case Phase::Restart: {
       if (d->sub == 0) {
-        d->status = 5;
-        UpdateStatus.raise(5, QStringLiteral("Waiting for the application to start..."));
-        if (!stillCurrent()) return;
+        if (!announce(5, QStringLiteral("Waiting for the application to start..."))) return;
         d->sub = 1;
         schedule(kRestartMs);
         return;
@@ -324,16 +323,12 @@ void FlashHostDownload::run() {
       return;
     }
     case Phase::Add: {
-      d->status = 9;
-      UpdateStatus.raise(9, QStringLiteral("Adding the device to the link..."));
-      if (!stillCurrent()) return;
-      try {
-        d->network->beginStep("AddDevice", {d->nid});
-        d->network->addDevice(d->nid);
-      } catch (const platform::Error& e) {
-        failFrom(e, 9);
+      if (!announce(9, QStringLiteral("Adding the device to the link..."))) return;
+      if (!attempt(9, [&] {
+            d->network->beginStep("AddDevice", {d->nid});
+            d->network->addDevice(d->nid);
+          }))
         return;
-      }
       d->removed = false;
       if (d->link) d->link->noteDeviceAdded(d->nid);
       UpdateStatusLog.raise(9);
@@ -342,28 +337,22 @@ void FlashHostDownload::run() {
     }
     case Phase::Restore: {
       if (d->sub == 0) {
-        d->status = 10;
-        UpdateStatus.raise(10, QStringLiteral("Restoring the device configuration..."));
-        if (!stillCurrent()) return;
+        if (!announce(10, QStringLiteral("Restoring the device configuration..."))) return;
         HostDownloadSaveRestoreConfigInit.raise(d->items);
         if (!stillCurrent()) return;
         d->sub = 1;
         schedule(0);
         return;
       }
-      d->status = 11;
-      UpdateStatus.raise(11, QStringLiteral("Writing the device configuration..."));
-      if (!stillCurrent()) return;
-      try {
-        if (!d->snapshot) d->snapshot = flashsvc::ReadSnapshot(d->nid);
-        if (!d->snapshot)
-          platform::Raise(lonsim::err::Refused, QStringLiteral("No saved configuration of %1").arg(d->nid));
-        d->network->beginStep("RestoreConfig", {d->nid});
-        d->network->restoreConfiguration(*d->snapshot);
-      } catch (const platform::Error& e) {
-        failFrom(e, 10);
+      if (!announce(11, QStringLiteral("Writing the device configuration..."))) return;
+      if (!attempt(10, [&] {
+            if (!d->snapshot) d->snapshot = flashsvc::ReadSnapshot(d->nid);
+            if (!d->snapshot)
+              platform::Raise(lonsim::err::Refused, QStringLiteral("No saved configuration of %1").arg(d->nid));
+            d->network->beginStep("RestoreConfig", {d->nid});
+            d->network->restoreConfiguration(*d->snapshot);
+          }))
         return;
-      }
       UpdateProgressBar.raise(d->items);
       if (!stillCurrent()) return;
       UpdateStatusLog.raise(10);
