@@ -422,7 +422,6 @@ void LinkManager::RemoveLinkDevice(const QString& neuronId, const QString& /*pro
   const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
   if (!dev || !dev->onLink) return;
   const QString nid = dev->neuronId;
-  const Identity before = IdentityOf(*dev);
   d->network->beginStep("RemoveDevice", {nid});
   try {
     d->network->removeDevice(nid);
@@ -432,11 +431,7 @@ void LinkManager::RemoveLinkDevice(const QString& neuronId, const QString& /*pro
     return;
   }
   accepted = true;
-  d->removeFound(nid);
-  post(kConfirmMs, [before](LinkManager& link) {
-    auto listener = link.listener_;
-    listener->DeviceRemovedFromLink.raise(before.neuronId, before.programId, before.deviceId, before.name);
-  });
+  noteDeviceRemoved(nid);
 }
 
 void LinkManager::AddLinkDevice(const QString& neuronId, const QString& programId, bool& accepted) {
@@ -462,10 +457,11 @@ void LinkManager::AddLinkDeviceAt(const QString& neuronId, const QString& /*prog
     }
   }
   accepted = true;
-  d->addFound(nid);
-  post(kConfirmMs, [nid](LinkManager& link) { link.raiseLinkEvent(Modified, nid); });
+  noteDeviceAdded(nid);
 }
 
+// A removal leaves the device's identity as it was, so the confirmation
+// names the device as the link knew it.
 void LinkManager::noteDeviceRemoved(const QString& neuronId) {
   const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
   if (!dev) return;
@@ -501,7 +497,6 @@ std::shared_ptr<::LinkManager> LinkServicesApp::CurrentLink() const { return lin
 
 void LinkServicesApp::ReleaseLink() {
   auto link = std::move(link_);
-  link_.reset();
   if (link) {
     try {
       link->Close();
