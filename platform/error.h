@@ -1,6 +1,10 @@
 #pragma once
 // The error object every layer raises and catches: a number and a description,
 // as the technician sees them in "Error <number>: <description>" boxes.
+//
+// Where the numbers live: the standard numbers below (with their standard
+// texts in StandardText), each program's own numbers in its own table
+// (flashwizard/engine/fdw_errors.h, ...), lonsim's in outside/lonsim/types.h.
 #include <QString>
 #include <exception>
 #include <string>
@@ -25,18 +29,44 @@ class Error : public std::exception {
 
 // Raises an Error; the usual way to fail in this code base.
 [[noreturn]] void Raise(long number, const QString& description, const QString& source = QString());
+// Raises a standard error with its standard text (StandardText).
+[[noreturn]] void Raise(long number);
 
-// Well-known numbers of the platform's own errors.
+// The standard errors the code raises.
 namespace err {
-constexpr long InvalidProcedureCall = 5;   // "Invalid procedure call or argument"
-constexpr long SubscriptOutOfRange = 9;    // "Subscript out of range"
-constexpr long FileNotFound = 53;          // "File not found"
-constexpr long PermissionDenied = 70;      // "Permission denied"
-constexpr long PathNotFound = 76;          // "Path not found"
-constexpr long ObjectRequired = 424;       // "Object required"
-constexpr long ResourceNotFound = 326;     // "Resource with identifier 'N' not found"
-constexpr long KeyAlreadyInCollection = 457;
-constexpr long BadFileFormat = 321;        // "Invalid file format"
+constexpr long InvalidProcedureCall = 5;     // "Invalid procedure call or argument"
+constexpr long Overflow = 6;                 // "Overflow"
+constexpr long OutOfMemory = 7;              // "Out of memory"
+constexpr long SubscriptOutOfRange = 9;      // "Subscript out of range"
+constexpr long TypeMismatch = 13;            // "Type mismatch"
+constexpr long BadFileName = 52;             // "Bad file name or number"
+constexpr long FileNotFound = 53;            // "File not found"
+constexpr long FileAlreadyExists = 58;       // "File already exists"
+constexpr long PermissionDenied = 70;        // "Permission denied"
+constexpr long PathFileAccess = 75;          // "Path/File access error"
+constexpr long PathNotFound = 76;            // "Path not found"
+constexpr long ObjectNotSet = 91;            // "Object variable or With block variable not set"
+constexpr long BadFileFormat = 321;          // "Invalid file format"
+constexpr long ResourceNotFound = 326;       // "Resource with identifier 'N' not found"
+constexpr long ObjectRequired = 424;         // "Object required"
+constexpr long CannotCreateObject = 429;     // "ActiveX component can't create object"
+constexpr long MethodNotSupported = 438;     // "Object doesn't support this property or method"
+constexpr long KeyAlreadyInCollection = 457; // "This key is already associated with an element of this collection"
 }  // namespace err
+
+// The standard text of a standard error number ("Application-defined or
+// object-defined error" for any other number).
+QString StandardText(long number);
+
+// "Error <number>: <description>", the one form every box that reports an
+// error object uses.
+QString ErrorText(long number, const QString& description);
+QString ErrorText(const Error& error);
+
+// The error object for any exception: an Error as it is, a standard library
+// exception as error 0 with its message, anything else as error 0 "Unknown
+// error". Call it inside a catch block (it looks at the current exception).
+Error CurrentError();
+Error ToError(const std::exception& e);
 
 }  // namespace platform

@@ -1,0 +1,166 @@
+// The error table, the index-only list, the process-state registry and the
+// file lock.
+#include "platform/error.h"
+#include "platform/file_lock.h"
+#include "platform/indexed_list.h"
+#include "platform/process_state.h"
+#include "platform/testing/test_env.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platform::Error;
+
+namespace {
+long numberOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.number();
+  }
+  return -1;
+}
+}  // namespace
+
+TEST(ErrorTable, RaiseByNumberSuppliesTheStandardText) {
+  const std::pair<long, const char*> cases[] = {
+      {5, "Invalid procedure call or argument"}, {9, "Subscript out of range"}, {53, "File not found"},
+      {75, "Path/File access error"},            {91, "Object variable or With block variable not set"},
+      {321, "Invalid file format"},              {424, "Object required"},
+      {457, "This key is already associated with an element of this collection"},
+      {1234, "Application-defined or object-defined error"}};
+  for (const auto& [number, text] : cases) {
+    try {
+      platform::Raise(number);
+      FAIL() << number;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), number);
+      EXPECT_EQ(e.description(), text);
+      EXPECT_EQ(platform::ErrorText(e), QString("Error %1: %2").arg(number).arg(text));
+    }
+  }
+}
+
+TEST(ErrorTable, AnyExceptionBecomesTheErrorObject) {
+  auto caught = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (...) {
+      return platform::CurrentError();
+    }
+    return Error(-1, "nothing thrown");
+  };
+  Error a = caught([] { platform::Raise(1102, "CFDStateMgr.DiscoverLink - failed"); });
+  EXPECT_EQ(a.number(), 1102);
+  EXPECT_EQ(a.description(), "CFDStateMgr.DiscoverLink - failed");
+  Error b = caught([] { throw std::runtime_error("disk on fire"); });
+  EXPECT_EQ(b.number(), 0);
+  EXPECT_EQ(b.description(), "disk on fire");
+  Error c = caught([] { throw 42; });
+  EXPECT_EQ(c.number(), 0);
+  EXPECT_EQ(c.description(), "Unknown error");
+  EXPECT_EQ(platform::ToError(std::logic_error("x")).description(), "x");
+}
+
+TEST(IndexedList, PositionsCountFromOneAndOutOfRangeRaisesError9) {
+  platform::IndexedList<QString> list;
+  EXPECT_EQ(list.Add("a"), 1);
+  EXPECT_EQ(list.Add("b"), 2);
+  EXPECT_EQ(list.Add("c"), 3);
+  EXPECT_EQ(list.Item(1), "a");
+  list.Remove(2);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Item(2), "c");
+  for (int bad : {0, -1, 3})
+    EXPECT_EQ(numberOf([&] { list.Item(bad); }), 9) << bad;
+  EXPECT_EQ(numberOf([&] { list.Remove(3); }), 9);
+  QStringList all;
+  for (const QString& s : list) all << s;
+  EXPECT_EQ(all, QStringList({"a", "c"}));
+}
+
+TEST(ProcessState, LeftoversNameTheMustEndItemsAndResetAllGoesInReverse) {
+  bool network = false, link = false, cache = false;
+  QStringList order;
+  {
+    platform::state::Registration n("test network", platform::state::Kind::MustEnd, [&] { return network; },
+                                    [&] { network = false; order << "network"; });
+    platform::state::Registration l("test link", platform::state::Kind::MustEnd, [&] { return link; },
+                                    [&] { link = false; order << "link"; });
+    platform::state::Registration c("test cache", platform::state::Kind::Reset, [&] { return cache; },
+                                    [&] { cache = false; order << "cache"; });
+    network = link = cache = true;
+    EXPECT_EQ(platform::state::Leftovers(), QStringList({"test network", "test link"}));
+    platform::state::ResetAll();
+    EXPECT_EQ(order, QStringList({"cache", "link", "network"}));
+    EXPECT_TRUE(platform::state::Leftovers().isEmpty());
+  }
+  EXPECT_FALSE(platform::state::Registered().contains("test link"));
+}
+
+// Run only by the test below, in a child process: it leaves state up.
+TEST(ProcessStatePlant, DISABLED_LeavesALinkUp) {
+  static bool up = false;
+  static platform::state::Registration link("planted link", platform::state::Kind::MustEnd, [] { return up; },
+                                            [] { up = false; });
+  up = true;
+}
+
+TEST(ProcessState, ATestThatLeavesALinkUpFailsNamingIt) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=ProcessStatePlant.*", "--gtest_also_run_disabled_tests"});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const QString out = QString::fromLocal8Bit(child.readAll());
+  EXPECT_NE(child.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("the test left process-wide state up: planted link")) << out.toStdString();
+  EXPECT_TRUE(out.contains("[  FAILED  ] ProcessStatePlant.DISABLED_LeavesALinkUp")) << out.toStdString();
+}
+
+TEST(FileLock, TwoHoldersExcludeEachOtherAndADeadHolderBlocksNoOne) {
+  const QString path = platform::testing::MakeTempFolder("lock") + "/store.json";
+  {
+    platform::FileLock first(path);
+    ASSERT_TRUE(first.locked()) << first.error().toStdString();
+    platform::FileLock second(path, 0);
+    EXPECT_FALSE(second.locked());
+    EXPECT_FALSE(second.error().isEmpty());
+  }
+  platform::FileLock again(path, 0);
+  EXPECT_TRUE(again.locked());
+}
+
+TEST(FileLock, AHolderKilledWhileHoldingItOrAnEmptyLockFileLeftBehindBlocksNoOne) {
+  const QString path = platform::testing::MakeTempFolder("lock") + "/store.json";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    platform::FileLock held(path);
+    char c = held.locked() ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    for (;;) pause();  // killed below, lock held
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  {
+    platform::FileLock whileAlive(path, 0);
+    EXPECT_FALSE(whileAlive.locked());
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_TRUE(QFile::exists(path + ".lock"));  // the dead holder's (empty) lock file stays
+  platform::FileLock after(path, 1000);
+  EXPECT_TRUE(after.locked()) << after.error().toStdString();
+}
