@@ -19,7 +19,15 @@ bool IsPlainJobName(const QString& name) {
 }
 
 QString JobFilePath(const QString& jobsFolder, const QString& jobName) {
-  return QDir(jobsFolder).filePath(jobName + QStringLiteral(".awb"));
+  const QDir folder(jobsFolder);
+  const QString plain = jobName + QStringLiteral(".awb");
+  if (!QFileInfo::exists(folder.filePath(plain))) {
+    // A file whose extension is written in another case (".AWB") is the job's file too.
+    for (const QString& file : folder.entryList({jobName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
+      if (file.size() == plain.size() && file.startsWith(jobName) && file.right(4).toUpper() == QLatin1String(".AWB"))
+        return folder.filePath(file);
+  }
+  return folder.filePath(plain);
 }
 
 JobStore& JobStore::Global() {

@@ -16,7 +16,8 @@
 // empty, no "/" or "\", no "..", no control character.
 bool IsPlainJobName(const QString& name);
 
-// <jobsFolder>/<jobName>.awb (the name is not checked).
+// <jobsFolder>/<jobName>.awb, or the job's file whose extension is written in
+// another case (".AWB") when only that one exists (the name is not checked).
 QString JobFilePath(const QString& jobsFolder, const QString& jobName);
 
 class JobStore {
