@@ -72,6 +72,18 @@ void JobStoreOpenAndSave(benchmark::State& state) {
 }
 BENCHMARK(JobStoreOpenAndSave)->Unit(benchmark::kMillisecond);
 
+// The two halves apart.
+void JobStoreOpen(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(JobStore::Global().OpenJob("Big", Fixture().dir.path()));
+}
+BENCHMARK(JobStoreOpen)->Unit(benchmark::kMillisecond);
+
+void JobStoreSave(benchmark::State& state) {
+  auto job = JobStore::Global().OpenJob("Big", Fixture().dir.path());
+  for (auto _ : state) benchmark::DoNotOptimize(job->Save());
+}
+BENCHMARK(JobStoreSave)->Unit(benchmark::kMillisecond);
+
 void JobBareJsonReadAndWrite(benchmark::State& state) {
   for (auto _ : state) BareOpenSave();
 }
