@@ -1,0 +1,69 @@
+#pragma once
+// The balancing tool's shared helpers: override state texts, the string
+// loader and message box of the tool's message convention, the airflow-sensor
+// calibration fit, the flow-gain codec, the box maker's name and the
+// device-alive probe. None keeps state between calls. (The helpers that work
+// on windows, such as caption localisation, are on the window side:
+// common/windows.)
+//
+// Message convention: a message is a pair of string-table entries, the title
+// at N and the text at N + 1; a text's "|" marks are replaced by the caller.
+#include <QString>
+#include <memory>
+
+class LinkDevice;
+
+namespace MMain {
+
+// Override state codes (the device model's, cAWBDevice).
+namespace ovr {
+inline constexpr long AirDrivePercent = 0, AirOpen = 1, AirClosed = 2, AirMinimum = 3, AirMaximum = 4,
+                      WaterOpen = 5, WaterClosed = 6, FanOff = 7, FanOn = 8, AirNormal = 9, WaterNormal = 10,
+                      FanNormal = 11, NotKnown = 12;
+}
+
+// Calibration result codes of CalcFlowCalibration.
+namespace cal {
+inline constexpr long Ok = 0, ArithmeticFailure = 1, NoNominalFlow = 2, MaxSensorZero = 3, MinSensorZero = 4,
+                      SensorsEqual = 5, MinAboveMax = 6;
+}
+
+// The display text of an override state 0 to 12 (state 0 keeps its "|" for
+// the percentage). Another code raises error 326 (there is no text for it).
+QString GetOverrideStateText(long eState);
+
+// The string-table entry, or "Internal Error: <number>, Loading String
+// Resource #<id>" when it cannot be loaded.
+QString LoadResText(int iResID);
+
+// The message box of the convention: title entry lTitleID, the text sText or,
+// when empty, entry lTitleID + 1, the style as given; returns the button
+// pressed. Failing steps are skipped: no title entry shows no box and gives 0;
+// no text entry shows an empty text.
+int ShowResMessage(long lTitleID, const QString& sText, long lStyle);
+
+// The calibration fit: hood% = gain x sensor% + offset, both in percent of the
+// nominal flow. Readings not taken are -1. One point (a minimum reading not
+// taken): offset 0; two points otherwise. lResult receives a calibration
+// result code; on any code but 0 gain and offset are 0. True for code 0.
+bool CalcFlowCalibration(long HoodValLow, long UCMValLow, long HoodValHigh, long UCMValHigh, long lNominalFlow,
+                         double& dFlowGain, double& dFlowOffset, long& lResult);
+
+// The flow gain from its 4 hexadecimal digits: unsigned / 2000 in single
+// precision as text (system decimal character); with bFlag False a value
+// above 100 becomes value - 32.7675.
+QString HexToScaledValue(const QString& sHex, bool bFlag);
+// 4 hexadecimal digits of the text's leading number x 2000 ("." decimal point),
+// rounded to the nearest, negative values as two's complement; a value that
+// needs more than 4 digits keeps its last 4.
+QString ScaledValueToHex(const QString& sValue);
+
+// The box maker's display name for a box type code.
+QString GetManufacturerText(long lManufacturerID);
+
+// Sends the device a Query Status and waits for the answer: True when it
+// answered. A Neuron ID that does not convert sends nothing and gives False;
+// a failure while building the message reaches the caller.
+bool QueryDeviceStatus(const std::shared_ptr<LinkDevice>& oDevice);
+
+}  // namespace MMain

@@ -1,0 +1,13 @@
+#pragma once
+// PalixAWB's string table, compiled into the balancing core.
+#include <QString>
+
+namespace awb {
+
+// Makes PalixAWB's table the one platform::LoadResString reads.
+void UseAWBStringTable();
+
+// A text of the table (raises error 326 for an unknown id).
+QString Res(int id);
+
+}  // namespace awb

@@ -1,0 +1,99 @@
+#include "balancing/core/cAWBSavedJobs.h"
+
+#include "outside/helpers/registry_helper.h"
+#include "outside/jobs/job_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+cAWBSavedJobs::~cAWBSavedJobs() {
+  ClearJobHeaders();
+  m_oJob.reset();
+}
+
+bool cAWBSavedJobs::InitSavedJobs() {
+  InitJobsFolder();
+  return !m_sJobsFolder.isEmpty();
+}
+
+void cAWBSavedJobs::InitJobsFolder() {
+  m_sJobsFolder.clear();
+  QString folder;
+  try {
+    folder = RegistryHelper().DataFolder(0);
+  } catch (const std::exception&) {
+    return;
+  }
+  if (folder.isEmpty()) return;
+  if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('/');
+  folder += QStringLiteral("Palix AWB");
+  if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
+  if (QFileInfo(folder).isDir()) m_sJobsFolder = QDir::cleanPath(folder);
+}
+
+JobHeaderList cAWBSavedJobs::JobHeaders() {
+  ClearJobHeaders();
+  m_colJobHeaders = std::make_unique<JobHeaderList>();
+  LoadJobHeaders();
+  return *m_colJobHeaders;
+}
+
+void cAWBSavedJobs::LoadJobHeaders() {
+  const JobStore store;
+  const QFileInfoList files =
+      QDir(m_sJobsFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+  for (const QFileInfo& file : files) {
+    const QString name = file.fileName();
+    if (name.size() < 4 || name.right(4).toUpper() != QLatin1String(".AWB")) continue;
+    if (auto header = store.ReadJobHeader(name.left(name.size() - 4), m_sJobsFolder)) m_colJobHeaders->Add(header);
+  }
+}
+
+void cAWBSavedJobs::ClearJobHeaders() {
+  if (!m_colJobHeaders) return;
+  while (m_colJobHeaders->Count() > 0) m_colJobHeaders->Remove(m_colJobHeaders->Count());
+  m_colJobHeaders.reset();
+}
+
+void cAWBSavedJobs::InitCurrentJob(const QString& sJobName) {
+  m_oJob = JobStore::Global().OpenJob(sJobName, m_sJobsFolder);
+  m_eJobUnits = GetJobUnits();
+}
+
+bool cAWBSavedJobs::SaveCurrentJob() {
+  bool saved = false;
+  try {
+    saved = m_oJob && m_oJob->Save();
+  } catch (const std::exception&) {
+    saved = false;
+  }
+  m_eJobUnits = GetJobUnits();
+  return saved;
+}
+
+bool cAWBSavedJobs::DeleteJob(const QString& sJobName) {
+  if (!m_colJobHeaders) return false;
+  for (const auto& header : *m_colJobHeaders) {
+    if (header->JobName() != sJobName) continue;
+    // The name comes from the file's header: it names a file only when it is a plain file name.
+    if (!IsPlainJobName(sJobName)) return false;
+    const QString path = JobFilePath(m_sJobsFolder, sJobName);
+    QFile file(path);
+    if (!file.exists()) return false;
+    file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    return file.remove();
+  }
+  return false;
+}
+
+long cAWBSavedJobs::GetJobUnits() const {
+  if (!m_oJob) return 0;
+  const JobHeader& header = *m_oJob->Header();
+  if (header.IsInchPound()) return 0;
+  switch (header.SIAirflowUnits()) {
+    case 1: return 2;
+    case 2: return 3;
+    default: return 1;
+  }
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The balancing tool's saved jobs: finds or makes the jobs folder ("Palix
+// AWB" in the suite's data folder, RegistryHelper::DataFolder), lists the
+// jobs stored in it, opens the job the technician chose, saves it and deletes
+// a job file. The content and format of a job belong to the job store
+// (outside/jobs); this class names the job files and decides when the store
+// is asked.
+//
+// Airflow units code of the open job: 0 cfm (inch-pound), 1 L/s, 2 m3/s,
+// 3 m3/min (SI, by JobHeader::SIAirflowUnits 0, 1, 2; any other value L/s).
+#include "platform/indexed_list.h"
+
+#include <QString>
+#include <memory>
+
+class Job;
+class JobHeader;
+
+using JobHeaderList = platform::IndexedList<std::shared_ptr<JobHeader>>;
+
+class cAWBSavedJobs {
+ public:
+  ~cAWBSavedJobs();
+
+  // Finds or makes the jobs folder; True when one is known.
+  bool InitSavedJobs();
+  // The headers of the jobs in the folder, listed anew on every read, in the
+  // folder's name order (a file whose header cannot be read is left out).
+  JobHeaderList JobHeaders();
+  // The open job (nullptr before the first InitCurrentJob).
+  const std::shared_ptr<Job>& CurrentJob() const { return m_oJob; }
+  // Opens the named job (a new empty one for a name the folder does not
+  // hold). The job store's failures reach the caller.
+  void InitCurrentJob(const QString& sJobName);
+  long CurrentJobUnits() const { return m_eJobUnits; }
+  // Writes the open job; False when that failed.
+  bool SaveCurrentJob();
+  // Deletes the file of the job of that name in the last listing (also a
+  // read-only one); False for a name the last listing lacks, a header name
+  // that is no plain file name, or a failed deletion.
+  bool DeleteJob(const QString& sJobName);
+
+  const QString& JobsFolder() const { return m_sJobsFolder; }
+
+ private:
+  void InitJobsFolder();
+  void LoadJobHeaders();
+  void ClearJobHeaders();
+  long GetJobUnits() const;
+
+  QString m_sJobsFolder;
+  std::unique_ptr<JobHeaderList> m_colJobHeaders;
+  std::shared_ptr<Job> m_oJob;
+  long m_eJobUnits = 0;
+};

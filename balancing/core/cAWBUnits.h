@@ -1,0 +1,43 @@
+#pragma once
+// The balancing tool's one place for units: labels and conversions of the
+// open job's values (through the job store's units component, which is given
+// the job at every call, so a change of the job's units takes effect at the
+// next conversion) and the numeric display formats of flows, calibration
+// values and grid columns.
+//
+// Value categories (eValueCat): 0 size, 1 water flow, 2 water pressure,
+// 3 area, 4 velocity, 5 airflow, 6 air differential pressure.
+// Airflow units codes (eJobUnits): 0 cfm, 1 L/s, 2 m3/s, 3 m3/min.
+#include <QString>
+#include <memory>
+
+class Job;
+class UnitsHelper;
+
+class cAWBUnits {
+ public:
+  cAWBUnits();
+  ~cAWBUnits();
+
+  // Keeps the job and takes a new units helper.
+  void Init(std::shared_ptr<Job> oJob);
+  QString GetUnitsLabel(long eValueCat) const;
+  // A value in saved-job units in the job's display units, and back.
+  QString FormatValueForDisplay(long eValueCat, const QString& sValue) const;
+  QString FormatValueForSavedJob(long eValueCat, const QString& sValue) const;
+  QString FormatOutletTypeForDisplay(long eOutletType) const;
+  // 0 for "", else the first type 0 to 9 of that name; 10 when none has it.
+  long GetOutletTypeFromString(const QString& sTypeString) const;
+  // dValue in the airflow format of the units code when valid and online, else "---".
+  QString DisplayFlowValue(bool bValid, bool bIsOnline, double dValue, long eUnitsForFormat) const;
+  QString DisplayFlowGain(bool bValid, double dValue) const;    // "0.000" or "---"
+  QString DisplayFlowOffset(bool bValid, double dValue) const;  // "##0.000" or "---"
+  // The display format of a column of an air-balance grid or of the water grid.
+  QString GetGridDisplayFormat(bool bIsAirGrid, long eJobUnits, long lGridCol) const;
+  // The airflow format of a units code ("" for a code outside 0 to 3).
+  static QString GetFlowFormat(long eUnitsForFormat);
+
+ private:
+  std::shared_ptr<Job> m_oJob;
+  std::unique_ptr<UnitsHelper> m_oHelper;
+};

@@ -1,0 +1,104 @@
+// The balancing helpers: override texts, the string loader, the message
+// convention, the calibration fit, the flow-gain codec and the Query Status probe.
+#include "balancing/core/MMain.h"
+#include "balancing/core/tests/core_fixture.h"
+#include "common/MCommonCEAPI.h"
+
+using namespace awbtest;
+
+using HelpersTest = CoreTest;
+
+TEST_F(HelpersTest, OverrideStateTexts) {
+  const char* texts[] = {"Drive to | %", "Drive Open", "Drive Close", "Drive Minimum", "Drive Maximum",
+                         "Drive Open",   "Drive Close", "Off",         "On",            "Auto",
+                         "Auto",         "Auto",        "NA"};
+  for (long state = 0; state <= 12; ++state) EXPECT_EQ(MMain::GetOverrideStateText(state), texts[state]) << state;
+  EXPECT_THROW(MMain::GetOverrideStateText(13), platform::Error);
+}
+
+TEST_F(HelpersTest, StringLoaderReportsAMissingEntryInItsText) {
+  EXPECT_EQ(MMain::LoadResText(114), "---");
+  EXPECT_EQ(MMain::LoadResText(4242), "Internal Error: 326, Loading String Resource #4242");
+}
+
+TEST_F(HelpersTest, MessageTakesTitleNAndTextNPlusOneUnlessGivenOne) {
+  boxes_.expect("Calibration Calculation Error", "The Flow Gain and Flow Offset cannot be calculated with an invalid Nominal Flow.")
+      .buttons(platform::mb::OKOnly)
+      .icon(0)
+      .answer(platform::mr::OK);
+  EXPECT_EQ(MMain::ShowResMessage(3064, "", 0), platform::mr::OK);
+  boxes_.expect("Calibration Calculation Error", "my own text").buttons(platform::mb::YesNo).defaultButton(2).answer(platform::mr::No);
+  EXPECT_EQ(MMain::ShowResMessage(3064, "my own text", 308), platform::mr::No);
+  // No title entry: no box, 0. No text entry: an empty text.
+  EXPECT_EQ(MMain::ShowResMessage(4242, "", 0), 0);
+  boxes_.expect("---", "").answer(platform::mr::OK);
+  EXPECT_EQ(MMain::ShowResMessage(114, "", 0), platform::mr::OK);
+}
+
+TEST_F(HelpersTest, CalibrationFitAndEveryOutcome) {
+  struct Case {
+    long hoodLow, ucmLow, hoodHigh, ucmHigh, nominal;
+    long code;
+    double gain, offset;
+  } cases[] = {
+      {-1, -1, 550, 500, 1000, MMain::cal::Ok, 1.1, 0},              // one point
+      {300, 200, 1000, 900, 1000, MMain::cal::Ok, 1.0, 10.0},        // two points
+      {250, 200, 1100, 1000, 1000, MMain::cal::Ok, 1.0625, 3.75},
+      {-1, 200, 550, 500, 1000, MMain::cal::Ok, 1.1, 0},             // no hood reading at minimum: one point
+      {0, 0, 0, 0, 0, MMain::cal::NoNominalFlow, 0, 0},              // the order of the checks decides
+      {300, 0, 1000, 0, 1000, MMain::cal::MaxSensorZero, 0, 0},
+      {300, 0, 1000, 900, 1000, MMain::cal::MinSensorZero, 0, 0},
+      {300, 200, 1000, -1, 1000, MMain::cal::MinAboveMax, 0, 0},     // maximum not taken, minimum positive
+      {300, 0, 1000, -1, 1000, MMain::cal::MinSensorZero, 0, 0},
+      {-1, -1, 1000, -1, 1000, MMain::cal::SensorsEqual, 0, 0},
+      {300, 950, 1000, 900, 1000, MMain::cal::MinAboveMax, 0, 0},
+      {300, 900, 1000, 900, 1000, MMain::cal::SensorsEqual, 0, 0},
+      // readings so close that the sensor ratio is 1 in single precision: the fit divides by 0
+      {300, 100000000, 1000, 100000001, 1000, MMain::cal::ArithmeticFailure, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.hoodLow << " " << c.ucmLow << " " << c.hoodHigh << " " << c.ucmHigh << " " << c.nominal);
+    double gain = -9, offset = -9;
+    long code = -9;
+    EXPECT_EQ(MMain::CalcFlowCalibration(c.hoodLow, c.ucmLow, c.hoodHigh, c.ucmHigh, c.nominal, gain, offset, code),
+              c.code == 0);
+    EXPECT_EQ(code, c.code);
+    EXPECT_NEAR(gain, c.gain, 1e-6 * std::max(1.0, std::abs(c.gain)));
+    EXPECT_NEAR(offset, c.offset, 1e-6);
+  }
+}
+
+TEST_F(HelpersTest, FlowGainAtTwoThousandAUnit) {
+  struct Decode {
+    const char* hex;
+    const char* text;
+  } decodes[] = {{"07D0", "1"}, {"0001", "0.0005"}, {"FFFF", "32.7675"}, {"0835", "1.0505"}, {"0000", "0"}};
+  for (const Decode& d : decodes) EXPECT_EQ(MMain::HexToScaledValue(d.hex, false), d.text) << d.hex;
+  struct Encode {
+    const char* value;
+    const char* hex;
+  } encodes[] = {{"1", "07D0"}, {"1.5", "0BB8"}, {"-1", "F830"}, {"1.0625", "084D"}, {"32.768", "0000"}, {"", "0000"}};
+  for (const Encode& e : encodes) EXPECT_EQ(MMain::ScaledValueToHex(e.value), e.hex) << e.value;
+}
+
+TEST_F(HelpersTest, QueryStatusAsksTheDeviceAndReportsSilence) {
+  network_->clearTrace();
+  EXPECT_TRUE(MMain::QueryDeviceStatus(live(kBox)));
+  ASSERT_FALSE(network_->traceOf("QueryStatus", kBox).isEmpty());
+  EXPECT_TRUE(network_->traceOf("QueryStatus", kBox).last().answered);
+
+  network_->setAnswering(kBox, false);
+  const auto before = clock_->elapsedMs();
+  EXPECT_FALSE(MMain::QueryDeviceStatus(live(kBox)));
+  EXPECT_GT(clock_->elapsedMs(), before);  // the time-out went by on the clock
+  // A Neuron ID that does not convert sends nothing.
+  network_->clearTrace();
+  EXPECT_FALSE(MMain::QueryDeviceStatus(std::make_shared<LinkDevice>(network_, "0B000000000G")));
+  EXPECT_FALSE(MMain::QueryDeviceStatus(nullptr));
+  EXPECT_TRUE(network_->trace().isEmpty());
+}
+
+TEST_F(HelpersTest, BoxMakerNames) {
+  EXPECT_EQ(MMain::GetManufacturerText(0), "Generic");
+  EXPECT_EQ(MMain::GetManufacturerText(1), "Holmak Corrand");
+}

@@ -1,0 +1,143 @@
+// Saved jobs: the jobs folder in the suite's data folder, the job list, and
+// opening, saving and deleting jobs in a temporary folder.
+#include "balancing/core/cAWBSavedJobs.h"
+#include "outside/helpers/registry_helper.h"
+#include "outside/jobs/job_store.h"
+#include "platform/testing/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SavedJobsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { UseDataFolder(data_); }
+
+  static void UseDataFolder(const QString& folder) {
+    RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", folder);
+  }
+  QString jobs() const { return QDir(data_).filePath("Palix AWB"); }
+  void write(const QString& file, const QByteArray& bytes) const {
+    QFile f(QDir(jobs()).filePath(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  // A job file whose header holds headerName.
+  void writeJob(const QString& file, const QString& headerName) const {
+    write(file, QStringLiteral(R"({"format":"PalixAWB job","version":1,"header":{"JobName":"%1"}})").arg(headerName).toUtf8());
+  }
+  static QStringList Names(const JobHeaderList& headers) {
+    QStringList names;
+    for (const auto& h : headers) names << h->JobName();
+    return names;
+  }
+
+  QString data_ = platform::testing::MakeTempFolder("data");
+};
+
+}  // namespace
+
+TEST_F(SavedJobsTest, JobsFolderIsMadeInTheDataFolderWithOrWithoutTrailingSeparator) {
+  for (const QString& base : {data_, data_ + "/", data_ + "\\"}) {
+    UseDataFolder(base);
+    cAWBSavedJobs saved;
+    ASSERT_TRUE(saved.InitSavedJobs()) << base.toStdString();
+    if (base.endsWith("\\")) continue;  // a Windows-style separator is kept as it stands
+    EXPECT_EQ(saved.JobsFolder(), jobs());
+    EXPECT_TRUE(QDir(jobs()).exists());
+  }
+  UseDataFolder(QDir(data_).filePath("file-not-folder"));
+  QFile(QDir(data_).filePath("file-not-folder")).open(QIODevice::WriteOnly);
+  cAWBSavedJobs none;
+  EXPECT_FALSE(none.InitSavedJobs());
+  EXPECT_EQ(none.JobsFolder(), "");
+}
+
+TEST_F(SavedJobsTest, ListsJobFilesByTheirHeadersAndLeavesOutDamagedOnes) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  writeJob("Bravo.awb", "Bravo");
+  writeJob("ALPHA.AWB", "ALPHA");
+  writeJob("Charlie.txt", "Charlie");
+  writeJob("Delta.awb.bak", "Delta");
+  write("Broken.awb", "{\"format\":\"PalixAWB job\",\"version\":1,\"hea");
+  writeJob("Echo.awb", "Another name");
+  EXPECT_EQ(Names(saved.JobHeaders()), (QStringList{"ALPHA", "Bravo", "Another name"}));
+  // Listed anew on every read.
+  QFile::remove(QDir(jobs()).filePath("Bravo.awb"));
+  EXPECT_EQ(Names(saved.JobHeaders()), (QStringList{"ALPHA", "Another name"}));
+}
+
+TEST_F(SavedJobsTest, DeleteTakesTheNameOfTheLastListingsHeader) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  writeJob("Alpha.awb", "Alpha");
+  EXPECT_FALSE(saved.DeleteJob("Alpha"));  // nothing listed yet
+  saved.JobHeaders();
+  writeJob("Late.awb", "Late");
+  EXPECT_FALSE(saved.DeleteJob("Late"));  // not in the last listing
+  EXPECT_TRUE(QFile::exists(QDir(jobs()).filePath("Late.awb")));
+
+  writeJob("Echo.awb", "Another name");
+  saved.JobHeaders();
+  EXPECT_FALSE(saved.DeleteJob("Echo"));  // the header's name counts, not the file's
+  EXPECT_FALSE(saved.DeleteJob("Another name"));  // ... and no file of that name exists
+  EXPECT_TRUE(QFile::exists(QDir(jobs()).filePath("Echo.awb")));
+
+  QFile::setPermissions(QDir(jobs()).filePath("Alpha.awb"), QFileDevice::ReadOwner);
+  QString name = "Alpha";
+  EXPECT_TRUE(saved.DeleteJob(name));
+  EXPECT_EQ(name, "Alpha");
+  EXPECT_FALSE(QFile::exists(QDir(jobs()).filePath("Alpha.awb")));
+  EXPECT_FALSE(saved.DeleteJob("Alpha"));  // already gone
+}
+
+TEST_F(SavedJobsTest, CraftedHeaderNameNeverReachesAFileOutsideTheJobsFolder) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  QFile victim(QDir(data_).filePath("victim.awb"));
+  ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+  victim.close();
+  writeJob("Innocent.awb", "../victim");
+  ASSERT_EQ(Names(saved.JobHeaders()), QStringList{"../victim"});
+  EXPECT_FALSE(saved.DeleteJob("../victim"));
+  EXPECT_TRUE(victim.exists());
+  EXPECT_THROW(saved.InitCurrentJob("../victim"), platform::Error);
+
+  // A job opened under a plain name whose header is renamed to a crafted one is not saved.
+  saved.InitCurrentJob("Innocent");
+  EXPECT_EQ(saved.CurrentJob()->Header()->JobName(), "../victim");
+  EXPECT_FALSE(saved.SaveCurrentJob());
+  EXPECT_EQ(QFile(victim.fileName()).size(), 0);
+}
+
+TEST_F(SavedJobsTest, OpensCreatesAndSavesWithTheJobsUnits) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  EXPECT_FALSE(saved.CurrentJob());
+  saved.InitCurrentJob("AWBTempNew");
+  ASSERT_TRUE(saved.CurrentJob());
+  EXPECT_EQ(saved.CurrentJobUnits(), 0);
+  JobHeader& h = *saved.CurrentJob()->Header();
+  h.setJobName("Annex");
+  h.setEnglishUnits(false);
+  h.setSIUnits(true);
+  struct Case {
+    long si;
+    long code;
+  } cases[] = {{0, 1}, {1, 2}, {2, 3}, {-1, 1}, {7, 1}};
+  for (const Case& c : cases) {
+    h.setSIAirflowUnits(c.si);
+    EXPECT_TRUE(saved.SaveCurrentJob());
+    EXPECT_EQ(saved.CurrentJobUnits(), c.code) << c.si;
+  }
+  h.setEnglishUnits(true);  // inch-pound whatever the SI unit says
+  h.setSIAirflowUnits(2);
+  saved.SaveCurrentJob();
+  EXPECT_EQ(saved.CurrentJobUnits(), 0);
+  EXPECT_EQ(Names(saved.JobHeaders()), QStringList{"Annex"});
+  saved.InitCurrentJob("Annex");
+  EXPECT_EQ(saved.CurrentJob()->Header()->SIAirflowUnits(), 2);
+}

@@ -1,0 +1,90 @@
+// cAWBUnits: conversions through the job's units, labels, outlet types and
+// the display formats.
+#include "balancing/core/tests/core_fixture.h"
+
+using namespace awbtest;
+
+class UnitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { awb::UseAWBStringTable(); }
+};
+
+TEST_F(UnitsTest, EveryCategoryAndUnitsCodeBothWays) {
+  struct Case {
+    long unitsCode;  // 0 cfm, 1 L/s, 2 m3/s, 3 m3/min
+    long category;
+    const char* saved;
+    const char* display;
+    const char* label;
+  } cases[] = {
+      {0, 0, "25.4", "10", "in."},         {0, 1, "6.30901964", "100", "gpm"},   {0, 2, "2.98898", "1", "ft. H2O"},
+      {0, 3, "0.09290304", "1", "sq. ft."}, {0, 4, "2.54", "500", "fpm"},         {0, 5, "471.947443", "1000", "cfm"},
+      {0, 6, "249.082", "1", "in. w.g."},  {1, 5, "1234.6", "1234.6", "L/s"},     {2, 5, "1234.56", "1.23456", "m3/s"},
+      {3, 5, "205", "12.3", "m3/min"},     {1, 0, "30", "30", "cm"},             {3, 1, "2.5", "2.5", "L/s"},
+      {2, 2, "40", "40", "kPa"},           {1, 3, "0.5", "0.5", "m2"},           {1, 4, "2.5", "2.5", "m/s"},
+      {1, 6, "62.5", "62.5", "Pa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "units " << c.unitsCode << " category " << c.category);
+    auto units = UnitsFor(c.unitsCode == 0 ? JobIn(true) : JobIn(false, c.unitsCode - 1));
+    EXPECT_EQ(units->FormatValueForDisplay(c.category, c.saved), c.display);
+    EXPECT_EQ(units->FormatValueForSavedJob(c.category, c.display), c.saved);
+    EXPECT_EQ(units->GetUnitsLabel(c.category), c.label);
+  }
+}
+
+TEST_F(UnitsTest, FollowsTheHeaderAtEachConversion) {
+  auto job = JobIn(true);
+  auto units = UnitsFor(job);
+  EXPECT_EQ(units->GetUnitsLabel(5), "cfm");
+  job->Header()->setEnglishUnits(false);
+  job->Header()->setSIUnits(true);
+  job->Header()->setSIAirflowUnits(1);
+  EXPECT_EQ(units->GetUnitsLabel(5), "m3/s");
+  EXPECT_EQ(units->FormatValueForDisplay(5, "500"), "0.5");
+}
+
+TEST_F(UnitsTest, FlowGainAndOffsetTexts) {
+  cAWBUnits units;
+  units.Init(JobIn(false));
+  struct Case {
+    bool valid, online;
+    double value;
+    long code;
+    const char* text;
+  } flows[] = {
+      {true, true, 1234.6, 1, "1,235"}, {true, true, 1234.6, 0, "1,235"}, {true, true, 1.23456, 2, "1.235"},
+      {true, true, 12.34, 3, "12.3"},   {true, false, 1234.6, 1, "---"},  {false, true, 1234.6, 1, "---"},
+      {true, true, 0, 2, "0.000"},      {true, true, 12.34, 7, "12"},
+  };
+  for (const Case& c : flows) EXPECT_EQ(units.DisplayFlowValue(c.valid, c.online, c.value, c.code), c.text) << c.value;
+  EXPECT_EQ(units.DisplayFlowGain(true, 1), "1.000");
+  EXPECT_EQ(units.DisplayFlowGain(false, 1), "---");
+  EXPECT_EQ(units.DisplayFlowOffset(true, -3.5), "-3.500");
+  EXPECT_EQ(units.DisplayFlowOffset(false, -3.5), "---");
+}
+
+TEST_F(UnitsTest, OutletTypesByName) {
+  cAWBUnits units;
+  units.Init(JobIn(true));
+  EXPECT_EQ(units.GetOutletTypeFromString(""), 0);
+  EXPECT_EQ(units.GetOutletTypeFromString("No such outlet"), 10);
+  for (long type = 1; type <= 9; ++type)
+    EXPECT_EQ(units.GetOutletTypeFromString(units.FormatOutletTypeForDisplay(type)), type);
+  EXPECT_EQ(units.GetOutletTypeFromString("round"), 10);  // names match exactly
+}
+
+TEST_F(UnitsTest, GridColumnFormats) {
+  cAWBUnits units;
+  units.Init(JobIn(true));
+  const char* air[16] = {"", "", "", "##0.0", "##0.0", "#0.00", "0.00", "#,##0.0", "#0.00", "F", "F", "F", "#0.00", "F", "F", "F"};
+  const char* flow[] = {"#,##0", "#,##0", "#,##0.000", "#,##0.0", ""};
+  for (long code = 0; code <= 4; ++code)
+    for (long col = 0; col <= 16; ++col) {
+      const QString want = col < 16 ? QString(air[col]) : QString();
+      EXPECT_EQ(units.GetGridDisplayFormat(true, code, col), want == "F" ? QString(flow[code]) : want) << code << "/" << col;
+    }
+  const char* water[] = {"", "", "#,##0.00", "#,##0.00", "#,##0.0", "#,##0.00", "#,##0.0", ""};
+  for (long col = 0; col <= 7; ++col)
+    for (long code : {0L, 3L, 9L}) EXPECT_EQ(units.GetGridDisplayFormat(false, code, col), water[col]) << col;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Value codecs of the balancing tool's device model, and the string-table id
+// of a design caption ("110:OK"). Pure functions; the caption localiser that
+// uses GetResIDFromText works on widgets and lives in common/windows.
+//
+// Hexadecimal text is two upper-case digits a byte, most significant first.
+// Scaled 16-bit values are 4 hexadecimal digits: percent at 200 a percent,
+// hundredths at 100 a unit, negative values as 16-bit two's complement.
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+
+namespace MCommonCEAPI {
+
+// The string-table id that a text starts with: the text before its first ":"
+// (which must not be the first character), trimmed, read as a whole number;
+// -1 when there is none.
+long GetResIDFromText(const QString& sText);
+
+// The first two characters, then "-" and each further pair ("0123456789AB"
+// gives "01-23-45-67-89-AB"); a last single character is dropped.
+QString FormatHexPairs(const QString& sHex);
+
+// Two upper-case hexadecimal digits a byte; "" for no bytes.
+QString BytesToHex(const QByteArray& bytes);
+
+// The value of one hexadecimal digit, "0"-"9" or "A"-"F" (lower case is no
+// digit); False (bValue left alone) for any other character.
+bool HexDigitValue(QChar sChar, quint8& bValue);
+
+// The bytes of a hexadecimal text. bSuccess is False, and the result empty,
+// for an empty text, an odd length or a character that is no digit.
+QByteArray HexToBytes(const QString& sHex, bool& bSuccess);
+
+// The bytes as characters (Latin-1) up to the first zero byte.
+QString BytesToString(const QByteArray& bytes);
+
+// The hexadecimal text read as an unsigned number, divided by 200 in single
+// precision, as text. With bFlag False a value above 100 becomes
+// value - 327.67 (the constant is 327.67 as it stands).
+QString HexToPercent(const QString& sHex, bool bFlag);
+
+// 4 hexadecimal digits of the text's leading number x 200 ("." decimal point,
+// whatever the locale).
+QString PercentToHex(const QString& sPercent);
+
+// 4 hexadecimal digits of the text's leading number x 100, rounded half to
+// even in single precision (with bFahrenheit the number is taken as degrees
+// Fahrenheit and converted to Celsius first); only the last 4 digits of a
+// longer number are kept.
+QString TempToHex(const QString& sValue, bool bFahrenheit);
+
+// --- Shared by the codecs and their callers -------------------------------
+
+// The leading number of a text, "." as the decimal point whatever the locale
+// (spaces before it skipped; 0 when the text does not start with a number).
+double LeadingNumber(const QString& sText);
+
+// TempToHex of a number rather than a text.
+QString HundredthsToHex(double dValue, bool bFahrenheit);
+
+// A single-precision value as text: up to 7 significant digits, the system's
+// decimal character.
+QString SingleText(float value);
+// A double as text: up to 15 significant digits, the system's decimal character.
+QString DoubleText(double value);
+
+// A number written by SingleText / DoubleText (or with "."), read back; 0
+// when the text is no number.
+double TextValue(const QString& sText);
+
+}  // namespace MCommonCEAPI

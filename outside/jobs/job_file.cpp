@@ -1,0 +1,338 @@
+#include "outside/jobs/job_file.h"
+
+#include "outside/jobs/job_model.h"
+#include "platform/error.h"
+#include "platform/json.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QStringList>
+#include <cmath>
+
+namespace {
+
+// --- Writing ---------------------------------------------------------------
+
+void PutText(QJsonObject& o, const char* key, const QString& value) {
+  if (!value.isEmpty()) o.insert(QLatin1String(key), value);
+}
+
+#define PALIX_PUT_TEXT(Name) PutText(o, #Name, part.Name());
+
+QJsonObject HeaderJson(const JobHeader& part) {
+  QJsonObject o;
+  PALIX_JOB_HEADER_TEXTS(PALIX_PUT_TEXT)
+  o.insert(QLatin1String("EnglishUnits"), part.EnglishUnits());
+  o.insert(QLatin1String("SIUnits"), part.SIUnits());
+  o.insert(QLatin1String("SIAirflowUnits"), static_cast<qint64>(part.SIAirflowUnits()));
+  return o;
+}
+
+QJsonObject OutletJson(const Outlet& part) {
+  QJsonObject o;
+  o.insert(QLatin1String("OutletType"), static_cast<qint64>(part.OutletType()));
+  PALIX_OUTLET_TEXTS(PALIX_PUT_TEXT)
+  return o;
+}
+
+QJsonObject PrimaryAirJson(const PrimaryAirData& part) {
+  QJsonObject o;
+  PALIX_PRIMARY_AIR_TEXTS(PALIX_PUT_TEXT)
+  return o;
+}
+
+QJsonObject AirBalanceJson(const AirBalanceData& part) {
+  QJsonObject o;
+  o.insert(QLatin1String("ManufacturerID"), static_cast<qint64>(part.ManufacturerID()));
+  o.insert(QLatin1String("FanConfig"), static_cast<qint64>(part.FanConfig()));
+  o.insert(QLatin1String("InletSize"), static_cast<qint64>(part.InletSize()));
+  PALIX_AIR_BALANCE_TEXTS(PALIX_PUT_TEXT)
+  o.insert(QLatin1String("primaryAir"), PrimaryAirJson(*part.PrimaryAir()));
+  QJsonArray outlets;
+  for (const auto& outlet : *part.Outlets()) outlets.append(OutletJson(*outlet));
+  o.insert(QLatin1String("outlets"), outlets);
+  return o;
+}
+
+QJsonObject ValveJson(const WaterValve& part) {
+  QJsonObject o;
+  PALIX_WATER_VALVE_TEXTS(PALIX_PUT_TEXT)
+  return o;
+}
+
+#undef PALIX_PUT_TEXT
+
+// --- Reading ---------------------------------------------------------------
+
+// Where a value stands in the document, built into text only for an error.
+struct Place {
+  const Place* parent = nullptr;
+  const char* key = nullptr;
+  int index = -1;
+
+  QString text() const {
+    QString head = parent ? parent->text() : QString();
+    if (key) return head.isEmpty() ? QString::fromLatin1(key) : head + '.' + QLatin1String(key);
+    if (index >= 0) return head + QStringLiteral("[%1]").arg(index);
+    return head;
+  }
+};
+
+class Reader {
+ public:
+  explicit Reader(const QString& fileName) : fileName_(fileName) {}
+
+  [[noreturn]] void fail(const Place& at, const QString& what) const {
+    platform::Raise(platform::err::BadFileFormat, QStringLiteral("%1: %2: %3").arg(fileName_, at.text(), what));
+  }
+
+  QJsonObject object(const QJsonValue& v, const Place& at) const {
+    if (!v.isObject()) fail(at, QStringLiteral("expected an object"));
+    return v.toObject();
+  }
+  QJsonArray array(const QJsonValue& v, const Place& at) const {
+    if (!v.isArray()) fail(at, QStringLiteral("expected a list"));
+    return v.toArray();
+  }
+  // An optional member: a missing one gives the fallback.
+  QString text(const QJsonObject& o, const char* key, const Place& parent) const {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) return QString();
+    if (!v.isString()) fail(Place{&parent, key}, QStringLiteral("expected a text"));
+    return v.toString();
+  }
+  bool flag(const QJsonObject& o, const char* key, const Place& parent, bool fallback) const {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) return fallback;
+    if (!v.isBool()) fail(Place{&parent, key}, QStringLiteral("expected true or false"));
+    return v.toBool();
+  }
+  long whole(const QJsonObject& o, const char* key, const Place& parent, long fallback, long low, long high) const {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) return fallback;
+    const double d = v.toDouble(std::nan(""));
+    if (!v.isDouble() || d != std::floor(d) || d < low || d > high)
+      fail(Place{&parent, key}, QStringLiteral("expected a whole number from %1 to %2").arg(low).arg(high));
+    return static_cast<long>(d);
+  }
+
+ private:
+  QString fileName_;
+};
+
+// The text members of an object, read in one pass over the object.
+template <typename T>
+using TextSetters = QHash<QString, void (T::*)(const QString&)>;
+
+#define PALIX_SETTER(Name) {QStringLiteral(#Name), &Part::set##Name},
+
+template <typename T>
+void ReadTexts(const Reader& r, const QJsonObject& o, const Place& at, T& part, const TextSetters<T>& setters) {
+  for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+    const auto setter = setters.constFind(it.key());
+    if (setter == setters.constEnd()) continue;
+    if (!it.value().isString()) {
+      const QByteArray key = it.key().toUtf8();
+      r.fail(Place{&at, key.constData()}, QStringLiteral("expected a text"));
+    }
+    (part.*setter.value())(it.value().toString());
+  }
+}
+
+#define PALIX_TEXT_SETTERS(Type, LIST)            \
+  [] {                                            \
+    using Part = Type;                            \
+    return TextSetters<Type>{LIST(PALIX_SETTER)}; \
+  }()
+
+#define PALIX_GET_TEXT(Name) part.set##Name(r.text(o, #Name, at));
+
+void ReadHeader(const Reader& r, const QJsonObject& o, const Place& at, JobHeader& part) {
+  PALIX_JOB_HEADER_TEXTS(PALIX_GET_TEXT)
+  part.setEnglishUnits(r.flag(o, "EnglishUnits", at, true));
+  part.setSIUnits(r.flag(o, "SIUnits", at, false));
+  part.setSIAirflowUnits(r.whole(o, "SIAirflowUnits", at, 0, -1, 2));
+}
+
+void ReadOutlet(const Reader& r, const QJsonObject& o, const Place& at, Outlet& part) {
+  static const TextSetters<Outlet> setters = PALIX_TEXT_SETTERS(Outlet, PALIX_OUTLET_TEXTS);
+  part.setOutletType(r.whole(o, "OutletType", at, 0, 0, 10));
+  ReadTexts(r, o, at, part, setters);
+}
+
+void ReadPrimaryAir(const Reader& r, const QJsonObject& o, const Place& at, PrimaryAirData& part) {
+  static const TextSetters<PrimaryAirData> setters = PALIX_TEXT_SETTERS(PrimaryAirData, PALIX_PRIMARY_AIR_TEXTS);
+  ReadTexts(r, o, at, part, setters);
+}
+
+void ReadAirBalance(const Reader& r, const QJsonObject& o, const Place& at, AirBalanceData& part) {
+  part.setManufacturerID(r.whole(o, "ManufacturerID", at, 0, 0, 1));
+  part.setFanConfig(r.whole(o, "FanConfig", at, 0, 0, 2));
+  part.setInletSize(r.whole(o, "InletSize", at, 10, 0, 10));
+  static const TextSetters<AirBalanceData> setters = PALIX_TEXT_SETTERS(AirBalanceData, PALIX_AIR_BALANCE_TEXTS);
+  ReadTexts(r, o, at, part, setters);
+  if (o.contains(QLatin1String("primaryAir"))) {
+    const Place p{&at, "primaryAir"};
+    ReadPrimaryAir(r, r.object(o.value(QLatin1String("primaryAir")), p), p, *part.PrimaryAir());
+  }
+  if (o.contains(QLatin1String("outlets"))) {
+    const Place p{&at, "outlets"};
+    const QJsonArray outlets = r.array(o.value(QLatin1String("outlets")), p);
+    if (outlets.size() > 32767) r.fail(p, QStringLiteral("too many outlets"));
+    part.Outlets()->setCount(static_cast<int>(outlets.size()));
+    for (int i = 0; i < outlets.size(); ++i) {
+      const Place item{&p, nullptr, i};
+      ReadOutlet(r, r.object(outlets.at(i), item), item, *part.Outlets()->Item(i + 1));
+    }
+  }
+}
+
+void ReadValve(const Reader& r, const QJsonObject& o, const Place& at, WaterValve& part) {
+  static const TextSetters<WaterValve> setters = PALIX_TEXT_SETTERS(WaterValve, PALIX_WATER_VALVE_TEXTS);
+  ReadTexts(r, o, at, part, setters);
+}
+
+#undef PALIX_GET_TEXT
+#undef PALIX_TEXT_SETTERS
+#undef PALIX_SETTER
+
+QJsonObject Document(const Reader& r, const QByteArray& bytes, const QString& fileName) {
+  const QJsonDocument doc = platform::ParseJson(bytes, fileName);
+  const Place top{nullptr, "document"};
+  if (!doc.isObject()) r.fail(top, QStringLiteral("expected an object"));
+  const QJsonObject root = doc.object();
+  const Place none;
+  if (root.value(QLatin1String("format")).toString() != QLatin1String(kJobFileFormat))
+    r.fail(Place{nullptr, "format"}, QStringLiteral("not a balancing job file"));
+  const long version = r.whole(root, "version", none, -1, 1, 1000000);
+  if (version < 0) r.fail(Place{nullptr, "version"}, QStringLiteral("missing"));
+  if (version > kJobFileVersion)
+    r.fail(Place{nullptr, "version"},
+           QStringLiteral("written by a later version of the program (%1; this one reads %2)").arg(version).arg(kJobFileVersion));
+  return root;
+}
+
+}  // namespace
+
+QByteArray WriteJobFile(const Job& job) {
+  QJsonObject root;
+  root.insert(QLatin1String("format"), QLatin1String(kJobFileFormat));
+  root.insert(QLatin1String("version"), kJobFileVersion);
+  root.insert(QLatin1String("header"), HeaderJson(*job.Header()));
+  QJsonArray devices;
+  for (const auto& d : *job.Devices()) {
+    QJsonObject o;
+    o.insert(QLatin1String("NeuronID"), d->NeuronID());
+    PutText(o, "ProgramID", d->ProgramID());
+    PutText(o, "DeviceName", d->DeviceName());
+    PutText(o, "GroupName", d->GroupName());
+    o.insert(QLatin1String("IsVAV"), d->IsVAV());
+    o.insert(QLatin1String("IsOnline"), d->IsOnline());
+    o.insert(QLatin1String("airBalance"), AirBalanceJson(*d->AirBalanceData()));
+    devices.append(o);
+  }
+  root.insert(QLatin1String("devices"), devices);
+  QJsonArray groups;
+  for (const auto& g : *job.Groups()) groups.append(g->Name());
+  root.insert(QLatin1String("groups"), groups);
+  QJsonArray water;
+  for (const auto& v : *job.WaterData()) water.append(ValveJson(*v));
+  root.insert(QLatin1String("water"), water);
+  return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job) {
+  const Reader r(fileName);
+  const QJsonObject root = Document(r, bytes, fileName);
+  const Place header{nullptr, "header"};
+  ReadHeader(r, r.object(root.value(QLatin1String("header")), header), header, *job.Header());
+
+  const Place groups{nullptr, "groups"};
+  if (root.contains(QLatin1String("groups"))) {
+    const QJsonArray list = r.array(root.value(QLatin1String("groups")), groups);
+    for (int i = 0; i < list.size(); ++i) {
+      if (!list.at(i).isString()) r.fail(Place{&groups, nullptr, i}, QStringLiteral("expected a text"));
+      job.Groups()->Add(list.at(i).toString());
+    }
+  }
+
+  const Place devices{nullptr, "devices"};
+  if (root.contains(QLatin1String("devices"))) {
+    const QJsonArray list = r.array(root.value(QLatin1String("devices")), devices);
+    QSet<QString> seen;
+    seen.reserve(list.size());
+    for (int i = 0; i < list.size(); ++i) {
+      const Place at{&devices, nullptr, i};
+      const QJsonObject o = r.object(list.at(i), at);
+      const QString neuronId = r.text(o, "NeuronID", at);
+      if (neuronId.isEmpty()) r.fail(Place{&at, "NeuronID"}, QStringLiteral("missing"));
+      if (seen.contains(neuronId))
+        r.fail(Place{&at, "NeuronID"}, QStringLiteral("the device %1 is listed twice").arg(neuronId));
+      seen.insert(neuronId);
+      auto device = job.Devices()->Add(neuronId, r.text(o, "ProgramID", at), r.text(o, "DeviceName", at),
+                                       r.flag(o, "IsVAV", at, false), r.flag(o, "IsOnline", at, false));
+      const QString group = r.text(o, "GroupName", at);
+      if (!group.isEmpty()) job.Groups()->Add(group)->AddDevice(device);
+      if (o.contains(QLatin1String("airBalance"))) {
+        const Place ab{&at, "airBalance"};
+        ReadAirBalance(r, r.object(o.value(QLatin1String("airBalance")), ab), ab, *device->AirBalanceData());
+      }
+    }
+  }
+
+  const Place water{nullptr, "water"};
+  if (root.contains(QLatin1String("water"))) {
+    const QJsonArray list = r.array(root.value(QLatin1String("water")), water);
+    if (list.size() > 32767) r.fail(water, QStringLiteral("too many valves"));
+    job.WaterData()->setValveCount(static_cast<int>(list.size()));
+    for (int i = 0; i < list.size(); ++i) {
+      const Place at{&water, nullptr, i};
+      ReadValve(r, r.object(list.at(i), at), at, *job.WaterData()->Item(i + 1));
+    }
+  }
+}
+
+std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QString& fileName) {
+  const Reader r(fileName);
+  const QJsonObject root = Document(r, bytes, fileName);
+  auto header = std::make_shared<JobHeader>();
+  const Place at{nullptr, "header"};
+  ReadHeader(r, r.object(root.value(QLatin1String("header")), at), at, *header);
+  return header;
+}
+
+QString JobReportText(const Job& job) {
+  const JobHeader& h = *job.Header();
+  QStringList lines;
+  lines << QStringLiteral("Balancing job report: %1").arg(h.JobName());
+  for (const QString& line : {h.Address1(), h.Address2(),
+                              QStringList{h.City(), h.State(), h.ZipCode()}.join(QLatin1Char(' ')).trimmed()})
+    if (!line.isEmpty()) lines << line;
+  lines << QStringLiteral("Project: %1").arg(h.ProjectNumber()) << QStringLiteral("Technician: %1").arg(h.Technician())
+        << QStringLiteral("Date: %1").arg(h.JobDate())
+        << QStringLiteral("Units: %1 (values in saved-job units: airflow L/s, size cm, area m2, velocity m/s, DP Pa)")
+               .arg(h.IsInchPound() ? QStringLiteral("inch-pound") : QStringLiteral("SI"))
+        << QString();
+  for (const auto& d : *job.Devices()) {
+    lines << QStringLiteral("%1  %2  %3%4").arg(d->NeuronID(), d->DeviceName(), d->IsVAV() ? QStringLiteral("VAV box") : QStringLiteral("other equipment"),
+                                              d->GroupName().isEmpty() ? QString() : QStringLiteral("  group %1").arg(d->GroupName()));
+    if (!d->IsVAV()) continue;
+    const AirBalanceData& ab = *d->AirBalanceData();
+    lines << QStringLiteral("    flow gain %1, flow offset %2; maximum sensor %3 / hood %4; minimum sensor %5 / hood %6")
+                 .arg(ab.FlowGain(), ab.FlowOffset(), ab.MaxSensorCalibrated(), ab.MaxHoodCalibrated(),
+                      ab.MinSensorCalibrated(), ab.MinHoodCalibrated());
+    for (const auto& o : *ab.Outlets())
+      lines << QStringLiteral("    outlet %1 %2: design %3 / %4, calibrated %5 / %6")
+                   .arg(o->Index())
+                   .arg(o->Location(), o->MaxDesign(), o->MinDesign(), o->MaxCalibrated(), o->MinCalibrated());
+  }
+  int n = 0;
+  for (const auto& v : *job.WaterData())
+    lines << QStringLiteral("Valve %1 %2: design flow %3, actual flow %4, pressure drop %5")
+                 .arg(++n)
+                 .arg(v->Location(), v->DesignFlow(), v->ActualFlow(), v->Pressure());
+  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}

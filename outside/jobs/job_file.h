@@ -1,0 +1,58 @@
+#pragma once
+// The saved job file (".awb"): one JSON document, UTF-8, written whole and
+// atomically by Job::Save.
+//
+//   {
+//     "format": "PalixAWB job",
+//     "version": 1,
+//     "header": { "JobName": "North Wing", "Address1": "...", ..., "JobDate": "05-14-2024",
+//                 "EnglishUnits": true, "SIUnits": false, "SIAirflowUnits": 0 },
+//     "devices": [
+//       { "NeuronID": "05C1A2000101", "ProgramID": "99F3A75202030410", "DeviceName": "VAV-101",
+//         "GroupName": "Floor 1", "IsVAV": true, "IsOnline": false,
+//         "airBalance": { "ManufacturerID": 1, "FanConfig": 2, "InletSize": 3,
+//                         "MaxSensorInitial": "410", ...,
+//                         "primaryAir": { "MaxDesign": "400", ... },
+//                         "outlets": [ { "OutletType": 6, "Location": "Office 12", "MaxDesign": "200", ... } ] } }
+//     ],
+//     "groups": [ "Floor 1", "Floor 2" ],
+//     "water": [ { "Location": "Coil 1", "Size": "2.54", "DesignFlow": "0.5", ... } ]
+//   }
+//
+// - Text members carry the names of the model's properties (job_model.h);
+//   every stored value is text in saved-job units; an empty text is left out
+//   and a missing one reads as empty.
+// - Numbers: "ManufacturerID" (0 generic, 1 the maker's box line), "FanConfig"
+//   (0 none, 1 parallel, 2 series), "InletSize" (0 to 10), "OutletType"
+//   (0 to 10) and "SIAirflowUnits" (0 L/s, 1 m3/s, 2 m3/min) are whole numbers.
+// - The outlets are numbered by their place in "outlets" (from 1), the valves
+//   by their place in "water".
+// - A device's "GroupName" that "groups" does not list adds that group.
+// - Members this version does not know are ignored; a file of a later
+//   "version" is refused.
+//
+// The reader checks every member it reads and refuses anything else with
+// error 321 naming the file and the place: "<file>: line 3, column 7: ..."
+// for a document that is not JSON, "<file>: devices[2].airBalance.outlets[0].MaxDP:
+// expected a text" for a value of the wrong kind.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class Job;
+class JobHeader;
+
+inline constexpr const char* kJobFileFormat = "PalixAWB job";
+inline constexpr int kJobFileVersion = 1;
+
+// The file's bytes for a job.
+QByteArray WriteJobFile(const Job& job);
+
+// Reads a job file's bytes into an empty job; fileName names the file in errors.
+void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job);
+
+// Reads only the header of a job file's bytes (the rest is not checked).
+std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QString& fileName);
+
+// The text of the job report (Job::CreateReport).
+QString JobReportText(const Job& job);

@@ -1,0 +1,254 @@
+#pragma once
+// The balancing job model of the job-store component: a job's header, the
+// devices found for it (with their air-balance data and outlets), its groups
+// and its water valves. Every stored value is text in saved-job units
+// (units_helper.h) unless a type is given; an empty text means no value.
+// Changes stay in the objects until Job::Save writes the job file
+// (job_file.h gives its format).
+//
+// Properties follow one pattern: Name() reads, setName(value) writes.
+// Positions of outlets and valves count from 1; a position out of range
+// raises error 9.
+#include "platform/indexed_list.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+// One text property: Name() and setName(), kept in Name##_.
+#define PALIX_JOB_TEXT(Name)                                \
+ public:                                                    \
+  const QString& Name() const { return Name##_; }           \
+  void set##Name(const QString& value) { Name##_ = value; } \
+                                                            \
+ private:                                                   \
+  QString Name##_;
+
+// The text properties of each part, in one place for the classes and the file format.
+#define PALIX_JOB_HEADER_TEXTS(X) \
+  X(JobName) X(Address1) X(Address2) X(City) X(State) X(ZipCode) X(ProjectNumber) X(Description) X(Technician) X(JobDate)
+#define PALIX_PRIMARY_AIR_TEXTS(X) \
+  X(MaxVelocity) X(MaxDP) X(MaxDesign) X(MaxInitial) X(MaxCalibrated) X(MinDP) X(MinDesign) X(MinInitial) X(MinCalibrated)
+#define PALIX_OUTLET_TEXTS(X)                                                                                  \
+  X(Location) X(Length) X(Width) X(Area) X(MinDesign) X(MaxInitial) X(MinInitial) X(KFactor) X(MaxCalibrated) \
+  X(MaxVelocity) X(MaxDP) X(MaxDesign) X(MinCalibrated) X(MinDP)
+#define PALIX_AIR_BALANCE_TEXTS(X)                                                                          \
+  X(MaxSensorInitial) X(MaxHoodInitial) X(MinSensorInitial) X(MinHoodInitial) X(MaxSensorCalibrated)       \
+  X(MaxHoodCalibrated) X(ECMUnits) X(ECMTens) X(FlowGain) X(FlowOffset) X(MaxDesignTotal) X(MinDesignTotal) \
+  X(MinSensorCalibrated) X(MinHoodCalibrated)
+#define PALIX_WATER_VALVE_TEXTS(X) X(Location) X(Size) X(Setting) X(DesignFlow) X(Pressure) X(ActualFlow)
+
+class JobDeviceList;
+
+class JobHeader {
+  PALIX_JOB_HEADER_TEXTS(PALIX_JOB_TEXT)
+
+ public:
+  // The unit system: a new header is inch-pound.
+  bool EnglishUnits() const { return englishUnits_; }
+  void setEnglishUnits(bool on) { englishUnits_ = on; }
+  bool SIUnits() const { return siUnits_; }
+  void setSIUnits(bool on) { siUnits_ = on; }
+  // Inch-pound unless the header says SI alone.
+  bool IsInchPound() const { return englishUnits_ || !siUnits_; }
+  // The SI airflow unit: 0 L/s, 1 m3/s, 2 m3/min; a stored -1 reads as 0.
+  long SIAirflowUnits() const { return siAirflowUnits_ == -1 ? 0 : siAirflowUnits_; }
+  void setSIAirflowUnits(long code) { siAirflowUnits_ = code; }
+
+ private:
+  bool englishUnits_ = true;
+  bool siUnits_ = false;
+  long siAirflowUnits_ = 0;
+};
+
+class Outlet {
+  PALIX_OUTLET_TEXTS(PALIX_JOB_TEXT)
+
+ public:
+  explicit Outlet(short index) : index_(index) {}
+  short Index() const { return index_; }
+  // Outlet type 0 to 10 (UnitsHelper::OutletTypeName).
+  long OutletType() const { return outletType_; }
+  void setOutletType(long type) { outletType_ = type; }
+
+ private:
+  short index_;
+  long outletType_ = 0;
+};
+
+class OutletList {
+ public:
+  int Count() const { return outlets_.Count(); }
+  // Sizes the list: outlets 1 to count then exist (new ones empty; those
+  // above count are dropped). A negative count raises error 5.
+  void setCount(int count);
+  std::shared_ptr<::Outlet> Item(int index) const { return outlets_.Item(index); }
+  auto begin() const { return outlets_.begin(); }
+  auto end() const { return outlets_.end(); }
+
+ private:
+  platform::IndexedList<std::shared_ptr<::Outlet>> outlets_;
+};
+
+// The inlet row of a series box.
+class PrimaryAirData {
+  PALIX_PRIMARY_AIR_TEXTS(PALIX_JOB_TEXT)
+};
+
+class AirBalanceData {
+  PALIX_AIR_BALANCE_TEXTS(PALIX_JOB_TEXT)
+
+ public:
+  // Box type code: 0 generic, 1 the maker's box line.
+  long ManufacturerID() const { return manufacturerId_; }
+  void setManufacturerID(long code) { manufacturerId_ = code; }
+  // 0 no fan, 1 parallel, 2 series.
+  long FanConfig() const { return fanConfig_; }
+  void setFanConfig(long config) { fanConfig_ = config; }
+  // Inlet size 0 to 10 (10 unknown).
+  long InletSize() const { return inletSize_; }
+  void setInletSize(long size) { inletSize_ = size; }
+  const std::shared_ptr<OutletList>& Outlets() const { return outlets_; }
+  const std::shared_ptr<PrimaryAirData>& PrimaryAir() const { return primaryAir_; }
+
+ private:
+  long manufacturerId_ = 0;
+  long fanConfig_ = 0;
+  long inletSize_ = 10;
+  std::shared_ptr<OutletList> outlets_ = std::make_shared<OutletList>();
+  std::shared_ptr<PrimaryAirData> primaryAir_ = std::make_shared<PrimaryAirData>();
+};
+
+class JobDevice {
+ public:
+  JobDevice(QString neuronId, QString programId, QString name, bool isVAV, bool isOnline);
+
+  const QString& NeuronID() const { return neuronId_; }
+  const QString& ProgramID() const { return programId_; }
+  void setProgramID(const QString& id) { programId_ = id; }
+  const QString& DeviceName() const { return name_; }
+  void setDeviceName(const QString& name) { name_ = name; }
+  // The views' name for DeviceName.
+  const QString& DisplayName() const { return name_; }
+  // The group the device belongs to ("" none); set through JobGroup.
+  const QString& GroupName() const { return groupName_; }
+  bool IsVAV() const { return isVAV_; }
+  void setIsVAV(bool on) { isVAV_ = on; }
+  // The device was found on the live link when it was last added.
+  bool IsOnline() const { return isOnline_; }
+  void setIsOnline(bool on) { isOnline_ = on; }
+  const std::shared_ptr<::AirBalanceData>& AirBalanceData() const { return airBalance_; }
+
+ private:
+  friend class JobGroup;
+  friend class JobGroupList;
+  friend class JobDeviceList;
+  QString neuronId_, programId_, name_, groupName_;
+  bool isVAV_ = false, isOnline_ = false;
+  std::shared_ptr<::AirBalanceData> airBalance_ = std::make_shared<::AirBalanceData>();
+};
+
+using JobDeviceCollection = std::vector<std::shared_ptr<JobDevice>>;
+
+class JobDeviceList {
+ public:
+  int Count() const { return static_cast<int>(devices_.size()); }
+  // The device with that Neuron ID (exact), or nullptr.
+  std::shared_ptr<JobDevice> Item(const QString& neuronId) const;
+  // Adds a device found on the link. A Neuron ID the job holds gives the
+  // stored device, with its group and air-balance data, brought up to date
+  // with the program ID, name, VAV and live flags given here.
+  std::shared_ptr<JobDevice> Add(const QString& neuronId, const QString& programId, const QString& deviceName,
+                                 bool isVAV, bool isOnline);
+  // The VAV boxes / the other devices, in list order.
+  JobDeviceCollection VAVDevices() const;
+  JobDeviceCollection OtherDevices() const;
+  auto begin() const { return devices_.begin(); }
+  auto end() const { return devices_.end(); }
+
+ private:
+  friend class JobGroup;
+  friend class JobGroupList;
+  JobDeviceCollection devices_;
+};
+
+// A group of the job's devices: its members are the devices whose GroupName
+// is the group's name, in device-list order.
+class JobGroup {
+ public:
+  JobGroup(QString name, std::weak_ptr<JobDeviceList> devices) : name_(std::move(name)), devices_(std::move(devices)) {}
+  const QString& Name() const { return name_; }
+  JobDeviceCollection Devices() const;
+  // Makes a device of the job a member (leaving any other group).
+  void AddDevice(const std::shared_ptr<JobDevice>& device);
+  // Ends a device's membership; a device that is no member is left alone.
+  void RemoveDevice(const QString& neuronId);
+
+ private:
+  QString name_;
+  std::weak_ptr<JobDeviceList> devices_;
+};
+
+class JobGroupList {
+ public:
+  explicit JobGroupList(std::weak_ptr<JobDeviceList> devices) : devices_(std::move(devices)) {}
+  int Count() const { return static_cast<int>(groups_.size()); }
+  // The group of that name (exact, case-sensitive), or nullptr.
+  std::shared_ptr<JobGroup> Item(const QString& name) const;
+  // A new empty group (the group of that name when there is one).
+  std::shared_ptr<JobGroup> Add(const QString& name);
+  // Removes a group; its members belong to no group then. An unknown name does nothing.
+  void Remove(const QString& name);
+  auto begin() const { return groups_.begin(); }
+  auto end() const { return groups_.end(); }
+
+ private:
+  std::weak_ptr<JobDeviceList> devices_;
+  std::vector<std::shared_ptr<JobGroup>> groups_;
+};
+
+class WaterValve {
+  PALIX_WATER_VALVE_TEXTS(PALIX_JOB_TEXT)
+};
+
+class WaterData {
+ public:
+  int ValveCount() const { return valves_.Count(); }
+  // Sizes the list: valves 1 to count then exist. A negative count raises error 5.
+  void setValveCount(int count);
+  std::shared_ptr<WaterValve> Item(int index) const { return valves_.Item(index); }
+  auto begin() const { return valves_.begin(); }
+  auto end() const { return valves_.end(); }
+
+ private:
+  platform::IndexedList<std::shared_ptr<WaterValve>> valves_;
+};
+
+class Job {
+ public:
+  // An empty job whose file lives in jobsFolder.
+  explicit Job(QString jobsFolder);
+
+  const std::shared_ptr<JobHeader>& Header() const { return header_; }
+  const std::shared_ptr<::WaterData>& WaterData() const { return water_; }
+  const std::shared_ptr<JobDeviceList>& Devices() const { return devices_; }
+  const std::shared_ptr<JobGroupList>& Groups() const { return groups_; }
+  const QString& JobsFolder() const { return folder_; }
+
+  // The job file: <jobs folder>/<header's job name>.awb ("" when the name is
+  // not a plain file name, job_store.h).
+  QString FilePath() const;
+  // Writes the job file (atomically); False when the name is not a plain
+  // file name or the file cannot be written.
+  bool Save() const;
+  // Writes a text report of the job beside its file (<job name> Report.txt);
+  // False when it cannot be written.
+  bool CreateReport() const;
+
+ private:
+  QString folder_;
+  std::shared_ptr<JobHeader> header_ = std::make_shared<JobHeader>();
+  std::shared_ptr<::WaterData> water_ = std::make_shared<::WaterData>();
+  std::shared_ptr<JobDeviceList> devices_ = std::make_shared<JobDeviceList>();
+  std::shared_ptr<JobGroupList> groups_ = std::make_shared<JobGroupList>(devices_);
+};

@@ -1,0 +1,38 @@
+#pragma once
+// The job store: saved balancing jobs, one file "<job name>.awb" each in a
+// jobs folder (job_file.h gives the format).
+//
+// A job name becomes part of a path only when it is a plain file name
+// (IsPlainJobName): the names come from the technician and from the headers
+// of job files, and a crafted name must never reach a file outside the jobs
+// folder. Opening refuses any other name with error 52, saving and deleting
+// report it as a failure.
+#include "outside/jobs/job_model.h"
+
+#include <QString>
+#include <memory>
+
+// True for a name that can stand as a file name in the jobs folder: not
+// empty, no "/" or "\", no "..", no control character.
+bool IsPlainJobName(const QString& name);
+
+// <jobsFolder>/<jobName>.awb, or the job's file whose extension is written in
+// another case (".AWB") when only that one exists (the name is not checked).
+QString JobFilePath(const QString& jobsFolder, const QString& jobName);
+
+class JobStore {
+ public:
+  // The program's job store.
+  static JobStore& Global();
+
+  // The job stored in jobsFolder under jobName; a new empty job (its header
+  // named jobName, inch-pound) when no such file exists. Raises 52 for a
+  // name that is not a plain file name, 75 when the file cannot be read and
+  // 321 (naming the file) when it is not a job file; the file is never changed.
+  std::shared_ptr<Job> OpenJob(const QString& jobName, const QString& jobsFolder) const;
+
+  // The header of the job stored under jobName, or nullptr when there is no
+  // such file or it cannot be read as a job file (the reason goes to the
+  // program's warnings, naming the file).
+  std::shared_ptr<JobHeader> ReadJobHeader(const QString& jobName, const QString& jobsFolder) const;
+};

@@ -1,0 +1,234 @@
+// The job store: job files written and read back whole, names that cannot be
+// paths refused, damaged files reported without harm to them.
+#include "outside/jobs/job_file.h"
+#include "outside/jobs/job_store.h"
+#include "platform/error.h"
+#include "platform/testing/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// A job with something in every part.
+std::shared_ptr<Job> FullJob(const QString& folder) {
+  auto job = std::make_shared<Job>(folder);
+  JobHeader& h = *job->Header();
+  h.setJobName("North Wing");
+  h.setCity("Springfield");
+  h.setJobDate("05-14-2024");
+  h.setEnglishUnits(false);
+  h.setSIUnits(true);
+  h.setSIAirflowUnits(2);
+  auto box = job->Devices()->Add("05C1A2000101", "99F3A75202030410", "VAV-101", true, true);
+  job->Devices()->Add("05C1A2000102", "8000010A12030401", "AHU-1", false, false);
+  job->Groups()->Add("Floor 1")->AddDevice(box);
+  job->Groups()->Add("Floor 2");
+  AirBalanceData& ab = *box->AirBalanceData();
+  ab.setManufacturerID(1);
+  ab.setFanConfig(2);
+  ab.setInletSize(3);
+  ab.setFlowGain("1.05");
+  ab.setMinHoodCalibrated("120");
+  ab.PrimaryAir()->setMaxDesign("400");
+  ab.Outlets()->setCount(2);
+  ab.Outlets()->Item(1)->setOutletType(6);
+  ab.Outlets()->Item(1)->setLocation("Office 12");
+  ab.Outlets()->Item(2)->setMinDP("12.5");
+  job->WaterData()->setValveCount(1);
+  job->WaterData()->Item(1)->setDesignFlow("0.5");
+  return job;
+}
+
+class JobStoreTest : public ::testing::Test {
+ protected:
+  QString folder_ = platform::testing::MakeTempFolder("jobs");
+  QString path(const QString& name) const { return JobFilePath(folder_, name); }
+};
+
+}  // namespace
+
+TEST_F(JobStoreTest, SavedJobOpensWithEveryPart) {
+  auto saved = FullJob(folder_);
+  ASSERT_TRUE(saved->Save());
+  auto job = JobStore::Global().OpenJob("North Wing", folder_);
+
+  EXPECT_EQ(job->Header()->City(), "Springfield");
+  EXPECT_FALSE(job->Header()->IsInchPound());
+  EXPECT_EQ(job->Header()->SIAirflowUnits(), 2);
+  ASSERT_EQ(job->Devices()->Count(), 2);
+  auto box = job->Devices()->Item("05C1A2000101");
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(box->IsVAV());
+  EXPECT_TRUE(box->IsOnline());
+  EXPECT_EQ(box->GroupName(), "Floor 1");
+  EXPECT_EQ(box->AirBalanceData()->FanConfig(), 2);
+  EXPECT_EQ(box->AirBalanceData()->MinHoodCalibrated(), "120");
+  EXPECT_EQ(box->AirBalanceData()->PrimaryAir()->MaxDesign(), "400");
+  ASSERT_EQ(box->AirBalanceData()->Outlets()->Count(), 2);
+  EXPECT_EQ(box->AirBalanceData()->Outlets()->Item(1)->OutletType(), 6);
+  EXPECT_EQ(box->AirBalanceData()->Outlets()->Item(2)->Index(), 2);
+  EXPECT_EQ(box->AirBalanceData()->Outlets()->Item(2)->MinDP(), "12.5");
+  EXPECT_EQ(job->Groups()->Count(), 2);
+  EXPECT_EQ(job->Groups()->Item("Floor 1")->Devices().size(), 1u);
+  EXPECT_EQ(job->WaterData()->Item(1)->DesignFlow(), "0.5");
+  // Nothing is lost or added on the way: the job writes the same bytes again.
+  EXPECT_EQ(WriteJobFile(*job), WriteJobFile(*saved));
+  EXPECT_EQ(JobStore::Global().ReadJobHeader("North Wing", folder_)->JobName(), "North Wing");
+}
+
+TEST_F(JobStoreTest, UnknownNameGivesNewEmptyJobAndRenamedHeaderSavesUnderNewName) {
+  auto job = JobStore::Global().OpenJob("AWBTempNew", folder_);
+  EXPECT_EQ(job->Header()->JobName(), "AWBTempNew");
+  EXPECT_EQ(job->Devices()->Count(), 0);
+  EXPECT_TRUE(job->Header()->IsInchPound());
+  EXPECT_FALSE(QFile::exists(path("AWBTempNew")));
+  EXPECT_FALSE(JobStore::Global().ReadJobHeader("AWBTempNew", folder_));
+
+  job->Header()->setJobName("Annex");
+  ASSERT_TRUE(job->Save());
+  EXPECT_TRUE(QFile::exists(path("Annex")));
+  EXPECT_FALSE(QFile::exists(path("AWBTempNew")));
+  EXPECT_EQ(JobStore::Global().ReadJobHeader("Annex", folder_)->JobName(), "Annex");
+}
+
+TEST_F(JobStoreTest, NameThatIsNoPlainFileNameNeverBecomesAPath) {
+  QDir(folder_).mkdir("inner");
+  const QString outside = QDir(folder_).filePath("inner/../../victim.awb");
+  const QStringList names{"", "../victim", "..", "a/b", "a\\b", "tab\there", QString("nul") + QChar(0), "x..y"};
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_FALSE(IsPlainJobName(name));
+    try {
+      JobStore::Global().OpenJob(name, folder_);
+      ADD_FAILURE() << "opened";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), platform::err::BadFileName);
+    }
+    Job job(folder_);
+    job.Header()->setJobName(name);
+    EXPECT_FALSE(job.Save());
+    EXPECT_FALSE(job.CreateReport());
+  }
+  EXPECT_FALSE(QFile::exists(outside));
+  EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
+  for (const QString name : {"North Wing", "Bldg #4 (east)", "a.b", "Zürich"}) EXPECT_TRUE(IsPlainJobName(name)) << name.toStdString();
+}
+
+TEST_F(JobStoreTest, DamagedFileIsReportedByNameAndLeftAsItWas) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* message;  // part of the error's description
+  } cases[] = {
+      {"Truncated", R"({"format":"PalixAWB job","version":1,"header":{"JobName":"T"},"devices":[{"Neu)", "Truncated.awb: line 1, column"},
+      {"NotJson", "PK\x03\x04 zip bytes", "NotJson.awb: line 1"},
+      {"Foreign", R"({"channel":{}, "devices":[]})", "Foreign.awb: format: not a balancing job file"},
+      {"Later", R"({"format":"PalixAWB job","version":2,"header":{}})", "Later.awb: version: written by a later version"},
+      {"WrongKind", R"({"format":"PalixAWB job","version":1,"header":{},"devices":[{"NeuronID":"A","airBalance":{"outlets":[{},{"MaxDP":12}]}}]})",
+       "WrongKind.awb: devices[0].airBalance.outlets[1].MaxDP: expected a text"},
+      {"OutOfRange", R"({"format":"PalixAWB job","version":1,"header":{"SIAirflowUnits":7}})", "OutOfRange.awb: header.SIAirflowUnits: expected a whole number from -1 to 2"},
+      {"Twice", R"({"format":"PalixAWB job","version":1,"header":{},"devices":[{"NeuronID":"A"},{"NeuronID":"A"}]})", "Twice.awb: devices[1].NeuronID: the device A is listed twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(path(c.name), c.bytes);
+    try {
+      JobStore::Global().OpenJob(c.name, folder_);
+      ADD_FAILURE() << "opened";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), platform::err::BadFileFormat);
+      EXPECT_TRUE(e.description().contains(c.message)) << e.description().toStdString();
+    }
+    EXPECT_EQ(ReadAll(path(c.name)), c.bytes);
+  }
+  // Only the header is read for the list: a file whose header reads is listed.
+  EXPECT_FALSE(JobStore::Global().ReadJobHeader("Truncated", folder_));
+  EXPECT_FALSE(JobStore::Global().ReadJobHeader("Later", folder_));
+  EXPECT_TRUE(JobStore::Global().ReadJobHeader("WrongKind", folder_));
+}
+
+TEST_F(JobStoreTest, FileThatCannotBeWrittenFailsTheSave) {
+  Job job(QDir(folder_).filePath("missing-folder"));
+  job.Header()->setJobName("Lost");
+  EXPECT_FALSE(job.Save());
+}
+
+TEST(JobModel, GroupsFollowTheDevicesGroupName) {
+  Job job("unused");
+  auto a = job.Devices()->Add("000000000001", "", "A", true, true);
+  auto b = job.Devices()->Add("000000000002", "", "B", false, true);
+  auto g1 = job.Groups()->Add("G1");
+  auto g2 = job.Groups()->Add("G2");
+  g1->AddDevice(a);
+  g1->AddDevice(b);
+  g2->AddDevice(b);  // a device belongs to one group at a time
+  EXPECT_EQ(g1->Devices().size(), 1u);
+  EXPECT_EQ(b->GroupName(), "G2");
+  g1->RemoveDevice("000000000002");  // no member: left alone
+  EXPECT_EQ(b->GroupName(), "G2");
+  g2->RemoveDevice("000000000002");
+  EXPECT_EQ(b->GroupName(), "");
+  job.Groups()->Remove("G1");
+  EXPECT_EQ(a->GroupName(), "");
+  EXPECT_FALSE(job.Groups()->Item("G1"));
+  EXPECT_FALSE(job.Groups()->Item("g2"));  // names are case-sensitive
+
+  // A device found again keeps its group and data and takes the new flags.
+  g2->AddDevice(a);
+  a->AirBalanceData()->setFlowGain("1.1");
+  auto again = job.Devices()->Add("000000000001", "PID", "A renamed", true, false);
+  EXPECT_EQ(again, a);
+  EXPECT_EQ(again->GroupName(), "G2");
+  EXPECT_EQ(again->DeviceName(), "A renamed");
+  EXPECT_FALSE(again->IsOnline());
+  EXPECT_EQ(again->AirBalanceData()->FlowGain(), "1.1");
+  EXPECT_EQ(job.Devices()->VAVDevices().size(), 1u);
+  EXPECT_EQ(job.Devices()->OtherDevices().size(), 1u);
+}
+
+TEST(JobModel, ListsCountFromOneAndRefuseOtherPositions) {
+  OutletList outlets;
+  outlets.setCount(3);
+  outlets.Item(3)->setLocation("kept");
+  outlets.setCount(5);
+  EXPECT_EQ(outlets.Item(3)->Location(), "kept");
+  EXPECT_EQ(outlets.Item(5)->Index(), 5);
+  outlets.setCount(2);
+  EXPECT_EQ(outlets.Count(), 2);
+  for (int bad : {0, 3})
+    EXPECT_THROW(outlets.Item(bad), platform::Error);
+  EXPECT_THROW(outlets.setCount(-1), platform::Error);
+  WaterData water;
+  water.setValveCount(300);
+  EXPECT_EQ(water.ValveCount(), 300);
+  EXPECT_THROW(water.Item(301), platform::Error);
+}
+
+TEST(JobModel, StoredMinusOneAirflowUnitReadsAsLitresPerSecond) {
+  JobHeader h;
+  h.setSIAirflowUnits(-1);
+  EXPECT_EQ(h.SIAirflowUnits(), 0);
+}
+
+TEST_F(JobStoreTest, ReportListsTheJobBesideItsFile) {
+  auto job = FullJob(folder_);
+  ASSERT_TRUE(job->CreateReport());
+  const QString text = QString::fromUtf8(ReadAll(QDir(folder_).filePath("North Wing Report.txt")));
+  EXPECT_TRUE(text.startsWith("Balancing job report: North Wing\n"));
+  EXPECT_TRUE(text.contains("05C1A2000101  VAV-101  VAV box  group Floor 1"));
+  EXPECT_TRUE(text.contains("outlet 1 Office 12"));
+}

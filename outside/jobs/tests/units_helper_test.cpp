@@ -1,0 +1,83 @@
+// The units component: every category converted both ways for inch-pound
+// and each SI airflow unit, labels, and names.
+#include "outside/jobs/job_model.h"
+#include "outside/jobs/units_helper.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<Job> JobIn(bool inchPound, long siAirflow = 0) {
+  auto job = std::make_shared<Job>("unused");
+  job->Header()->setEnglishUnits(inchPound);
+  job->Header()->setSIUnits(!inchPound);
+  job->Header()->setSIAirflowUnits(siAirflow);
+  return job;
+}
+
+}  // namespace
+
+TEST(UnitsHelper, ConvertsEveryCategoryBothWays) {
+  struct Case {
+    bool inchPound;
+    long siAirflow;
+    long category;
+    const char* saved;
+    const char* display;
+    const char* label;
+  } cases[] = {
+      {true, 0, 0, "254", "100", "in."},
+      {true, 0, 1, "0.630901964", "10", "gpm"},
+      {true, 0, 2, "29.8898", "10", "ft. H2O"},
+      {true, 0, 3, "0.9290304", "10", "sq. ft."},
+      {true, 0, 4, "5.08", "1000", "fpm"},
+      {true, 0, 5, "471.947443", "1000", "cfm"},
+      {true, 0, 6, "498.164", "2", "in. w.g."},
+      {false, 0, 0, "12.5", "12.5", "cm"},
+      {false, 0, 1, "0.5", "0.5", "L/s"},
+      {false, 0, 2, "30", "30", "kPa"},
+      {false, 0, 3, "1.25", "1.25", "m2"},
+      {false, 0, 4, "3", "3", "m/s"},
+      {false, 0, 5, "1234.6", "1234.6", "L/s"},
+      {false, 1, 5, "1234.56", "1.23456", "m3/s"},
+      {false, 2, 5, "205", "12.3", "m3/min"},
+      {false, 0, 6, "125", "125", "Pa"},
+  };
+  UnitsHelper units;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.category << (c.inchPound ? " IP" : " SI") << c.siAirflow);
+    auto job = JobIn(c.inchPound, c.siAirflow);
+    EXPECT_EQ(units.ConvertValue(job, c.category, c.saved, false), c.display);
+    EXPECT_EQ(units.ConvertValue(job, c.category, c.display, true), c.saved);
+    EXPECT_EQ(units.UnitLabel(job, c.category), c.label);
+  }
+}
+
+TEST(UnitsHelper, TextThatIsNoNumberGivesNoValue) {
+  UnitsHelper units;
+  auto job = JobIn(true);
+  for (const char* text : {"", "   ", "---", "abc", "12 cfm"}) EXPECT_EQ(units.ConvertValue(job, 5, text, true), "") << text;
+  EXPECT_EQ(units.ConvertValue(job, 5, "2,119", true), "1000.05663172");  // grouped display text
+  EXPECT_EQ(units.ConvertValue(job, 5, " 0 ", false), "0");
+  // The job's units are read at every call.
+  job->Header()->setEnglishUnits(false);
+  job->Header()->setSIUnits(true);
+  EXPECT_EQ(units.ConvertValue(job, 5, "1000", false), "1000");
+}
+
+TEST(UnitsHelper, NamesAreDistinctWithinTheirKind) {
+  UnitsHelper units;
+  QStringList outlets, inlets;
+  for (int i = 1; i <= 9; ++i) outlets << units.OutletTypeName(i);
+  for (int i = 0; i <= 10; ++i) inlets << units.InletSizeName(i);
+  EXPECT_EQ(outlets.removeDuplicates(), 0);
+  EXPECT_EQ(inlets.removeDuplicates(), 0);
+  EXPECT_FALSE(outlets.contains(""));
+  EXPECT_EQ(units.OutletTypeName(0), "");
+  EXPECT_EQ(units.OutletTypeName(10), "");
+  EXPECT_EQ(units.OutletTypeName(5), "Oval");
+  EXPECT_EQ(units.OutletTypeName(6), "Round");
+  EXPECT_EQ(units.BoxManufacturerName(0), "Generic");
+  EXPECT_NE(units.BoxManufacturerName(1), "");
+}
