@@ -1,7 +1,7 @@
 // The tool menu window: its table, launching, the running-tool check and the
 // launch failures, against stand-in programs in a temporary program folder.
-#include "mainmenu/fpalix_main.h"
-#include "mainmenu/mpalix_main.h"
+#include "mainmenu/FPalixMain.h"
+#include "mainmenu/MPalixMain.h"
 #include "mainmenu/tests/standins.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"

@@ -1,8 +1,8 @@
 // Start-up of the menu: the argument split, the normal start with one menu at
 // a time, and restart mode against a stand-in full LonTalk service tool.
-#include "mainmenu/fpalix_main.h"
-#include "mainmenu/frm_restart.h"
-#include "mainmenu/mpalix_main.h"
+#include "mainmenu/FPalixMain.h"
+#include "mainmenu/frmRestart.h"
+#include "mainmenu/MPalixMain.h"
 #include "mainmenu/tests/standins.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "platform/app.h"

@@ -1,6 +1,6 @@
-#include "mainmenu/fpalix_main.h"
+#include "mainmenu/FPalixMain.h"
 
-#include "mainmenu/mpalix_main.h"
+#include "mainmenu/MPalixMain.h"
 #include "outside/helpers/suite_resources.h"
 #include "platform/app.h"
 #include "platform/error.h"

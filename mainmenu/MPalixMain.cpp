@@ -1,7 +1,7 @@
-#include "mainmenu/mpalix_main.h"
+#include "mainmenu/MPalixMain.h"
 
-#include "mainmenu/fpalix_main.h"
-#include "mainmenu/frm_restart.h"
+#include "mainmenu/FPalixMain.h"
+#include "mainmenu/frmRestart.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "platform/app.h"
 #include "platform/clock.h"
