@@ -89,7 +89,7 @@ TEST(MenuStartup, ASecondStartBringsTheRunningMenuToTheFront) {
   // This process stands for the running menu.
   ASSERT_FALSE(platform::PrevInstance("Palix"));
   int fronted = 0;
-  const platform::WindowRegistration menu("Palix Service Tool", FPalixMain::WindowClass, [&](bool) { ++fronted; });
+  const platform::WindowRegistration menu("Palix Service Tool", "ThunderRT6FormDC", [&](bool) { ++fronted; });
   ExpectASecondStartToEnd();
   EXPECT_EQ(fronted, 1);
 }
