@@ -21,18 +21,20 @@ inline common::StartupRules WizardRules() {
   return rules;
 }
 
+// The launcher sentences of the balancing tool's and the builder's string
+// tables (which end them at the colon), with each one's error line.
+inline common::LaunchFailureTexts TableLauncherTexts(std::function<QString(const platform::Error&)> errorLine) {
+  return {QStringLiteral("The Palix Service Tool application launcher could not find the following file:\n\n"),
+          QStringLiteral("The Palix Service Tool application launcher could not launch the selected application:\n\n"),
+          std::move(errorLine)};
+}
+
 inline common::StartupRules BalancingRules() {
   common::StartupRules rules;
   rules.programName = QStringLiteral("PalixAWB");
   rules.passesSwitch = common::switches::WholeLineIsSwitch;
-  rules.handOver.texts.notFound =
-      QStringLiteral("The Palix Service Tool application launcher could not find the following file:\n\n");
-  rules.handOver.texts.notLaunched =
-      QStringLiteral("The Palix Service Tool application launcher could not launch the selected application:\n\n");
-  rules.handOver.texts.errorLine = [](const platform::Error& e) {
-    return QStringLiteral("\n\nError: %1\t%2").arg(e.number()).arg(e.description());
-  };
-  rules.handOver.title = QStringLiteral("Error Launching Product");
+  rules.handOver.texts = TableLauncherTexts(
+      [](const platform::Error& e) { return QStringLiteral("\n\nError: %1\t%2").arg(e.number()).arg(e.description()); });
   rules.handOver.style = platform::mb::OKOnly + platform::mb::Critical;
   rules.firstCopyTitle = QStringLiteral("Palix Air and Water Balancing Tool");
   rules.restoreFirstCopy = common::Restore::Yes;
@@ -40,18 +42,14 @@ inline common::StartupRules BalancingRules() {
 }
 
 inline common::StartupRules BuilderRules() {
-  common::StartupRules rules;
+  common::StartupRules rules = BalancingRules();
   rules.programName = QStringLiteral("PalixCB");
   rules.passesSwitch = common::switches::WholeLineIsSwitchOrPcfFile;
-  rules.handOver.texts.notFound =
-      QStringLiteral("The Palix Service Tool application launcher could not find the following file:\n\n");
-  rules.handOver.texts.notLaunched =
-      QStringLiteral("The Palix Service Tool application launcher could not launch the selected application:\n\n");
-  rules.handOver.texts.errorLine = [](const platform::Error& e) {
+  rules.handOver.texts = TableLauncherTexts([](const platform::Error& e) {
     return QStringLiteral("\n\n     Error: (%1)  %2\n").arg(e.number()).arg(e.description());
-  };
+  });
+  rules.handOver.style = platform::mb::OKOnly;
   rules.firstCopyTitle = QStringLiteral("Palix Configuration Builder");
-  rules.restoreFirstCopy = common::Restore::Yes;
   rules.openAnotherCopy = [] {
     return platform::MsgBox(QStringLiteral("Palix Configuration Builder is already running.\n\n"
                                            "Do you want to open another instance?"),

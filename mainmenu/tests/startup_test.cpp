@@ -49,6 +49,8 @@ TEST(MenuStartup, SplitsTheArgumentAtEverySlash) {
 }
 
 TEST(MenuStartup, ShowsTheMenuModallyAndForgetsItAfterwards) {
+  // No menu is left from another test (the tests' main clears the reference).
+  EXPECT_EQ(MPalixMain::g_frmMainMenu, nullptr);
   MPalixMain::UseStrings();
   ScriptedModals modals;
   FPalixMain* shown = nullptr;

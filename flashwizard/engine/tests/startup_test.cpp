@@ -1,3 +1,4 @@
+#include "common/tests/startup_fixture.h"
 #include "flashwizard/engine/CFDLogMgr.h"
 #include "flashwizard/engine/CFDStateMgr.h"
 #include "flashwizard/engine/MMain.h"
@@ -18,23 +19,6 @@ using fdwtest::FakeWizardStateMgr;
 using platform::testing::ScriptedBoxes;
 
 namespace {
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
-    qputenv(name, value.toLocal8Bit());
-  }
-  ~ScopedEnv() {
-    if (had_) qputenv(name_, old_);
-    else qunsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  QByteArray old_;
-  bool had_;
-};
 
 class StartUp : public ::testing::Test {
  protected:
@@ -72,7 +56,7 @@ class StartUp : public ::testing::Test {
 
 TEST_F(StartUp, WithoutTheSwitchTheMainMenuIsStartedOrItsFailureShown) {
   const QString folder = platform::testing::MakeTempFolder("programs");
-  ScopedEnv programDir("PALIX_PROGRAM_DIR", folder);
+  const commontest::ScopedProgramFolder programDir(folder);
   struct Case {
     const char* commandLine;
     bool menuFileThere;  // a file that cannot run
@@ -132,6 +116,9 @@ TEST_F(StartUp, WithTheSwitchTheWizardRunsAndTheObjectsAreReleasedInOrder) {
 }
 
 TEST_F(StartUp, AStartUpErrorShowsTheShutDownBox) {
+  // Nothing is left from another test: the log manager of an earlier run is
+  // process-wide state that the tests' main resets.
+  EXPECT_FALSE(MMain::FDLogMgr());
   MMain::WizardParts parts;
   parts.createWizardStateMgr = [] { return std::make_shared<FakeWizardStateMgr>(); };
   parts.createWizard = []() -> std::shared_ptr<IFDWizard> { platform::Raise(1234, "The window could not be made"); };
