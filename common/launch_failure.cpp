@@ -30,7 +30,7 @@ bool HandOverToMainMenu(const HandOverBox& box) {
   try {
     platform::StartProgram(path);
     return true;
-  } catch (...) {
+  } catch (const std::exception&) {
     const platform::Error error = platform::CurrentError();
     platform::MsgBox(LaunchFailureText(box.texts, error, path), box.style, box.title);
     return false;
