@@ -1,6 +1,7 @@
 #pragma once
 // Start-up of PalixFDW: the switch test, the hand-over to the main menu, the
-// single-instance check and the program's four long-lived objects.
+// single-instance check (common/startup.h) and the program's four long-lived
+// objects.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -47,33 +48,11 @@ std::unique_ptr<NIErrorDialog> CreateNIErrorDialog();
 
 // The program's title in the window directory, which the main menu looks for.
 inline constexpr const char* AppTitle = "PalixFDW";
-// Window classes: the application window (as the running-tool check expects)
-// and the wizard window.
-inline constexpr const char* AppWindowClass = "ThunderRT6Main";
-inline constexpr const char* WizardWindowClass = "ThunderRT6FormDC";
-
-// True when the first piece of the command line carries the switch.
-bool PassesSwitchTest(const QString& commandLine);
-
-// Starts the main menu; on failure shows the launcher's error box.
-void HandOver();
-// The launcher's error text for a failed start of programPath.
-QString HandOverMessage(long number, const QString& description, const QString& programPath);
-
-// "Error N: description  The wizard will now shut down."
-QString StartupFailureText(long number, const QString& description);
-
-// How long an outside call may keep the program waiting before the busy
-// message takes the place of the platform's own (set by StartWizard).
-struct BusyCallPolicy {
-  int timeoutMs = 0;
-  QString title;
-  QString text;
-};
-const BusyCallPolicy& OutsideCallBusyPolicy();
 
 // Installs long-lived objects without StartWizard (tests of the objects
-// that reach one another through the accessors); empty pointers clear.
+// that reach one another through the accessors); empty pointers clear. The
+// objects and the wizard parts are process-wide state: the tests' main
+// resets them after every test.
 void InstallObjects(std::shared_ptr<CFDStateMgr> stateMgr, std::shared_ptr<IFDWizardStateMgr> wizardStateMgr,
                     std::shared_ptr<CFDLogMgr> logMgr, std::shared_ptr<IFDWizard> wizard);
 

@@ -1,5 +1,6 @@
 #include "flashwizard/wizard/frmNIError.h"
 
+#include "common/windows/interface_combo.h"
 #include "flashwizard/engine/StringTable.h"
 #include "flashwizard/wizard/MHelp.h"
 #include "outside/helpers/lontalk_settings.h"
@@ -17,7 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr const char* PipeInterface = "PIPE";
 constexpr const char* DriversKey = "Software\\LonWorks\\DeviceDrivers\\";
 }  // namespace
 
@@ -68,22 +68,15 @@ void frmNIError::Form_Load() {
   configured_ = LonTalkSettings().NetworkInterface();
   if (!link_) {
     FillInterfacesFromRegistry();
-  } else {
-    cboNetworkInterface->clear();
-    auto list = link_->NetworkInterfaces();
-    const int count = list ? list->Count() : 0;
-    for (int i = 0; i < count; ++i) {
-      // The list is asked for again for every item.
-      auto again = link_->NetworkInterfaces();
-      const QString name = again->Item(i)->Name();
-      if (name == QLatin1String(PipeInterface)) continue;
-      cboNetworkInterface->addItem(name);
-      if (name == configured_) cboNetworkInterface->setCurrentIndex(cboNetworkInterface->count() - 1);
-    }
+    common::FinishInterfaceCombo(*cboNetworkInterface);
+    return;
   }
-  if (cboNetworkInterface->currentText().isEmpty() && cboNetworkInterface->count() > 0)
-    cboNetworkInterface->setCurrentIndex(0);
-  cboNetworkInterface->setEnabled(cboNetworkInterface->count() > 1);
+  auto list = link_->NetworkInterfaces();
+  const int count = list ? list->Count() : 0;
+  // The list is asked for again for every item.
+  common::FillInterfaceCombo(
+      *cboNetworkInterface,
+      common::OfferInterfaces(count, [this](int i) { return link_->NetworkInterfaces()->Item(i)->Name(); }, configured_));
 }
 
 void frmNIError::InitLink(const std::shared_ptr<LinkManager>& oLink) { link_ = oLink; }

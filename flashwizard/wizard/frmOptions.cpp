@@ -1,5 +1,6 @@
 #include "flashwizard/wizard/frmOptions.h"
 
+#include "common/windows/interface_combo.h"
 #include "flashwizard/engine/StringTable.h"
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/frmWizard.h"
@@ -21,7 +22,6 @@
 #include <cmath>
 
 namespace {
-constexpr const char* PipeInterface = "PIPE";
 constexpr int Lengths[] = {0, 1, 3, 6};
 }  // namespace
 
@@ -126,19 +126,12 @@ void frmOptions::Form_Load() {
     list.reset();
   }
   if (!list) {
-    cboNetworkInterface->setEditText(configured);
-    cboNetworkInterface->setEnabled(false);
+    common::ShowConfiguredInterfaceOnly(*cboNetworkInterface, configured);
     return;
   }
-  for (int i = 0; i < list->Count(); ++i) {
-    const QString name = list->Item(i)->Name();
-    if (name == QLatin1String(PipeInterface)) continue;
-    cboNetworkInterface->addItem(name);
-    if (name == configured) cboNetworkInterface->setCurrentIndex(cboNetworkInterface->count() - 1);
-  }
-  if (cboNetworkInterface->currentText().isEmpty() && cboNetworkInterface->count() > 0)
-    cboNetworkInterface->setCurrentIndex(0);
-  cboNetworkInterface->setEnabled(cboNetworkInterface->count() > 1);
+  common::FillInterfaceCombo(
+      *cboNetworkInterface,
+      common::OfferInterfaces(list->Count(), [&list](int i) { return list->Item(i)->Name(); }, configured));
 }
 
 void frmOptions::selectLength(int index) {

@@ -1,5 +1,5 @@
 // Palix, the suite main menu.
-#include "mainmenu/mpalix_main.h"
+#include "mainmenu/MPalixMain.h"
 #include "platform/app.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The tool menu window: its table, launching, the running-tool check and the
 // launch failures, against stand-in programs in a temporary program folder.
-#include "mainmenu/fpalix_main.h"
-#include "mainmenu/mpalix_main.h"
+#include "mainmenu/FPalixMain.h"
+#include "mainmenu/MPalixMain.h"
 #include "mainmenu/tests/standins.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
@@ -45,8 +45,11 @@ class MenuWindow : public ::testing::Test {
   }
   void TearDown() override {
     for (const Row& r : kRows) standins::KillAll(folder_, QString::fromLatin1(r.program));
-    MPalixMain::g_frmMainMenu = nullptr;
-    qunsetenv("PALIX_PROGRAM_DIR");
+    if (hadProgramDir_) {
+      qputenv("PALIX_PROGRAM_DIR", programDir_);
+    } else {
+      qunsetenv("PALIX_PROGRAM_DIR");
+    }
   }
 
   static void UseProgramFolder(const QString& folder) { qputenv("PALIX_PROGRAM_DIR", folder.toLocal8Bit()); }
@@ -61,6 +64,8 @@ class MenuWindow : public ::testing::Test {
   }
 
   QString folder_;
+  const bool hadProgramDir_ = qEnvironmentVariableIsSet("PALIX_PROGRAM_DIR");
+  const QByteArray programDir_ = qgetenv("PALIX_PROGRAM_DIR");
 };
 
 TEST_F(MenuWindow, ShowsTheToolTableInItsOrder) {
@@ -230,13 +235,13 @@ TEST_F(MenuWindow, AWindowOfAnotherProcessBlocksUntilThatProcessIsGone) {
 }
 
 TEST_F(MenuWindow, ReportsAMissingOrUnstartableProgramAndStaysOpen) {
-  const QString crlf = "\r\n";
+  const QString lf = "\n";
   auto menu = OpenMenu();
   {
     ScriptedBoxes boxes;
     boxes
         .expect("Error Launching Product", "The Palix Service Tool Main Menu could not find the following file: " +
-                                               crlf + crlf + "     " + folder_ + "/PalixFDW")
+                                               lf + lf + "     " + folder_ + "/PalixFDW")
         .buttons(mb::OKOnly)
         .icon(0);
     menu->cmdSelect[6]->click();
@@ -250,8 +255,8 @@ TEST_F(MenuWindow, ReportsAMissingOrUnstartableProgramAndStaysOpen) {
     ScriptedBoxes boxes;
     boxes
         .expect("Error Launching Product",
-                "The Palix Service Tool Main Menu could not launch the selected application: " + crlf + crlf +
-                    "     " + folder_ + "/PalixCB" + crlf + crlf + "Error: 70     Permission denied    " + crlf)
+                "The Palix Service Tool Main Menu could not launch the selected application: " + lf + lf +
+                    "     " + folder_ + "/PalixCB" + lf + lf + "Error: 70     Permission denied    " + lf)
         .buttons(mb::OKOnly)
         .icon(0);
     menu->cmdSelect[4]->click();
@@ -262,8 +267,27 @@ TEST_F(MenuWindow, ReportsAMissingOrUnstartableProgramAndStaysOpen) {
   auto atRoot = OpenMenu();
   ScriptedBoxes boxes;
   boxes.expect("Error Launching Product", "The Palix Service Tool Main Menu could not find the following file: " +
-                                              crlf + crlf + "     /PalixPlexa4");
+                                              lf + lf + "     /PalixPlexa4");
   atRoot->cmdSelect[0]->click();
+}
+
+TEST_F(MenuWindow, EveryButtonHasTheNameOfWhatItDoes) {
+  auto menu = OpenMenu();
+  EXPECT_EQ(menu->cmdExit->accessibleName(), "Exit");
+  const QList<QPushButton*> buttons = menu->findChildren<QPushButton*>();
+  EXPECT_EQ(buttons.size(), 7);
+  for (const QPushButton* button : buttons) EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+  const QPair<int, const char*> tools[] = {{0, "Plexa4 Service Tool"},
+                                           {1, "LonTalk® Configuration Only Service Tool"},
+                                           {2, "LonTalk® Service Tool"},
+                                           {4, "LonTalk® Configuration Builder"},
+                                           {5, "LonTalk® Air and Water Balancing Tool"},
+                                           {6, "LonTalk® Flash Download Wizard"}};
+  for (const auto& [row, name] : tools) {
+    const auto* button = menu->findChild<QPushButton*>(QStringLiteral("cmdSelect_%1").arg(row));
+    ASSERT_NE(button, nullptr) << row;
+    EXPECT_EQ(button->accessibleName(), QString::fromUtf8(name)) << row;
+  }
 }
 
 TEST_F(MenuWindow, TabFromExitSkipsThePanelBothWays) {

@@ -1,8 +1,8 @@
 // Start-up of the menu: the argument split, the normal start with one menu at
 // a time, and restart mode against a stand-in full LonTalk service tool.
-#include "mainmenu/fpalix_main.h"
-#include "mainmenu/frm_restart.h"
-#include "mainmenu/mpalix_main.h"
+#include "mainmenu/FPalixMain.h"
+#include "mainmenu/frmRestart.h"
+#include "mainmenu/MPalixMain.h"
 #include "mainmenu/tests/standins.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "platform/app.h"
@@ -49,6 +49,8 @@ TEST(MenuStartup, SplitsTheArgumentAtEverySlash) {
 }
 
 TEST(MenuStartup, ShowsTheMenuModallyAndForgetsItAfterwards) {
+  // No menu is left from another test (the tests' main clears the reference).
+  EXPECT_EQ(MPalixMain::g_frmMainMenu, nullptr);
   MPalixMain::UseStrings();
   ScriptedModals modals;
   FPalixMain* shown = nullptr;
@@ -89,7 +91,7 @@ TEST(MenuStartup, ASecondStartBringsTheRunningMenuToTheFront) {
   // This process stands for the running menu.
   ASSERT_FALSE(platform::PrevInstance("Palix"));
   int fronted = 0;
-  const platform::WindowRegistration menu("Palix Service Tool", FPalixMain::WindowClass, [&](bool) { ++fronted; });
+  const platform::WindowRegistration menu("Palix Service Tool", "ThunderRT6FormDC", [&](bool) { ++fronted; });
   ExpectASecondStartToEnd();
   EXPECT_EQ(fronted, 1);
 }

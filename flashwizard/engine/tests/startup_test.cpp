@@ -1,3 +1,4 @@
+#include "common/tests/startup_fixture.h"
 #include "flashwizard/engine/CFDLogMgr.h"
 #include "flashwizard/engine/CFDStateMgr.h"
 #include "flashwizard/engine/MMain.h"
@@ -10,10 +11,7 @@
 #include "platform/testing/test_env.h"
 #include "platform/windowdir.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using fdwtest::FakeWizard;
@@ -21,32 +19,6 @@ using fdwtest::FakeWizardStateMgr;
 using platform::testing::ScriptedBoxes;
 
 namespace {
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
-    qputenv(name, value.toLocal8Bit());
-  }
-  ~ScopedEnv() {
-    if (had_) qputenv(name_, old_);
-    else qunsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  QByteArray old_;
-  bool had_;
-};
-
-// A shell script that writes its name and arguments to the marker file.
-void WriteFakeProgram(const QString& path, const QString& marker) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(QString("#!/bin/sh\necho \"$0 $*\" > '%1'\n").arg(marker).toUtf8());
-  f.close();
-  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
 
 class StartUp : public ::testing::Test {
  protected:
@@ -72,8 +44,6 @@ class StartUp : public ::testing::Test {
     };
     MMain::SetWizardParts(parts);
   }
-  void TearDown() override { MMain::SetWizardParts({}); }
-
   std::function<void()> duringLoop = [] {};
   std::weak_ptr<FakeWizardStateMgr> wizardStateMgr;
   std::weak_ptr<FakeWizard> wizard;
@@ -84,54 +54,34 @@ class StartUp : public ::testing::Test {
 
 }  // namespace
 
-TEST(SwitchTest, OnlyTheFirstPieceCarriesTheSwitch) {
-  struct Case { QString commandLine; bool runs; };
-  for (const Case& c : {Case{"/FULL", true}, Case{"/full", true}, Case{"/Full", true}, Case{"x/FULLy", true},
-                        Case{"/Fullscreen", true}, Case{"/FULL other words", true}, Case{"", false},
-                        Case{" /FULL", false}, Case{"foo /FULL", false}, Case{"/FUL", false},
-                        Case{"/Config", false}, Case{"FULL", false}, Case{"\\FULL", false}}) {
-    EXPECT_EQ(MMain::PassesSwitchTest(c.commandLine), c.runs) << c.commandLine.toStdString();
+TEST_F(StartUp, WithoutTheSwitchTheMainMenuIsStartedOrItsFailureShown) {
+  const QString folder = platform::testing::MakeTempFolder("programs");
+  const commontest::ScopedProgramFolder programDir(folder);
+  struct Case {
+    const char* commandLine;
+    bool menuFileThere;  // a file that cannot run
+    QString text;
+  };
+  const Case cases[] = {
+      {"foo /FULL", false,
+       "The Palix Service Tool application launcher could not find the following file: \n\n     " + folder + "/Palix"},
+      {"", true,
+       "The Palix Service Tool application launcher could not launch the selected application: \n\n     " + folder +
+           "/Palix\n\nError: 70     Permission denied    \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    if (c.menuFileThere) {
+      QFile notExecutable(folder + "/Palix");
+      ASSERT_TRUE(notExecutable.open(QIODevice::WriteOnly));
+    }
+    platform::SetCommandLine(c.commandLine);
+    ScriptedBoxes boxes;
+    boxes.expect("Error Launching Product", c.text).buttons(platform::mb::OKOnly).icon(0);
+    MMain::Main();
+    EXPECT_EQ(loops, 0);
+    EXPECT_EQ(boxes.remaining(), 0);
   }
-}
-
-TEST(HandOverMessage, FileNotFoundNamesTheFileOnly) {
-  EXPECT_EQ(MMain::HandOverMessage(53, "File not found", "/opt/palix/Palix"),
-            "The Palix Service Tool application launcher could not find the following file: \n\n"
-            "     /opt/palix/Palix");
-}
-
-TEST(HandOverMessage, OtherErrorsAddNumberAndDescription) {
-  EXPECT_EQ(MMain::HandOverMessage(70, "Permission denied", "/opt/palix/Palix"),
-            "The Palix Service Tool application launcher could not launch the selected application: \n\n"
-            "     /opt/palix/Palix\n\nError: 70     Permission denied    \n");
-}
-
-TEST_F(StartUp, WithoutTheSwitchAMissingMainMenuShowsTheLauncherBox) {
-  const QString folder = platform::testing::MakeTempFolder("programs");
-  ScopedEnv programDir("PALIX_PROGRAM_DIR", folder);
-  platform::SetCommandLine("foo /FULL");
-  ScriptedBoxes boxes;
-  boxes.expect("Error Launching Product", MMain::HandOverMessage(53, "File not found", folder + "/Palix"))
-      .buttons(platform::mb::OKOnly)
-      .icon(0);
-  MMain::Main();
-  EXPECT_EQ(loops, 0);
-  EXPECT_EQ(boxes.remaining(), 0);
-}
-
-TEST_F(StartUp, AMainMenuThatCannotStartShowsItsError) {
-  const QString folder = platform::testing::MakeTempFolder("programs");
-  QFile notExecutable(folder + "/Palix");
-  ASSERT_TRUE(notExecutable.open(QIODevice::WriteOnly));
-  notExecutable.close();
-  ScopedEnv programDir("PALIX_PROGRAM_DIR", folder);
-  platform::SetCommandLine("");
-  ScriptedBoxes boxes;
-  boxes.expect("Error Launching Product", MMain::HandOverMessage(70, "Permission denied", folder + "/Palix"))
-      .buttons(platform::mb::OKOnly)
-      .icon(0);
-  MMain::Main();
-  EXPECT_EQ(boxes.remaining(), 0);
 }
 
 TEST_F(StartUp, WithTheSwitchTheWizardRunsAndTheObjectsAreReleasedInOrder) {
@@ -152,9 +102,6 @@ TEST_F(StartUp, WithTheSwitchTheWizardRunsAndTheObjectsAreReleasedInOrder) {
     auto window = platform::windows::FindByTitle("Palix Flash Download Wizard");
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->className.contains("Main"));
-    EXPECT_EQ(MMain::OutsideCallBusyPolicy().timeoutMs, 300000);
-    EXPECT_EQ(MMain::OutsideCallBusyPolicy().title, "Palix Flash Download Wizard");
-    EXPECT_EQ(MMain::OutsideCallBusyPolicy().text, "The wizard's link manager is busy, press OK to continue...");
   };
   ScriptedBoxes boxes;  // no box
   MMain::Main();
@@ -169,6 +116,9 @@ TEST_F(StartUp, WithTheSwitchTheWizardRunsAndTheObjectsAreReleasedInOrder) {
 }
 
 TEST_F(StartUp, AStartUpErrorShowsTheShutDownBox) {
+  // Nothing is left from another test: the log manager of an earlier run is
+  // process-wide state that the tests' main resets.
+  EXPECT_FALSE(MMain::FDLogMgr());
   MMain::WizardParts parts;
   parts.createWizardStateMgr = [] { return std::make_shared<FakeWizardStateMgr>(); };
   parts.createWizard = []() -> std::shared_ptr<IFDWizard> { platform::Raise(1234, "The window could not be made"); };
@@ -182,50 +132,4 @@ TEST_F(StartUp, AStartUpErrorShowsTheShutDownBox) {
   EXPECT_EQ(loops, 0);
   EXPECT_EQ(boxes.remaining(), 0);
   EXPECT_FALSE(MMain::FDStateMgr());
-}
-
-// --- The program itself ---------------------------------------------------
-
-namespace {
-
-QString ProgramUnderTest() { return QStringLiteral(PALIX_FDW_PROGRAM); }
-
-}  // namespace
-
-TEST(PalixFDWProgram, WithoutItsSwitchStartsTheMainMenuByItsFullPath) {
-  const QString folder = platform::testing::MakeTempFolder("programs");
-  const QString onPath = platform::testing::MakeTempFolder("path");
-  WriteFakeProgram(folder + "/Palix", folder + "/started");
-  WriteFakeProgram(onPath + "/Palix", onPath + "/started");  // must never run
-
-  QProcess fdw;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("PALIX_PROGRAM_DIR", folder);
-  env.insert("PATH", onPath + ":" + env.value("PATH"));
-  fdw.setProcessEnvironment(env);
-  fdw.start(ProgramUnderTest(), {});
-  ASSERT_TRUE(fdw.waitForFinished(20000)) << "PalixFDW did not end";
-  EXPECT_EQ(fdw.exitCode(), 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder + "/started"); }, 10000));
-  QFile started(folder + "/started");
-  ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(started.readAll()).trimmed(), folder + "/Palix");
-  EXPECT_FALSE(QFile::exists(onPath + "/started"));
-}
-
-TEST(PalixFDWProgram, ASecondCopyBringsTheFirstForwardAndEnds) {
-  // This test process plays the first copy.
-  ASSERT_FALSE(platform::PrevInstance(MMain::AppTitle));
-  QStringList fronts;
-  platform::WindowRegistration first("Palix Flash Download Wizard", MMain::WizardWindowClass,
-                                     [&](bool restore) { fronts << (restore ? "restore" : "front"); });
-
-  QProcess second;
-  second.start(ProgramUnderTest(), {"/FULL"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000))
-      << "the second copy did not end";
-  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !fronts.isEmpty(); }, 5000));
-  EXPECT_EQ(fronts, QStringList{"restore"});
 }

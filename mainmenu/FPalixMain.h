@@ -23,8 +23,6 @@ class FPalixMain : public QDialog {
   static constexpr int RowCount = 7;
   // The rows from the top of the window.
   static constexpr std::array<int, 6> DisplayOrder{0, 1, 2, 6, 4, 5};
-  // The menu window's class in the window directory.
-  static constexpr const char* WindowClass = "ThunderRT6FormDC";
 
   explicit FPalixMain(QWidget* parent = nullptr);
   ~FPalixMain() override;

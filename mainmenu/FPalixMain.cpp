@@ -1,6 +1,8 @@
-#include "mainmenu/fpalix_main.h"
+#include "mainmenu/FPalixMain.h"
 
-#include "mainmenu/mpalix_main.h"
+#include "common/launch_failure.h"
+#include "common/window_classes.h"
+#include "mainmenu/MPalixMain.h"
 #include "outside/helpers/suite_resources.h"
 #include "platform/app.h"
 #include "platform/error.h"
@@ -120,6 +122,7 @@ void FPalixMain::Form_Load() {
   setWindowTitle(LoadResString(101));
   lblIntro->setText(LoadResString(104));
   cmdExit->setText(LoadResString(103));
+  cmdExit->setAccessibleName(cmdExit->text().remove(QLatin1Char('&')));
 
   {
     const SuiteResources resources;
@@ -127,6 +130,8 @@ void FPalixMain::Form_Load() {
     for (int row = 0; row < RowCount; ++row) {
       if (!IsRow(row)) continue;
       lblAppName[row]->setText(LoadResString(320 + row));
+      // The button shows only a picture: it takes the name of the tool it starts.
+      cmdSelect[row]->setAccessibleName(lblAppName[row]->text());
       lblSelect[row]->setText(LoadResString(340 + row));
       const QPixmap picture = resources.GetPicture(10 * row + 201, SuiteResources::KindButton);
       const QPixmap pressed = resources.GetPicture(10 * row + 202, SuiteResources::KindButton);
@@ -145,7 +150,7 @@ void FPalixMain::Form_Load() {
   }
 
   registration_ = std::make_unique<platform::WindowRegistration>(
-      windowTitle(), QString::fromLatin1(WindowClass), [this](bool restore) { BringToFront(restore); });
+      windowTitle(), QString::fromLatin1(common::windowclass::Menu), [this](bool restore) { BringToFront(restore); });
 }
 
 void FPalixMain::InitMainMenu() {
@@ -182,19 +187,9 @@ bool FPalixMain::LaunchTool(int row) {
     platform::StartProgram(m_sAppPath + file, toolSwitch.split(' ', Qt::SkipEmptyParts));
     return true;
   } catch (const platform::Error& e) {
-    const QString crlf = QStringLiteral("\r\n");
-    QString text;
-    if (e.number() == platform::err::FileNotFound) {
-      text = QStringLiteral("The Palix Service Tool Main Menu could not find the following file: ");
-    } else {
-      text = QStringLiteral("The Palix Service Tool Main Menu could not launch the selected application: ");
-    }
-    text += crlf + crlf + QStringLiteral("     ") + m_sAppPath + file;
-    if (e.number() != platform::err::FileNotFound) {
-      text += crlf + crlf + QStringLiteral("Error: ") + QString::number(e.number()) + QStringLiteral("     ") +
-              e.description() + QStringLiteral("    ") + crlf;
-    }
-    platform::MsgBox(text, platform::mb::OKOnly, QStringLiteral("Error Launching Product"), {}, 0, this);
+    const QString text =
+        common::LaunchFailureText(common::SuiteLauncherTexts(QStringLiteral("Main Menu")), e, m_sAppPath + file);
+    platform::MsgBox(text, platform::mb::OKOnly, QString::fromLatin1(common::LaunchFailureTitle), {}, 0, this);
     return false;
   }
 }

@@ -1,6 +1,6 @@
-#include "mainmenu/frm_restart.h"
+#include "mainmenu/frmRestart.h"
 
-#include "mainmenu/mpalix_main.h"
+#include "mainmenu/MPalixMain.h"
 #include "platform/process.h"
 
 #include <QFrame>

@@ -11,14 +11,14 @@ class FPalixMain;
 namespace MPalixMain {
 
 // The one menu window while it is shown (the window enumeration reaches the
-// window through it).
+// window through it). Process-wide state: the tests' main clears it after
+// every test.
 extern FPalixMain* g_frmMainMenu;
 
 // The program's name, for the test for a running copy.
 inline constexpr const char* ProgramName = "Palix";
-// The application window's title and class in the window directory.
+// The application window's title in the window directory.
 inline constexpr const char* AppWindowTitle = "PalixMain";
-inline constexpr const char* AppWindowClass = "ThunderRT6Main";
 // The full LonTalk service tool's executable.
 inline constexpr const char* ServiceToolProgram = "PalixPlexa5";
 // Restart waits, in milliseconds.

@@ -1,13 +1,15 @@
-#include "mainmenu/mpalix_main.h"
+#include "mainmenu/MPalixMain.h"
 
-#include "mainmenu/fpalix_main.h"
-#include "mainmenu/frm_restart.h"
+#include "common/startup.h"
+#include "mainmenu/FPalixMain.h"
+#include "mainmenu/frmRestart.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "platform/app.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/process_state.h"
 #include "platform/strings.h"
 
 #include <QFileInfo>
@@ -21,11 +23,9 @@ FPalixMain* g_frmMainMenu = nullptr;
 
 namespace {
 
-// Shown for an error that nothing else handles; the program then ends.
-void ReportUnhandledError(long number, const QString& description) {
-  platform::MsgBox(QStringLiteral("Error %1: %2").arg(number).arg(description),
-                   platform::mb::OKOnly + platform::mb::Critical);
-}
+const platform::state::Registration kMenuWindowState(
+    "main menu window", platform::state::Kind::Reset, [] { return g_frmMainMenu != nullptr; },
+    [] { g_frmMainMenu = nullptr; });
 
 // The full path of the tool's program file, once it is certain that the tool
 // can be started again: the argument has something to pass on, the folder is
@@ -69,10 +69,9 @@ void UseStrings() {
 int Main() {
   try {
     UseStrings();
-    const platform::WindowRegistration appWindow(QString::fromLatin1(AppWindowTitle),
-                                                 QString::fromLatin1(AppWindowClass), [](bool restore) {
-                                                   if (g_frmMainMenu) g_frmMainMenu->BringToFront(restore);
-                                                 });
+    const auto appWindow = common::RegisterApplicationWindow(QString::fromLatin1(AppWindowTitle), [](bool restore) {
+      if (g_frmMainMenu) g_frmMainMenu->BringToFront(restore);
+    });
     // Every copy counts as a running copy, a restart as much as a menu: a
     // normal start while either runs ends at once.
     (void)platform::PrevInstance(QString::fromLatin1(ProgramName));
@@ -83,22 +82,22 @@ int Main() {
       RestartMode(elements);
     }
     return 0;
-  } catch (const platform::Error& e) {
-    ReportUnhandledError(e.number(), e.description());
-  } catch (const std::exception& e) {
-    ReportUnhandledError(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what()));
+  } catch (const std::exception&) {
+    common::ReportUnhandledError(platform::CurrentError());
   }
   return 1;
 }
 
 void StartMainMenu() {
-  if (platform::PrevInstance(QString::fromLatin1(ProgramName))) {
-    try {
-      platform::windows::BringToFront(platform::LoadResString(101), false);
-    } catch (const platform::Error&) {
-    }
-    return;
+  // A second menu activates the first one's window, without restoring it,
+  // and ends whether or not it found it.
+  common::StartupRules rules;
+  rules.programName = QString::fromLatin1(ProgramName);
+  try {
+    rules.firstCopyTitle = platform::LoadResString(101);
+  } catch (const platform::Error&) {
   }
+  if (!common::SingleInstance(rules)) return;
   struct Release {
     ~Release() { g_frmMainMenu = nullptr; }
   } release;
