@@ -303,3 +303,31 @@ TEST_F(WizardTest, TheEnginesTerminationRequestShowsItsReason) {
 
 }  // namespace
 }  // namespace wizardtest
+
+namespace wizardtest {
+namespace {
+
+// A program state manager whose flash services end the program as they start.
+class EndsWhileInitialising : public CFDStateMgr {
+ public:
+  void InitFSServices() override { StateChange(FDProgramState::ShuttingDown, "Services gone."); }
+};
+
+TEST_F(WizardTest, AStepGoesNoFurtherOnceTheWizardShutDownInsideOneOfItsRequests) {
+  stateMgr = std::make_shared<EndsWhileInitialising>();
+  MMain::InstallObjects(stateMgr, wizardStateMgr, std::make_shared<CFDLogMgr>(), window);
+  wizardStateMgr->Init(stateMgr);
+  ScriptedBoxes boxes;  // an end without an error shows no box
+  Start();
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(wizardStateMgr->shutDown());
+  // The intro asked for nothing after the end (Ready would follow) and did
+  // not enable its buttons on a window that is gone.
+  EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::Uninitialized);
+  EXPECT_FALSE(Enabled(WizardCmd::Help));
+  EXPECT_FALSE(Enabled(WizardCmd::Cancel));
+  EXPECT_EQ(window->mousePointer(), MousePointer::Hourglass);
+}
+
+}  // namespace
+}  // namespace wizardtest
