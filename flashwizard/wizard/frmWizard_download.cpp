@@ -4,7 +4,6 @@
 #include "platform/controls/list_view.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -24,25 +23,12 @@ void frmWizard::buildConfirmPage() {
   auto* characteristics = label("You have set up a flash download with the following characteristics:", p);
   name(characteristics, "lblS4Characteristics");
   b->addWidget(characteristics);
-  // Label pairs: the caption in element 0, the value in element 1.
-  auto* grid = new QGridLayout;
-  int r = 0;
-  const std::pair<const char*, const char*> pairs[] = {{"lblS4DeviceType", "Device type:"},
-                                                       {"lblS4ImageFile", "Image file type:"},
-                                                       {"lblS4ImageFileProgram", "Image file program ID:"},
-                                                       {"lblS4ImageFileRevision", "Image file revision:"},
-                                                       {"lblS4ImageFileName", "Image file name:"}};
-  for (const auto& [control, caption] : pairs) {
-    auto* captionLabel = new QLabel(caption, p);
-    auto* valueLabel = new QLabel(QString(), p);
-    name(captionLabel, QStringLiteral("%1%2").arg(control).arg(0));
-    name(valueLabel, QStringLiteral("%1%2").arg(control).arg(1));
-    grid->addWidget(captionLabel, r, 0);
-    grid->addWidget(valueLabel, r, 1);
-    ++r;
-  }
-  grid->setColumnStretch(1, 1);
-  b->addLayout(grid);
+  b->addLayout(wizard::layout::labelPairs(p, {
+       {"lblS4DeviceType", "Device type:"},
+       {"lblS4ImageFile", "Image file type:"},
+       {"lblS4ImageFileProgram", "Image file program ID:"},
+       {"lblS4ImageFileRevision", "Image file revision:"},
+       {"lblS4ImageFileName", "Image file name:"}}));
   auto* targets = new QLabel("Target devices:", p);
   name(targets, "lblS4TargetDevices");
   b->addWidget(targets);

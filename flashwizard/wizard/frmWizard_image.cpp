@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -43,25 +42,14 @@ void frmWizard::buildImagePage() {
   row->addWidget(cmdS2Browse);
   row->addStretch(1);
   b->addLayout(row);
-  // Label pairs: the caption in element 0, the value in element 1.
-  auto* grid = new QGridLayout;
-  int r = 0;
-  const std::pair<const char*, const char*> pairs[] = {
-      {"lblS2Location", "Location:"},       {"lblS2DevType", "Device type:"},
-      {"lblS2ProgID", "Program ID:"},       {"lblS2ImgFileType", "Image file type:"},
-      {"lblS2Revision", "Revision:"},       {"lblS2PlugInAvail", "Plug-in available:"},
-      {"lblS2FilesFound", "File(s) found:"}};
-  for (const auto& [control, caption] : pairs) {
-    auto* captionLabel = new QLabel(caption, p);
-    auto* valueLabel = new QLabel(QString(), p);
-    name(captionLabel, QStringLiteral("%1%2").arg(control).arg(0));
-    name(valueLabel, QStringLiteral("%1%2").arg(control).arg(1));
-    grid->addWidget(captionLabel, r, 0);
-    grid->addWidget(valueLabel, r, 1);
-    ++r;
-  }
-  grid->setColumnStretch(1, 1);
-  b->addLayout(grid);
+  b->addLayout(wizard::layout::labelPairs(p, {
+       {"lblS2Location", "Location:"},
+       {"lblS2DevType", "Device type:"},
+       {"lblS2ProgID", "Program ID:"},
+       {"lblS2ImgFileType", "Image file type:"},
+       {"lblS2Revision", "Revision:"},
+       {"lblS2PlugInAvail", "Plug-in available:"},
+       {"lblS2FilesFound", "File(s) found:"}}));
   b->addStretch(1);
   b->addWidget(pageText(label("Note: If you are using a non-Holmak NXE file for a non-Holmak device, the NXE file "
                               "must be in Intel format.", p)));

@@ -1,6 +1,7 @@
 #include "flashwizard/wizard/wizard_layout.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -52,6 +53,22 @@ QPixmap wizardIcon() {
   arrow.closeSubpath();
   p.drawPath(arrow);
   return pm;
+}
+
+QGridLayout* labelPairs(QWidget* parent, std::initializer_list<LabelPair> pairs) {
+  auto* grid = new QGridLayout;
+  int r = 0;
+  for (const LabelPair& pair : pairs) {
+    auto* captionLabel = new QLabel(pair.caption, parent);
+    auto* valueLabel = new QLabel(QString(), parent);
+    name(captionLabel, QStringLiteral("%1%2").arg(pair.control).arg(0));
+    name(valueLabel, QStringLiteral("%1%2").arg(pair.control).arg(1));
+    grid->addWidget(captionLabel, r, 0);
+    grid->addWidget(valueLabel, r, 1);
+    ++r;
+  }
+  grid->setColumnStretch(1, 1);
+  return grid;
 }
 
 QString plainCaption(const QString& caption) {

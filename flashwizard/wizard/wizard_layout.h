@@ -4,8 +4,10 @@
 // captions.
 #include <QPixmap>
 #include <QString>
+#include <initializer_list>
 
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QWidget;
 
@@ -17,6 +19,14 @@ QLabel* label(const QString& text, QWidget* parent, bool bold = false, int point
 QFrame* line(QWidget* parent);
 // The wizard's icon: a controller chip with a download arrow.
 QPixmap wizardIcon();
+
+// Label pairs, one row each: the caption in element 0 (objectName control + "0"),
+// the value in element 1 (control + "1"), the values' column stretching.
+struct LabelPair {
+  const char* control;
+  const char* caption;
+};
+QGridLayout* labelPairs(QWidget* parent, std::initializer_list<LabelPair> pairs);
 
 // A caption as a screen reader says it: without its "&" marks.
 QString plainCaption(const QString& caption);
