@@ -6,13 +6,14 @@
 #include "outside/flash/flash_host_download.h"
 #include "outside/link/link_manager.h"
 #include "platform/clock.h"
+#include "flashwizard/engine/fdw_errors.h"
 #include "platform/error.h"
 
 namespace {
 
-int programState() {
+FDProgramState programState() {
   auto mgr = MMain::FDStateMgr();
-  return mgr ? mgr->ProgramState() : ps::Discovering;
+  return mgr ? mgr->ProgramState() : FDProgramState::Discovering;
 }
 
 }  // namespace
@@ -28,7 +29,7 @@ bool CFDDownloadStateMgr::showsProgress() const {
   // Only a download run shows the query's progress: the discovery instance
   // has no image set, also when it queries outside a discovery (the
   // reconnect after a download).
-  return imageSet_ && programState() != ps::Discovering;
+  return imageSet_ && programState() != FDProgramState::Discovering;
 }
 
 void CFDDownloadStateMgr::QueryHostDevices() {
@@ -42,10 +43,10 @@ void CFDDownloadStateMgr::QueryHostDevices() {
   std::optional<platform::Error> failure;
   try {
     auto fs = FSServicesGlobal::FSServices();
-    if (!fs) platform::Raise(91, "Object variable or With block variable not set");
+    if (!fs) platform::Raise(platform::err::ObjectNotSet);
     channel = fs->LinkChannel();
     auto link = fs->LinkManager();
-    if (!link) platform::Raise(91, "Object variable or With block variable not set");
+    if (!link) platform::Raise(platform::err::ObjectNotSet);
     network = link->LinkSession()->Network();
     messages = std::make_shared<ExplicitMsgManager>();
     messages->Attach(network);
@@ -61,14 +62,12 @@ void CFDDownloadStateMgr::QueryHostDevices() {
       platform::Sleep(QueryTickMs);
       elapsed += QueryTickMs;
       if (showsProgress()) queryProgressValue(elapsed / QueryTickMs);
-      if (programState() == ps::Terminating) break;
+      if (programState() == FDProgramState::Terminating) break;
     }
     hostDevices_ = host->HostDevices();
     if (showsProgress()) queryProgressFull();
-  } catch (const platform::Error& e) {
-    failure = e;
-  } catch (const std::exception& e) {
-    failure = platform::Error(platform::err::InvalidProcedureCall, QString::fromLocal8Bit(e.what()));
+  } catch (const std::exception&) {
+    failure = fdw::CurrentEngineError();
   }
   if (messages) {
     try {
@@ -87,7 +86,7 @@ void CFDDownloadStateMgr::QueryHostDevices() {
 bool CFDDownloadStateMgr::IsHostDevice(const QString& sDeviceID) const {
   if (!hostDevices_ || hostDevices_->Count() == 0) return false;
   auto link = CurrentLinkManager();
-  if (!link) platform::Raise(91, "Object variable or With block variable not set");
+  if (!link) platform::Raise(platform::err::ObjectNotSet);
   auto device = link->DeviceByID(sDeviceID);
   try {
     if (!device) return false;

@@ -8,41 +8,41 @@
 CFDStateMgr::CFDStateMgr() = default;
 CFDStateMgr::~CFDStateMgr() = default;
 
-QString CFDStateMgr::StateText(int eState) {
+QString CFDStateMgr::StateText(FDProgramState eState) {
   int id = 0;
   switch (eState) {
-    case -1: id = 3401; break;
-    case 0: id = 3402; break;
-    case 1: id = 3404; break;
-    case 2: id = 3412; break;
-    case 3: id = 3405; break;
-    case 4: id = 3406; break;
-    case 5: id = 3423; break;
-    case 6: id = 3424; break;
-    case 7: id = 3408; break;
-    case 8: id = 3422; break;
-    case 9: id = 3409; break;
-    case 10: id = 3410; break;
-    case 11: id = 3411; break;
-    case 14: id = 3430; break;
-    case 15: id = 3431; break;
-    case 16: id = 3417; break;
-    case 17: id = 3418; break;
-    case 18: id = 3432; break;
-    case 19: id = 3433; break;
-    case 20: id = 3434; break;
-    case 21: id = 3413; break;
-    case 22: id = 3413; break;
-    case 24: id = 3414; break;
-    case 26: id = 3415; break;
-    case 27: id = 3416; break;
-    case 28: id = 3407; break;
-    case 29: id = 3435; break;
-    case 30: id = 3436; break;
-    case 31: id = 3437; break;
-    case 32: id = 3425; break;
-    case 33: id = 3438; break;
-    default: return QString();
+    case FDProgramState::Error: id = 3401; break;
+    case FDProgramState::Uninitialized: id = 3402; break;
+    case FDProgramState::Initializing: id = 3404; break;
+    case FDProgramState::Ready: id = 3412; break;
+    case FDProgramState::StartingLink: id = 3405; break;
+    case FDProgramState::LinkStarted: id = 3406; break;
+    case FDProgramState::ShuttingDownLink: id = 3423; break;
+    case FDProgramState::LinkShutDown: id = 3424; break;
+    case FDProgramState::SearchingServers: id = 3408; break;
+    case FDProgramState::ServerFound: id = 3422; break;
+    case FDProgramState::Discovering: id = 3409; break;
+    case FDProgramState::DiscoveryTimeout: id = 3410; break;
+    case FDProgramState::DiscoveryComplete: id = 3411; break;
+    case FDProgramState::SavingConfig: id = 3430; break;
+    case FDProgramState::SavingConfigComplete: id = 3431; break;
+    case FDProgramState::RestoringConfig: id = 3417; break;
+    case FDProgramState::RestoringConfigComplete: id = 3418; break;
+    case FDProgramState::RemovingDevices: id = 3432; break;
+    case FDProgramState::WaitingForRemoval: id = 3433; break;
+    case FDProgramState::DevicesRemoved: id = 3434; break;
+    case FDProgramState::NeuronDownloading: id = 3413; break;
+    case FDProgramState::HostDownloading: id = 3413; break;
+    case FDProgramState::Terminating: id = 3414; break;
+    case FDProgramState::Terminated: id = 3415; break;
+    case FDProgramState::DownloadComplete: id = 3416; break;
+    case FDProgramState::UpdatingLink: id = 3407; break;
+    case FDProgramState::AddingDevices: id = 3435; break;
+    case FDProgramState::WaitingForAdding: id = 3436; break;
+    case FDProgramState::DevicesAdded: id = 3437; break;
+    case FDProgramState::ShuttingDown: id = 3425; break;
+    case FDProgramState::ShutDown: id = 3438; break;
+    default: return QString();  // TerminateStep and the numbers without a name
   }
   return fdw::Res(id);
 }
@@ -54,128 +54,128 @@ void CFDStateMgr::raiseLinkStatus(const QString& text) {
 
 IFDFlashDownload& CFDStateMgr::downloadObject() const {
   // A download state needs the download object; the callers set it first.
-  if (!flashDownload_) platform::Raise(91, "Object variable or With block variable not set");
+  if (!flashDownload_) platform::Raise(platform::err::ObjectNotSet);
   return *flashDownload_;
 }
 
-void CFDStateMgr::StateChange(int eNewState, const QString& sMsg) {
+void CFDStateMgr::StateChange(FDProgramState eNewState, const QString& sMsg) {
   // Errors of an action reach the caller with their own number and
   // description; the state stays as the action left it.
   switch (eNewState) {
-    case ps::Error:
-      SetProgramState(ps::Error);
+    case FDProgramState::Error:
+      SetProgramState(FDProgramState::Error);
       break;
-    case ps::Uninitialized:
-      SetProgramState(ps::Uninitialized);
+    case FDProgramState::Uninitialized:
+      SetProgramState(FDProgramState::Uninitialized);
       TermFSServices();
       break;
-    case ps::Initializing:
-      SetProgramState(ps::Initializing);
+    case FDProgramState::Initializing:
+      SetProgramState(FDProgramState::Initializing);
       InitFSServices();
       break;
-    case ps::Ready:
-      SetProgramState(ps::Ready);
+    case FDProgramState::Ready:
+      SetProgramState(FDProgramState::Ready);
       break;
-    case ps::StartingLink:
-      SetProgramState(ps::StartingLink);
+    case FDProgramState::StartingLink:
+      SetProgramState(FDProgramState::StartingLink);
       raiseLinkStatus(ProgramStateText());
       InitLink();
-      SetProgramState(ps::LinkStarted);
+      SetProgramState(FDProgramState::LinkStarted);
       raiseLinkStatus(ProgramStateText());
       break;
-    case ps::LinkStarted:
-      SetProgramState(ps::LinkStarted);
+    case FDProgramState::LinkStarted:
+      SetProgramState(FDProgramState::LinkStarted);
       break;
-    case ps::ShuttingDownLink:
-      SetProgramState(ps::ShuttingDownLink);
+    case FDProgramState::ShuttingDownLink:
+      SetProgramState(FDProgramState::ShuttingDownLink);
       TermLink(false);
-      SetProgramState(ps::LinkShutDown);
+      SetProgramState(FDProgramState::LinkShutDown);
       break;
-    case ps::SearchingServers:
-      SetProgramState(ps::SearchingServers);
+    case FDProgramState::SearchingServers:
+      SetProgramState(FDProgramState::SearchingServers);
       raiseLinkStatus(ProgramStateText());
       SearchForServers(false);
       break;
-    case ps::ServerFound:
-      SetProgramState(ps::ServerFound);
+    case FDProgramState::ServerFound:
+      SetProgramState(FDProgramState::ServerFound);
       raiseLinkStatus(ProgramStateText());
       break;
-    case ps::Discovering: {
-      const int previous = m_eProgramState;
-      SetProgramState(ps::Discovering);
+    case FDProgramState::Discovering: {
+      const FDProgramState previous = m_eProgramState;
+      SetProgramState(FDProgramState::Discovering);
       QString domain = LonTalkSettings().DomainID();
       if (domain.isEmpty()) domain = QStringLiteral("ZL");
       raiseLinkStatus(ProgramStateText() + " " + domain + "...");
-      bool bServerFound = previous == ps::ServerFound;
+      bool bServerFound = previous == FDProgramState::ServerFound;
       int iMode = DiscoveryProcessorType();
       DiscoverLink(bServerFound, iMode);
       break;
     }
-    case ps::DiscoveryTimeout:
-      SetProgramState(ps::DiscoveryTimeout);
+    case FDProgramState::DiscoveryTimeout:
+      SetProgramState(FDProgramState::DiscoveryTimeout);
       raiseLinkStatus(ProgramStateText());
-      StateChange(ps::Error, ProgramStateText());
+      StateChange(FDProgramState::Error, ProgramStateText());
       break;
-    case ps::DiscoveryComplete:
-      SetProgramState(ps::DiscoveryComplete);
+    case FDProgramState::DiscoveryComplete:
+      SetProgramState(FDProgramState::DiscoveryComplete);
       raiseLinkStatus(ProgramStateText());
       ShowDiscoveryResult();
       break;
-    case ps::SavingConfig:
-      SetProgramState(ps::SavingConfig);
+    case FDProgramState::SavingConfig:
+      SetProgramState(FDProgramState::SavingConfig);
       downloadObject().SaveConfig();
-      if (m_eProgramState != ps::Terminating) SetProgramState(ps::SavingConfigComplete);
+      if (m_eProgramState != FDProgramState::Terminating) SetProgramState(FDProgramState::SavingConfigComplete);
       break;
-    case ps::RestoringConfig:
-      SetProgramState(ps::RestoringConfig);
+    case FDProgramState::RestoringConfig:
+      SetProgramState(FDProgramState::RestoringConfig);
       downloadObject().RestoreConfig();
-      SetProgramState(ps::RestoringConfigComplete);
+      SetProgramState(FDProgramState::RestoringConfigComplete);
       break;
-    case ps::RemovingDevices:
-      SetProgramState(ps::RemovingDevices);
+    case FDProgramState::RemovingDevices:
+      SetProgramState(FDProgramState::RemovingDevices);
       downloadObject().RemoveDevice();
       break;
-    case ps::WaitingForRemoval:
-      SetProgramState(ps::WaitingForRemoval);
-      SetProgramState(ps::DevicesRemoved);
+    case FDProgramState::WaitingForRemoval:
+      SetProgramState(FDProgramState::WaitingForRemoval);
+      SetProgramState(FDProgramState::DevicesRemoved);
       break;
-    case ps::NeuronDownloading:
-      SetProgramState(ps::NeuronDownloading);
+    case FDProgramState::NeuronDownloading:
+      SetProgramState(FDProgramState::NeuronDownloading);
       downloadObject().NeuronDownload();
-      SetProgramState(ps::DownloadComplete);
+      SetProgramState(FDProgramState::DownloadComplete);
       break;
-    case ps::HostDownloading:
-      SetProgramState(ps::HostDownloading);
+    case FDProgramState::HostDownloading:
+      SetProgramState(FDProgramState::HostDownloading);
       downloadObject().HostDownload();
       break;
-    case ps::Terminating: {
-      const int previous = m_eProgramState;
-      SetProgramState(ps::Terminating);
+    case FDProgramState::Terminating: {
+      const FDProgramState previous = m_eProgramState;
+      SetProgramState(FDProgramState::Terminating);
       downloadObject().TerminateDownload(previous);
       break;
     }
-    case ps::TerminateStep:
-      SetProgramState(ps::TerminateStep);
+    case FDProgramState::TerminateStep:
+      SetProgramState(FDProgramState::TerminateStep);
       break;
-    case ps::Terminated:
-      SetProgramState(ps::Terminated);
+    case FDProgramState::Terminated:
+      SetProgramState(FDProgramState::Terminated);
       break;
-    case ps::UpdatingLink:
-      SetProgramState(ps::UpdatingLink);
+    case FDProgramState::UpdatingLink:
+      SetProgramState(FDProgramState::UpdatingLink);
       break;
-    case ps::AddingDevices:
-      SetProgramState(ps::AddingDevices);
+    case FDProgramState::AddingDevices:
+      SetProgramState(FDProgramState::AddingDevices);
       downloadObject().AddDevice();
       break;
-    case ps::WaitingForAdding:
-      SetProgramState(ps::WaitingForAdding);
-      SetProgramState(ps::DevicesAdded);
+    case FDProgramState::WaitingForAdding:
+      SetProgramState(FDProgramState::WaitingForAdding);
+      SetProgramState(FDProgramState::DevicesAdded);
       break;
-    case ps::ShuttingDown: {
-      const int previous = m_eProgramState;
-      SetProgramState(ps::ShuttingDown);
-      SetProgramState(ps::ShutDown);
-      bool bError = previous == ps::Error;
+    case FDProgramState::ShuttingDown: {
+      const FDProgramState previous = m_eProgramState;
+      SetProgramState(FDProgramState::ShuttingDown);
+      SetProgramState(FDProgramState::ShutDown);
+      bool bError = previous == FDProgramState::Error;
       QString text = sMsg;
       TerminateApplication.raise(bError, text);
       break;

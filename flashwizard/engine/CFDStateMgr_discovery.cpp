@@ -12,6 +12,7 @@
 #include "outside/flash/image_catalog.h"
 #include "outside/link/link_manager.h"
 #include "platform/clock.h"
+#include "flashwizard/engine/fdw_errors.h"
 #include "platform/error.h"
 
 namespace {
@@ -59,7 +60,7 @@ void CFDStateMgr::addingDeviceStatus(const QString& name) { raiseLinkStatus(fdw:
 
 std::shared_ptr<LinkDeviceSet> CFDStateMgr::linkDeviceList(QString* localNeuronID) {
   auto link = CurrentLinkManager();
-  if (!link) platform::Raise(91, "Object variable or With block variable not set");
+  if (!link) platform::Raise(platform::err::ObjectNotSet);
   auto network = link->LinkSession()->Network();
   if (localNeuronID) *localNeuronID = network->LocalNeuronID();
   return network->Devices();
@@ -74,15 +75,15 @@ void CFDStateMgr::DiscoverLink(bool& bServerFound, int& iMode) {
     hostQuery_ = std::make_shared<CFDDownloadStateMgr>();
     hostQuery_->QueryHostDevices();
     auto link = CurrentLinkManager();
-    if (!link) platform::Raise(91, "Object variable or With block variable not set");
+    if (!link) platform::Raise(platform::err::ObjectNotSet);
     bool bStarted = false;
     link->StartDiscovery(bServerFound, iMode, bStarted);
-    if (!bStarted) platform::Raise(1102, "discovery did not start");
+    if (!bStarted) platform::Raise(fdw::err::DiscoveryFailed, fdw::err::DiscoveryNotStartedText);
     return;
   } catch (const std::exception&) {
   }
-  StateChange(ps::Error, QString());
-  platform::Raise(1102, "CFDStateMgr.DiscoverLink - failed");
+  StateChange(FDProgramState::Error, QString());
+  platform::Raise(fdw::err::DiscoveryFailed, fdw::err::DiscoverLinkFailedText);
 }
 
 bool CFDStateMgr::IsDeviceEligible(const std::shared_ptr<LinkDevice>& oLinkDevice) {
@@ -112,24 +113,24 @@ bool CFDStateMgr::DeviceRequestsCode(const QString& sDeviceID) {
     auto link = CurrentLinkManager();
     auto device = link ? link->DeviceByID(sDeviceID) : nullptr;
     if (!device) return false;
-    const short code = Global::GetDeviceModeState(0, device, true);
-    return code == Global::mode::Unconfigured || code == Global::mode::Applicationless;
+    const Global::DeviceMode code = Global::GetDeviceModeState(0, device, true);
+    return code == Global::DeviceMode::Unconfigured || code == Global::DeviceMode::Applicationless;
   } catch (const std::exception&) {
     return false;
   }
 }
 
 void CFDStateMgr::m_oLinkManagerListener_LinkStatus(long eStatusLevel, const QString& sStatus) {
-  const int state = m_eProgramState;
+  const FDProgramState state = m_eProgramState;
   const bool errorLevel = eStatusLevel == 0 || eStatusLevel == -1;
-  if ((state == ps::NeuronDownloading || state == ps::HostDownloading || state == ps::Terminating ||
-       state == ps::UpdatingLink) &&
+  if ((state == FDProgramState::NeuronDownloading || state == FDProgramState::HostDownloading || state == FDProgramState::Terminating ||
+       state == FDProgramState::UpdatingLink) &&
       !errorLevel)
     return;
   if (eStatusLevel == 1 || eStatusLevel == 2)
     raiseLinkStatus(sStatus);
   else if (errorLevel)
-    StateChange(ps::Error, QString());
+    StateChange(FDProgramState::Error, QString());
 }
 
 void CFDStateMgr::m_oLinkManagerListener_LinkDiscovered(bool /*bPassiveModeRequired*/) {
@@ -150,7 +151,7 @@ void CFDStateMgr::m_oLinkManagerListener_LinkDiscovered(bool /*bPassiveModeRequi
     }
   } catch (const std::exception&) {
     // The next tick of the discovery timer ends the program.
-    SetProgramState(ps::Error);
+    SetProgramState(FDProgramState::Error);
   }
   if (auto wizard = MMain::FDWizard()) {
     wizard->tmrDiscoveryComplete().setInterval(DiscoveryTickMs);
@@ -160,7 +161,7 @@ void CFDStateMgr::m_oLinkManagerListener_LinkDiscovered(bool /*bPassiveModeRequi
 
 void CFDStateMgr::m_oLinkManagerListener_DeviceAddedToLink(const QString& sNeuronID, const QString& sProgramID,
                                                            const QString& sDeviceID, QString sDeviceName) {
-  if (m_eProgramState != ps::Discovering) return;
+  if (m_eProgramState != FDProgramState::Discovering) return;
   try {
     auto link = CurrentLinkManager();
     auto device = link ? link->DeviceByID(sDeviceID) : nullptr;
@@ -182,7 +183,7 @@ void CFDStateMgr::m_oLinkManagerListener_DeviceAddedToLink(const QString& sNeuro
 
 void CFDStateMgr::m_oLinkManagerListener_OnDeviceModified(const QString& sNeuronID, const QString& sProgramID,
                                                           const QString& sDeviceID, QString sDeviceName) {
-  const bool discovering = m_eProgramState == ps::Discovering;
+  const bool discovering = m_eProgramState == FDProgramState::Discovering;
   bool timerWasOn = false;
   [&] {
     auto link = CurrentLinkManager();
@@ -235,18 +236,18 @@ void CFDStateMgr::m_oLinkManagerListener_OnDeviceModified(const QString& sNeuron
     } catch (const std::exception&) {
     }
   }();
-  if (m_eProgramState == ps::Discovering && timerWasOn) switchDiscoveryTimer(true);
+  if (m_eProgramState == FDProgramState::Discovering && timerWasOn) switchDiscoveryTimer(true);
 }
 
 bool CFDStateMgr::CheckDiscoveryComplete() {
   // Once the program has been asked to end, this tick goes no further.
-  if (m_eProgramState == ps::Error) {
-    StateChange(ps::ShuttingDown, fdw::Res(3314));
+  if (m_eProgramState == FDProgramState::Error) {
+    StateChange(FDProgramState::ShuttingDown, fdw::Res(3314));
     return false;
   }
   if (platform::NowSeconds() - lastActivity_ > QuietLimitSeconds) {
-    StateChange(ps::DiscoveryTimeout, QString());
-    StateChange(ps::ShuttingDown, fdw::Res(3314));
+    StateChange(FDProgramState::DiscoveryTimeout, QString());
+    StateChange(FDProgramState::ShuttingDown, fdw::Res(3314));
     return false;
   }
   if (!announced_ || !listed_) return false;
@@ -275,7 +276,7 @@ bool CFDStateMgr::CheckDiscoveryComplete() {
   hostQuery_.reset();
   announced_.reset();
   listed_.reset();
-  StateChange(ps::DiscoveryComplete, QString());
+  StateChange(FDProgramState::DiscoveryComplete, QString());
   return true;
 }
 
@@ -286,11 +287,11 @@ void CFDStateMgr::ShowDiscoveryResult() {
   }
   auto wizard = MMain::FDWizard();
   if (!wizard) return;
-  for (int button : {IFDWizard::BackButton, IFDWizard::NextButton, IFDWizard::HelpButton, IFDWizard::SettingsButton})
+  for (WizardCmd button : {WizardCmd::Back, WizardCmd::Next, WizardCmd::Help, WizardCmd::Settings})
     wizard->cmdFDWizard(button).setEnabled(true);
-  wizard->cmdFDWizard(IFDWizard::HelpButton).setDefault(false);
-  FDWizardButton& first = wizard->cmdFDWizard(discoveredCount_ == 0 ? IFDWizard::BackButton : IFDWizard::NextButton);
+  wizard->cmdFDWizard(WizardCmd::Help).setDefault(false);
+  FDWizardButton& first = wizard->cmdFDWizard(discoveredCount_ == 0 ? WizardCmd::Back : WizardCmd::Next);
   first.setDefault(true);
   first.SetFocus();
-  wizard->setMousePointer(IFDWizard::DefaultPointer);
+  wizard->setMousePointer(MousePointer::Default);
 }

@@ -9,35 +9,32 @@
 #include "outside/flash/flash_services.h"
 #include "outside/link/link_manager.h"
 #include "platform/clock.h"
+#include "flashwizard/engine/fdw_errors.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
+
+#include <optional>
 
 namespace {
 
 constexpr const char* ClassName = "CFDStateMgr";
-constexpr long NoObject = 91;
 
 // Sets state -1 and raises the error again with "CFDStateMgr.<operation> - " before its description.
 [[noreturn]] void failService(CFDStateMgr& mgr, const char* operation, long number, const QString& description) {
-  mgr.StateChange(ps::Error, QString());
+  mgr.StateChange(FDProgramState::Error, QString());
   platform::Raise(number, QString("%1.%2 - %3").arg(ClassName, operation, description));
 }
 
 template <typename Fn>
 void runService(CFDStateMgr& mgr, const char* operation, Fn&& fn) {
-  long number = 0;
-  QString description;
+  std::optional<platform::Error> failure;
   try {
     fn();
     return;
-  } catch (const platform::Error& e) {
-    number = e.number();
-    description = e.description();
-  } catch (const std::exception& e) {
-    number = platform::err::InvalidProcedureCall;
-    description = QString::fromLocal8Bit(e.what());
+  } catch (const std::exception&) {
+    failure = fdw::CurrentEngineError();
   }
-  failService(mgr, operation, number, description);
+  failService(mgr, operation, failure->number(), failure->description());
 }
 
 }  // namespace
@@ -58,7 +55,7 @@ void CFDStateMgr::TermFSServices() {
 void CFDStateMgr::InitFNServices() {
   runService(*this, "InitFNServices", [] {
     auto fs = FSServicesGlobal::FSServices();
-    if (!fs) platform::Raise(1050, "invalid object FSServices");
+    if (!fs) platform::Raise(fdw::err::NoFlashServices, fdw::err::NoFlashServicesText);
     FNServicesGlobal::Init(fs);
   });
 }
@@ -116,24 +113,22 @@ void CFDStateMgr::InitLink() {
     }
   }
   std::shared_ptr<FSServices> fs;
-  long number = 0;
+  std::optional<platform::Error> failure;
   try {
     fs = FSServicesGlobal::FSServices();
-    if (!fs) platform::Raise(NoObject, "Object variable or With block variable not set");
+    if (!fs) platform::Raise(platform::err::ObjectNotSet);
     if (!m_oLinkManagerListener) hookListener(fs->LinkManagerListener());
     auto link = fs->LinkManager();
-    if (!link) platform::Raise(NoObject, "Object variable or With block variable not set");
+    if (!link) platform::Raise(platform::err::ObjectNotSet);
     link->Open(0);
     bool ready = false;
     link->IsReady(ready);
     return;
-  } catch (const platform::Error& e) {
-    number = e.number();
   } catch (const std::exception&) {
-    number = platform::err::InvalidProcedureCall;
+    failure = fdw::CurrentEngineError();
   }
-  StateChange(ps::Error, QString());
-  platform::Raise(number, QString("%1.InitLink - failed").arg(ClassName));
+  StateChange(FDProgramState::Error, QString());
+  platform::Raise(failure->number(), QString("%1.InitLink - failed").arg(ClassName));
 }
 
 void CFDStateMgr::SearchForServers(bool bKeepCollections) {
@@ -144,7 +139,7 @@ void CFDStateMgr::SearchForServers(bool bKeepCollections) {
     switchDiscoveryTimer(false);
   }
   auto link = CurrentLinkManager();
-  if (!link) platform::Raise(NoObject, "Object variable or With block variable not set");
+  if (!link) platform::Raise(platform::err::ObjectNotSet);
   link->FindServers(false);
 }
 
@@ -157,8 +152,8 @@ void CFDStateMgr::TermLink(bool bFull) {
     }
     if (auto fs = FSServicesGlobal::FSServices()) fs->StopLinkServices();
   } catch (const std::exception&) {
-    StateChange(ps::Error, QString());
-    platform::Raise(1103, QString("%1.TermLink - failed").arg(ClassName));
+    StateChange(FDProgramState::Error, QString());
+    platform::Raise(fdw::err::LinkShutDownFailed, fdw::err::TermLinkFailedText);
   }
 }
 
@@ -174,9 +169,9 @@ void CFDStateMgr::m_oLinkManagerListener_AppExitRequired(long /*eStatusLevel*/, 
     }
   }
   if (eExitReason == 8) return;
-  if (m_eProgramState != ps::ShuttingDown) {
+  if (m_eProgramState != FDProgramState::ShuttingDown) {
     if (eExitReason == 4) {
-      SetProgramState(ps::ShuttingDown);
+      SetProgramState(FDProgramState::ShuttingDown);
       QString helpFolder;
       if (auto fs = FSServicesGlobal::FSServices()) {
         if (auto folders = fs->FolderProvider()) helpFolder = folders->HelpFolder();
@@ -187,7 +182,7 @@ void CFDStateMgr::m_oLinkManagerListener_AppExitRequired(long /*eStatusLevel*/, 
     }
     if (!retry) {
       exitReason_ = static_cast<int>(eExitReason);
-      StateChange(ps::ShuttingDown, QString());
+      StateChange(FDProgramState::ShuttingDown, QString());
     }
   }
   if (retry) InitLink();
@@ -197,7 +192,7 @@ void CFDStateMgr::m_oLinkManagerListener_WaitForServerInstall(bool bWait) { Wait
 
 void CFDStateMgr::m_oLinkManagerListener_SupportServerConnection(bool& bSupport) {
   bSupport = true;
-  SetProgramState(ps::ServerFound);
+  SetProgramState(FDProgramState::ServerFound);
 }
 
 void CFDStateMgr::m_oLinkManagerListener_ServerFoundConnect(bool& bConnect, bool& bPermanent) {

@@ -3,6 +3,7 @@
 // timer, the wizard's buttons, the mouse pointer, showing the window and
 // bringing it to the front. The wizard window implements it; the engine's
 // tests fake it.
+#include "flashwizard/engine/fdw_types.h"
 #include "platform/clock.h"
 
 // One of the wizard's command buttons (cmdFDWizard(index)).
@@ -16,21 +17,12 @@ class FDWizardButton {
 
 class IFDWizard {
  public:
-  // cmdFDWizard indexes the engine uses.
-  static constexpr int HelpButton = 0;
-  static constexpr int BackButton = 2;
-  static constexpr int NextButton = 3;
-  static constexpr int SettingsButton = 10;
-  // Mouse pointers.
-  static constexpr int DefaultPointer = 0;
-  static constexpr int Hourglass = 11;
-
   virtual ~IFDWizard() = default;
 
   // The timer whose tick tests whether discovery is complete.
   virtual platform::WindowTimer& tmrDiscoveryComplete() = 0;
-  virtual FDWizardButton& cmdFDWizard(int index) = 0;
-  virtual void setMousePointer(int pointer) = 0;
+  virtual FDWizardButton& cmdFDWizard(WizardCmd index) = 0;
+  virtual void setMousePointer(MousePointer pointer) = 0;
 
   // Shows the window modeless; its load starts the wizard.
   virtual void Show() = 0;

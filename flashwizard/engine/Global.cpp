@@ -8,21 +8,21 @@
 
 namespace Global {
 
-short ModeCodeOf(int iNodeState, int iSubMode) {
+DeviceMode ModeCodeOf(int iNodeState, int iSubMode) {
   switch (iNodeState) {
-    case 2: return mode::Unconfigured;
-    case 3: return mode::Applicationless;
+    case 2: return DeviceMode::Unconfigured;
+    case 3: return DeviceMode::Applicationless;
     case 4:
-      if (iSubMode == 0) return mode::ConfiguredOnline;
-      if (iSubMode == 1) return mode::ConfiguredOffline;
-      return mode::Unknown;
-    case 6: return mode::HardOffline;
-    case 15: return mode::None;
-    default: return mode::Unknown;
+      if (iSubMode == 0) return DeviceMode::ConfiguredOnline;
+      if (iSubMode == 1) return DeviceMode::ConfiguredOffline;
+      return DeviceMode::Unknown;
+    case 6: return DeviceMode::HardOffline;
+    case 15: return DeviceMode::None;
+    default: return DeviceMode::Unknown;
   }
 }
 
-short GetDeviceModeState(short iModeIndex, const std::shared_ptr<LinkDevice>& oLinkDevice, bool bQueryStatus) {
+DeviceMode GetDeviceModeState(short iModeIndex, const std::shared_ptr<LinkDevice>& oLinkDevice, bool bQueryStatus) {
   bool reachable = bQueryStatus ? QueryDeviceStatus(oLinkDevice) : true;
   int subMode = 0;
   int nodeState = 0;
@@ -34,18 +34,18 @@ short GetDeviceModeState(short iModeIndex, const std::shared_ptr<LinkDevice>& oL
       reachable = false;
     }
   }
-  return reachable ? ModeCodeOf(nodeState, subMode) : mode::NotCommunicating;
+  return reachable ? ModeCodeOf(nodeState, subMode) : DeviceMode::NotCommunicating;
 }
 
-QString DeviceModeStateText(short iModeCode) {
+QString DeviceModeStateText(DeviceMode iModeCode) {
   switch (iModeCode) {
-    case mode::NotCommunicating: return fdw::Res(6806);
-    case mode::Unconfigured: return fdw::Res(6802);
-    case mode::Applicationless: return fdw::Res(6801);
-    case mode::ConfiguredOnline: return fdw::Res(6803);
-    case mode::ConfiguredOffline: return fdw::Res(6804);
-    case mode::HardOffline: return fdw::Res(6805);
-    case mode::None: return fdw::Res(6808);
+    case DeviceMode::NotCommunicating: return fdw::Res(6806);
+    case DeviceMode::Unconfigured: return fdw::Res(6802);
+    case DeviceMode::Applicationless: return fdw::Res(6801);
+    case DeviceMode::ConfiguredOnline: return fdw::Res(6803);
+    case DeviceMode::ConfiguredOffline: return fdw::Res(6804);
+    case DeviceMode::HardOffline: return fdw::Res(6805);
+    case DeviceMode::None: return fdw::Res(6808);
     default: return fdw::Res(6807);
   }
 }

@@ -9,5 +9,7 @@ void UseFDWStringTable();
 
 // A text of the table (raises error 326 for an unknown id).
 QString Res(int id);
+// Whether the table has that id.
+bool HasRes(int id);
 
 }  // namespace fdw

@@ -4,6 +4,7 @@
 #include "flashwizard/engine/FlashCommon.h"
 #include "flashwizard/engine/MMain.h"
 #include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/fdw_errors.h"
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/frmNIError.h"
 #include "flashwizard/wizard/frmWizard.h"
@@ -32,9 +33,7 @@ CFDStateMgr& stateMgr() {
   return *mgr;
 }
 
-QPushButton* button(int index) { return window()->button(index); }
-
-void pump() { platform::DoEvents(); }
+QPushButton* button(WizardCmd index) { return window()->button(index); }
 
 }  // namespace
 
@@ -54,15 +53,16 @@ void CFDWizardStateMgr::Init(const std::shared_ptr<CFDStateMgr>& oFDStateMgr) {
       oFDStateMgr->LinkStatus.subscribe([this](QString& sMsg) { m_oFDStateMgrListener_LinkStatus(sMsg); }));
 }
 
-void CFDWizardStateMgr::WizardStateChange(int eFDWizardState, int eFDWDirection, int ePreviousStep) {
+void CFDWizardStateMgr::WizardStateChange(FDWizardState eFDWizardState, FDWizardDirection eFDWDirection,
+                                          FDWizardState ePreviousStep) {
   m_eWizardState = eFDWizardState;
   m_ePreviousState = ePreviousStep;
   m_eWizardDirection = eFDWDirection;
   switch (eFDWizardState) {
-    case Intro: FDWSIntro(); break;
-    case Discover: EnterDiscoverStep(); break;
-    case Image: EnterImageStep(); break;
-    case Exit: CloseWizard(); break;
+    case FDWizardState::Intro: FDWSIntro(); break;
+    case FDWizardState::Discover: EnterDiscoverStep(); break;
+    case FDWizardState::Image: EnterImageStep(); break;
+    case FDWizardState::Exit: CloseWizard(); break;
     default: break;  // the target, confirmation and download pages bring their own entries
   }
 }
@@ -86,9 +86,28 @@ bool CFDWizardStateMgr::Step3EnableNext() const {
   return false;
 }
 
-// A state request that ends the program (an event handler may shut the
-// wizard down inside it) stops the step that made it.
-void CFDWizardStateMgr::requestState(int state) { stateMgr().StateChange(state, QString()); }
+// --- Calls that may end the wizard ------------------------------------------------
+
+Flow CFDWizardStateMgr::requestState(FDProgramState state) {
+  stateMgr().StateChange(state, QString());
+  return flow();
+}
+
+Flow CFDWizardStateMgr::requestStates(std::initializer_list<FDProgramState> states) {
+  for (FDProgramState state : states)
+    if (requestState(state) == Flow::Ended) return Flow::Ended;
+  return Flow::GoOn;
+}
+
+Flow CFDWizardStateMgr::pump() {
+  platform::DoEvents();
+  return flow();
+}
+
+Flow CFDWizardStateMgr::pause(int ms) {
+  platform::Sleep(ms);
+  return flow();
+}
 
 // --- Step 0 ---------------------------------------------------------------------
 
@@ -96,28 +115,25 @@ void CFDWizardStateMgr::FDWSIntro() {
   auto frm = window();
   std::optional<platform::Error> failure;
   try {
-    frm->button(frmWizard::Next)->setDefault(false);
-    for (int i : {frmWizard::Next, frmWizard::Back, frmWizard::Download, frmWizard::Help, frmWizard::Cancel,
-                  frmWizard::Finish, frmWizard::Settings})
+    frm->button(WizardCmd::Next)->setDefault(false);
+    for (WizardCmd i : {WizardCmd::Next, WizardCmd::Back, WizardCmd::Download, WizardCmd::Help, WizardCmd::Cancel,
+                        WizardCmd::Finish, WizardCmd::Settings})
       frm->button(i)->setEnabled(false);
-    frm->setMousePointer(IFDWizard::Hourglass);
-    if (m_eWizardDirection == frmWizard::DirBack) requestState(ps::ShuttingDownLink);
-    if (shutDown_) return;
-    requestState(ps::Uninitialized);
-    if (shutDown_) return;
-    requestState(ps::Initializing);
-    if (shutDown_) return;
-    requestState(ps::Ready);
-    if (shutDown_) return;
+    frm->setMousePointer(MousePointer::Hourglass);
+    if (m_eWizardDirection == FDWizardDirection::Back && requestState(FDProgramState::ShuttingDownLink) == Flow::Ended)
+      return;
+    if (requestStates({FDProgramState::Uninitialized, FDProgramState::Initializing, FDProgramState::Ready}) ==
+        Flow::Ended)
+      return;
     MHelp::SetHelpFilePath();
-  } catch (const platform::Error& e) {
-    failure = e;
+  } catch (const platform::Error&) {
+    failure = platform::CurrentError();
   }
-  if (shutDown_) return;
-  frm->button(frmWizard::Next)->setDefault(true);
-  frm->button(frmWizard::Help)->setEnabled(true);
-  frm->button(frmWizard::Cancel)->setEnabled(true);
-  frm->setMousePointer(IFDWizard::DefaultPointer);
+  if (flow() == Flow::Ended) return;
+  frm->button(WizardCmd::Next)->setDefault(true);
+  frm->button(WizardCmd::Help)->setEnabled(true);
+  frm->button(WizardCmd::Cancel)->setEnabled(true);
+  frm->setMousePointer(MousePointer::Default);
   if (failure) {
     const QString text = "CFDWizardStateMgr.FDWSIntro - Error: " + QString::number(failure->number()) + " - " +
                          failure->description() + fdw::Res(3112);
@@ -127,90 +143,88 @@ void CFDWizardStateMgr::FDWSIntro() {
 
 // --- Step 1 ---------------------------------------------------------------------
 
+Flow CFDWizardStateMgr::checkNetworkInterface() {
+  auto frm = window();
+  for (;;) {
+    const QString name = LonTalkSettings().NetworkInterface();
+    if (name.left(3) == QLatin1String("LON") && FlashCommon::CanOpenNetworkDriver(name)) return Flow::GoOn;
+    bool retry = false;
+    {
+      frmNIError dialog(frm.get());
+      dialog.InitLink(nullptr);
+      dialog.ShowModal();
+      retry = dialog.m_RetryClicked();
+      dialog.Unload();
+    }
+    if (flow() == Flow::Ended) return Flow::Ended;
+    if (!retry) {
+      if (requestState(FDProgramState::Error) == Flow::Ended) return Flow::Ended;
+      ShutDownWizard(true, QStringLiteral(" "));
+      return Flow::Ended;
+    }
+  }
+}
+
 void CFDWizardStateMgr::EnterDiscoverStep() {
   auto frm = window();
-  if (m_eWizardDirection == frmWizard::DirBack && m_ePreviousState == Image) {
-    frm->button(frmWizard::Next)->setDefault(true);
-    frm->button(frmWizard::Next)->setFocus();
+  if (m_eWizardDirection == FDWizardDirection::Back && m_ePreviousState == FDWizardState::Image) {
+    frm->button(WizardCmd::Next)->setDefault(true);
+    frm->button(WizardCmd::Next)->setFocus();
     return;
   }
   try {
     frm->lstS1StatusList->clear();
-    frm->button(frmWizard::Next)->setDefault(false);
-    for (int i : {frmWizard::Next, frmWizard::Back, frmWizard::Settings}) frm->button(i)->setEnabled(false);
-    frm->button(frmWizard::Download)->setVisible(false);
-    frm->button(frmWizard::Download)->setEnabled(false);
-    if (frm->button(frmWizard::Help)->isEnabled()) frm->button(frmWizard::Help)->setFocus();
-    frm->setMousePointer(frmWizard::ArrowHourglass);
+    frm->button(WizardCmd::Next)->setDefault(false);
+    for (WizardCmd i : {WizardCmd::Next, WizardCmd::Back, WizardCmd::Settings}) frm->button(i)->setEnabled(false);
+    frm->button(WizardCmd::Download)->setVisible(false);
+    frm->button(WizardCmd::Download)->setEnabled(false);
+    if (frm->button(WizardCmd::Help)->isEnabled()) frm->button(WizardCmd::Help)->setFocus();
+    frm->setMousePointer(MousePointer::ArrowHourglass);
     AddWizardStatusLine(fdw::Res(3404));
 
     // The configured interface must be a LonWorks interface whose driver opens.
-    for (;;) {
-      const QString name = LonTalkSettings().NetworkInterface();
-      if (name.left(3) == QLatin1String("LON") && FlashCommon::CanOpenNetworkDriver(name)) break;
-      bool retry = false;
-      {
-        frmNIError dialog(frm.get());
-        dialog.InitLink(nullptr);
-        dialog.ShowModal();
-        retry = dialog.m_RetryClicked();
-        dialog.Unload();
-      }
-      if (shutDown_) return;
-      if (!retry) {
-        requestState(ps::Error);
-        if (shutDown_) return;
-        ShutDownWizard(true, QStringLiteral(" "));
-        return;
-      }
-    }
-
-    pump();
-    platform::Sleep(1000);
-    if (shutDown_) return;
-    requestState(ps::StartingLink);
-    if (shutDown_) return;
-    FDDiscover();
+    if (checkNetworkInterface() == Flow::Ended) return;
+    if (pump() == Flow::Ended || pause(1000) == Flow::Ended) return;
+    if (requestState(FDProgramState::StartingLink) == Flow::Ended) return;
+    if (FDDiscover() == Flow::Ended) return;
   } catch (const platform::Error&) {
-    if (shutDown_) return;
+    if (flow() == Flow::Ended) return;
     try {
-      requestState(ps::Error);
+      if (requestState(FDProgramState::Error) == Flow::Ended) return;
     } catch (const platform::Error&) {
     }
-    if (shutDown_) return;
+    if (flow() == Flow::Ended) return;
     ShutDownWizard(true, fdw::Res(3314));
   }
 }
 
-void CFDWizardStateMgr::FDDiscover() {
+Flow CFDWizardStateMgr::FDDiscover() {
   try {
-    pump();
-    if (shutDown_) return;
-    requestState(ps::SearchingServers);
-    if (shutDown_) return;
-    const int state = stateMgr().ProgramState();
-    if (state == ps::ShuttingDown || state == ps::LinkShutDown) return;
+    if (pump() == Flow::Ended) return Flow::Ended;
+    if (requestState(FDProgramState::SearchingServers) == Flow::Ended) return Flow::Ended;
+    const FDProgramState state = stateMgr().ProgramState();
+    if (state == FDProgramState::ShuttingDown || state == FDProgramState::LinkShutDown) return Flow::GoOn;
     long mode = 0;
     auto services = FSServicesGlobal::FSServices();
     auto link = services ? services->LinkManager() : nullptr;
     // No link manager to ask is a failure of the search, not "no server".
-    if (!link) platform::Raise(91, "Object variable or With block variable not set");
+    if (!link) platform::Raise(platform::err::ObjectNotSet);
     link->ServerMode(mode);
     AddWizardStatusLine(fdw::Res(mode != 0 ? 3422 : 3427));
-    const int now = stateMgr().ProgramState();
-    if (now != ps::DiscoveryComplete && now != ps::Error && now != ps::Ready) {
-      platform::Sleep(2000);
-      pump();
-      if (shutDown_) return;
-      requestState(ps::Discovering);
+    const FDProgramState now = stateMgr().ProgramState();
+    if (now != FDProgramState::DiscoveryComplete && now != FDProgramState::Error && now != FDProgramState::Ready) {
+      if (pause(2000) == Flow::Ended || pump() == Flow::Ended) return Flow::Ended;
+      return requestState(FDProgramState::Discovering);
     }
-  } catch (const platform::Error& e) {
-    if (shutDown_) return;
+    return Flow::GoOn;
+  } catch (const platform::Error&) {
+    const platform::Error e = platform::CurrentError();
+    if (flow() == Flow::Ended) return Flow::Ended;
     try {
-      stateMgr().StateChange(ps::Error, QString());
+      stateMgr().StateChange(FDProgramState::Error, QString());
     } catch (const platform::Error&) {
     }
-    platform::Raise(1102, "CFDWizardStateMgr.FDDiscover - " + e.description());
+    platform::Raise(fdw::err::DiscoveryFailed, "CFDWizardStateMgr.FDDiscover - " + e.description());
   }
 }
 
@@ -219,9 +233,9 @@ void CFDWizardStateMgr::FDDiscover() {
 void CFDWizardStateMgr::EnterImageStep() {
   // No image set can be chosen yet: the page stays until Back or Cancel.
   auto frm = window();
-  frm->button(frmWizard::Next)->setEnabled(false);
-  frm->button(frmWizard::Back)->setEnabled(true);
-  frm->button(frmWizard::Back)->setDefault(true);
+  frm->button(WizardCmd::Next)->setEnabled(false);
+  frm->button(WizardCmd::Back)->setEnabled(true);
+  frm->button(WizardCmd::Back)->setDefault(true);
 }
 
 // --- Exit -------------------------------------------------------------------------
@@ -230,12 +244,12 @@ void CFDWizardStateMgr::CloseWizard() {
   if (shutDown_) return;
   auto frm = window();
   frm->tmrDiscoveryComplete().setEnabled(false);
-  frm->setMousePointer(IFDWizard::Hourglass);
-  for (int i : {frmWizard::Back, frmWizard::Next, frmWizard::Help, frmWizard::Cancel, frmWizard::Finish})
+  frm->setMousePointer(MousePointer::Hourglass);
+  for (WizardCmd i : {WizardCmd::Back, WizardCmd::Next, WizardCmd::Help, WizardCmd::Cancel, WizardCmd::Finish})
     frm->button(i)->setEnabled(false);
-  frm->button(frmWizard::Finish)->setDefault(false);
+  frm->button(WizardCmd::Finish)->setDefault(false);
   AddWizardStatusLine(fdw::Res(3313));
-  platform::Sleep(1500);
+  if (pause(1500) == Flow::Ended) return;
   ShutDownWizard(false, QString());
 }
 
@@ -259,8 +273,8 @@ void CFDWizardStateMgr::ShutDownWizard(bool bError, QString sMsg) {
 void CFDWizardStateMgr::ReleaseWizardObjects() {
   auto mgr = MMain::FDStateMgr();
   if (mgr) {
-    if (mgr->ProgramState() > ps::StartingLink) mgr->StateChange(ps::ShuttingDownLink, QString());
-    mgr->StateChange(ps::Uninitialized, QString());
+    if (mgr->ProgramState() > FDProgramState::StartingLink) mgr->StateChange(FDProgramState::ShuttingDownLink, QString());
+    mgr->StateChange(FDProgramState::Uninitialized, QString());
   }
   m_oFDStateMgrListener.clear();
 }
@@ -269,14 +283,14 @@ void CFDWizardStateMgr::ReleaseWizardObjects() {
 
 void CFDWizardStateMgr::m_oFDStateMgrListener_WaitForServerInstall(bool& /*bWait*/) {
   if (shutDown_) return;
-  button(frmWizard::Cancel)->setEnabled(false);
+  button(WizardCmd::Cancel)->setEnabled(false);
   platform::MsgBox(fdw::Res(3472), platform::mb::OKOnly + platform::mb::Exclamation, fdw::Res(101));
   CloseWizard();
 }
 
 void CFDWizardStateMgr::m_oFDStateMgrListener_ServerFoundConnect(bool& bConnect, bool& bPermanent) {
   if (shutDown_) return;
-  button(frmWizard::Cancel)->setEnabled(false);
+  button(WizardCmd::Cancel)->setEnabled(false);
   QString text;
   if (bPermanent) {
     text = fdw::Res(3472);
@@ -299,7 +313,7 @@ void CFDWizardStateMgr::m_oFDStateMgrListener_TerminateApplication(bool& bError,
 void CFDWizardStateMgr::m_oFDStateMgrListener_LinkStatus(QString& sMsg) { AddWizardStatusLine(sMsg); }
 
 void CFDWizardStateMgr::AddWizardStatusLine(const QString& sMsg) {
-  if (m_eWizardState != Discover && m_eWizardState != Exit) return;
+  if (m_eWizardState != FDWizardState::Discover && m_eWizardState != FDWizardState::Exit) return;
   auto frm = wizard::WizardWindow();
   if (!frm || frm->unloaded()) return;
   QListWidget* list = frm->lstS1StatusList;

@@ -4,9 +4,12 @@
 // lines on the discovery page, the refusal of other servers and service
 // tools, and the one orderly way out.
 #include "flashwizard/engine/FDWizardStateMgr.h"
+#include "flashwizard/engine/fdw_types.h"
+#include "flashwizard/wizard/wizard_types.h"
 #include "platform/event.h"
 
 #include <QString>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -17,27 +20,32 @@ namespace controls {
 class ListView;
 }
 
+// What a step does after a call that may have ended the wizard (a state
+// request, a pump of window messages, a pause, a dialog): the wizard may shut
+// down inside any of them, and a step that goes on after that would work on
+// released objects. Every such call returns a Flow, which the compiler does
+// not let the caller drop.
+enum class [[nodiscard]] Flow { GoOn, Ended };
+
 class CFDWizardStateMgr : public IFDWizardStateMgr {
  public:
-  // Wizard states.
-  static constexpr int Intro = 0, Discover = 1, Image = 2, Targets = 3, Confirm = 4, DownloadStep = 5, Exit = 6;
 
   CFDWizardStateMgr();
   ~CFDWizardStateMgr() override;
 
   // Public variables.
-  int m_eWizardState = Intro;
-  int m_ePreviousState = Intro;
-  int m_eWizardDirection = 0;
+  FDWizardState m_eWizardState = FDWizardState::Intro;
+  FDWizardState m_ePreviousState = FDWizardState::Intro;
+  FDWizardDirection m_eWizardDirection = FDWizardDirection::None;
 
   bool PalixServerFound() const { return bPalixServerFound_; }
   void setPalixServerFound(bool b) { bPalixServerFound_ = b; }
 
   void Init(const std::shared_ptr<CFDStateMgr>& oFDStateMgr) override;
-  int WizardDirection() const { return m_eWizardDirection; }
-  int WizardState() const { return m_eWizardState; }
-  int WizardPreviousState() const { return m_ePreviousState; }
-  void WizardStateChange(int eFDWizardState, int eFDWDirection, int ePreviousStep);
+  FDWizardDirection WizardDirection() const { return m_eWizardDirection; }
+  FDWizardState WizardState() const { return m_eWizardState; }
+  FDWizardState WizardPreviousState() const { return m_ePreviousState; }
+  void WizardStateChange(FDWizardState eFDWizardState, FDWizardDirection eFDWDirection, FDWizardState ePreviousStep);
 
   bool Step0IsValid() const;
   bool Step1IsValid() const { return true; }
@@ -58,15 +66,25 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
 
   // Whether the event subscription is attached.
   bool listening() const { return !m_oFDStateMgrListener.empty(); }
+  // True once the wizard has shut down.
+  bool shutDown() const { return shutDown_; }
 
  private:
   void FDWSIntro();
   void EnterDiscoverStep();
   void EnterImageStep();
-  void FDDiscover();
+  Flow FDDiscover();
   void ShutDownWizard(bool bError, QString sMsg);
   void ReleaseWizardObjects();
-  void requestState(int state);
+  // The calls a step makes that may end the wizard.
+  Flow requestState(FDProgramState state);
+  Flow requestStates(std::initializer_list<FDProgramState> states);
+  Flow pump();
+  Flow pause(int ms);
+  // Until the configured interface's driver opens: the interface error
+  // dialog, Retry tries again; Close ends the wizard.
+  Flow checkNetworkInterface();
+  Flow flow() const { return shutDown_ ? Flow::Ended : Flow::GoOn; }
 
   void m_oFDStateMgrListener_WaitForServerInstall(bool& bWait);
   void m_oFDStateMgrListener_ServerFoundConnect(bool& bConnect, bool& bPermanent);

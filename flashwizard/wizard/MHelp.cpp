@@ -6,6 +6,7 @@
 #include "outside/flash/flash_services.h"
 #include "platform/error.h"
 #include "platform/help.h"
+#include "platform/process_state.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -14,9 +15,12 @@ namespace MHelp {
 
 namespace {
 QString g_helpFile = QString::fromLatin1(HelpFileName);
+const platform::state::Registration kHelpFile(
+    "PalixFDW help file", platform::state::Kind::Reset, [] { return g_helpFile != QLatin1String(HelpFileName); },
+    [] { g_helpFile = QString::fromLatin1(HelpFileName); });
 constexpr const char* ContextProperty = "HelpContextID";
 
-[[noreturn]] void objectNotSet() { platform::Raise(91, "Object variable or With block variable not set"); }
+[[noreturn]] void objectNotSet() { platform::Raise(platform::err::ObjectNotSet); }
 }  // namespace
 
 int HelpContextID(const QWidget* frm) { return frm ? frm->property(ContextProperty).toInt() : 0; }
@@ -25,7 +29,6 @@ void SetHelpContextID(QWidget* frm, int context) {
 }
 
 QString HelpFile() { return g_helpFile; }
-void ResetHelpFile() { g_helpFile = QString::fromLatin1(HelpFileName); }
 
 void ShowFormHelp(QWidget* frm) { platform::ShowHelp(g_helpFile, HelpContextID(frm)); }
 
@@ -37,14 +40,14 @@ void SetHelpFilePath() {
   g_helpFile = folders->HelpFolder() + fdw::Res(3120) + QString::fromLatin1(HelpFileName);
 }
 
-int WizardHelpContext(int wizardState, int step3Frame) {
+int WizardHelpContext(FDWizardState wizardState, int step3Frame) {
   switch (wizardState) {
-    case 0: return 300;
-    case 1: return 310;
-    case 2: return 320;
-    case 3: return step3Frame == 3 ? 340 : 330;
-    case 4: return 350;
-    case 5: return 360;
+    case FDWizardState::Intro: return 300;
+    case FDWizardState::Discover: return 310;
+    case FDWizardState::Image: return 320;
+    case FDWizardState::Targets: return step3Frame == 3 ? 340 : 330;
+    case FDWizardState::Confirm: return 350;
+    case FDWizardState::Download: return 360;
     default: return 0;
   }
 }
@@ -53,8 +56,8 @@ void SetWizardHelpContext() {
   auto mgr = wizard::WizardStateMgr();
   auto frm = wizard::WizardWindow();
   if (!mgr || !frm) return;
-  const int state = mgr->WizardState();
-  SetHelpContextID(frm.get(), WizardHelpContext(state, state == 3 ? mgr->Step3Frame() : 0));
+  const FDWizardState state = mgr->WizardState();
+  SetHelpContextID(frm.get(), WizardHelpContext(state, state == FDWizardState::Targets ? mgr->Step3Frame() : 0));
 }
 
 }  // namespace MHelp

@@ -2,6 +2,8 @@
 // Context help of the flash download wizard: the suite's help file, found in
 // the help folder of the flash services, opened at the topic of the wizard
 // step or dialog in front of the technician.
+#include "flashwizard/wizard/wizard_types.h"
+
 #include <QString>
 
 class QWidget;
@@ -15,7 +17,7 @@ int HelpContextID(const QWidget* frm);
 void SetHelpContextID(QWidget* frm, int context);
 
 // The application's help file: the bare name at program start, a full path
-// once SetHelpFilePath ran.
+// once SetHelpFilePath ran (process-wide state, reset after each test).
 QString HelpFile();
 
 // Opens the help file at the help context of frm.
@@ -28,9 +30,6 @@ void SetHelpFilePath();
 void SetWizardHelpContext();
 
 // The wizard window's context for a wizard state (step3Frame for state 3).
-int WizardHelpContext(int wizardState, int step3Frame);
-
-// Back to the bare file name (tests).
-void ResetHelpFile();
+int WizardHelpContext(FDWizardState wizardState, int step3Frame);
 
 }  // namespace MHelp

@@ -3,6 +3,7 @@
 #include "common/windows/interface_combo.h"
 #include "flashwizard/engine/StringTable.h"
 #include "flashwizard/wizard/MHelp.h"
+#include "flashwizard/wizard/wizard_layout.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/link/link_manager.h"
@@ -31,7 +32,7 @@ frmNIError::frmNIError(QWidget* owner) : QDialog(owner) {
   lblNIError->setMinimumWidth(380);
   root->addWidget(lblNIError);
   cboNetworkInterface = new QComboBox(this);
-  cboNetworkInterface->setObjectName(QStringLiteral("cboNetworkInterface"));
+  wizard::layout::name(cboNetworkInterface, "cboNetworkInterface", "Network interface");
   cboNetworkInterface->setEditable(true);
   root->addWidget(cboNetworkInterface);
   auto* row = new QHBoxLayout;
@@ -64,6 +65,7 @@ void frmNIError::Form_Load() {
   cmdNIError[0]->setText(fdw::Res(113));
   cmdNIError[1]->setText(fdw::Res(742));
   cmdNIError[2]->setText(fdw::Res(112));
+  for (QPushButton* b : cmdNIError) b->setAccessibleName(wizard::layout::plainCaption(b->text()));
   lastButton_ = -1;
   configured_ = LonTalkSettings().NetworkInterface();
   if (!link_) {

@@ -4,6 +4,7 @@
 #include "flashwizard/engine/StringTable.h"
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/frmWizard.h"
+#include "flashwizard/wizard/wizard_layout.h"
 #include "outside/flash/flash_services.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "platform/error.h"
@@ -30,6 +31,7 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner) {
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   auto* root = new QVBoxLayout(this);
   lblAdvanced = new QLabel(this);
+  lblAdvanced->setObjectName(QStringLiteral("lblAdvanced"));
   root->addWidget(lblAdvanced);
   cboNetworkInterface = new QComboBox(this);
   cboNetworkInterface->setObjectName(QStringLiteral("cboNetworkInterface"));
@@ -37,8 +39,10 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner) {
   root->addWidget(cboNetworkInterface);
 
   fraDiscovery = new QGroupBox(this);
+  fraDiscovery->setObjectName(QStringLiteral("fraDiscovery"));
   auto* grid = new QGridLayout(fraDiscovery);
   lblDomainLength = new QLabel(fraDiscovery);
+  lblDomainLength->setObjectName(QStringLiteral("lblDomainLength"));
   grid->addWidget(lblDomainLength, 0, 0);
   auto* options = new QHBoxLayout;
   for (int index : Lengths) {
@@ -51,6 +55,7 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner) {
   options->addStretch(1);
   grid->addLayout(options, 0, 1);
   lblDomain = new QLabel(fraDiscovery);
+  lblDomain->setObjectName(QStringLiteral("lblDomain"));
   grid->addWidget(lblDomain, 1, 0);
   txtDomain = new QLineEdit(fraDiscovery);
   txtDomain->setObjectName(QStringLiteral("txtDomain"));
@@ -67,6 +72,10 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner) {
   cmdHelp = new QPushButton(this);
   for (QPushButton* b : {cmdOK, cmdCancel, cmdHelp}) row->addWidget(b);
   for (QPushButton* b : {cmdDefaults, cmdOK, cmdCancel, cmdHelp}) b->setAutoDefault(false);
+  cmdDefaults->setObjectName(QStringLiteral("cmdDefaults"));
+  cmdOK->setObjectName(QStringLiteral("cmdOK"));
+  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+  cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
   cmdOK->setDefault(true);
   root->addLayout(row);
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
@@ -102,6 +111,13 @@ void frmOptions::Form_Load() {
   cmdOK->setText(fdw::Res(150));
   cmdCancel->setText(fdw::Res(151));
   cmdHelp->setText(fdw::Res(152));
+  // Accessible names from the captions just loaded.
+  using wizard::layout::plainCaption;
+  for (QPushButton* b : {cmdDefaults, cmdOK, cmdCancel, cmdHelp}) b->setAccessibleName(plainCaption(b->text()));
+  cboNetworkInterface->setAccessibleName(plainCaption(lblAdvanced->text()));
+  txtDomain->setAccessibleName(plainCaption(lblDomain->text()));
+  for (auto& [length, option] : optDomainLength)
+    option->setAccessibleName(plainCaption(lblDomainLength->text()) + " " + option->text());
 
   LonTalkSettings settings;
   const QString configured = settings.NetworkInterface();

@@ -3,11 +3,19 @@
 // step), the navigation bar and the two timers. It moves between pages
 // (GoToWizardState) and keeps the row rules of the target lists; the wizard
 // state manager runs the work of each step.
+//
+// Where to find what: frmWizard.cpp (creation, load, transitions, closing,
+// the event boundary), frmWizard_intro.cpp and frmWizard_discover.cpp (pages
+// 0 and 1), frmWizard_image.cpp (page 2), frmWizard_targets.cpp (pages 3 and
+// 4 with their row rules), frmWizard_download.cpp (pages 5 and 6),
+// frmWizard_navbar.cpp (the buttons and their clicks), frmWizard_timers.cpp
+// (the start and discovery timers), wizard_layout.h (the pages' common parts).
 #include "flashwizard/engine/FDWizard.h"
+#include "flashwizard/wizard/wizard_program.h"
+#include "flashwizard/wizard/wizard_types.h"
 #include "platform/clock.h"
 
 #include <QDialog>
-#include <QPixmap>
 #include <array>
 #include <functional>
 #include <map>
@@ -19,59 +27,35 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 class CFDWizardStateMgr;
 class frmWizard;
 
 namespace controls {
 class ListView;
 }
-
-namespace wizard {
-
-// The wizard window and state manager of the running program (through the
-// start-up accessors); empty when there are none.
-std::shared_ptr<frmWizard> WizardWindow();
-std::shared_ptr<CFDWizardStateMgr> WizardStateMgr();
-
-// Ending the program "at once": the window has been unloaded; the handler
-// leaves the message loop (QCoreApplication::exit by default; tests record).
-// The program's icon (the window icon of its dialogs).
-QPixmap ProgramIcon();
-
-void SetEndProgramHandler(std::function<void()> handler);
-void EndProgram();
-bool ProgramEnded();
-void ResetProgramEnded();
-
-}  // namespace wizard
+namespace platform {
+class Error;
+}
 
 class frmWizard : public QDialog, public IFDWizard {
   Q_OBJECT
 
  public:
   static constexpr int StepCount = 7;
-  // Directions of a transition.
-  static constexpr int DirNone = 0;
-  static constexpr int DirBack = 1;
-  static constexpr int DirNext = 2;
-  // cmdFDWizard indexes.
-  static constexpr int Help = 0, Cancel = 1, Back = 2, Next = 3, Download = 4, Finish = 5;
-  static constexpr int S3HSelectAll = 6, S3HClearAll = 7, S3NHSelectAll = 8, S3NHClearAll = 9, Settings = 10;
-  // Mouse pointers.
-  static constexpr int ArrowHourglass = 13;
 
   frmWizard();
   ~frmWizard() override;
 
   // --- IFDWizard ---------------------------------------------------------------
   platform::WindowTimer& tmrDiscoveryComplete() override { return tmrDiscoveryComplete_; }
-  FDWizardButton& cmdFDWizard(int index) override;
-  void setMousePointer(int pointer) override;
+  FDWizardButton& cmdFDWizard(WizardCmd index) override;
+  void setMousePointer(MousePointer pointer) override;
   void Show() override;
   void bringToFront(bool restore) override;
 
   // --- Controls (named as the design names them) -------------------------------
-  QPushButton* button(int index) const { return buttons_.at(index); }
+  QPushButton* button(WizardCmd index) const { return buttons_.at(index); }
   std::array<QFrame*, StepCount> fraStep{};
   QListWidget* lstS1StatusList = nullptr;
   QListWidget* lblS5StatusList = nullptr;
@@ -88,17 +72,17 @@ class frmWizard : public QDialog, public IFDWizard {
   platform::WindowTimer tmrStartApp{1000};
 
   // --- Window state --------------------------------------------------------------
-  int currentState() const { return currentState_; }
+  FDWizardState currentState() const { return currentState_; }
   bool finishFlag() const { return finishFlag_; }
   bool startTimerMode() const { return startTimerMode_; }
-  int mousePointer() const { return mousePointer_; }
+  MousePointer mousePointer() const { return mousePointer_; }
   // The page at the visible position (-1 when none).
   int visiblePage() const;
   bool unloaded() const { return unloaded_; }
 
   // --- Behaviour -------------------------------------------------------------------
-  void GoToWizardState(int& eNewState, int& eDirection);
-  void SetNavButtons(int eState);
+  void GoToWizardState(FDWizardState& eNewState, FDWizardDirection& eDirection);
+  void SetNavButtons(FDWizardState eState);
   void SetAllTargetsChecked(bool bCheck);
   void ApplyRowRule(controls::ListView* list, int row, int statusSubItem);
   void UpdateStep3Buttons(controls::ListView* list, int row, int statusSubItem);
@@ -107,7 +91,7 @@ class frmWizard : public QDialog, public IFDWizard {
   static bool IsBlockedStatus(const QString& status);
 
   // Handlers.
-  void cmdFDWizard_Click(int index);
+  void cmdFDWizard_Click(WizardCmd index);
   void tmrStartApp_Timer();
   void Form_KeyDown(int keyCode);
 
@@ -119,30 +103,44 @@ class frmWizard : public QDialog, public IFDWizard {
   void reject() override;
 
  private:
+  // The pages, each in its own file.
   void buildPages();
+  void buildIntroPage();
+  void buildDiscoverPage();
+  void buildImagePage();
+  void buildTargetPage(int page);
+  void buildConfirmPage();
+  void buildDownloadPage();
   void buildNavBar();
+  void connectTimers();
+  // A page with the wizard's icon; its body is pageBody(page).
   QFrame* newPage(int index);
+  static QVBoxLayout* pageBody(QFrame* page);
+  // A button of the cmdFDWizard array.
+  QPushButton* newCmdButton(WizardCmd index, const QString& caption, QWidget* parent);
   void Form_Load();
   void placePage(int page, bool visible);
-  int pageOfState(int state) const;
-  int stateOfPage(int page) const;
+  int pageOfState(FDWizardState state) const;
+  FDWizardState stateOfPage(int page) const;
   // Runs fn at a window-event boundary: an error the handler does not catch
   // is reported and ends the wizard as an unhandled error would.
   void guarded(const std::function<void()>& fn);
+  // The report of such an error: the box, then the end of the program.
+  void endOnError(const platform::Error& e);
 
   class Button;
-  std::map<int, QPushButton*> buttons_;
-  std::map<int, std::unique_ptr<Button>> adapters_;
+  std::map<WizardCmd, QPushButton*> buttons_;
+  std::map<WizardCmd, std::unique_ptr<Button>> adapters_;
   QWidget* pageArea_ = nullptr;
   platform::WindowTimer tmrDiscoveryComplete_{2000};
   std::vector<platform::Subscription> subs_;
 
-  int currentState_ = 0;
+  FDWizardState currentState_ = FDWizardState::Intro;
   bool finishFlag_ = false;
   bool startTimerMode_ = false;
   bool inStartTick_ = false;
   bool inBackNext_ = false;
-  int mousePointer_ = 0;
+  MousePointer mousePointer_ = MousePointer::Default;
   bool loaded_ = false;
   bool unloaded_ = false;
   bool firstEntryDone_ = false;

@@ -34,7 +34,7 @@ TEST_F(DiscoveryTest, OnlyTheOwnInterface) {
   UseNetwork(Description(""));
   OpenLink();
   ASSERT_TRUE(Discover());
-  EXPECT_EQ(stateMgr->ProgramState(), 11);
+  EXPECT_EQ(stateMgr->ProgramState(), State(11));
   EXPECT_EQ(LinesAfterDiscovering(),
             (QStringList{"Discovering on domain ZL...", "Link discovery complete.", "0 devices found."}));
   EXPECT_EQ(ticks, 1);  // complete at the first tick
@@ -65,7 +65,7 @@ TEST_F(DiscoveryTest, TheDemoSite) {
   UseNetwork(demo.readAll());
   OpenLink();
   ASSERT_TRUE(Discover());
-  EXPECT_EQ(stateMgr->ProgramState(), 11);
+  EXPECT_EQ(stateMgr->ProgramState(), State(11));
   // Eleven devices answer; two request code, four have a host processor (the
   // test's image folder knows the program of the first model only, so the
   // others are named by Neuron ID).
@@ -107,7 +107,7 @@ TEST_F(DiscoveryTest, ADeviceTakenBackIsListed) {
                          Vav("05C1A2000102", "D0000102", "VAV-102", R"("onLink": false, "mode": 2)")));
   OpenLink();
   ASSERT_TRUE(Discover());
-  EXPECT_EQ(stateMgr->ProgramState(), 11);
+  EXPECT_EQ(stateMgr->ProgramState(), State(11));
   EXPECT_TRUE(LinesAfterDiscovering().contains("Adding device VAV-102...")) << LinesAfterDiscovering().join(" | ").toStdString();
   EXPECT_EQ(lines.last(), "2 devices found.");
 }
@@ -115,7 +115,7 @@ TEST_F(DiscoveryTest, ADeviceTakenBackIsListed) {
 TEST_F(DiscoveryTest, ADuplicateAnnouncementCountsButAddsNothing) {
   UseNetwork(Description(Vav("05C1A2000101", "D0000101", "VAV-101")));
   OpenLink();
-  stateMgr->StateChange(9);
+  stateMgr->StateChange(State(9));
   Listener()->DeviceAddedToLink.raise(QString("05C1A2000101"), QString("99F3A75202030410"), QString("D0000101"),
                                       QString("VAV-101"));
   ASSERT_TRUE(clock->RunUntil([this] { return completions > 0; }, 600000));
@@ -129,7 +129,7 @@ TEST_F(DiscoveryTest, AnnouncementsOutsideDiscoveryAreIgnored) {
   ASSERT_TRUE(Discover());
   Listener()->DeviceAddedToLink.raise(QString("05C1A2000101"), QString("99F3A75202030410"), QString("D0000101"),
                                       QString("VAV-101"));
-  stateMgr->StateChange(11);
+  stateMgr->StateChange(State(11));
   EXPECT_EQ(lines.last(), "2 devices found.");
 }
 
@@ -139,7 +139,7 @@ TEST_F(DiscoveryTest, QuietForMoreThan240SecondsEndsTheProgram) {
   UseNetwork(Description(Vav("05C1A2000101", "D0000101", "VAV-101") + "," +
                          Vav("0B2200A10009", "E0000009", "Router", R"("kind": 2)")));
   OpenLink();
-  stateMgr->StateChange(9);
+  stateMgr->StateChange(State(9));
   ASSERT_TRUE(clock->RunUntil([this] { return wizard->timer.Enabled(); }, 60000));  // the link's list was read
   Listener()->DeviceAddedToLink.raise(QString("0B2200A10009"), QString("99F3A75202030410"), QString("E0000009"),
                                       QString("Router"));
@@ -150,22 +150,22 @@ TEST_F(DiscoveryTest, QuietForMoreThan240SecondsEndsTheProgram) {
   EXPECT_EQ(ticks - ticksBefore, 81);  // every 3 seconds
   EXPECT_EQ(terminations, QStringList{"error: The wizard is unable to complete the link discovery process."});
   EXPECT_EQ(lines.last(), "Discovering link timeout");
-  EXPECT_EQ(stateMgr->ProgramState(), 33);
+  EXPECT_EQ(stateMgr->ProgramState(), State(33));
   EXPECT_EQ(completions, 0);
 }
 
 TEST_F(DiscoveryTest, AnErrorEndsTheProgramAtTheNextTickAndNothingElse) {
   UseNetwork(Description(Vav("05C1A2000101", "D0000101", "VAV-101")));
   OpenLink();
-  stateMgr->StateChange(9);
+  stateMgr->StateChange(State(9));
   Listener()->LinkStatus.raise(-1L, QString("The link was lost"));
-  EXPECT_EQ(stateMgr->ProgramState(), -1);
+  EXPECT_EQ(stateMgr->ProgramState(), State(-1));
   ASSERT_TRUE(clock->RunUntil([this] { return !terminations.isEmpty(); }, 600000));
   clock->RunFor(10000);
   EXPECT_EQ(terminations, QStringList{"error: The wizard is unable to complete the link discovery process."});
   EXPECT_FALSE(lines.contains("Link discovery complete."));
   EXPECT_EQ(completions, 0);
-  EXPECT_EQ(stateMgr->ProgramState(), 33);
+  EXPECT_EQ(stateMgr->ProgramState(), State(33));
 }
 
 TEST_F(DiscoveryTest, LinkStatusLevels) {
@@ -176,10 +176,10 @@ TEST_F(DiscoveryTest, LinkStatusLevels) {
   listener->LinkStatus.raise(1L, QString("one"));
   listener->LinkStatus.raise(2L, QString("two"));
   listener->LinkStatus.raise(3L, QString("three"));
-  stateMgr->SetProgramState(21);
+  stateMgr->SetProgramState(State(21));
   listener->LinkStatus.raise(2L, QString("during a download"));
   EXPECT_EQ(lines, (QStringList{"one", "two"}));
   listener->LinkStatus.raise(0L, QString("broken"));
-  EXPECT_EQ(stateMgr->ProgramState(), -1);
+  EXPECT_EQ(stateMgr->ProgramState(), State(-1));
   EXPECT_EQ(lines.size(), 2);
 }

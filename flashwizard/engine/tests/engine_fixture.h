@@ -20,6 +20,9 @@
 
 namespace fdwtest {
 
+// A program state by its number.
+constexpr FDProgramState State(int number) { return FDProgramState{number}; }
+
 // A network description with LON1 (own Neuron ID 04A0B1C20001), LON2 (does
 // not open), LON3 (through a network server) and the given device entries
 // (JSON objects, comma separated).
@@ -79,16 +82,16 @@ class EngineTest : public ::testing::Test {
 
   // States 0, 1, 2 (the wizard opening), then 3 and 7 (link and servers).
   void OpenLink() {
-    stateMgr->StateChange(0);
-    stateMgr->StateChange(1);
-    stateMgr->StateChange(2);
-    stateMgr->StateChange(3);
-    stateMgr->StateChange(7);
+    stateMgr->StateChange(State(0));
+    stateMgr->StateChange(State(1));
+    stateMgr->StateChange(State(2));
+    stateMgr->StateChange(State(3));
+    stateMgr->StateChange(State(7));
   }
 
   // Discovers and runs the clock until discovery is complete or the program ends.
   bool Discover(std::int64_t limitMs = 600000) {
-    stateMgr->StateChange(9);
+    stateMgr->StateChange(State(9));
     return clock->RunUntil([this] { return completions > 0 || !terminations.isEmpty(); }, limitMs);
   }
 

@@ -22,8 +22,8 @@ class FakeWizard : public IFDWizard {
  public:
   // The discovery timer as the wizard window holds it before discovery.
   platform::WindowTimer timer{2000};
-  std::map<int, FakeButton> buttons;
-  int mousePointer = -1;
+  std::map<int, FakeButton> buttons;  // by button number
+  int mousePointer = -1;  // the number of the pointer set last
   int shown = 0;
   QStringList fronts;  // "front" or "front restore"
   std::function<void()> onDestroy;
@@ -32,8 +32,8 @@ class FakeWizard : public IFDWizard {
     if (onDestroy) onDestroy();
   }
   platform::WindowTimer& tmrDiscoveryComplete() override { return timer; }
-  FDWizardButton& cmdFDWizard(int index) override { return buttons[index]; }
-  void setMousePointer(int pointer) override { mousePointer = pointer; }
+  FDWizardButton& cmdFDWizard(WizardCmd index) override { return buttons[fdw::Number(index)]; }
+  void setMousePointer(MousePointer pointer) override { mousePointer = fdw::Number(pointer); }
   void Show() override { ++shown; }
   void bringToFront(bool restore) override { fronts << (restore ? "front restore" : "front"); }
 };

@@ -10,6 +10,9 @@ using namespace fdwtest;
 
 namespace {
 
+// A mode code by its number.
+constexpr Global::DeviceMode Mode(short number) { return Global::DeviceMode{number}; }
+
 class GlobalTest : public EngineTest {
  protected:
   std::shared_ptr<LinkDevice> Device(const QString& neuronId) { return std::make_shared<LinkDevice>(network, neuronId); }
@@ -31,22 +34,21 @@ TEST_F(GlobalTest, ModeStatesAndTheirTexts) {
                         Case{"0A0000000004", 4, "Configured/Online"}, Case{"0A000000000C", 12, "Configured/Offline"},
                         Case{"0A0000000006", 6, "Hard Offline"}, Case{"0A000000000F", -1, "None"},
                         Case{"0A0000000001", 1, "Not communicating"}}) {
-    const short code = Global::GetDeviceModeState(0, Device(c.neuronId), true);
-    EXPECT_EQ(code, c.code) << c.neuronId.toStdString();
+    const Global::DeviceMode code = Global::GetDeviceModeState(0, Device(c.neuronId), true);
+    EXPECT_EQ(code, Mode(c.code)) << c.neuronId.toStdString();
     EXPECT_EQ(Global::DeviceModeStateText(code), c.text) << c.neuronId.toStdString();
   }
   // A device that does not answer, asked without the ping, still cannot be read.
-  EXPECT_EQ(Global::GetDeviceModeState(0, Device("0A0000000001"), false), 1);
+  EXPECT_EQ(Global::GetDeviceModeState(0, Device("0A0000000001"), false), Mode(1));
 }
 
 TEST(ModeCodes, NodeStatesAndSubStates) {
-  fdw::UseFDWStringTable();
   struct Case { int node, sub; short code; };
   for (const Case& c : {Case{2, 0, 2}, Case{3, 0, 3}, Case{4, 0, 4}, Case{4, 1, 12}, Case{4, 2, 0}, Case{6, 0, 6},
                         Case{15, 0, -1}, Case{5, 0, 0}, Case{0, 0, 0}}) {
-    EXPECT_EQ(Global::ModeCodeOf(c.node, c.sub), c.code) << c.node << "/" << c.sub;
+    EXPECT_EQ(Global::ModeCodeOf(c.node, c.sub), Mode(c.code)) << c.node << "/" << c.sub;
   }
-  for (short unlisted : {0, 5, 7, 99, -2}) EXPECT_EQ(Global::DeviceModeStateText(unlisted), "Unknown") << unlisted;
+  for (short unlisted : {0, 5, 7, 99, -2}) EXPECT_EQ(Global::DeviceModeStateText(Mode(unlisted)), "Unknown") << unlisted;
 }
 
 TEST_F(GlobalTest, QueryStatusAsTheDeviceSeesIt) {
@@ -73,7 +75,7 @@ TEST_F(GlobalTest, ANeuronIDThatIsNotHexadecimalSendsNothing) {
   // An empty Neuron ID converts to nothing either: the device is not communicating.
   for (const QString& bad : {QString(), QString("0A000000000G"), QString("0A000-000004"), QString("0a00000000zz")}) {
     EXPECT_FALSE(Global::QueryDeviceStatus(Device(bad))) << bad.toStdString();
-    EXPECT_EQ(Global::GetDeviceModeState(0, Device(bad), true), 1) << bad.toStdString();
+    EXPECT_EQ(Global::GetDeviceModeState(0, Device(bad), true), Mode(1)) << bad.toStdString();
   }
   EXPECT_TRUE(network->trace().isEmpty());
 }

@@ -37,8 +37,8 @@ class HostQueryTest : public EngineTest {
     EngineTest::SetUp();
     UseNetwork(Description(Vav("05C1A2000201", "D0000201", "VAV-201", kHost) + "," +
                            Vav("05C1A2000101", "D0000101", "VAV-101")));
-    stateMgr->StateChange(1);
-    stateMgr->StateChange(3);
+    stateMgr->StateChange(State(1));
+    stateMgr->StateChange(State(3));
   }
 };
 
@@ -48,7 +48,7 @@ TEST_F(HostQueryTest, FindsTheHostDevices) {
   CFDDownloadStateMgr query;
   EXPECT_FALSE(query.HostDeviceTable());
   EXPECT_FALSE(query.IsHostDevice("D0000201"));
-  stateMgr->SetProgramState(9);
+  stateMgr->SetProgramState(State(9));
   const auto started = clock->elapsedMs();
   query.QueryHostDevices();
   EXPECT_GE(clock->elapsedMs() - started, 146 * 62);
@@ -65,7 +65,7 @@ TEST_F(HostQueryTest, ProgressOnlyInADownloadRun) {
   for (const Case& c : {Case{false, 9, false}, Case{false, 28, false}, Case{true, 9, false}, Case{true, 2, true}}) {
     SCOPED_TRACE(QString("download run %1, state %2").arg(c.downloadRun).arg(c.state).toStdString());
     RecordingQuery query(c.downloadRun);
-    stateMgr->SetProgramState(c.state);
+    stateMgr->SetProgramState(State(c.state));
     query.QueryHostDevices();
     EXPECT_TRUE(query.IsHostDevice("D0000201"));
     if (!c.progress) {
@@ -81,9 +81,9 @@ TEST_F(HostQueryTest, ProgressOnlyInADownloadRun) {
 
 TEST_F(HostQueryTest, ACancelEndsTheWaitAtTheNextTick) {
   RecordingQuery query(true);
-  stateMgr->SetProgramState(2);
+  stateMgr->SetProgramState(State(2));
   query.onValue = [this](int tick) {
-    if (tick == 10) stateMgr->SetProgramState(24);
+    if (tick == 10) stateMgr->SetProgramState(State(24));
   };
   query.QueryHostDevices();
   EXPECT_EQ(query.progress.last(), "full");
@@ -94,7 +94,7 @@ TEST_F(HostQueryTest, ACancelEndsTheWaitAtTheNextTick) {
 TEST_F(HostQueryTest, AFailureReachesTheCaller) {
   network->serviceFaults().failures.insert("FlashHostDownload.Setup", {4321, "No host component"});
   CFDDownloadStateMgr query;
-  stateMgr->SetProgramState(9);
+  stateMgr->SetProgramState(State(9));
   try {
     query.QueryHostDevices();
     FAIL() << "no error";

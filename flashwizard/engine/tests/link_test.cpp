@@ -23,7 +23,7 @@ QByteArray Failing(const char* operation) {
 struct Failure {
   long number = 0;
   QString description;
-  int stateAfter = 0;
+  FDProgramState stateAfter = FDProgramState::Uninitialized;
 };
 
 template <typename Fn>
@@ -72,7 +72,7 @@ class LinkTest : public EngineTest {
 TEST_F(LinkTest, OpeningAndClosingTheLink) {
   UseNetwork(Description(kOneDevice));
   OpenLink();
-  EXPECT_EQ(stateMgr->ProgramState(), 7);
+  EXPECT_EQ(stateMgr->ProgramState(), State(7));
   EXPECT_EQ(lines, (QStringList{"Starting link services...", "Link services started.", "Searching for servers..."}));
   auto link = CurrentLinkManager();
   ASSERT_TRUE(link);
@@ -85,8 +85,8 @@ TEST_F(LinkTest, OpeningAndClosingTheLink) {
   EXPECT_EQ(CurrentLinkManager(), link);
   EXPECT_EQ(listener->LinkStatus.listenerCount(), 1u);
 
-  stateMgr->StateChange(5);
-  EXPECT_EQ(stateMgr->ProgramState(), 6);
+  stateMgr->StateChange(State(5));
+  EXPECT_EQ(stateMgr->ProgramState(), State(6));
   EXPECT_FALSE(CurrentLinkManager());  // TermLink(False) stops the link services too
   EXPECT_EQ(listener->LinkStatus.listenerCount(), 0u);
 }
@@ -99,20 +99,20 @@ TEST_F(LinkTest, ServiceFailuresCarryTheirNumberAndOperation) {
     QString description;
   };
   const std::vector<Case> cases = {
-      {"FSServices.Init", [](CFDStateMgr& m) { m.StateChange(1); }, 1234, "CFDStateMgr.InitFSServices - Service broke"},
-      {"FSServices.Term", [](CFDStateMgr& m) { m.StateChange(1); m.StateChange(0); }, 1234,
+      {"FSServices.Init", [](CFDStateMgr& m) { m.StateChange(State(1)); }, 1234, "CFDStateMgr.InitFSServices - Service broke"},
+      {"FSServices.Term", [](CFDStateMgr& m) { m.StateChange(State(1)); m.StateChange(State(0)); }, 1234,
        "CFDStateMgr.TermFSServices - Service broke"},
-      {"FNServices.Init", [](CFDStateMgr& m) { m.StateChange(1); m.InitFNServices(); }, 1234,
+      {"FNServices.Init", [](CFDStateMgr& m) { m.StateChange(State(1)); m.InitFNServices(); }, 1234,
        "CFDStateMgr.InitFNServices - Service broke"},
-      {"FNServices.Term", [](CFDStateMgr& m) { m.StateChange(1); m.InitFNServices(); m.TermFNServices(); }, 1234,
+      {"FNServices.Term", [](CFDStateMgr& m) { m.StateChange(State(1)); m.InitFNServices(); m.TermFNServices(); }, 1234,
        "CFDStateMgr.TermFNServices - Service broke"},
-      {"LinkManager.Open", [](CFDStateMgr& m) { m.StateChange(1); m.StateChange(3); }, 1234, "CFDStateMgr.InitLink - failed"},
-      {"LinkManager.IsReady", [](CFDStateMgr& m) { m.StateChange(1); m.StateChange(3); }, 1234, "CFDStateMgr.InitLink - failed"},
-      {"FSServices.StopLinkServices", [](CFDStateMgr& m) { m.StateChange(1); m.StateChange(3); m.StateChange(5); }, 1103,
+      {"LinkManager.Open", [](CFDStateMgr& m) { m.StateChange(State(1)); m.StateChange(State(3)); }, 1234, "CFDStateMgr.InitLink - failed"},
+      {"LinkManager.IsReady", [](CFDStateMgr& m) { m.StateChange(State(1)); m.StateChange(State(3)); }, 1234, "CFDStateMgr.InitLink - failed"},
+      {"FSServices.StopLinkServices", [](CFDStateMgr& m) { m.StateChange(State(1)); m.StateChange(State(3)); m.StateChange(State(5)); }, 1103,
        "CFDStateMgr.TermLink - failed"},
-      {"LinkManager.StartDiscovery", [](CFDStateMgr& m) { m.StateChange(1); m.StateChange(3); m.StateChange(9); }, 1102,
+      {"LinkManager.StartDiscovery", [](CFDStateMgr& m) { m.StateChange(State(1)); m.StateChange(State(3)); m.StateChange(State(9)); }, 1102,
        "CFDStateMgr.DiscoverLink - failed"},
-      {"FlashHostDownload.Setup", [](CFDStateMgr& m) { m.StateChange(1); m.StateChange(3); m.StateChange(9); }, 1102,
+      {"FlashHostDownload.Setup", [](CFDStateMgr& m) { m.StateChange(State(1)); m.StateChange(State(3)); m.StateChange(State(9)); }, 1102,
        "CFDStateMgr.DiscoverLink - failed"},
   };
   for (const Case& c : cases) {
@@ -123,27 +123,27 @@ TEST_F(LinkTest, ServiceFailuresCarryTheirNumberAndOperation) {
     const Failure f = FailureOf(*stateMgr, [&] { c.run(*stateMgr); });
     EXPECT_EQ(f.number, c.number);
     EXPECT_EQ(f.description, c.description);
-    EXPECT_EQ(f.stateAfter, -1);
+    EXPECT_EQ(f.stateAfter, State(-1));
   }
 }
 
 TEST_F(LinkTest, TheSearchForServersHasNoHandlerOfItsOwn) {
   UseNetwork(Description(kOneDevice, Failing("LinkManager.FindServers")));
-  stateMgr->StateChange(1);
-  stateMgr->StateChange(3);
-  const Failure f = FailureOf(*stateMgr, [&] { stateMgr->StateChange(7); });
+  stateMgr->StateChange(State(1));
+  stateMgr->StateChange(State(3));
+  const Failure f = FailureOf(*stateMgr, [&] { stateMgr->StateChange(State(7)); });
   EXPECT_EQ(f.number, 1234);
   EXPECT_EQ(f.description, "Service broke");
-  EXPECT_EQ(f.stateAfter, 7);
+  EXPECT_EQ(f.stateAfter, State(7));
 }
 
 TEST_F(LinkTest, AServerOnTheInterfaceIsSupported) {
   UseNetwork(Description(kOneDevice));
   LonTalkSettings().setNetworkInterface("LON3");
-  stateMgr->StateChange(1);
-  stateMgr->StateChange(3);
-  stateMgr->StateChange(7);
-  EXPECT_EQ(stateMgr->ProgramState(), 8);
+  stateMgr->StateChange(State(1));
+  stateMgr->StateChange(State(3));
+  stateMgr->StateChange(State(7));
+  EXPECT_EQ(stateMgr->ProgramState(), State(8));
   long serverMode = 0;
   CurrentLinkManager()->ServerMode(serverMode);
   EXPECT_EQ(serverMode, 1);
@@ -156,9 +156,9 @@ TEST_F(LinkTest, AServerThatAppearsIsAnsweredByTheListener) {
     asked << bPermanent;
     bConnect = true;
   });
-  stateMgr->StateChange(1);
-  stateMgr->StateChange(3);
-  stateMgr->StateChange(7);
+  stateMgr->StateChange(State(1));
+  stateMgr->StateChange(State(3));
+  stateMgr->StateChange(State(7));
   clock->RunFor(5000);
   EXPECT_EQ(asked, QList<bool>{true});
   long serverMode = 0;
@@ -171,31 +171,31 @@ TEST_F(LinkTest, NeuronServicesNeedTheFlashServices) {
   const Failure f = FailureOf(*stateMgr, [&] { stateMgr->InitFNServices(); });
   EXPECT_EQ(f.number, 1050);
   EXPECT_EQ(f.description, "CFDStateMgr.InitFNServices - invalid object FSServices");
-  EXPECT_EQ(f.stateAfter, -1);
+  EXPECT_EQ(f.stateAfter, State(-1));
 }
 
 TEST_F(LinkTest, AnInterfaceThatDoesNotOpenAsksForTheNetworkInterfaceDialog) {
   UseNetwork(Description(kOneDevice));
   LonTalkSettings().setNetworkInterface("LON2");
   AnswerNIError(false);  // Close
-  stateMgr->StateChange(1);
-  stateMgr->StateChange(3);
+  stateMgr->StateChange(State(1));
+  stateMgr->StateChange(State(3));
   clock->RunUntil([this] { return !terminations.isEmpty(); }, 10000);
   EXPECT_EQ(dialogLog, (QStringList{"InitLink(link manager)", "ShowModal"}));
   EXPECT_EQ(terminations, QStringList{"no error: "});
   EXPECT_EQ(stateMgr->AppExitReason(), 2);
-  EXPECT_EQ(stateMgr->ProgramState(), 33);
+  EXPECT_EQ(stateMgr->ProgramState(), State(33));
 }
 
 TEST_F(LinkTest, RetryInTheNetworkInterfaceDialogOpensTheLinkAgain) {
   UseNetwork(Description(kOneDevice));
-  stateMgr->StateChange(1);
-  stateMgr->StateChange(3);
+  stateMgr->StateChange(State(1));
+  stateMgr->StateChange(State(3));
   AnswerNIError(true);
   RaiseExit(2);
   EXPECT_EQ(dialogLog, (QStringList{"InitLink(link manager)", "ShowModal"}));
   EXPECT_TRUE(terminations.isEmpty());
-  EXPECT_EQ(stateMgr->ProgramState(), 4);
+  EXPECT_EQ(stateMgr->ProgramState(), State(4));
   EXPECT_EQ(stateMgr->AppExitReason(), -1);
   EXPECT_TRUE(CurrentLinkManager()->isOpen());
 }
@@ -203,7 +203,7 @@ TEST_F(LinkTest, RetryInTheNetworkInterfaceDialogOpensTheLinkAgain) {
 TEST_F(LinkTest, AMissingInterfaceEndsTheWizardWithTheHelpBox) {
   UseNetwork(Description(kOneDevice));
   LonTalkSettings().setNetworkInterface("LON9");
-  stateMgr->StateChange(1);
+  stateMgr->StateChange(State(1));
   const QString helpFile = FSServicesGlobal::FSServices()->FolderProvider()->HelpFolder() + "/PalixPlexa5.chm";
   ScriptedBoxes boxes;
   boxes.expect("Palix Flash Download Wizard",
@@ -212,7 +212,7 @@ TEST_F(LinkTest, AMissingInterfaceEndsTheWizardWithTheHelpBox) {
       .buttons(platform::mb::OKOnly)
       .icon(platform::mb::Critical)
       .help(helpFile, 210);
-  stateMgr->StateChange(3);
+  stateMgr->StateChange(State(3));
   clock->RunUntil([this] { return !terminations.isEmpty(); }, 10000);
   EXPECT_EQ(boxes.remaining(), 0);
   EXPECT_EQ(wizardStateMgr->statusLines, QStringList{"Wizard terminating..."});
@@ -222,19 +222,19 @@ TEST_F(LinkTest, AMissingInterfaceEndsTheWizardWithTheHelpBox) {
 
 TEST_F(LinkTest, ExitRequestsByReason) {
   UseNetwork(Description(kOneDevice));
-  stateMgr->StateChange(1);
-  stateMgr->StateChange(3);
+  stateMgr->StateChange(State(1));
+  stateMgr->StateChange(State(3));
   // Reason 8 changes nothing.
   RaiseExit(8);
   EXPECT_TRUE(terminations.isEmpty());
-  EXPECT_EQ(stateMgr->ProgramState(), 4);
+  EXPECT_EQ(stateMgr->ProgramState(), State(4));
   // Any other reason ends the program; from state -1 as an error.
-  stateMgr->SetProgramState(-1);
+  stateMgr->SetProgramState(State(-1));
   RaiseExit(6);
   EXPECT_EQ(terminations, QStringList{"error: "});
   EXPECT_EQ(stateMgr->AppExitReason(), 6);
   // Once shutting down, a further request changes nothing.
-  stateMgr->SetProgramState(32);
+  stateMgr->SetProgramState(State(32));
   RaiseExit(5);
   EXPECT_EQ(terminations.size(), 1);
   EXPECT_EQ(stateMgr->AppExitReason(), 6);
@@ -242,8 +242,8 @@ TEST_F(LinkTest, ExitRequestsByReason) {
 
 TEST_F(LinkTest, ServerEventsAreRelayed) {
   UseNetwork(Description(kOneDevice));
-  stateMgr->StateChange(1);
-  stateMgr->StateChange(3);
+  stateMgr->StateChange(State(1));
+  stateMgr->StateChange(State(3));
   auto listener = FSServicesGlobal::FSServices()->LinkManagerListener();
   auto connect = stateMgr->ServerFoundConnect.subscribe([](bool& bConnect, bool& bPermanent) { bConnect = bPermanent; });
   bool bConnect = false, bPermanent = true;
@@ -258,6 +258,6 @@ TEST_F(LinkTest, ServerEventsAreRelayed) {
   bool bSupport = false;
   listener->SupportServerConnection.raise(bSupport);
   EXPECT_TRUE(bSupport);
-  EXPECT_EQ(stateMgr->ProgramState(), 8);
+  EXPECT_EQ(stateMgr->ProgramState(), State(8));
   EXPECT_EQ(lines.size(), 2);  // no status line for the server found this way
 }

@@ -15,12 +15,15 @@
 
 namespace {
 
+// A program state by its number.
+constexpr FDProgramState State(int number) { return FDProgramState{number}; }
+
 class RecordingStateMgr;
 
 class RecordingDownload : public IFDFlashDownload {
  public:
   explicit RecordingDownload(RecordingStateMgr& mgr) : mgr_(mgr) {}
-  void TerminateDownload(int ePreviousState) override;
+  void TerminateDownload(FDProgramState ePreviousState) override;
   void SaveConfig() override;
   void RemoveDevice() override { record("RemoveDevice"); }
   void NeuronDownload() override { record("NeuronDownload"); }
@@ -39,7 +42,7 @@ class RecordingDownload : public IFDFlashDownload {
 class RecordingStateMgr : public CFDStateMgr {
  public:
   QStringList calls;
-  void record(const QString& what) { calls << what + "@" + QString::number(ProgramState()); }
+  void record(const QString& what) { calls << what + "@" + fdw::NumberText(ProgramState()); }
 
   void InitFSServices() override { record("InitFSServices"); }
   void TermFSServices() override { record("TermFSServices"); }
@@ -53,8 +56,8 @@ class RecordingStateMgr : public CFDStateMgr {
 };
 
 void RecordingDownload::record(const QString& what) { mgr_.record(what); }
-void RecordingDownload::TerminateDownload(int ePreviousState) {
-  record(QString("TerminateDownload(%1)").arg(ePreviousState));
+void RecordingDownload::TerminateDownload(FDProgramState ePreviousState) {
+  record(QString("TerminateDownload(%1)").arg(fdw::NumberText(ePreviousState)));
 }
 void RecordingDownload::SaveConfig() {
   record("SaveConfig");
@@ -69,7 +72,6 @@ struct Terminate {
 class StateTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    fdw::UseFDWStringTable();
     LonTalkSettings().setDomainID("");
     download = std::make_shared<RecordingDownload>(mgr);
     mgr.setFDFlashDownload(download);
@@ -145,9 +147,9 @@ TEST_F(StateTable, EveryState) {
     mgr.calls.clear();
     linkStatus.clear();
     terminations.clear();
-    mgr.SetProgramState(row.from);
-    mgr.StateChange(row.request, bye);
-    EXPECT_EQ(mgr.ProgramState(), row.expected);
+    mgr.SetProgramState(State(row.from));
+    mgr.StateChange(State(row.request), bye);
+    EXPECT_EQ(mgr.ProgramState(), State(row.expected));
     EXPECT_EQ(mgr.calls, row.calls);
     EXPECT_EQ(linkStatus, row.linkStatus);
     ASSERT_EQ(terminations.size(), row.terminate ? 1u : 0u);
@@ -160,16 +162,16 @@ TEST_F(StateTable, EveryState) {
 
 TEST_F(StateTable, DiscoveryAnnouncesTheDomain) {
   LonTalkSettings().setDomainID("1A2B");
-  mgr.SetProgramState(7);
-  mgr.StateChange(9);
+  mgr.SetProgramState(State(7));
+  mgr.StateChange(State(9));
   EXPECT_EQ(linkStatus, QStringList{"Discovering on domain 1A2B..."});
 }
 
 TEST_F(StateTable, CancelDuringSaveKeepsTheTerminatingState) {
-  download->duringSaveConfig = [this] { mgr.StateChange(24); };
-  mgr.SetProgramState(2);
-  mgr.StateChange(14);
-  EXPECT_EQ(mgr.ProgramState(), 24);
+  download->duringSaveConfig = [this] { mgr.StateChange(State(24)); };
+  mgr.SetProgramState(State(2));
+  mgr.StateChange(State(14));
+  EXPECT_EQ(mgr.ProgramState(), State(24));
   EXPECT_EQ(mgr.calls, (QStringList{"SaveConfig@14", "TerminateDownload(14)@24"}));
 }
 
@@ -177,39 +179,39 @@ TEST_F(StateTable, ActionErrorsReachTheCallerUnchanged) {
   class Failing : public RecordingStateMgr {
     void InitLink() override { platform::Raise(1234, "CFDStateMgr.InitLink - failed"); }
   } failing;
-  failing.SetProgramState(2);
+  failing.SetProgramState(State(2));
   try {
-    failing.StateChange(3);
+    failing.StateChange(State(3));
     FAIL() << "no error";
   } catch (const platform::Error& e) {
     EXPECT_EQ(e.number(), 1234);
     EXPECT_EQ(e.description(), "CFDStateMgr.InitLink - failed");
   }
-  EXPECT_EQ(failing.ProgramState(), 3);  // as the action left it
+  EXPECT_EQ(failing.ProgramState(), State(3));  // as the action left it
 }
 
 TEST_F(StateTable, DownloadStateWithoutDownloadObjectFails) {
   mgr.setFDFlashDownload(nullptr);
   for (int state : {14, 16, 18, 21, 22, 24, 29}) {
-    mgr.SetProgramState(2);
-    EXPECT_THROW(mgr.StateChange(state), platform::Error) << state;
-    EXPECT_EQ(mgr.ProgramState(), state);
+    mgr.SetProgramState(State(2));
+    EXPECT_THROW(mgr.StateChange(State(state)), platform::Error) << state;
+    EXPECT_EQ(mgr.ProgramState(), State(state));
   }
 }
 
 TEST_F(StateTable, StateTexts) {
   for (int state = -1; state <= 33; ++state) {
     const bool none = state == 12 || state == 13 || state == 23 || state == 25;
-    EXPECT_EQ(CFDStateMgr::StateText(state).isEmpty(), none) << state;
+    EXPECT_EQ(CFDStateMgr::StateText(State(state)).isEmpty(), none) << state;
   }
-  EXPECT_TRUE(CFDStateMgr::StateText(34).isEmpty());
-  EXPECT_EQ(CFDStateMgr::StateText(22), "Downloading...");
-  EXPECT_EQ(CFDStateMgr::StateText(33), "Application shut down");
+  EXPECT_TRUE(CFDStateMgr::StateText(State(34)).isEmpty());
+  EXPECT_EQ(CFDStateMgr::StateText(State(22)), "Downloading...");
+  EXPECT_EQ(CFDStateMgr::StateText(State(33)), "Application shut down");
 }
 
 TEST_F(StateTable, NewManagerStartsUninitialised) {
   CFDStateMgr fresh;
-  EXPECT_EQ(fresh.ProgramState(), 0);
+  EXPECT_EQ(fresh.ProgramState(), State(0));
   EXPECT_EQ(fresh.AppExitReason(), -1);
   EXPECT_EQ(fresh.FDFlashDownload(), nullptr);
 }

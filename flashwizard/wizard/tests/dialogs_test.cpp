@@ -1,6 +1,5 @@
 // The network-interface error dialog and the network settings dialog over
 // the shared LonTalk settings.
-#include "flashwizard/engine/StringTable.h"
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/frmNIError.h"
 #include "flashwizard/wizard/frmOptions.h"
@@ -40,7 +39,6 @@ QStringList Items(QComboBox* combo) {
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fdw::UseFDWStringTable();
     platform::ClearHelpRequests();
     settings.setNetworkInterface("LON1");
     settings.setDomainID("");
@@ -48,6 +46,8 @@ class DialogTest : public ::testing::Test {
     platform::RegistryStore().DeleteKey(platform::Hive::HKLM, DriversKey);
   }
   void TearDown() override {
+    // The driver list a test wrote goes; the next opening seeds the installed one again.
+    platform::RegistryStore().DeleteKey(platform::Hive::HKLM, DriversKey);
     if (FSServicesGlobal::FSServices()) {
       FSServicesGlobal::FSServices()->StopLinkServices();
       FSServicesGlobal::Term();
@@ -83,7 +83,10 @@ TEST_F(DialogTest, ErrorDialogListsTheLinksInterfacesButThePipeAndShowsTheConfig
   dialog.InitLink(StartLink());
   dialog.Form_Load();
   EXPECT_EQ(dialog.windowTitle(), "Network Interface Error");
-  EXPECT_EQ(dialog.lblNIError->text(), fdw::Res(741));
+  EXPECT_EQ(dialog.lblNIError->text(),
+            "Palix is unable to locate the network interface needed for communicating with devices.  Click the Help "
+            "button and follow the instructions to re-establish network communications.  To change your network "
+            "interface, select from the options below.");
   EXPECT_EQ(dialog.cmdNIError[0]->text(), "Close");
   EXPECT_EQ(dialog.cmdNIError[1]->text(), "Retry");
   EXPECT_EQ(dialog.cmdNIError[2]->text(), "Help");

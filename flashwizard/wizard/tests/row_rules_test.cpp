@@ -9,7 +9,7 @@ namespace {
 class RowRules : public WizardTest {
  public:
   // A page's own buttons: enabled by themselves (the page out of sight is disabled as a whole).
-  bool Own(int index) const { return !window->button(index)->testAttribute(Qt::WA_ForceDisabled); }
+  bool Own(WizardCmd index) const { return !window->button(index)->testAttribute(Qt::WA_ForceDisabled); }
   controls::ListView* Fill(const QStringList& statuses) {
     controls::ListView* list = window->lvwS3HTargetDevicesList;
     int n = 0;
@@ -33,26 +33,26 @@ TEST_F(RowRules, CheckingABlockedRowUnchecksItAndSelectsTheNextRowWrappingAtTheE
   list->topLevelItem(2)->setCheckState(0, Qt::Checked);
   EXPECT_TRUE(list->checked(2));
   EXPECT_EQ(list->selectedRow(), 2);
-  EXPECT_TRUE(Enabled(frmWizard::Next));
-  EXPECT_TRUE(Own(frmWizard::S3HClearAll));
+  EXPECT_TRUE(Enabled(WizardCmd::Next));
+  EXPECT_TRUE(Own(WizardCmd::S3HClearAll));
 }
 
 TEST_F(RowRules, SelectAllSkipsBlockedRowsAndClearAllLeavesNextOff) {
   controls::ListView* list = Fill({"Unconfigured", "Not communicating", "Download error B"});
   window->SetAllTargetsChecked(true);
   for (int row = 0; row < list->count(); ++row) EXPECT_FALSE(list->checked(row));
-  EXPECT_FALSE(Enabled(frmWizard::Next));
-  EXPECT_TRUE(Own(frmWizard::S3HClearAll));
+  EXPECT_FALSE(Enabled(WizardCmd::Next));
+  EXPECT_TRUE(Own(WizardCmd::S3HClearAll));
 
   list->setSubItem(1, 4, "Available");
   window->SetAllTargetsChecked(true);
   EXPECT_TRUE(list->checked(1));
-  EXPECT_TRUE(Enabled(frmWizard::Next));
+  EXPECT_TRUE(Enabled(WizardCmd::Next));
   window->SetAllTargetsChecked(false);
   EXPECT_FALSE(list->checked(1));
-  EXPECT_FALSE(Enabled(frmWizard::Next));
-  EXPECT_FALSE(Own(frmWizard::S3HClearAll));
-  EXPECT_TRUE(window->button(frmWizard::S3HSelectAll)->isDefault());
+  EXPECT_FALSE(Enabled(WizardCmd::Next));
+  EXPECT_FALSE(Own(WizardCmd::S3HClearAll));
+  EXPECT_TRUE(window->button(WizardCmd::S3HSelectAll)->isDefault());
 }
 
 TEST_F(RowRules, ASecondClickOnTheSortColumnReversesAnotherColumnStartsAscending) {

@@ -27,7 +27,7 @@ TEST_F(Screenshots, PagesAndDialogs) {
   Save(window.get(), "page0-intro");
   ASSERT_TRUE(Discover());
   Save(window.get(), "page1-discover");
-  Click(frmWizard::Next);
+  Click(WizardCmd::Next);
   Save(window.get(), "page2-image");
   for (int page : {3, 4, 5, 6}) Save(window->fraStep[page], QString("page%1-frame").arg(page));
   {

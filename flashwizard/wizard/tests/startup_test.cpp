@@ -2,7 +2,6 @@
 // wizard window, which discovers the demo network and ends through its exit.
 #include "flashwizard/engine/CFDStateMgr.h"
 #include "flashwizard/engine/MMain.h"
-#include "flashwizard/engine/StringTable.h"
 #include "flashwizard/wizard/WizardParts.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "outside/helpers/lontalk_settings.h"
@@ -20,10 +19,7 @@ namespace {
 TEST(PalixFDWWizard, TheSwitchOpensTheWizardWhichDiscoversTheDemoNetworkAndEnds) {
   platform::ScopedVirtualClock clock;
   platform::testing::ScriptedBoxes noBoxes;
-  fdw::UseFDWStringTable();
   LonTalkSettings().setNetworkInterface("LON1");
-  lonsim::Network::SetCurrent(nullptr);
-  wizard::ResetProgramEnded();
   wizard::SetEndProgramHandler([] {});
 
   bool shown = false;
@@ -35,11 +31,13 @@ TEST(PalixFDWWizard, TheSwitchOpensTheWizardWhichDiscoversTheDemoNetworkAndEnds)
     ASSERT_NE(window, nullptr);
     shown = window->isVisible() && window->windowTitle() == "Palix Flash Download Wizard";
     clock->RunFor(2000);  // the intro, then Next is enabled
-    window->button(frmWizard::Next)->click();
+    window->button(WizardCmd::Next)->click();
     discovered = clock->RunUntil(
-        [] { return MMain::FDStateMgr() && MMain::FDStateMgr()->ProgramState() == ps::DiscoveryComplete; }, 600000);
-    lastLine = window->lstS1StatusList->item(window->lstS1StatusList->count() - 1)->text();
-    window->button(frmWizard::Cancel)->click();
+        [] { return MMain::FDStateMgr() && MMain::FDStateMgr()->ProgramState() == FDProgramState::DiscoveryComplete; }, 600000);
+    // A wizard that ended early (an unexpected box) has no lines to read.
+    const int lines = window->lstS1StatusList->count();
+    lastLine = lines > 0 ? window->lstS1StatusList->item(lines - 1)->text() : QString();
+    window->button(WizardCmd::Cancel)->click();
   };
   MMain::SetWizardParts(parts);
   platform::SetCommandLine("/FULL");
@@ -50,7 +48,7 @@ TEST(PalixFDWWizard, TheSwitchOpensTheWizardWhichDiscoversTheDemoNetworkAndEnds)
   EXPECT_EQ(lastLine, "11 devices found.");
   EXPECT_TRUE(wizard::ProgramEnded());
   EXPECT_EQ(MMain::FDWizard(), nullptr);  // start-up released its objects
-  wizard::SetEndProgramHandler(nullptr);
+  // The demo site the wizard ran on.
   lonsim::Network::SetCurrent(nullptr);
 }
 

@@ -6,7 +6,6 @@
 #include "flashwizard/engine/CFDLogMgr.h"
 #include "flashwizard/engine/CFDStateMgr.h"
 #include "flashwizard/engine/MMain.h"
-#include "flashwizard/engine/StringTable.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/frmWizard.h"
@@ -27,14 +26,10 @@ namespace wizardtest {
 class WizardTest : public ::testing::Test {
  public:
   void SetUp() override {
-    fdw::UseFDWStringTable();
     LonTalkSettings settings;
     settings.setNetworkInterface("LON1");
     settings.setDomainID("");
-    lonsim::Network::SetCurrent(nullptr);  // the demo site
     platform::ClearHelpRequests();
-    MHelp::ResetHelpFile();
-    wizard::ResetProgramEnded();
     ended = 0;
     wizard::SetEndProgramHandler([this] { ++ended; });
     stateMgr = std::make_shared<CFDStateMgr>();
@@ -45,20 +40,17 @@ class WizardTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (!wizard::ProgramEnded()) {
-      // A test that did not leave the wizard shuts the services down itself.
-      try {
-        if (stateMgr->ProgramState() > ps::StartingLink) stateMgr->StateChange(ps::ShuttingDownLink);
-        stateMgr->StateChange(ps::Uninitialized);
-      } catch (const std::exception&) {
-      }
+    // A test that did not leave the wizard leaves it now, through the wizard's
+    // own exit, which shuts the link and the flash services down.
+    if (!wizardStateMgr->shutDown()) {
+      platform::testing::ScriptedBoxes noBoxes;
+      wizardStateMgr->CloseWizard();
     }
     MMain::InstallObjects(nullptr, nullptr, nullptr, nullptr);
     window.reset();
     wizardStateMgr.reset();
     stateMgr.reset();
-    wizard::SetEndProgramHandler(nullptr);
-    wizard::ResetProgramEnded();
+    // The demo site the wizard ran on.
     lonsim::Network::SetCurrent(nullptr);
   }
 
@@ -72,13 +64,13 @@ class WizardTest : public ::testing::Test {
     Start();
     clock->RunFor(1000);
   }
-  void Click(int index) { window->button(index)->click(); }
-  bool Enabled(int index) const { return window->button(index)->isEnabled(); }
+  void Click(WizardCmd index) { window->button(index)->click(); }
+  bool Enabled(WizardCmd index) const { return window->button(index)->isEnabled(); }
 
   // Next on Step 0 and the discovery on the demo network until it completes.
   bool Discover(std::int64_t limitMs = 600000) {
-    Click(frmWizard::Next);
-    return clock->RunUntil([this] { return stateMgr->ProgramState() == ps::DiscoveryComplete || ended > 0; },
+    Click(WizardCmd::Next);
+    return clock->RunUntil([this] { return stateMgr->ProgramState() == FDProgramState::DiscoveryComplete || ended > 0; },
                            limitMs);
   }
 
@@ -86,6 +78,12 @@ class WizardTest : public ::testing::Test {
     QStringList lines;
     for (int i = 0; i < window->lstS1StatusList->count(); ++i) lines << window->lstS1StatusList->item(i)->text();
     return lines;
+  }
+
+  // The last status line; empty when there is none (a wizard that ended early).
+  QString LastStatusLine() const {
+    const QStringList lines = StatusLines();
+    return lines.isEmpty() ? QString() : lines.last();
   }
 
   platform::ScopedVirtualClock clock;

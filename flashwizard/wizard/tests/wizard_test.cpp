@@ -21,35 +21,35 @@ TEST_F(WizardTest, StartSequenceEntersTheIntroThenEnablesNextAndSettingsOneTickL
   window->Show();
   EXPECT_EQ(window->windowTitle(), "Palix Flash Download Wizard");
   EXPECT_EQ(window->visiblePage(), 0);
-  EXPECT_EQ(window->mousePointer(), IFDWizard::Hourglass);
-  for (int b : {frmWizard::Back, frmWizard::Next, frmWizard::Help, frmWizard::Cancel, frmWizard::Finish,
-                frmWizard::Settings})
+  EXPECT_EQ(window->mousePointer(), MousePointer::Hourglass);
+  for (WizardCmd b : {WizardCmd::Back, WizardCmd::Next, WizardCmd::Help, WizardCmd::Cancel, WizardCmd::Finish,
+                WizardCmd::Settings})
     EXPECT_FALSE(Enabled(b)) << b;
 
   clock->RunFor(1000);  // first tick: Step 0
-  EXPECT_EQ(wizardStateMgr->WizardState(), CFDWizardStateMgr::Intro);
-  EXPECT_EQ(stateMgr->ProgramState(), ps::Ready);
-  EXPECT_TRUE(Enabled(frmWizard::Help));
-  EXPECT_TRUE(Enabled(frmWizard::Cancel));
-  EXPECT_FALSE(Enabled(frmWizard::Next));
-  EXPECT_FALSE(Enabled(frmWizard::Settings));
-  EXPECT_TRUE(window->button(frmWizard::Next)->isDefault());
-  EXPECT_EQ(window->mousePointer(), IFDWizard::DefaultPointer);
+  EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Intro);
+  EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::Ready);
+  EXPECT_TRUE(Enabled(WizardCmd::Help));
+  EXPECT_TRUE(Enabled(WizardCmd::Cancel));
+  EXPECT_FALSE(Enabled(WizardCmd::Next));
+  EXPECT_FALSE(Enabled(WizardCmd::Settings));
+  EXPECT_TRUE(window->button(WizardCmd::Next)->isDefault());
+  EXPECT_EQ(window->mousePointer(), MousePointer::Default);
   EXPECT_EQ(MHelp::HelpFile(), platform::ProgramFolder() + "/help/PalixPlexa5.chm");
 
   clock->RunFor(1000);  // second tick
-  EXPECT_TRUE(Enabled(frmWizard::Next));
-  EXPECT_TRUE(Enabled(frmWizard::Settings));
+  EXPECT_TRUE(Enabled(WizardCmd::Next));
+  EXPECT_TRUE(Enabled(WizardCmd::Settings));
   EXPECT_FALSE(window->tmrStartApp.Enabled());
   EXPECT_TRUE(wizardStateMgr->Step0IsValid());
-  EXPECT_FALSE(window->button(frmWizard::Download)->isVisible() && window->isVisible());
+  EXPECT_FALSE(window->button(WizardCmd::Download)->isVisible() && window->isVisible());
 }
 
 TEST_F(WizardTest, DiscoversTheDemoNetworkAndReportsEachStepAndTheDeviceCount) {
   StartAndEnable();
   ASSERT_TRUE(Discover());
   EXPECT_EQ(window->visiblePage(), 1);
-  EXPECT_EQ(wizardStateMgr->WizardState(), CFDWizardStateMgr::Discover);
+  EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Discover);
   const QStringList lines = StatusLines();
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines.first(), "Initializing...");
@@ -61,48 +61,48 @@ TEST_F(WizardTest, DiscoversTheDemoNetworkAndReportsEachStepAndTheDeviceCount) {
   EXPECT_LT(lines.indexOf("Link services started."), lines.indexOf("Searching for servers..."));
   EXPECT_LT(lines.indexOf("No server found."), lines.indexOf("Discovering on domain ZL..."));
   // Discovery enables the way on; Settings too.
-  EXPECT_TRUE(Enabled(frmWizard::Next));
-  EXPECT_TRUE(Enabled(frmWizard::Back));
-  EXPECT_TRUE(Enabled(frmWizard::Settings));
+  EXPECT_TRUE(Enabled(WizardCmd::Next));
+  EXPECT_TRUE(Enabled(WizardCmd::Back));
+  EXPECT_TRUE(Enabled(WizardCmd::Settings));
   EXPECT_FALSE(window->tmrDiscoveryComplete().Enabled());
 }
 
 TEST_F(WizardTest, BackFromDiscoveryRunsTheIntroAgainAndNextReturnsLaterByTheTimer) {
   StartAndEnable();
   ASSERT_TRUE(Discover());
-  Click(frmWizard::Back);
+  Click(WizardCmd::Back);
   EXPECT_EQ(window->visiblePage(), 0);
-  EXPECT_EQ(wizardStateMgr->WizardState(), CFDWizardStateMgr::Intro);
-  EXPECT_EQ(wizardStateMgr->WizardPreviousState(), CFDWizardStateMgr::Discover);
-  EXPECT_EQ(stateMgr->ProgramState(), ps::Ready);  // 5, then 0, 1, 2
-  EXPECT_FALSE(Enabled(frmWizard::Next));
-  EXPECT_FALSE(Enabled(frmWizard::Settings));
+  EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Intro);
+  EXPECT_EQ(wizardStateMgr->WizardPreviousState(), FDWizardState::Discover);
+  EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::Ready);  // 5, then 0, 1, 2
+  EXPECT_FALSE(Enabled(WizardCmd::Next));
+  EXPECT_FALSE(Enabled(WizardCmd::Settings));
   clock->RunFor(1000);
-  EXPECT_TRUE(Enabled(frmWizard::Next));
-  EXPECT_TRUE(Enabled(frmWizard::Settings));
+  EXPECT_TRUE(Enabled(WizardCmd::Next));
+  EXPECT_TRUE(Enabled(WizardCmd::Settings));
   // A second discovery runs from the start again.
   ASSERT_TRUE(Discover());
-  EXPECT_EQ(StatusLines().first(), "Initializing...");
-  EXPECT_EQ(StatusLines().last(), QString::number(DemoDeviceCount) + " devices found.");
+  EXPECT_EQ(StatusLines().value(0), "Initializing...");
+  EXPECT_EQ(LastStatusLine(), QString::number(DemoDeviceCount) + " devices found.");
 }
 
 TEST_F(WizardTest, NextOnDiscoveryShowsTheImagePageAndBackKeepsTheDiscovery) {
   StartAndEnable();
   ASSERT_TRUE(Discover());
   const QStringList before = StatusLines();
-  Click(frmWizard::Next);
+  Click(WizardCmd::Next);
   EXPECT_EQ(window->visiblePage(), 2);
-  EXPECT_EQ(wizardStateMgr->WizardState(), CFDWizardStateMgr::Image);
+  EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
   // No image set can be chosen yet: Next stays off, Back leads back.
-  EXPECT_FALSE(Enabled(frmWizard::Next));
-  EXPECT_TRUE(Enabled(frmWizard::Back));
-  EXPECT_FALSE(Enabled(frmWizard::Settings));
-  Click(frmWizard::Back);
+  EXPECT_FALSE(Enabled(WizardCmd::Next));
+  EXPECT_TRUE(Enabled(WizardCmd::Back));
+  EXPECT_FALSE(Enabled(WizardCmd::Settings));
+  Click(WizardCmd::Back);
   EXPECT_EQ(window->visiblePage(), 1);
-  EXPECT_EQ(wizardStateMgr->WizardPreviousState(), CFDWizardStateMgr::Image);
+  EXPECT_EQ(wizardStateMgr->WizardPreviousState(), FDWizardState::Image);
   EXPECT_EQ(StatusLines(), before);  // not searched or discovered again
-  EXPECT_EQ(stateMgr->ProgramState(), ps::DiscoveryComplete);
-  EXPECT_TRUE(window->button(frmWizard::Next)->isDefault());
+  EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::DiscoveryComplete);
+  EXPECT_TRUE(window->button(WizardCmd::Next)->isDefault());
 }
 
 TEST_F(WizardTest, CancelAtEachPointEndsInOrderWithoutAMessage) {
@@ -115,15 +115,15 @@ TEST_F(WizardTest, CancelAtEachPointEndsInOrderWithoutAMessage) {
       {"during discovery",
        [](WizardTest& t) {
          t.StartAndEnable();
-         t.Click(frmWizard::Next);
-         ASSERT_EQ(t.stateMgr->ProgramState(), ps::Discovering);
+         t.Click(WizardCmd::Next);
+         ASSERT_EQ(t.stateMgr->ProgramState(), FDProgramState::Discovering);
        }},
       {"after discovery", [](WizardTest& t) { t.StartAndEnable(); ASSERT_TRUE(t.Discover()); }},
       {"image page",
        [](WizardTest& t) {
          t.StartAndEnable();
          ASSERT_TRUE(t.Discover());
-         t.Click(frmWizard::Next);
+         t.Click(WizardCmd::Next);
        }},
   };
   for (const Case& c : cases) {
@@ -134,12 +134,12 @@ TEST_F(WizardTest, CancelAtEachPointEndsInOrderWithoutAMessage) {
     c.reach(*this);
     QStringList states;
     auto sub = stateMgr->LinkStatus.subscribe([&](QString& s) { states << s; });
-    Click(frmWizard::Cancel);
+    Click(WizardCmd::Cancel);
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(window->unloaded());
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(StatusLines().last(), "Wizard terminating...");
-    EXPECT_EQ(stateMgr->ProgramState(), ps::Uninitialized);
+    EXPECT_EQ(LastStatusLine(), "Wizard terminating...");
+    EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::Uninitialized);
     EXPECT_EQ(FSServicesGlobal::FSServices(), nullptr);  // the flash services are ended
     EXPECT_FALSE(window->tmrDiscoveryComplete().Enabled());
     EXPECT_FALSE(wizardStateMgr->listening());
@@ -148,14 +148,14 @@ TEST_F(WizardTest, CancelAtEachPointEndsInOrderWithoutAMessage) {
     // Nothing runs on after the end.
     clock->RunFor(300000);
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(stateMgr->ProgramState(), ps::Uninitialized);
+    EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::Uninitialized);
   }
 }
 
 TEST_F(WizardTest, ExitWaitsBeforeEnding) {
   StartAndEnable();
   const auto before = clock->elapsedMs();
-  Click(frmWizard::Cancel);
+  Click(WizardCmd::Cancel);
   EXPECT_GE(clock->elapsedMs() - before, 1500);
   EXPECT_EQ(ended, 1);
 }
@@ -165,12 +165,12 @@ TEST_F(WizardTest, ABackOrNextWhileOneIsRunningIsIgnored) {
   int nested = 0;
   auto sub = stateMgr->LinkStatus.subscribe([&](QString&) {
     if (nested++ == 0) {
-      window->cmdFDWizard_Click(frmWizard::Back);
-      window->cmdFDWizard_Click(frmWizard::Next);
+      window->cmdFDWizard_Click(WizardCmd::Back);
+      window->cmdFDWizard_Click(WizardCmd::Next);
     }
   });
   ASSERT_TRUE(Discover());
-  EXPECT_EQ(wizardStateMgr->WizardState(), CFDWizardStateMgr::Discover);
+  EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Discover);
   EXPECT_EQ(window->visiblePage(), 1);
 }
 
@@ -192,7 +192,7 @@ TEST_F(WizardTest, AnInterfaceThatDoesNotOpenBringsTheErrorDialogAndRetryWithAno
   ASSERT_TRUE(Discover());
   EXPECT_EQ(offered, (QStringList{"LON1", "LON2", "PIPE"}));  // the driver list, PIPE included
   EXPECT_EQ(LonTalkSettings().NetworkInterface(), "LON2");
-  EXPECT_EQ(StatusLines().last(), QString::number(DemoDeviceCount) + " devices found.");
+  EXPECT_EQ(LastStatusLine(), QString::number(DemoDeviceCount) + " devices found.");
 }
 
 TEST_F(WizardTest, ClosingTheErrorDialogEndsTheWizardWithABlankReason) {
@@ -207,15 +207,15 @@ TEST_F(WizardTest, ClosingTheErrorDialogEndsTheWizardWithABlankReason) {
   boxes.expect("Palix Flash Download Wizard", "  The wizard will now shut down.")
       .icon(platform::mb::Critical)
       .answer(platform::mr::OK);
-  Click(frmWizard::Next);
+  Click(WizardCmd::Next);
   EXPECT_EQ(ended, 1);
-  EXPECT_EQ(stateMgr->ProgramState(), ps::Uninitialized);
+  EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::Uninitialized);
   EXPECT_EQ(boxes.remaining(), 0);
 }
 
 TEST_F(WizardTest, HelpAndF1OpenTheContextOfThePage) {
   StartAndEnable();
-  Click(frmWizard::Help);
+  Click(WizardCmd::Help);
   window->Form_KeyDown(112);
   ASSERT_TRUE(Discover());
   window->activateWindow();
@@ -228,43 +228,53 @@ TEST_F(WizardTest, HelpAndF1OpenTheContextOfThePage) {
   EXPECT_EQ(requests[1].context, 300);
   EXPECT_EQ(requests[2].context, 310);
   // Back to the intro: the same full path.
-  Click(frmWizard::Back);
+  Click(WizardCmd::Back);
   clock->RunFor(1000);
-  Click(frmWizard::Help);
+  Click(WizardCmd::Help);
   EXPECT_EQ(platform::HelpRequests().last().helpFile, file);
   EXPECT_EQ(platform::HelpRequests().last().context, 300);
 }
 
 TEST(WizardHelp, ContextOfEachWizardState) {
-  EXPECT_EQ(MHelp::WizardHelpContext(0, 0), 300);
-  EXPECT_EQ(MHelp::WizardHelpContext(1, 0), 310);
-  EXPECT_EQ(MHelp::WizardHelpContext(2, 0), 320);
-  EXPECT_EQ(MHelp::WizardHelpContext(3, 3), 340);
-  EXPECT_EQ(MHelp::WizardHelpContext(3, 4), 330);
-  EXPECT_EQ(MHelp::WizardHelpContext(4, 0), 350);
-  EXPECT_EQ(MHelp::WizardHelpContext(5, 0), 360);
-  EXPECT_EQ(MHelp::WizardHelpContext(6, 0), 0);
+  EXPECT_EQ(MHelp::WizardHelpContext(FDWizardState{0}, 0), 300);
+  EXPECT_EQ(MHelp::WizardHelpContext(FDWizardState{1}, 0), 310);
+  EXPECT_EQ(MHelp::WizardHelpContext(FDWizardState{2}, 0), 320);
+  EXPECT_EQ(MHelp::WizardHelpContext(FDWizardState{3}, 3), 340);
+  EXPECT_EQ(MHelp::WizardHelpContext(FDWizardState{3}, 4), 330);
+  EXPECT_EQ(MHelp::WizardHelpContext(FDWizardState{4}, 0), 350);
+  EXPECT_EQ(MHelp::WizardHelpContext(FDWizardState{5}, 0), 360);
+  EXPECT_EQ(MHelp::WizardHelpContext(FDWizardState{6}, 0), 0);
 }
 
 TEST_F(WizardTest, AServerOnTheLinkEndsTheWizard) {
   struct Case {
     bool permanent;
-    int text;
+    const char* text;
     bool connectAfter;
   };
-  for (const Case c : {Case{false, 3458, false}, Case{true, 3472, true}}) {
+  const Case cases[] = {
+      {false,
+       "The wizard has detected another Palix service tool on the link. To run the wizard, you must shut down all "
+       "other Palix service tools on the link. The wizard will now shut down.",
+       false},
+      {true,
+       "The wizard has detected a network server on the link. To run the wizard, you must shut down all other "
+       "servers on the link. The wizard will now shut down.",
+       true},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.permanent ? "permanent" : "not permanent");
     TearDown();
     SetUp();
     StartAndEnable();
     ScriptedBoxes boxes;
-    boxes.expect("Palix Flash Download Wizard", fdw::Res(c.text)).icon(platform::mb::Exclamation);
+    boxes.expect("Palix Flash Download Wizard", c.text).icon(platform::mb::Exclamation);
     bool bConnect = true;
     bool bPermanent = c.permanent;
     stateMgr->ServerFoundConnect.raise(bConnect, bPermanent);
     EXPECT_EQ(bConnect, c.connectAfter);
     EXPECT_EQ(ended, 1);
-    EXPECT_FALSE(Enabled(frmWizard::Cancel));
+    EXPECT_FALSE(Enabled(WizardCmd::Cancel));
   }
 }
 
@@ -273,7 +283,7 @@ TEST_F(WizardTest, StatusLinesAppearOnlyOnTheDiscoveryPageAndAtTheExit) {
   wizardStateMgr->AddWizardStatusLine("on the intro");
   EXPECT_TRUE(StatusLines().isEmpty());
   ASSERT_TRUE(Discover());
-  Click(frmWizard::Next);
+  Click(WizardCmd::Next);
   const int lines = window->lstS1StatusList->count();
   wizardStateMgr->AddWizardStatusLine("on the image page");
   EXPECT_EQ(window->lstS1StatusList->count(), lines);
@@ -288,7 +298,35 @@ TEST_F(WizardTest, TheEnginesTerminationRequestShowsItsReason) {
   QString sMsg = "Link lost.";
   stateMgr->TerminateApplication.raise(bError, sMsg);
   EXPECT_EQ(ended, 1);
-  EXPECT_EQ(stateMgr->ProgramState(), ps::Uninitialized);
+  EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::Uninitialized);
+}
+
+}  // namespace
+}  // namespace wizardtest
+
+namespace wizardtest {
+namespace {
+
+// A program state manager whose flash services end the program as they start.
+class EndsWhileInitialising : public CFDStateMgr {
+ public:
+  void InitFSServices() override { StateChange(FDProgramState::ShuttingDown, "Services gone."); }
+};
+
+TEST_F(WizardTest, AStepGoesNoFurtherOnceTheWizardShutDownInsideOneOfItsRequests) {
+  stateMgr = std::make_shared<EndsWhileInitialising>();
+  MMain::InstallObjects(stateMgr, wizardStateMgr, std::make_shared<CFDLogMgr>(), window);
+  wizardStateMgr->Init(stateMgr);
+  ScriptedBoxes boxes;  // an end without an error shows no box
+  Start();
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(wizardStateMgr->shutDown());
+  // The intro asked for nothing after the end (Ready would follow) and did
+  // not enable its buttons on a window that is gone.
+  EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::Uninitialized);
+  EXPECT_FALSE(Enabled(WizardCmd::Help));
+  EXPECT_FALSE(Enabled(WizardCmd::Cancel));
+  EXPECT_EQ(window->mousePointer(), MousePointer::Hourglass);
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// Pages 5 and 6: confirming the setup and the download itself.
+#include "flashwizard/wizard/frmWizard.h"
+#include "flashwizard/wizard/wizard_layout.h"
+#include "platform/controls/list_view.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using wizard::layout::label;
+using wizard::layout::name;
+
+void frmWizard::buildConfirmPage() {
+  QFrame* p = newPage(5);
+  auto* b = pageBody(p);
+  auto* title = label("Step 4. Confirm the setup and start the flash download", p, true, 3);
+  name(title, "lblS4Txt");
+  b->addWidget(title);
+  auto* characteristics = label("You have set up a flash download with the following characteristics:", p);
+  name(characteristics, "lblS4Characteristics");
+  b->addWidget(characteristics);
+  b->addLayout(wizard::layout::labelPairs(p, {
+       {"lblS4DeviceType", "Device type:"},
+       {"lblS4ImageFile", "Image file type:"},
+       {"lblS4ImageFileProgram", "Image file program ID:"},
+       {"lblS4ImageFileRevision", "Image file revision:"},
+       {"lblS4ImageFileName", "Image file name:"}}));
+  auto* targets = new QLabel("Target devices:", p);
+  name(targets, "lblS4TargetDevices");
+  b->addWidget(targets);
+  lvwS4TargetDevicesList = new controls::ListView(p);
+  name(lvwS4TargetDevicesList, "lvwS4TargetDevicesList", "Target devices");
+  lvwS4TargetDevicesList->setColumns({"Device Name", "Neuron ID", "Program ID", "Rev", "Status"});
+  connect(lvwS4TargetDevicesList, &controls::ListView::columnClick, this,
+          [this](int column) { guarded([&] { SortListByColumn(lvwS4TargetDevicesList, column); }); });
+  b->addWidget(lvwS4TargetDevicesList, 1);
+  b->addWidget(label("Verify your selections, then click the Download button.", p));
+}
+
+void frmWizard::buildDownloadPage() {
+  QFrame* p = newPage(6);
+  auto* b = pageBody(p);
+  auto* title = label("Step 5. Download", p, true, 3);
+  name(title, "lblS5Txt");
+  b->addWidget(title);
+  b->addWidget(label("The wizard is downloading the image file to the target devices. When the download is "
+                     "complete, click the Finish button to exit the wizard. If you want to download to additional "
+                     "devices, click the Back button.", p));
+  auto* status = label("Status:", p);
+  name(status, "lblS5Status");
+  b->addWidget(status);
+  lblS5StatusList = new QListWidget(p);
+  name(lblS5StatusList, "lblS5StatusList", "Status");
+  b->addWidget(lblS5StatusList, 1);
+  lblS5DwnldSeqStatus = new QLabel(p);
+  name(lblS5DwnldSeqStatus, "lblS5DwnldSeqStatus");
+  b->addWidget(lblS5DwnldSeqStatus);
+  auto* row = new QHBoxLayout;
+  pbarS5DwnldSeqStatus = new QProgressBar(p);
+  name(pbarS5DwnldSeqStatus, "pbarS5DwnldSeqStatus", "Download progress");
+  pbarS5DwnldSeqStatus->setTextVisible(false);
+  cmdS5Cancel = new QPushButton("&Cancel", p);
+  name(cmdS5Cancel, "cmdS5Cancel", cmdS5Cancel->text());
+  cmdS5Cancel->setAutoDefault(false);
+  cmdS5Cancel->setEnabled(false);
+  row->addWidget(pbarS5DwnldSeqStatus, 1);
+  row->addWidget(cmdS5Cancel);
+  b->addLayout(row);
+}

@@ -1,0 +1,142 @@
+// Pages 3 and 4: the target devices (the maker's images on page 3, other
+// makers' images on page 4) and the row rules of their lists.
+#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/wizard/CFDWizardStateMgr.h"
+#include "flashwizard/wizard/frmWizard.h"
+#include "flashwizard/wizard/wizard_layout.h"
+#include "platform/controls/list_view.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using wizard::layout::label;
+using wizard::layout::name;
+
+void frmWizard::buildTargetPage(int page) {
+  QFrame* p = newPage(page);
+  auto* b = pageBody(p);
+  b->addWidget(label("Step 3. Review and refine the target device list", p, true, 3));
+  auto* list = new controls::ListView(p);
+  list->setCheckboxes(true);
+  if (page == 3) {
+    lblS3HTargetDevices = new QLabel("&Possible target devices:", p);
+    name(lblS3HTargetDevices, "lblS3HTargetDevices");
+    lblS3HTargetDevices->setBuddy(list);
+    b->addWidget(lblS3HTargetDevices);
+    name(list, "lvwS3HTargetDevicesList", lblS3HTargetDevices->text());
+    list->setColumns({"Device Name", "Neuron ID", "Program ID", "Rev", "Status", "DeviceID"});
+    list->setColumnHiddenAt(5, true);
+    lvwS3HTargetDevicesList = list;
+  } else {
+    auto* row = new QHBoxLayout;
+    auto* pid = new QLabel("&Program ID:", p);
+    name(pid, "lblS3NHProgramID");
+    cboS3NHProgramIDs = new QComboBox(p);
+    name(cboS3NHProgramIDs, "cboS3NHProgramIDs", pid->text());
+    cboS3NHProgramIDs->setMinimumWidth(220);
+    pid->setBuddy(cboS3NHProgramIDs);
+    row->addWidget(pid);
+    row->addWidget(cboS3NHProgramIDs);
+    row->addStretch(1);
+    b->addLayout(row);
+    auto* caption = new QLabel("&Target devices:", p);
+    name(caption, "lblS3NHTargetDevices");
+    caption->setBuddy(list);
+    b->addWidget(caption);
+    name(list, "lvwS3NHTargetDevicesList", caption->text());
+    list->setColumns({"Neuron ID", "Status", "DeviceID"});
+    list->setColumnHiddenAt(2, true);
+    lvwS3NHTargetDevicesList = list;
+  }
+  b->addWidget(list, 1);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  const bool hostPage = page == 3;
+  for (WizardCmd index : hostPage ? std::array{WizardCmd::S3HSelectAll, WizardCmd::S3HClearAll}
+                                  : std::array{WizardCmd::S3NHSelectAll, WizardCmd::S3NHClearAll}) {
+    const bool selectAll = index == WizardCmd::S3HSelectAll || index == WizardCmd::S3NHSelectAll;
+    row->addWidget(newCmdButton(index, selectAll ? "&Select All" : "&Clear All", p));
+  }
+  b->addLayout(row);
+  const int statusSubItem = hostPage ? 4 : 1;
+  connect(list, &controls::ListView::itemCheck, this, [this, list, statusSubItem](int row) {
+    guarded([&] {
+      ApplyRowRule(list, row, statusSubItem);
+      UpdateStep3Buttons(list, row, statusSubItem);
+    });
+  });
+  connect(list, &controls::ListView::rowClick, this, [this, list, statusSubItem](int) {
+    guarded([&] { UpdateStep3Buttons(list, list->selectedRow(), statusSubItem); });
+  });
+  connect(list, &controls::ListView::columnClick, this,
+          [this, list](int column) { guarded([&] { SortListByColumn(list, column); }); });
+}
+
+bool frmWizard::IsBlockedStatus(const QString& status) {
+  for (int id : {6806, 6810, 6813, 6802, 6804, 6805})
+    if (fdw::HasRes(id) && status == fdw::Res(id)) return true;
+  return false;
+}
+
+void frmWizard::ApplyRowRule(controls::ListView* list, int row, int statusSubItem) {
+  if (!list || list->count() == 0 || row < 0) return;
+  if (IsBlockedStatus(list->subItem(row, statusSubItem))) {
+    list->setChecked(row, false);
+    list->setSelectedRow(row + 1 < list->count() ? row + 1 : 0);
+  } else {
+    list->setSelectedRow(row);
+  }
+}
+
+void frmWizard::UpdateStep3Buttons(controls::ListView* list, int row, int statusSubItem) {
+  ApplyRowRule(list, row, statusSubItem);
+  auto mgr = wizard::WizardStateMgr();
+  const bool enable = mgr && mgr->Step3EnableNext();
+  buttons_[WizardCmd::Next]->setEnabled(enable);
+  buttons_[WizardCmd::Next]->setDefault(enable);
+  const bool hostPage = !mgr || mgr->Step3Frame() == 3;
+  QPushButton* selectAll = buttons_[hostPage ? WizardCmd::S3HSelectAll : WizardCmd::S3NHSelectAll];
+  QPushButton* clearAll = buttons_[hostPage ? WizardCmd::S3HClearAll : WizardCmd::S3NHClearAll];
+  if (enable) {
+    clearAll->setEnabled(true);
+  } else if (selectAll->isEnabled()) {
+    selectAll->setDefault(true);
+    selectAll->setFocus();
+    clearAll->setEnabled(false);
+  } else if (buttons_[WizardCmd::Back]->isEnabled()) {
+    buttons_[WizardCmd::Back]->setFocus();
+  }
+}
+
+void frmWizard::SetAllTargetsChecked(bool bCheck) {
+  auto mgr = wizard::WizardStateMgr();
+  controls::ListView* list = mgr ? mgr->Step3ListView() : lvwS3HTargetDevicesList;
+  const int statusSubItem = list == lvwS3NHTargetDevicesList ? 1 : 4;
+  bool anyChecked = false;
+  for (int row = 0; row < list->count(); ++row) {
+    const bool on = bCheck && !IsBlockedStatus(list->subItem(row, statusSubItem));
+    list->setChecked(row, on);
+    anyChecked = anyChecked || on;
+  }
+  const bool hostPage = !mgr || mgr->Step3Frame() == 3;
+  QPushButton* selectAll = buttons_[hostPage ? WizardCmd::S3HSelectAll : WizardCmd::S3NHSelectAll];
+  QPushButton* clearAll = buttons_[hostPage ? WizardCmd::S3HClearAll : WizardCmd::S3NHClearAll];
+  if (!bCheck) {
+    selectAll->setDefault(true);
+    selectAll->setFocus();
+  }
+  clearAll->setEnabled(bCheck);
+  buttons_[WizardCmd::Next]->setEnabled(anyChecked);
+  if (anyChecked) buttons_[WizardCmd::Next]->setFocus();
+}
+
+void frmWizard::SortListByColumn(controls::ListView* list, int column) {
+  if (list->sortColumn() == column)
+    list->sortBy(column, !list->sortDescending());
+  else
+    list->sortBy(column, false);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// What the wizard's pages and dialogs share of their layout: word-wrapped
+// labels, separator lines, the wizard's icon, and accessible names made from
+// captions.
+#include <QPixmap>
+#include <QString>
+#include <initializer_list>
+
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QWidget;
+
+namespace wizard::layout {
+
+// A word-wrapped label, bold and larger when asked.
+QLabel* label(const QString& text, QWidget* parent, bool bold = false, int pointDelta = 0);
+// A sunken horizontal separator line.
+QFrame* line(QWidget* parent);
+// The wizard's icon: a controller chip with a download arrow.
+QPixmap wizardIcon();
+
+// Label pairs, one row each: the caption in element 0 (objectName control + "0"),
+// the value in element 1 (control + "1"), the values' column stretching.
+struct LabelPair {
+  const char* control;
+  const char* caption;
+};
+QGridLayout* labelPairs(QWidget* parent, std::initializer_list<LabelPair> pairs);
+
+// A caption as a screen reader says it: without its "&" marks.
+QString plainCaption(const QString& caption);
+// Names a control (its objectName) and gives it the accessible name spoken
+// for it.
+void name(QWidget* control, const QString& objectName, const QString& accessibleName = QString());
+
+}  // namespace wizard::layout

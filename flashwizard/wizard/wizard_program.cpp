@@ -1,0 +1,45 @@
+#include "flashwizard/wizard/wizard_program.h"
+
+#include "flashwizard/engine/MMain.h"
+#include "flashwizard/wizard/CFDWizardStateMgr.h"
+#include "flashwizard/wizard/frmWizard.h"
+#include "flashwizard/wizard/wizard_layout.h"
+#include "platform/process_state.h"
+
+#include <QCoreApplication>
+
+namespace wizard {
+
+namespace {
+std::function<void()> g_endHandler;
+bool g_ended = false;
+
+const platform::state::Registration kEndState(
+    "wizard program end", platform::state::Kind::Reset, [] { return g_ended || g_endHandler != nullptr; },
+    [] {
+      g_ended = false;
+      g_endHandler = nullptr;
+    });
+}  // namespace
+
+std::shared_ptr<frmWizard> WizardWindow() { return std::dynamic_pointer_cast<frmWizard>(MMain::FDWizard()); }
+
+std::shared_ptr<CFDWizardStateMgr> WizardStateMgr() {
+  return std::dynamic_pointer_cast<CFDWizardStateMgr>(MMain::FDWizardStateMgr());
+}
+
+QPixmap ProgramIcon() { return layout::wizardIcon(); }
+
+void SetEndProgramHandler(std::function<void()> handler) { g_endHandler = std::move(handler); }
+
+void EndProgram() {
+  g_ended = true;
+  if (g_endHandler)
+    g_endHandler();
+  else
+    QCoreApplication::exit(0);
+}
+
+bool ProgramEnded() { return g_ended; }
+
+}  // namespace wizard

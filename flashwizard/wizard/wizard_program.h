@@ -1,0 +1,29 @@
+#pragma once
+// The running wizard as the program holds it: its window and state manager
+// (through the start-up accessors), its icon, and the end of the program.
+#include <QPixmap>
+#include <functional>
+#include <memory>
+
+class CFDWizardStateMgr;
+class frmWizard;
+
+namespace wizard {
+
+// The wizard window and state manager of the running program; empty when
+// there are none.
+std::shared_ptr<frmWizard> WizardWindow();
+std::shared_ptr<CFDWizardStateMgr> WizardStateMgr();
+
+// The program's icon (the window icon of its dialogs).
+QPixmap ProgramIcon();
+
+// Ending the program "at once": the window has been unloaded; the handler
+// leaves the message loop (QCoreApplication::exit by default; tests record).
+// Both the handler and the ended mark are process-wide state, reset after
+// each test.
+void SetEndProgramHandler(std::function<void()> handler);
+void EndProgram();
+bool ProgramEnded();
+
+}  // namespace wizard
