@@ -145,10 +145,10 @@ QPushButton* cfrmMessageBox::CancelButton() const {
 }
 
 long cfrmMessageBox::CodeOf(const QPushButton* button) const {
-  if (button == cmdCancel) return CodeCancel;
-  if (button == cmdYes) return CodeYes;
-  if (button == cmdNo) return CodeNo;
-  return CodeOK;
+  if (button == cmdCancel) return ResultCancel;
+  if (button == cmdYes) return ResultYes;
+  if (button == cmdNo) return ResultNo;
+  return ResultOK;
 }
 
 void cfrmMessageBox::Form_Load() {

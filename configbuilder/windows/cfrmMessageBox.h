@@ -18,11 +18,7 @@ class cfrmMessageBox : public QDialog, public MessageBoxCB {
   Q_OBJECT
 
  public:
-  // Button codes (the results).
-  static constexpr long CodeOK = 1;
-  static constexpr long CodeCancel = 2;
-  static constexpr long CodeYes = 6;
-  static constexpr long CodeNo = 7;
+  // The buttons answer with the result codes of MessageBoxCB.
   // Design lengths in twips.
   static constexpr int Gap = 120;
   static constexpr int ClientWidth = 6450;
@@ -88,10 +84,10 @@ class cfrmMessageBox : public QDialog, public MessageBoxCB {
   bool Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
   void Form_Unload();
 
-  void cmdOkay_Click() { Close(CodeOK); }
-  void cmdCancel_Click() { Close(CodeCancel); }
-  void cmdYes_Click() { Close(CodeYes); }
-  void cmdNo_Click() { Close(CodeNo); }
+  void cmdOkay_Click() { Close(ResultOK); }
+  void cmdCancel_Click() { Close(ResultCancel); }
+  void cmdYes_Click() { Close(ResultYes); }
+  void cmdNo_Click() { Close(ResultNo); }
 
   // Closed without a button (close box, system menu): the cancel button's answer.
   void reject() override;
