@@ -1,0 +1,93 @@
+// The header read of a folder of 10,000 configuration files against a bare
+// loop that opens each file and reads its first 175 bytes; the report ends
+// with the ratio of the two.
+//
+//   build/test/bench/palix_cb_bench
+#include "configbuilder/workspace/cPCFInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int Files = 10000;
+
+const QString& Folder() {
+  static QTemporaryDir dir;
+  static bool made = false;
+  if (!made) {
+    made = true;
+    for (int i = 0; i < Files; ++i) {
+      QByteArray content(400, '-');
+      const QByteArray signature = i % 3 == 0 ? "Palix" : i % 3 == 1 ? "Brind" : "00001";
+      content.replace(0, 5, signature);
+      content.replace(40 + i % 50, 16, "89F3A70A12030401");
+      QFile f(dir.filePath(QStringLiteral("Box %1.pcf").arg(i)));
+      f.open(QIODevice::WriteOnly);
+      f.write(content);
+    }
+  }
+  static const QString path = dir.path();
+  return path;
+}
+
+QStringList Names() { return QDir(Folder()).entryList({QStringLiteral("*.pcf")}, QDir::Files, QDir::Unsorted); }
+
+void HeaderReadOfFolder(benchmark::State& state) {
+  const QDir dir(Folder());
+  for (auto _ : state) {
+    cPCFInfo info;
+    int found = 0;
+    for (const QString& name : Names()) found += info.GetPCFProgID(dir.filePath(name)).isEmpty() ? 0 : 1;
+    if (found != Files) state.SkipWithError("a header was not recognised");
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * Files);
+}
+BENCHMARK(HeaderReadOfFolder)->Unit(benchmark::kMillisecond);
+
+void BareReadOf175Bytes(benchmark::State& state) {
+  const QDir dir(Folder());
+  for (auto _ : state) {
+    qint64 bytes = 0;
+    for (const QString& name : Names()) {
+      QFile f(dir.filePath(name));
+      if (f.open(QIODevice::ReadOnly)) bytes += f.read(175).size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * Files);
+}
+BENCHMARK(BareReadOf175Bytes)->Unit(benchmark::kMillisecond);
+
+// The console report, with the real time per iteration of each run kept.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.iterations > 0) times[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto header = reporter.times.find("HeaderReadOfFolder");
+  const auto bare = reporter.times.find("BareReadOf175Bytes");
+  if (header != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
+    std::printf("Header read / bare 175-byte read: %.2f\n", header->second / bare->second);
+  benchmark::Shutdown();
+  return 0;
+}

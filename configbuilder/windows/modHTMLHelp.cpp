@@ -1,0 +1,30 @@
+#include "configbuilder/windows/modHTMLHelp.h"
+
+#include "platform/app.h"
+#include "platform/error.h"
+#include "platform/help.h"
+
+#include <QDir>
+#include <QVariant>
+#include <QWidget>
+
+namespace modHTMLHelp {
+
+namespace {
+constexpr const char* ContextProperty = "HelpContextID";
+}  // namespace
+
+int HelpContextID(const QWidget* frm) { return frm ? frm->property(ContextProperty).toInt() : 0; }
+
+void SetHelpContextID(QWidget* frm, int context) {
+  if (frm) frm->setProperty(ContextProperty, context);
+}
+
+QString HelpFile() { return QDir(platform::ProgramFolder()).filePath(QString::fromLatin1(HelpFileName)); }
+
+void ShowFormHelp(QWidget* frm) {
+  if (!frm) platform::Raise(platform::err::ObjectNotSet);
+  platform::ShowHelp(HelpFile(), HelpContextID(frm));
+}
+
+}  // namespace modHTMLHelp

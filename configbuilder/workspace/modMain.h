@@ -1,0 +1,65 @@
+#pragma once
+// The configuration builder's shared helpers: its string table, the message
+// texts with their "%s" (a text) and "%0" (a number) tokens, the display form
+// of program IDs, the version text, the shared templates folder and the
+// caption localiser's rule. The window-side helpers (a window's captions, the
+// topmost state) live in configbuilder/windows.
+#include <QString>
+#include <memory>
+#include <variant>
+
+class cRegistryCB;
+
+namespace modMain {
+
+// The program's title, also its settings key and the window title it runs under.
+inline constexpr const char* AppTitle = "Palix Configuration Builder";
+
+// The program's version (this release is 1.1).
+struct AppVersion {
+  int major = 1;
+  int minor = 1;
+  int revision = 0;
+};
+inline constexpr AppVersion CurrentVersion{};
+
+// The settings store of the program run: created by start-up, released when
+// the main window unloads.
+extern std::shared_ptr<cRegistryCB> g_oRegistry;
+
+// Makes PalixCB's string table the one platform::LoadResString reads.
+void UseCBStringTable();
+
+// The string-table entry; never fails: a missing entry gives
+// "Internal Error: <number>, Loading String Resource #<id>".
+QString LoadResText(int id);
+
+// The first "%s" replaced by sValue (which is not searched again).
+QString ReplaceTextToken(const QString& sText, const QString& sValue);
+
+// The first "%0" and its pattern (the token's "0" and every "0" and "." right
+// after it) replaced by the number written in that pattern.
+QString ReplaceNumberToken(const QString& sText, double dNumber);
+
+// A text used as it is, or a string id loaded; then the number token, then the
+// text token filled.
+QString FormatMsg(const std::variant<QString, int>& vTextOrId, double dNumber, const QString& sValue);
+
+// String id filled "%s", "%0", "%s" in that order.
+QString LoadMsg(int id, const QString& sText1, double dNumber, const QString& sText2);
+
+// 16 characters shown as 6-4-4-2 joined by "-"; any other length unchanged.
+QString FormatProgramID(const QString& sProgID);
+
+// "major.minor.revision" as "0." "00." "0000".
+QString GetAppVersion(const AppVersion& version = CurrentVersion);
+
+// The shared configuration-templates folder, or empty while it does not exist.
+QString GetSharedConfigsFolder();
+
+// A caption of the form "NNN:text" (NNN a number, blanks ignored) becomes
+// string-table entry NNN; any other caption, or one whose entry cannot be
+// loaded, comes back unchanged.
+QString LocalizeCaption(const QString& sCaption);
+
+}  // namespace modMain

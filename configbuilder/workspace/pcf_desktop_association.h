@@ -1,0 +1,59 @@
+#pragma once
+// The ".pcf" association of the user's desktop, kept beside the one in the
+// registry store: a shared-mime-info type for "*.pcf" whose glob outweighs
+// the types that already claim the extension, a .desktop file that opens a
+// file with the configuration builder, and that file as the type's default in
+// mimeapps.list. Everything is written for the current user only, below
+// $XDG_DATA_HOME and $XDG_CONFIG_HOME, each file through QSaveFile.
+#include <QString>
+#include <functional>
+
+namespace pcfdesktop {
+
+inline constexpr const char* MimeType = "application/x-palix-config";
+inline constexpr const char* DesktopFileName = "palix-cb.desktop";
+inline constexpr const char* PackageFileName = "palix-config.xml";
+
+// The user's data and configuration folders ($XDG_DATA_HOME, else
+// ~/.local/share; $XDG_CONFIG_HOME, else ~/.config).
+QString DataHome();
+QString ConfigHome();
+
+QString PackageFilePath();   // <data home>/mime/packages/palix-config.xml
+QString DesktopFilePath();   // <data home>/applications/palix-cb.desktop
+QString MimeAppsListPath();  // <config home>/mimeapps.list
+
+// The Exec line's command for the program file sAppPath (quoted and escaped
+// as desktop entries require); empty for a path that cannot be written there
+// (one holding a line break or another control character).
+QString ExecCommand(const QString& sAppPath);
+
+// The glob weight that outweighs every other type claiming "*.pcf" in the
+// shared-mime-info databases of the data folders (at least 60, at most 100).
+int GlobWeight();
+
+// Writes the three entries; a step that fails leaves the others as written.
+void Write(const QString& sAppPath);
+
+enum class State {
+  Ours,     // every entry there and opening sAppPath
+  Missing,  // an entry missing: nothing usable is registered
+  Other,    // the user chose another program, or another command is registered
+};
+State Verify(const QString& sAppPath);
+
+// True when mimeapps.list names another program as the type's default.
+bool OtherProgramChosen();
+
+// mimeapps.list's text with the type's default set to the desktop file; every
+// other line kept as it stands.
+QString WithDefault(const QString& mimeAppsText);
+
+// Tells the desktop that the associations changed: rebuilds the user's
+// shared-mime-info database where update-mime-database is installed (started,
+// not waited for). Tests install their own notifier (nullptr: the standard one).
+using Notifier = std::function<void()>;
+void SetNotifier(Notifier notifier);
+void NotifyAssociationChanged();
+
+}  // namespace pcfdesktop

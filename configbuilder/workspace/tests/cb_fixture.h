@@ -1,0 +1,58 @@
+#pragma once
+// What the workspace tests share: the string table, a scripted message box,
+// and small files in a temporary folder.
+#include "configbuilder/workspace/message_box_cb.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <gtest/gtest.h>
+
+namespace cbtest {
+
+// One box the code showed.
+struct ShownBox {
+  QString title;
+  QString text;
+  long icon = 0;
+  long style = 0;
+};
+
+// The program's message box for a test: every box must be expected, in
+// order; each answers as scripted. An unexpected box fails the test and
+// answers Cancel (2).
+class ScriptedMessageBox : public MessageBoxCB {
+ public:
+  ScriptedMessageBox();
+  ~ScriptedMessageBox() override;
+
+  // Expects a box with this title (text checked when not empty).
+  ScriptedMessageBox& expect(const QString& title, const QString& text, long icon, long style, long answer);
+
+  long DisplayMsg(const QString& sTitle, const QString& sMsg, long mbiIconCode, long mbsStyle, short riBtn1Text,
+                  short riBtn2Text, short riBtn3Text, QWidget* frm, long mbpPos, bool bAutoFocus) override;
+
+  const QList<ShownBox>& shown() const { return shown_; }
+
+ private:
+  struct Expected {
+    ShownBox box;
+    long answer;
+  };
+  QList<Expected> expected_;
+  QList<ShownBox> shown_;
+};
+
+// Loads PalixCB's string table for every test.
+class CBTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+};
+
+// Writes a file (and its folders); returns its path.
+QString WriteFile(const QString& path, const QByteArray& content = QByteArray("x"));
+
+// Makes a file or folder read-only (the owner's write bit) or writable.
+void SetReadOnly(const QString& path, bool readOnly);
+
+}  // namespace cbtest
