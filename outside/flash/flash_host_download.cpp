@@ -110,7 +110,7 @@ void FlashHostDownload::Setup(const std::shared_ptr<ImageFilesInfo>& imageSet, c
   d->hostDevices = std::make_shared<platform::KeyedCollection<QString>>();
   d->queryList.clear();
   d->queryNext = 0;
-  for (const lonsim::Device* dev : std::as_const(*d->network).devices())
+  for (const lonsim::Device* dev : d->network->devices())
     if (dev->onLink && dev->kind == 1) d->queryList << dev->neuronId;
   schedule(0);
 }
@@ -153,7 +153,7 @@ void FlashHostDownload::StartDownload(const std::shared_ptr<LinkDevice>& device,
   d->pos = 0;
   d->sub = 0;
   d->status = d->plan.first() == Phase::Save ? 1 : (d->plan.first() == Phase::Remove ? 8 : 4);
-  const lonsim::Device* dev = std::as_const(*d->network).device(d->nid);
+  const lonsim::Device* dev = d->network->findDevice(d->nid);
   d->items = dev ? static_cast<int>(dev->configProperties.size()) : 0;
   if (dev)
     for (const lonsim::NetworkVariable& nv : dev->networkVariables) d->items += nv.writable ? 1 : 0;
@@ -257,7 +257,7 @@ void FlashHostDownload::run() {
       if (!announce(8, QStringLiteral("Removing the device from the link..."))) return;
       if (!attempt(8, [&] {
             d->network->beginStep("RemoveDevice", {d->nid});
-            d->network->removeDevice(d->nid);
+            d->network->removeFromLink(d->nid);
           }))
         return;
       d->removed = true;
@@ -326,7 +326,7 @@ void FlashHostDownload::run() {
       if (!announce(9, QStringLiteral("Adding the device to the link..."))) return;
       if (!attempt(9, [&] {
             d->network->beginStep("AddDevice", {d->nid});
-            d->network->addDevice(d->nid);
+            d->network->addToLink(d->nid);
           }))
         return;
       d->removed = false;

@@ -89,7 +89,7 @@ namespace {
 std::shared_ptr<DirectoryEntries> Entries(const std::function<bool(const lonsim::Device&)>& wanted) {
   auto out = std::make_shared<DirectoryEntries>();
   auto network = linksvc::CurrentNetwork();
-  for (const lonsim::Device* d : std::as_const(*network).devices()) {
+  for (const lonsim::Device* d : network->devices()) {
     if (!d->onLink || d->kind != 1 || !wanted(*d)) continue;
     out->Add(linksvc::EntryFor(network, d->neuronId), d->neuronId);
   }
@@ -112,12 +112,12 @@ std::shared_ptr<DirectoryEntries> DeviceDirectory::EntriesByProgramID(const QStr
 }
 
 QString DeviceDirectory::DeviceIDOf(const QString& neuronId) const {
-  const lonsim::Device* d = std::as_const(*linksvc::CurrentNetwork()).device(neuronId);
+  const lonsim::Device* d = linksvc::CurrentNetwork()->findDevice(neuronId);
   return d && d->onLink ? d->deviceId : QString();
 }
 
 QString DeviceDirectory::ProgramIDOf(const QString& neuronId) const {
-  const lonsim::Device* d = std::as_const(*linksvc::CurrentNetwork()).device(neuronId);
+  const lonsim::Device* d = linksvc::CurrentNetwork()->findDevice(neuronId);
   return d && d->onLink ? d->programId : QString();
 }
 

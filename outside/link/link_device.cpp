@@ -6,7 +6,7 @@
 namespace {
 
 const lonsim::Device& Require(const lonsim::Network& network, const QString& neuronId) {
-  const lonsim::Device* d = network.device(neuronId);
+  const lonsim::Device* d = network.findDevice(neuronId);
   if (!d) platform::Raise(lonsim::err::UnknownDevice, QStringLiteral("There is no device %1 on the link.").arg(neuronId));
   return *d;
 }
@@ -91,19 +91,19 @@ QString LinkDevice::NeuronID() const { return neuronId_; }
 
 QString LinkDevice::ProgramID() const {
   if (isInterface_) return QString();
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->programId : QString();
 }
 
 QString LinkDevice::DeviceID() const {
   if (isInterface_) return QString();
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->deviceId : QString();
 }
 
 QString LinkDevice::Name() const {
   if (isInterface_) return network_->interfaceInUse();
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->name : QString();
 }
 
@@ -120,7 +120,7 @@ void LinkDevice::DeviceModeState(int modeIndex, int& subMode, int& mode) const {
 }
 
 void LinkDevice::Refresh() {
-  if (!isInterface_ && std::as_const(*network_).device(neuronId_)) network_->queryStatus(neuronId_);
+  if (!isInterface_ && network_->findDevice(neuronId_)) network_->queryStatus(neuronId_);
 }
 
 void LinkDevice::DeviceKind(long& kind) const {

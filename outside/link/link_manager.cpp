@@ -29,9 +29,9 @@ Identity IdentityOf(const lonsim::Device& d) { return {d.neuronId, d.programId, 
 // Takes a device back onto the link (a new device ID). A device without an
 // application stays applicationless: joining the link gives it none.
 void BringBack(lonsim::Network& network, const QString& nid) {
-  const lonsim::Device* before = std::as_const(network).device(nid);
+  const lonsim::Device* before = network.findDevice(nid);
   const bool applicationless = before && before->mode == 3;
-  network.addDevice(nid);
+  network.addToLink(nid);
   if (applicationless) network.setModeState(nid, 3, 0);
 }
 
@@ -43,18 +43,18 @@ DirectoryEntry::DirectoryEntry(std::shared_ptr<lonsim::Network> network, QString
     : network_(std::move(network)), neuronId_(std::move(neuronId)) {}
 
 QString DirectoryEntry::DeviceID() const {
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->deviceId : QString();
 }
 
 QString DirectoryEntry::ProgramID() const {
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->programId : QString();
 }
 
 QString DirectoryEntry::Name() const {
   if (nameSet_) return name_;
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->name : QString();
 }
 
@@ -64,7 +64,7 @@ void DirectoryEntry::setName(const QString& name) {
 }
 
 QString DirectoryEntry::Model() const {
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->model : QString();
 }
 
@@ -147,7 +147,7 @@ std::shared_ptr<lonsim::Network> LinkManager::network() const { return d->networ
 QStringList LinkManager::foundDevices() const {
   QStringList out;
   for (const QString& nid : d->found) {
-    const lonsim::Device* dev = std::as_const(*d->network).device(nid);
+    const lonsim::Device* dev = d->network->findDevice(nid);
     if (dev && dev->onLink) out << nid;
   }
   return out;
@@ -233,13 +233,13 @@ std::shared_ptr<LinkDeviceSet> LinkManager::GetDevices(long /*options*/) {
 
 std::shared_ptr<LinkDevice> LinkManager::DeviceByID(const QString& deviceId) {
   if (deviceId.isEmpty()) return nullptr;
-  lonsim::Device* dev = d->network->deviceById(deviceId);
+  const lonsim::Device* dev = d->network->findDeviceById(deviceId);
   if (!dev || !dev->onLink) return nullptr;
   return std::make_shared<LinkDevice>(d->network, dev->neuronId);
 }
 
 std::shared_ptr<::DirectoryEntry> LinkManager::DeviceEntry(const QString& deviceId) {
-  lonsim::Device* dev = deviceId.isEmpty() ? nullptr : d->network->deviceById(deviceId);
+  const lonsim::Device* dev = deviceId.isEmpty() ? nullptr : d->network->findDeviceById(deviceId);
   if (!dev || !dev->onLink)
     platform::Raise(lonsim::err::UnknownDevice, QStringLiteral("The link knows no device %1.").arg(deviceId));
   return linksvc::EntryFor(d->network, dev->neuronId);
@@ -249,9 +249,9 @@ void LinkManager::DeviceRevision(const std::shared_ptr<LinkDevice>& device, QStr
   revision.clear();
   if (!device || device->isInterface()) return;
   const QString nid = device->NeuronID();
-  const lonsim::Device* dev = std::as_const(*d->network).device(nid);
+  const lonsim::Device* dev = d->network->findDevice(nid);
   if (!dev) return;
-  if (d->network->queryStatus(nid)) revision = std::as_const(*d->network).device(nid)->firmwareRevision;
+  if (d->network->queryStatus(nid)) revision = d->network->findDevice(nid)->firmwareRevision;
 }
 
 // --- Servers -------------------------------------------------------------------
@@ -307,7 +307,7 @@ void LinkManager::post(int delayMs, std::function<void(LinkManager&)> fn) {
 // Raises a device event on the listener (and, for an addition, on the link's
 // own events) with the device's present identity.
 void LinkManager::raiseLinkEvent(int which, const QString& neuronId) {
-  const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
+  const lonsim::Device* dev = d->network->findDevice(neuronId);
   if (!dev) return;
   const Identity id = IdentityOf(*dev);
   auto self = shared_from_this();
@@ -331,7 +331,7 @@ void LinkManager::StartDiscovery(bool /*serverFound*/, long mode, bool& started)
   auto run = std::make_shared<Discovery>();
   run->generation = ++d->generation;
   run->mode = mode;
-  for (const lonsim::Device* dev : std::as_const(*d->network).devices())
+  for (const lonsim::Device* dev : d->network->devices())
     if (dev->onLink) run->candidates << dev->neuronId;
   d->linkState = kDiscovering;
   started = true;
@@ -351,10 +351,10 @@ void LinkManager::discoveryStep(const std::shared_ptr<Discovery>& run) {
   auto self = shared_from_this();
   if (run->next < run->candidates.size()) {
     const QString nid = run->candidates[run->next++];
-    const lonsim::Device* dev = std::as_const(*d->network).device(nid);
+    const lonsim::Device* dev = d->network->findDevice(nid);
     if (dev && dev->onLink && d->network->queryStatus(nid)) {
       d->addFound(nid);
-      if (std::as_const(*d->network).device(nid)->kind == 1) {
+      if (d->network->findDevice(nid)->kind == 1) {
         ++run->announced;
         raiseLinkEvent(Added, nid);
         if (run->generation != d->generation) return;
@@ -382,7 +382,7 @@ void LinkManager::discoveryStep(const std::shared_ptr<Discovery>& run) {
   }
   if (run->mode != 1) return;
   // Devices that answer but have left the link's database come back.
-  for (const lonsim::Device* dev : std::as_const(*d->network).devices())
+  for (const lonsim::Device* dev : d->network->devices())
     if (!dev->onLink && dev->kind == 1 && dev->answering()) run->strays << dev->neuronId;
   if (!run->strays.isEmpty()) post(0, [run](LinkManager& link) { link.strayStep(run); });
 }
@@ -419,12 +419,12 @@ void LinkManager::RemoveLinkDevice(const QString& neuronId, const QString& /*pro
                                    bool& accepted) {
   accepted = false;
   if (!d->open) return;
-  const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
+  const lonsim::Device* dev = d->network->findDevice(neuronId);
   if (!dev || !dev->onLink) return;
   const QString nid = dev->neuronId;
   d->network->beginStep("RemoveDevice", {nid});
   try {
-    d->network->removeDevice(nid);
+    d->network->removeFromLink(nid);
   } catch (const platform::Error& e) {
     // A device that does not answer stays queued and is never confirmed.
     accepted = e.number() == lonsim::err::NoAnswer;
@@ -442,7 +442,7 @@ void LinkManager::AddLinkDeviceAt(const QString& neuronId, const QString& /*prog
                                   const QString& location2, bool& accepted) {
   accepted = false;
   if (!d->open) return;
-  lonsim::Device* dev = d->network->device(neuronId);
+  lonsim::Device* dev = d->network->editDevice(neuronId);
   if (!dev) return;
   const QString nid = dev->neuronId;
   if (!location1.isEmpty()) dev->location[0] = location1;
@@ -463,7 +463,7 @@ void LinkManager::AddLinkDeviceAt(const QString& neuronId, const QString& /*prog
 // A removal leaves the device's identity as it was, so the confirmation
 // names the device as the link knew it.
 void LinkManager::noteDeviceRemoved(const QString& neuronId) {
-  const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
+  const lonsim::Device* dev = d->network->findDevice(neuronId);
   if (!dev) return;
   const Identity before = IdentityOf(*dev);
   d->removeFound(dev->neuronId);
@@ -474,7 +474,7 @@ void LinkManager::noteDeviceRemoved(const QString& neuronId) {
 }
 
 void LinkManager::noteDeviceAdded(const QString& neuronId) {
-  const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
+  const lonsim::Device* dev = d->network->findDevice(neuronId);
   if (!dev) return;
   const QString nid = dev->neuronId;
   d->addFound(nid);

@@ -35,7 +35,7 @@ std::shared_ptr<DirectoryEntry> EntryFor(const std::shared_ptr<lonsim::Network>&
 QString KnownLocation(const QString& neuronId, int index) {
   if (index < 0 || index > 1 || neuronId.isEmpty()) return QString();
   try {
-    const lonsim::Device* d = std::as_const(*CurrentNetwork()).device(neuronId);
+    const lonsim::Device* d = CurrentNetwork()->findDevice(neuronId);
     return d ? d->location[index] : QString();
   } catch (const platform::Error&) {
     return QString();

@@ -35,7 +35,7 @@ TEST_F(DownloadRunTest, ANeuronAndHostDownloadOfTwoDevices) {
   EXPECT_EQ(events, QStringList({"announced 05C1A2000201", "announced 05C1A2000202", "discovered"}));
 
   auto list = std::make_shared<DeviceCollection>();
-  for (const char* nid : {"05C1A2000201", "05C1A2000202"}) list->Add(nid, Record(*net->device(nid), "H.nxe", false, "3"));
+  for (const char* nid : {"05C1A2000201", "05C1A2000202"}) list->Add(nid, Record(*net->findDevice(nid), "H.nxe", false, "3"));
   auto dm = FNServicesGlobal::FNServices()->DownloadManager();
   auto cm = FNServicesGlobal::FNServices()->ConfigManager();
   subs.push_back(dm->DownloadStatusLog.subscribe([&](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, long step) {
@@ -86,7 +86,7 @@ TEST_F(DownloadRunTest, ANeuronAndHostDownloadOfTwoDevices) {
   }
   clock_->RunUntil([&] { return events.size() == 2; }, 60000);
   EXPECT_EQ(events, QStringList({"added 05C1A2000201", "added 05C1A2000202"}));
-  EXPECT_NE(net->device("05C1A2000201")->deviceId, oldId);
+  EXPECT_NE(net->findDevice("05C1A2000201")->deviceId, oldId);
   EXPECT_EQ(fs_->LinkManager()->GetDevices(0)->Count(), 2) << "the host part finds them on the link";
 
   // Step 5: the host part, one device at a time with a fresh component.
@@ -110,7 +110,7 @@ TEST_F(DownloadRunTest, ANeuronAndHostDownloadOfTwoDevices) {
   EXPECT_EQ(events, QStringList({"step 7 VAV-201 ok", "step 7 VAV-202 ok"}));
 
   for (const char* nid : {"05C1A2000201", "05C1A2000202"}) {
-    const lonsim::Device* d = net->device(nid);
+    const lonsim::Device* d = net->findDevice(nid);
     EXPECT_EQ(d->firmwareRevision, "3.20") << nid;
     EXPECT_EQ(d->host->revisionA, "1.20") << nid;
     EXPECT_EQ(d->mode, 4) << nid;

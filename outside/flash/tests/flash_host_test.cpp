@@ -27,10 +27,10 @@ class FlashHostTest : public flashtest::FlashTest {
     subs_.push_back(c.UpdateProgressBar.subscribe([this](int v) { progress_ += v; }));
   }
   std::shared_ptr<LinkDevice> Live(const QString& nid) {
-    return fs_->LinkManager()->DeviceByID(lonsim::Network::Current()->device(nid)->deviceId);
+    return fs_->LinkManager()->DeviceByID(lonsim::Network::Current()->findDevice(nid)->deviceId);
   }
   std::shared_ptr<DownloadDevice> Target(const QString& imageFile, const QString& nid, const QString& hostCode = "3") {
-    const lonsim::Device* d = lonsim::Network::Current()->device(nid);
+    const lonsim::Device* d = lonsim::Network::Current()->findDevice(nid);
     return fs_->CreateDownloadDevice(imageFile, d->programId, true, d->mode == 3, hostCode);
   }
   // Runs until the component reports the end of its device (14 or 18).
@@ -83,8 +83,8 @@ TEST_F(FlashHostTest, AHostOnlyImageRunsEveryPhaseOnTheMessageLoop) {
   auto s2 = link->Listener()->OnDeviceModified.subscribe(
       [&](const QString& nid, const QString&, const QString&, const QString&) { linkEvents << "modified " + nid; });
   auto c = Component("HO.img", "HO.img");
-  const QString oldId = net->device("05C1A2000201")->deviceId;
-  net->device("05C1A2000201")->configProperties[0].value = QByteArray::fromHex("01F4");
+  const QString oldId = net->findDevice("05C1A2000201")->deviceId;
+  net->editDevice("05C1A2000201")->configProperties[0].value = QByteArray::fromHex("01F4");
   c->StartDownload(Live("05C1A2000201"), Target("HO.img", "05C1A2000201"));
   EXPECT_TRUE(lines_.isEmpty()) << "StartDownload returns at once";
   const auto start = now();
@@ -95,7 +95,7 @@ TEST_F(FlashHostTest, AHostOnlyImageRunsEveryPhaseOnTheMessageLoop) {
   // 8 KiB in 64 blocks of 128 bytes: a progress step every 10 blocks, and the configuration items.
   EXPECT_EQ(progress_, 6 + 5 + 5);
   EXPECT_GT(now() - start, 2500) << "the application restart";
-  const lonsim::Device* d = net->device("05C1A2000201");
+  const lonsim::Device* d = net->findDevice("05C1A2000201");
   EXPECT_EQ(d->host->revisionA, "1.21");
   EXPECT_EQ(d->host->imageName, "HO.img");
   EXPECT_TRUE(d->onLink);
@@ -113,7 +113,7 @@ TEST_F(FlashHostTest, ANeuronAndHostImageTransfersTheHostPartOnly) {
   c->StartDownload(Live("05C1A2000201"), Target("H.nxe", "05C1A2000201"));
   RunToEnd();
   EXPECT_EQ(lines_, QStringList({"status 4", "status 5", "log 6", "log 14"}));
-  EXPECT_EQ(net->device("05C1A2000201")->host->revisionA, "1.20");
+  EXPECT_EQ(net->findDevice("05C1A2000201")->host->revisionA, "1.20");
 }
 
 TEST_F(FlashHostTest, ErrorsWaitForARetry) {
@@ -137,7 +137,7 @@ TEST_F(FlashHostTest, ErrorsWaitForARetry) {
   c2->Retry(false);
   RunToEnd();
   EXPECT_EQ(lines_, QStringList({"status 4", "error 2 4", "status 4", "status 5", "log 6", "log 14"}));
-  EXPECT_EQ(net->device("05C1A2000202")->host->revisionA, "1.20");
+  EXPECT_EQ(net->findDevice("05C1A2000202")->host->revisionA, "1.20");
 }
 
 TEST_F(FlashHostTest, LockedHostsMissingTemplatesAndRefusedSaves) {
@@ -177,8 +177,8 @@ TEST_F(FlashHostTest, CancelStopsBeforeTheTransferAndFinishesADeviceInTransfer) 
   EXPECT_EQ(lines_, QStringList({"status 1", "config 5", "status 2", "log 1", "status 8", "log 8", "status 9", "log 9", "log 18"}));
   EXPECT_EQ(c->Status(), 18);
   EXPECT_EQ(c->StoppedStatus(), 4);
-  EXPECT_TRUE(net->device("05C1A2000201")->onLink);
-  EXPECT_EQ(net->device("05C1A2000201")->host->revisionA, "1.10");
+  EXPECT_TRUE(net->findDevice("05C1A2000201")->onLink);
+  EXPECT_EQ(net->findDevice("05C1A2000201")->host->revisionA, "1.10");
 
   // During the transfer: the device is finished.
   lines_.clear();
@@ -191,7 +191,7 @@ TEST_F(FlashHostTest, CancelStopsBeforeTheTransferAndFinishesADeviceInTransfer) 
   RunToEnd();
   EXPECT_EQ(lines_.last(), "log 14");
   EXPECT_EQ(c2->Status(), 18);
-  EXPECT_EQ(net->device("05C1A2000202")->host->revisionA, "1.21");
+  EXPECT_EQ(net->findDevice("05C1A2000202")->host->revisionA, "1.21");
 }
 
 TEST_F(FlashHostTest, TheComponentMayBeReleasedFromInsideItsOwnEvents) {

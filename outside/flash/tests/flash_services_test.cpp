@@ -106,8 +106,8 @@ TEST_F(FlashServicesTest, SaveConfigurationReportsEachDeviceInsideTheCall) {
   StartLink();
   auto dm = Manager();
   ListenNeuron(*dm);
-  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe"),
-                    Record(*net->device("05C1A2000103"), "V.nxe")});
+  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
+                    Record(*net->findDevice("05C1A2000103"), "V.nxe")});
   const auto before = now();
   dm->SaveConfiguration(list, list->Count());
   EXPECT_GT(now() - before, 0) << "the save takes channel time";
@@ -130,7 +130,7 @@ TEST_F(FlashServicesTest, NeuronTransferNeedsTheDriverThenReportsInsideTheCall) 
   StartLink();
   auto dm = Manager();
   ListenNeuron(*dm);
-  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe")});
+  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe")});
 
   // The link services still hold the interface's driver.
   dm->DownloadImage(list, true);
@@ -145,7 +145,7 @@ TEST_F(FlashServicesTest, NeuronTransferNeedsTheDriverThenReportsInsideTheCall) 
                                  "state -1 VAV-102 6"}));
   ASSERT_EQ(dm->Devices()->Count(), 2);
   EXPECT_EQ(dm->Devices()->At(0), list->At(0)) << "the records the caller made";
-  const lonsim::Device* d = net->device("05C1A2000101");
+  const lonsim::Device* d = net->findDevice("05C1A2000101");
   EXPECT_EQ(d->firmwareRevision, "2.10");
   EXPECT_EQ(d->image.name, "V.nxe");
   EXPECT_EQ(d->image.size, 16 * 1024);
@@ -165,7 +165,7 @@ TEST_F(FlashServicesTest, TheTransferTimeFollowsTheChannelsBitRate) {
   auto transferMs = [&](const QString& channel) {
     auto net = UseNetwork({Device("05C1A2000101", "VAV-101")}, {}, channel);
     auto dm = Manager();
-    auto list = List({Record(*net->device("05C1A2000101"), "V.nxe")});
+    auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe")});
     const auto before = now();
     dm->DownloadImage(list, true);
     EXPECT_EQ(dm->Devices()->Count(), 1) << channel.toStdString();
@@ -191,13 +191,13 @@ TEST_F(FlashServicesTest, ADeviceThatStopsAnsweringDuringTheTransferFailsAlone) 
                          Device("05C1A2000102", "VAV-102")});
   auto dm = Manager();
   ListenNeuron(*dm);
-  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe")});
+  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe")});
   dm->DownloadImage(list, true);
   EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 6", "error VAV-101 3", "log 0 VAV-101 3", "state 2 VAV-102 6",
                                  "log 1 VAV-102 3", "state -1 VAV-102 6"}));
   EXPECT_EQ(dm->Devices()->Count(), 1);
-  EXPECT_EQ(net->device("05C1A2000101")->mode, 3) << "left applicationless";
-  EXPECT_EQ(net->device("05C1A2000101")->firmwareRevision, "2.01");
+  EXPECT_EQ(net->findDevice("05C1A2000101")->mode, 3) << "left applicationless";
+  EXPECT_EQ(net->findDevice("05C1A2000101")->firmwareRevision, "2.01");
 }
 
 TEST_F(FlashServicesTest, ACancelFinishesTheDeviceInTransferAndDropsTheRest) {
@@ -212,13 +212,13 @@ TEST_F(FlashServicesTest, ACancelFinishesTheDeviceInTransferAndDropsTheRest) {
       platform::CurrentClock().schedule(100, [&] { dm->Cancel(); });
     }
   });
-  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe"),
-                    Record(*net->device("05C1A2000103"), "V.nxe")});
+  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
+                    Record(*net->findDevice("05C1A2000103"), "V.nxe")});
   dm->DownloadImage(list, true);
   EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 6", "log 1 VAV-101 3", "terminated 1 VAV-101", "state -1 VAV-101 6"}));
   EXPECT_EQ(dm->Devices()->Count(), 1);
-  EXPECT_EQ(net->device("05C1A2000101")->firmwareRevision, "2.10");
-  EXPECT_EQ(net->device("05C1A2000102")->firmwareRevision, "2.01");
+  EXPECT_EQ(net->findDevice("05C1A2000101")->firmwareRevision, "2.10");
+  EXPECT_EQ(net->findDevice("05C1A2000102")->firmwareRevision, "2.01");
 }
 
 TEST_F(FlashServicesTest, RestoreWritesTheSavedConfigurationBack) {
@@ -229,16 +229,16 @@ TEST_F(FlashServicesTest, RestoreWritesTheSavedConfigurationBack) {
   auto dm = Manager();
   auto cm = FNServicesGlobal::FNServices()->ConfigManager();
   Listen(*cm);
-  net->device("05C1A2000101")->configProperties[0].value = QByteArray::fromHex("01F4");
-  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe"),
-                    Record(*net->device("05C1A2000103"), "V.nxe")});
+  net->editDevice("05C1A2000101")->configProperties[0].value = QByteArray::fromHex("01F4");
+  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
+                    Record(*net->findDevice("05C1A2000103"), "V.nxe")});
   dm->SaveConfiguration(list, list->Count());
-  net->device("05C1A2000101")->configProperties[0].value = QByteArray::fromHex("0190");  // as an image resets it
+  net->editDevice("05C1A2000101")->configProperties[0].value = QByteArray::fromHex("0190");  // as an image resets it
   QFile::remove(flashsvc::SnapshotPath("05C1A2000103"));                                 // never saved
   cm->RestoreConfiguration(list, list->Count());
   EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 11", "log 1 VAV-101 7", "state 2 VAV-102 11", "log 0 VAV-102 7",
                                  "state 3 VAV-103 11", "log 0 VAV-103 7", "state -1 VAV-103 11"}));
-  EXPECT_EQ(net->device("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("01F4"));
+  EXPECT_EQ(net->findDevice("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("01F4"));
 }
 
 TEST_F(FlashServicesTest, DirectoryAndDownloadDevices) {
@@ -251,7 +251,7 @@ TEST_F(FlashServicesTest, DirectoryAndDownloadDevices) {
   auto others = dir->EntriesByProgramID("8000010A12030401");
   ASSERT_EQ(others->Count(), 1);
   EXPECT_EQ(others->Item("0B2200A10001")->Name(), "Sensor");
-  EXPECT_EQ(dir->DeviceIDOf("05C1A2000101"), net->device("05C1A2000101")->deviceId);
+  EXPECT_EQ(dir->DeviceIDOf("05C1A2000101"), net->findDevice("05C1A2000101")->deviceId);
   EXPECT_EQ(dir->ProgramIDOf("05C1A2000101"), "99F3A75202030410");
   auto link = StartLink(false);
   bool accepted = false;
@@ -268,7 +268,7 @@ TEST_F(FlashServicesTest, DirectoryAndDownloadDevices) {
   EXPECT_EQ(fs_->CreateDownloadDevice("Missing.nxe", "99F3A75202030410", false, false, ""), nullptr);
   flashtest::Write(images_, "Lone.nxe", flashtest::Nxe("99F3A75202030410", "PVC-100", "VAV", "2.10", 1000));
   EXPECT_EQ(fs_->CreateDownloadDevice("Lone.nxe", "99F3A75202030410", false, false, ""), nullptr) << "an incomplete set";
-  auto r = Record(*net->device("05C1A2000101"), "V.nxe");
-  net->device("05C1A2000101")->location[0] = "Floor 3";
+  auto r = Record(*net->findDevice("05C1A2000101"), "V.nxe");
+  net->editDevice("05C1A2000101")->location[0] = "Floor 3";
   EXPECT_EQ(r->Location(0), "Floor 3") << "the location the network knows";
 }

@@ -12,7 +12,7 @@ class LinkDeviceTest : public linktest::LinkTest {
  protected:
   std::shared_ptr<LinkDevice> device(const QString& nid) {
     auto link = OpenLink();
-    return link->DeviceByID(net_->device(nid)->deviceId);
+    return link->DeviceByID(net_->findDevice(nid)->deviceId);
   }
   std::shared_ptr<lonsim::Network> net_;
 };
@@ -97,15 +97,15 @@ TEST_F(LinkDeviceTest, ConfigurationPropertiesAreWrittenOnCommitAndVariablesAtOn
   EXPECT_EQ(cps->Item(0)->Value(), QByteArray::fromHex("0190"));
 
   cps->Item(0)->setValue(QByteArray::fromHex("01F4"));
-  EXPECT_EQ(net_->device("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("0190")) << "not before Commit";
+  EXPECT_EQ(net_->findDevice("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("0190")) << "not before Commit";
   cps->Commit();
-  EXPECT_EQ(net_->device("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("01F4"));
+  EXPECT_EQ(net_->findDevice("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("01F4"));
 
   // A refused write (read-only property) fails the commit and takes nothing.
   cps->Item(1)->setValue(QByteArray::fromHex("0050"));
   cps->Item(3)->setValue(QByteArray::fromHex("00000002"));
   EXPECT_THROW(cps->Commit(), platform::Error);
-  EXPECT_EQ(net_->device("05C1A2000101")->configProperties[1].value, QByteArray::fromHex("0064"));
+  EXPECT_EQ(net_->findDevice("05C1A2000101")->configProperties[1].value, QByteArray::fromHex("0064"));
 
   auto nvs = dev->NetworkVariables();
   ASSERT_EQ(nvs->Count(), 2);
