@@ -5,7 +5,9 @@
 #include "platform/app.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/file_lock.h"
 #include "platform/json.h"
+#include "platform/process_state.h"
 #include "platform/registry.h"
 
 #include <QCryptographicHash>
@@ -15,7 +17,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
@@ -31,10 +32,10 @@ constexpr const char* kSettingsValue = "NetworkDescription";
 const QString kNeuronStep = QStringLiteral("NeuronDownload");
 const QString kHostStep = QStringLiteral("HostDownload");
 
-std::shared_ptr<Network>& CurrentSlot() {
-  static std::shared_ptr<Network> current;
-  return current;
-}
+// The process's current network (Network::Current / SetCurrent).
+std::shared_ptr<Network> g_current;
+const platform::state::Registration kCurrentState(
+    "lonsim network", platform::state::Kind::MustEnd, [] { return g_current != nullptr; }, [] { g_current.reset(); });
 
 std::int64_t NowMs() { return platform::CurrentClock().elapsedMs(); }
 
@@ -148,12 +149,11 @@ QString Network::EnsureUserCopy(const QString& sourcePath) {
 std::shared_ptr<Network> Network::OpenDefault() { return OpenFile(EnsureUserCopy(SourceDescriptionPath())); }
 
 std::shared_ptr<Network> Network::Current() {
-  auto& slot = CurrentSlot();
-  if (!slot) slot = OpenDefault();
-  return slot;
+  if (!g_current) g_current = OpenDefault();
+  return g_current;
 }
 
-void Network::SetCurrent(std::shared_ptr<Network> network) { CurrentSlot() = std::move(network); }
+void Network::SetCurrent(std::shared_ptr<Network> network) { g_current = std::move(network); }
 
 // ---------------------------------------------------------------------------
 // Write-back
@@ -177,10 +177,12 @@ QJsonObject Network::toJson() const {
 
 void Network::save(const QString& neuronId) {
   if (filePath_.isEmpty()) return;
-  QLockFile lock(filePath_ + QStringLiteral(".lock"));
-  lock.setStaleLockTime(10000);
-  if (!lock.tryLock(10000))
-    platform::Raise(75, QStringLiteral("Path/File access error: %1: the file is locked by another program").arg(filePath_));
+  // A lock the kernel drops with its holder: a writer that died holding it
+  // (or while taking it) never blocks this one.
+  const platform::FileLock lock(filePath_, 10000);
+  if (!lock.locked())
+    platform::Raise(platform::err::PathFileAccess,
+                    QStringLiteral("Path/File access error: %1: the file is locked by another program").arg(filePath_));
 
   // Read the file again and replace only the entries of the changed devices.
   QJsonObject top;

@@ -7,6 +7,7 @@
 #include "platform/testing/test_env.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -199,13 +200,28 @@ TEST(Description, WriteBackIsSeenByAFreshNetworkAndKeepsOtherProgramsChanges) {
   EXPECT_EQ(fresh->findDevice(fixture::kPlain)->configProperties[0].value, QByteArray::fromHex("0099"));
   EXPECT_EQ(fresh->findDevice(fixture::kBox)->subMode, 1);
   EXPECT_EQ(QJsonDocument::fromJson(ReadFile(path)).object().value("site").toString(), "Test site");
+  // No temporary file is left; the lock file stays, so every writer meets on it.
   QStringList leftovers = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files);
-  EXPECT_EQ(leftovers, QStringList{"net.json"});
+  EXPECT_EQ(leftovers, QStringList({"net.json", "net.json.lock"}));
 
   // A network from bytes has no file and writes nothing.
   auto memory = fixture::Tiny();
   EXPECT_TRUE(memory->filePath().isEmpty());
   EXPECT_FALSE(memory->writeBack());
+}
+
+TEST(Description, AWriterThatDiedTakingTheLockDoesNotDelayTheWriteBack) {
+  platform::ScopedVirtualClock clock;
+  const QString path = platform::testing::MakeTempFolder("dead-writer") + "/net.json";
+  WriteFile(path, TinyDescription());
+  WriteFile(path + ".lock", QByteArray());  // what a writer killed while taking the lock leaves
+  auto net = Network::OpenFile(path);
+
+  QElapsedTimer real;
+  real.start();
+  net->setModeState(fixture::kBox, 4, 1);
+  EXPECT_LT(real.elapsed(), 1000);
+  EXPECT_EQ(Network::OpenFile(path)->findDevice(fixture::kBox)->subMode, 1);
 }
 
 TEST(Description, WrittenDescriptionLoadsBackTheSame) {
