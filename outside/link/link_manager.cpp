@@ -6,8 +6,11 @@
 #include "outside/lonsim/network.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/process_state.h"
 
 #include <QSet>
+
+namespace linksvc {
 
 namespace {
 
@@ -68,14 +71,16 @@ QString DirectoryEntry::Model() const {
   return d ? d->model : QString();
 }
 
-std::shared_ptr<LinkDevice> LinkDeviceSet::Item(int index) const {
-  if (index < 0 || index >= Count()) platform::Raise(platform::err::SubscriptOutOfRange, "Subscript out of range");
-  return devices_[static_cast<std::size_t>(index)];
+LinkDeviceSet::LinkDeviceSet(const std::vector<std::shared_ptr<LinkDevice>>& devices) {
+  for (const auto& device : devices) devices_.Add(device);
+}
+
+NetworkInterfaceList::NetworkInterfaceList(const QStringList& names) {
+  for (const QString& name : names) names_.Add(name);
 }
 
 std::shared_ptr<NetworkInterfaceItem> NetworkInterfaceList::Item(int index) const {
-  if (index < 0 || index >= Count()) platform::Raise(platform::err::SubscriptOutOfRange, "Subscript out of range");
-  return std::make_shared<NetworkInterfaceItem>(names_[index]);
+  return std::make_shared<NetworkInterfaceItem>(names_.Item(index + 1));
 }
 
 std::shared_ptr<LinkDeviceList> LinkNetwork::Devices() const {
@@ -136,11 +141,11 @@ enum LinkEvent { Added, Modified, Removed };
 }
 
 LinkManager::LinkManager() : d(std::make_unique<Impl>()), listener_(std::make_shared<LinkManagerListener>()) {
-  d->network = linksvc::CurrentNetwork();
+  d->network = CurrentNetwork();
 }
 
 LinkManager::~LinkManager() {
-  if (d->open && d->handle >= 0) ldv_close(d->handle);
+  if (d->open && d->handle >= 0) helpers::ldv_close(d->handle);
 }
 
 std::shared_ptr<lonsim::Network> LinkManager::network() const { return d->network; }
@@ -156,9 +161,9 @@ QString LinkManager::localNeuronId() const { return d->open ? d->localNid : QStr
 bool LinkManager::isOpen() const { return d->open; }
 
 void LinkManager::Open(long /*options*/) {
-  linksvc::CheckFailure(*d->network, "LinkManager.Open");
+  CheckFailure(*d->network, "LinkManager.Open");
   if (d->open) return;
-  const QString name = LonTalkSettings().NetworkInterface();
+  const QString name = helpers::LonTalkSettings().NetworkInterface();
   const lonsim::NetworkInterface* ni = d->network->findInterface(name);
   long reason = 0;
   QString text;
@@ -167,8 +172,8 @@ void LinkManager::Open(long /*options*/) {
     reason = 4;
     text = QStringLiteral("The network interface \"%1\" cannot be found.").arg(name);
   } else {
-    const int rc = ldv_open(ni->name, handle);
-    if (rc != LDV_OK) {
+    const int rc = helpers::ldv_open(ni->name, handle);
+    if (rc != helpers::LDV_OK) {
       reason = 2;
       text = QStringLiteral("The network interface \"%1\" cannot be opened (driver error %2).").arg(ni->name).arg(rc);
     }
@@ -176,7 +181,7 @@ void LinkManager::Open(long /*options*/) {
   if (reason) {
     d->ready = false;
     std::weak_ptr<LinkManager> weak = weak_from_this();
-    linksvc::Post(0, [weak, reason, text] {
+    Post(0, [weak, reason, text] {
       auto self = weak.lock();
       if (!self) return;
       auto listener = self->listener_;
@@ -196,15 +201,15 @@ void LinkManager::Open(long /*options*/) {
 }
 
 void LinkManager::IsReady(bool& ready) {
-  linksvc::CheckFailure(*d->network, "LinkManager.IsReady");
+  CheckFailure(*d->network, "LinkManager.IsReady");
   ready = d->open && d->ready && !d->network->serviceFaults().linkNotReady;
 }
 
 void LinkManager::Close(long& result) {
   result = 0;
   ++d->generation;
-  linksvc::CheckFailure(*d->network, "LinkManager.Close");
-  if (d->open && d->handle >= 0) ldv_close(d->handle);
+  CheckFailure(*d->network, "LinkManager.Close");
+  if (d->open && d->handle >= 0) helpers::ldv_close(d->handle);
   d->handle = -1;
   d->open = false;
   d->ready = false;
@@ -215,8 +220,8 @@ void LinkManager::Close(long& result) {
 void LinkManager::LinkState(long& state) const { state = d->linkState; }
 void LinkManager::ServerMode(long& mode) const { mode = d->serverMode; }
 
-std::shared_ptr<::LinkSession> LinkManager::LinkSession() {
-  return std::make_shared<::LinkSession>(std::make_shared<LinkNetwork>(weak_from_this()));
+std::shared_ptr<linksvc::LinkSession> LinkManager::LinkSession() {
+  return std::make_shared<linksvc::LinkSession>(std::make_shared<LinkNetwork>(weak_from_this()));
 }
 
 std::shared_ptr<NetworkInterfaceList> LinkManager::NetworkInterfaces() {
@@ -238,11 +243,11 @@ std::shared_ptr<LinkDevice> LinkManager::DeviceByID(const QString& deviceId) {
   return std::make_shared<LinkDevice>(d->network, dev->neuronId);
 }
 
-std::shared_ptr<::DirectoryEntry> LinkManager::DeviceEntry(const QString& deviceId) {
+std::shared_ptr<linksvc::DirectoryEntry> LinkManager::DeviceEntry(const QString& deviceId) {
   const lonsim::Device* dev = deviceId.isEmpty() ? nullptr : d->network->findDeviceById(deviceId);
   if (!dev || !dev->onLink)
     platform::Raise(lonsim::err::UnknownDevice, QStringLiteral("The link knows no device %1.").arg(deviceId));
-  return linksvc::EntryFor(d->network, dev->neuronId);
+  return EntryFor(d->network, dev->neuronId);
 }
 
 void LinkManager::DeviceRevision(const std::shared_ptr<LinkDevice>& device, QString& revision) {
@@ -257,7 +262,7 @@ void LinkManager::DeviceRevision(const std::shared_ptr<LinkDevice>& device, QStr
 // --- Servers -------------------------------------------------------------------
 
 void LinkManager::FindServers(bool /*keep*/) {
-  linksvc::CheckFailure(*d->network, "LinkManager.FindServers");
+  CheckFailure(*d->network, "LinkManager.FindServers");
   d->serverMode = 0;
   if (!d->open) return;
   platform::Sleep(kServerSearchMs + static_cast<int>(d->network->channel().transferMs(16)));
@@ -273,7 +278,7 @@ void LinkManager::FindServers(bool /*keep*/) {
   std::weak_ptr<LinkManager> weak = weak_from_this();
   if (faults.serverAppears) {
     const bool permanent = faults.serverPermanent;
-    linksvc::Post(0, [weak, permanent] {
+    Post(0, [weak, permanent] {
       auto self = weak.lock();
       if (!self) return;
       auto listener = self->listener_;
@@ -284,7 +289,7 @@ void LinkManager::FindServers(bool /*keep*/) {
     });
   }
   if (faults.serverInstalling) {
-    linksvc::Post(0, [weak] {
+    Post(0, [weak] {
       auto self = weak.lock();
       if (!self) return;
       auto listener = self->listener_;
@@ -299,7 +304,7 @@ void LinkManager::FindServers(bool /*keep*/) {
 // whole call, so a listener may release it (or close it) safely.
 void LinkManager::post(int delayMs, std::function<void(LinkManager&)> fn) {
   std::weak_ptr<LinkManager> weak = weak_from_this();
-  linksvc::Post(delayMs, [weak, fn = std::move(fn)] {
+  Post(delayMs, [weak, fn = std::move(fn)] {
     if (auto self = weak.lock()) fn(*self);
   });
 }
@@ -326,7 +331,7 @@ void LinkManager::raiseLinkEvent(int which, const QString& neuronId) {
 
 void LinkManager::StartDiscovery(bool /*serverFound*/, long mode, bool& started) {
   started = false;
-  linksvc::CheckFailure(*d->network, "LinkManager.StartDiscovery");
+  CheckFailure(*d->network, "LinkManager.StartDiscovery");
   if (!d->open || !d->ready) return;
   auto run = std::make_shared<Discovery>();
   run->generation = ++d->generation;
@@ -488,12 +493,18 @@ LinkServicesApp& LinkServicesApp::Global() {
   return app;
 }
 
-std::shared_ptr<::LinkManager> LinkServicesApp::LinkManager() {
-  if (!link_) link_ = std::make_shared<::LinkManager>();
+namespace {
+const platform::state::Registration kLinkServicesState(
+    "link services", platform::state::Kind::MustEnd, [] { return LinkServicesApp::Global().CurrentLink() != nullptr; },
+    [] { LinkServicesApp::Global().ReleaseLink(); });
+}  // namespace
+
+std::shared_ptr<linksvc::LinkManager> LinkServicesApp::LinkManager() {
+  if (!link_) link_ = std::make_shared<linksvc::LinkManager>();
   return link_;
 }
 
-std::shared_ptr<::LinkManager> LinkServicesApp::CurrentLink() const { return link_; }
+std::shared_ptr<linksvc::LinkManager> LinkServicesApp::CurrentLink() const { return link_; }
 
 void LinkServicesApp::ReleaseLink() {
   auto link = std::move(link_);
@@ -505,3 +516,5 @@ void LinkServicesApp::ReleaseLink() {
     }
   }
 }
+
+}  // namespace linksvc

@@ -1,8 +1,12 @@
 #include "outside/link/link_manager.h"
 #include "outside/link/tests/link_fixture.h"
 #include "platform/error.h"
+#include "platform/process_state.h"
 
 #include <QStringList>
+
+using namespace linksvc;
+using helpers::LonTalkSettings;
 
 using linktest::Device;
 using linktest::HostDevice;
@@ -311,4 +315,27 @@ TEST_F(LinkManagerTest, DirectoryAndInterfaces) {
   EXPECT_EQ(revision, "2.01");
   link->DeviceRevision(link->DeviceByID(net->findDevice("05C1A2000102")->deviceId), revision);
   EXPECT_EQ(revision, "") << "a silent device";
+}
+
+TEST_F(LinkManagerTest, AnOpenLinkIsProcessWideStateThatLettingItGoEnds) {
+  UseNetwork({Device("05C1A2000101", "VAV-101")});
+  auto link = LinkServicesApp::Global().LinkManager();
+  link->Open(0);
+  QStringList left = platform::state::Leftovers();
+  left.sort();
+  EXPECT_EQ(left, QStringList({"link services", "lonsim network", "open driver handles"}));
+  LinkServicesApp::Global().ReleaseLink();
+  EXPECT_EQ(platform::state::Leftovers(), QStringList{"lonsim network"}) << "the link closed its driver";
+}
+
+TEST(LinkAtExit, ALinkStillOpenAtExitClosesItsDriverCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: statics made in the statement's order
+  EXPECT_EXIT(
+      {
+        UseNetwork({Device("05C1A2000101", "VAV-101")});
+        LonTalkSettings().setNetworkInterface("LON1");
+        LinkServicesApp::Global().LinkManager()->Open(0);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
