@@ -4,6 +4,9 @@
 #include "outside/flash/flash_host_download.h"
 #include "outside/flash/tests/flash_fixture.h"
 
+using namespace flashsvc;
+using namespace linksvc;
+
 using linktest::HostDevice;
 using linktest::UseNetwork;
 
@@ -38,11 +41,11 @@ TEST_F(DownloadRunTest, ANeuronAndHostDownloadOfTwoDevices) {
   for (const char* nid : {"05C1A2000201", "05C1A2000202"}) list->Add(nid, Record(*net->findDevice(nid), "H.nxe", false, "3"));
   auto dm = FNServicesGlobal::FNServices()->DownloadManager();
   auto cm = FNServicesGlobal::FNServices()->ConfigManager();
-  subs.push_back(dm->DownloadStatusLog.subscribe([&](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, long step) {
-    events << QString("step %1 %2 %3").arg(step).arg(r->Name()).arg(ok ? "ok" : "failed");
+  subs.push_back(dm->DownloadStatusLog.subscribe([&](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
+    events << QString("step %1 %2 %3").arg(toInt(step)).arg(r->Name()).arg(ok ? "ok" : "failed");
   }));
-  subs.push_back(cm->DownloadStatusLog.subscribe([&](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, long step) {
-    events << QString("step %1 %2 %3").arg(step).arg(r->Name()).arg(ok ? "ok" : "failed");
+  subs.push_back(cm->DownloadStatusLog.subscribe([&](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
+    events << QString("step %1 %2 %3").arg(toInt(step)).arg(r->Name()).arg(ok ? "ok" : "failed");
   }));
 
   // Step 1: save.
@@ -97,7 +100,7 @@ TEST_F(DownloadRunTest, ANeuronAndHostDownloadOfTwoDevices) {
     c->Setup(fs_->ImageFileCatalog()->ImageFilesInfoByName("H.nxe"), fs_->ImageFileCatalog()->ImgFileInfoByName("H.img"),
              true, fs_->LinkChannel(), fs_->LinkManager(), false, 1);
     bool finished = false;
-    auto s = c->UpdateStatusLog.subscribe([&](int code) { finished = finished || code == 14; });
+    auto s = c->UpdateStatusLog.subscribe([&](HostPhase code) { finished = finished || code == HostPhase::DeviceDone; });
     c->StartDownload(live, list->Item(live->NeuronID())->DownloadDevice());
     clock_->RunUntil([&] { return finished; }, 120000);
     done += finished ? 1 : 0;
@@ -116,4 +119,9 @@ TEST_F(DownloadRunTest, ANeuronAndHostDownloadOfTwoDevices) {
     EXPECT_EQ(d->mode, 4) << nid;
     EXPECT_TRUE(d->onLink) << nid;
   }
+
+  // The run ends: the link services stop and the Neuron-download services end.
+  linkSubs.clear();
+  fs_->StopLinkServices();
+  FNServicesGlobal::Term();
 }

@@ -5,6 +5,9 @@
 
 #include <QFileInfo>
 
+using namespace flashsvc;
+using namespace linksvc;
+
 using linktest::Device;
 using linktest::HostDevice;
 using linktest::UseNetwork;
@@ -16,17 +19,17 @@ class FlashServicesTest : public flashtest::FlashTest {
   // Listens to a manager's events as "<event> <index> <name> <code>" lines.
   template <typename Manager>
   void Listen(Manager& m) {
-    subs_.push_back(m.DownloadDeviceState.subscribe([this](int i, const std::shared_ptr<DownloadDeviceInfo>& r, long code) {
-      lines_ << QString("state %1 %2 %3").arg(i).arg(r ? r->Name() : "-").arg(code);
+    subs_.push_back(m.DownloadDeviceState.subscribe([this](int i, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadState code) {
+      lines_ << QString("state %1 %2 %3").arg(i).arg(r ? r->Name() : "-").arg(toInt(code));
     }));
-    subs_.push_back(m.DownloadStatusLog.subscribe([this](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, long step) {
-      lines_ << QString("log %1 %2 %3").arg(ok).arg(r->Name()).arg(step);
+    subs_.push_back(m.DownloadStatusLog.subscribe([this](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
+      lines_ << QString("log %1 %2 %3").arg(ok).arg(r->Name()).arg(toInt(step));
     }));
   }
   void ListenNeuron(DownloadManager& m) {
     Listen(m);
-    subs_.push_back(m.NeuronError.subscribe([this](const std::shared_ptr<DownloadDeviceInfo>& r, long step) {
-      lines_ << QString("error %1 %2").arg(r->Name()).arg(step);
+    subs_.push_back(m.NeuronError.subscribe([this](const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
+      lines_ << QString("error %1 %2").arg(r->Name()).arg(toInt(step));
     }));
     subs_.push_back(m.NFDCannotOpenDriver.subscribe([this] { lines_ << "driver"; }));
     subs_.push_back(m.DownloadTerminated.subscribe([this](int n, const std::shared_ptr<DownloadDeviceInfo>& r) {
@@ -39,13 +42,21 @@ class FlashServicesTest : public flashtest::FlashTest {
     for (const auto& r : records) c->Add(r->NeuronID(), r);
     return c;
   }
+  // The Neuron-download services' download manager; the fixture ends the
+  // services after the test.
   std::shared_ptr<DownloadManager> Manager() {
     FNServicesGlobal::Init(fs_);
+    neuronStarted_ = true;
     return FNServicesGlobal::FNServices()->DownloadManager();
+  }
+  void TearDown() override {
+    if (neuronStarted_) FNServicesGlobal::Term();
+    FlashTest::TearDown();
   }
 
   QStringList lines_, loader_;
   std::vector<platform::Subscription> subs_;
+  bool neuronStarted_ = false;
 };
 
 }  // namespace
@@ -97,6 +108,8 @@ TEST_F(FlashServicesTest, ServiceFailuresRaiseTheGivenNumberAndDescription) {
     }
   }
   UseNetwork({Device("05C1A2000101", "VAV-101")});
+  fs_->StopLinkServices();
+  FNServicesGlobal::Term();
 }
 
 TEST_F(FlashServicesTest, SaveConfigurationReportsEachDeviceInsideTheCall) {
@@ -120,7 +133,7 @@ TEST_F(FlashServicesTest, SaveConfigurationReportsEachDeviceInsideTheCall) {
 
   // A cancel from inside an event ends the save after that device; the end still comes.
   lines_.clear();
-  auto sub = dm->DownloadStatusLog.subscribe([&](bool, const std::shared_ptr<DownloadDeviceInfo>&, long) { dm->Cancel(); });
+  auto sub = dm->DownloadStatusLog.subscribe([&](bool, const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep) { dm->Cancel(); });
   dm->SaveConfiguration(list, list->Count());
   EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 2", "log 1 VAV-101 1", "state -1 VAV-101 2"}));
 }
