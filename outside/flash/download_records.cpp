@@ -2,14 +2,16 @@
 
 #include "outside/link/link_service.h"
 
+namespace flashsvc {
+
 QString DownloadDeviceInfo::Location(int index) const {
-  if (index < 0 || index > 1) platform::Raise(platform::err::SubscriptOutOfRange, "Subscript out of range");
+  if (index < 0 || index > 1) platform::Raise(platform::err::SubscriptOutOfRange);
   if (locationSet_[index]) return location_[index];
   return linksvc::KnownLocation(neuronId_, index);
 }
 
 void DownloadDeviceInfo::setLocation(int index, const QString& v) {
-  if (index < 0 || index > 1) platform::Raise(platform::err::SubscriptOutOfRange, "Subscript out of range");
+  if (index < 0 || index > 1) platform::Raise(platform::err::SubscriptOutOfRange);
   location_[index] = v;
   locationSet_[index] = true;
 }
@@ -29,21 +31,24 @@ bool DownloadDevice::HasConfiguration() const {
   return true;
 }
 
-bool DownloadDevice::StepRequired(int step) const {
+bool DownloadDevice::StepRequired(DownloadStep step) const {
   switch (step) {
-    case dlstep::SaveConfig:
-    case dlstep::RestoreConfig: return HasConfiguration();
-    case dlstep::RemoveDevice:
-    case dlstep::AddDevice: return imageKind_ >= 1 && imageKind_ <= 3;
-    case dlstep::NeuronDownload: return imageKind_ == 1 || imageKind_ == 3;
-    case dlstep::HostDownload: return imageKind_ == 2 || imageKind_ == 3;
-    default: return false;
+    case DownloadStep::SaveConfig:
+    case DownloadStep::RestoreConfig: return HasConfiguration();
+    case DownloadStep::RemoveDevice:
+    case DownloadStep::AddDevice: return imageKind_ >= 1 && imageKind_ <= 3;
+    case DownloadStep::NeuronDownload: return imageKind_ == 1 || imageKind_ == 3;
+    case DownloadStep::HostDownload: return imageKind_ == 2 || imageKind_ == 3;
+    case DownloadStep::RemoveAddDevice: return false;
   }
+  return false;
 }
 
-int DownloadDevice::StepStatus(int step) const {
-  if (!StepRequired(step)) return stepstatus::NotTaking;
-  if (step == dlstep::SaveConfig) return stepstatus::EndsDownload;
-  if (step == dlstep::RemoveDevice && imageKind_ == 2) return stepstatus::EndsStep;
-  return stepstatus::SkipsDevice;
+StepStatusCode DownloadDevice::StepStatus(DownloadStep step) const {
+  if (!StepRequired(step)) return StepStatusCode::NotTaking;
+  if (step == DownloadStep::SaveConfig) return StepStatusCode::EndsDownload;
+  if (step == DownloadStep::RemoveDevice && imageKind_ == 2) return StepStatusCode::EndsStep;
+  return StepStatusCode::SkipsDevice;
 }
+
+}  // namespace flashsvc

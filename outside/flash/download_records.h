@@ -3,31 +3,15 @@
 // every download step takes and returns (DeviceCollection of
 // DownloadDeviceInfo, keyed by Neuron ID) and each target's DownloadDevice,
 // which says which steps the target takes part in.
+#include "outside/flash/flash_codes.h"
 #include "platform/keyed_collection.h"
 
 #include <QString>
 #include <memory>
 
+namespace flashsvc {
+
 class DownloadDevice;
-
-// Download steps, as the download machinery numbers them.
-namespace dlstep {
-constexpr int SaveConfig = 1;
-constexpr int RemoveDevice = 2;
-constexpr int NeuronDownload = 3;
-constexpr int AddDevice = 4;
-constexpr int HostDownload = 5;
-constexpr int RemoveAddDevice = 6;
-constexpr int RestoreConfig = 7;
-}  // namespace dlstep
-
-// What a failure of one device in one step does to the run (StepStatus):
-namespace stepstatus {
-constexpr int NotTaking = 0;     // the device does not take part in the step
-constexpr int EndsDownload = 1;  // the whole download ends (its configuration would be lost)
-constexpr int EndsStep = 2;      // the step ends for every device
-constexpr int SkipsDevice = 3;   // only this device drops out; the others go on
-}  // namespace stepstatus
 
 // One target of a download.
 class DownloadDeviceInfo {
@@ -44,8 +28,8 @@ class DownloadDeviceInfo {
   void setXifPath(const QString& v) { xifPath_ = v; }
   QString NxePath() const { return nxePath_; }
   void setNxePath(const QString& v) { nxePath_ = v; }
-  std::shared_ptr<::DownloadDevice> DownloadDevice() const { return downloadDevice_; }
-  void setDownloadDevice(std::shared_ptr<::DownloadDevice> d) { downloadDevice_ = std::move(d); }
+  std::shared_ptr<flashsvc::DownloadDevice> DownloadDevice() const { return downloadDevice_; }
+  void setDownloadDevice(std::shared_ptr<flashsvc::DownloadDevice> d) { downloadDevice_ = std::move(d); }
   // The two location texts a network server files the device under (index 0
   // or 1): the ones set, else the ones the link knows for the Neuron ID.
   QString Location(int index) const;
@@ -53,7 +37,7 @@ class DownloadDeviceInfo {
 
  private:
   QString neuronId_, programId_, deviceId_, name_, xifPath_, nxePath_;
-  std::shared_ptr<::DownloadDevice> downloadDevice_;
+  std::shared_ptr<flashsvc::DownloadDevice> downloadDevice_;
   QString location_[2];
   bool locationSet_[2] = {false, false};
 };
@@ -98,8 +82,8 @@ class DownloadDevice {
   DownloadDevice(QString imageFileName, int imageKind, QString programId, bool isHostDevice,
                  bool isApplicationless, QString hostCode);
 
-  bool StepRequired(int step) const;
-  int StepStatus(int step) const;
+  bool StepRequired(DownloadStep step) const;
+  StepStatusCode StepStatus(DownloadStep step) const;
 
   QString ImageFileName() const { return imageFileName_; }
   int ImageKind() const { return imageKind_; }
@@ -117,3 +101,5 @@ class DownloadDevice {
   bool isHostDevice_, isApplicationless_;
   QString hostCode_;
 };
+
+}  // namespace flashsvc

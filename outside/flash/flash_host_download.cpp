@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+namespace flashsvc {
+
 namespace {
 
 // How long a device takes to start its application after a host transfer,
@@ -21,19 +23,19 @@ enum class Phase { Save, Remove, Transfer, Restart, Add, Restore, Done, Stop };
 
 // --- Explicit messages with host processors -------------------------------------------
 
-void ExplicitMsgManager::Attach(const std::shared_ptr<LinkNetwork>& network) { network_ = network; }
+void ExplicitMsgManager::Attach(const std::shared_ptr<linksvc::LinkNetwork>& network) { network_ = network; }
 
-void ExplicitMsgManager::FinishDevice(const std::shared_ptr<LinkDevice>& /*device*/, const QString& /*text*/,
+void ExplicitMsgManager::FinishDevice(const std::shared_ptr<linksvc::LinkDevice>& /*device*/, const QString& /*text*/,
                                       bool /*keep*/) {
   // The exchange with the device ends; nothing is sent.
 }
 
-std::shared_ptr<HostDeviceInfo> ExplicitMsgManager::ReadHostDeviceInfo(const std::shared_ptr<LinkDevice>& device) {
+std::shared_ptr<HostDeviceInfo> ExplicitMsgManager::ReadHostDeviceInfo(const std::shared_ptr<linksvc::LinkDevice>& device) {
   auto network = linksvc::CurrentNetwork();
   linksvc::CheckFailure(*network, "ExplicitMsgManager.ReadHostDeviceInfo");
   if (!network_) platform::Raise(platform::err::InvalidProcedureCall, "ExplicitMsgManager: not attached to a link network");
   if (!enabled_) platform::Raise(platform::err::InvalidProcedureCall, "ExplicitMsgManager: not enabled");
-  if (!device) platform::Raise(platform::err::ObjectRequired, "Object required");
+  if (!device) platform::Raise(platform::err::ObjectRequired);
   const lonsim::HostProcessor h = network->readHostInfo(device->NeuronID());
   return std::make_shared<HostDeviceInfo>(h.hardwareModel, h.revisionA, h.revisionB, h.locked, h.hostCode);
 }
@@ -43,7 +45,7 @@ std::shared_ptr<HostDeviceInfo> ExplicitMsgManager::ReadHostDeviceInfo(const std
 struct FlashHostDownload::Impl {
   std::shared_ptr<ImageFilesInfo> set;
   std::shared_ptr<ImgFileInfo> img;
-  std::shared_ptr<LinkManager> link;
+  std::shared_ptr<linksvc::LinkManager> link;
   std::shared_ptr<lonsim::Network> network;
   bool setUp = false;
   bool query = false;
@@ -55,17 +57,17 @@ struct FlashHostDownload::Impl {
   std::shared_ptr<platform::KeyedCollection<QString>> hostDevices = std::make_shared<platform::KeyedCollection<QString>>();
 
   // Transfer.
-  std::shared_ptr<LinkDevice> device;
+  std::shared_ptr<linksvc::LinkDevice> device;
   std::shared_ptr<DownloadDevice> downloadDevice;
   QString nid;
   QList<Phase> plan;
   int pos = 0;
   int sub = 0;
-  int status = 0;
-  int stoppedStatus = 0;
+  HostPhase status = HostPhase::None;
+  HostPhase stoppedStatus = HostPhase::None;
   bool cancelled = false;
   bool waiting = false;  // after an error, for Retry or Cancel
-  long errorCode = 0;
+  std::optional<FlashErrorCode> errorCode;
   bool transferBegun = false;
   bool removed = false;
   std::unique_ptr<lonsim::ImageTransfer> transfer;
@@ -80,8 +82,8 @@ struct FlashHostDownload::Impl {
 FlashHostDownload::FlashHostDownload() : d(std::make_unique<Impl>()) {}
 FlashHostDownload::~FlashHostDownload() = default;
 
-int FlashHostDownload::Status() const { return d->cancelled ? 18 : d->status; }
-int FlashHostDownload::StoppedStatus() const { return d->stoppedStatus; }
+HostPhase FlashHostDownload::Status() const { return d->cancelled ? HostPhase::Stopped : d->status; }
+HostPhase FlashHostDownload::StoppedStatus() const { return d->stoppedStatus; }
 std::shared_ptr<platform::KeyedCollection<QString>> FlashHostDownload::HostDevices() const { return d->hostDevices; }
 
 void FlashHostDownload::schedule(int delayMs) {
@@ -96,8 +98,8 @@ void FlashHostDownload::schedule(int delayMs) {
 }
 
 void FlashHostDownload::Setup(const std::shared_ptr<ImageFilesInfo>& imageSet, const std::shared_ptr<ImgFileInfo>& imgInfo,
-                              bool /*direct*/, const std::shared_ptr<LinkChannel>& /*channel*/,
-                              const std::shared_ptr<LinkManager>& link, bool query, long /*processorType*/) {
+                              bool /*direct*/, const std::shared_ptr<linksvc::LinkChannel>& /*channel*/,
+                              const std::shared_ptr<linksvc::LinkManager>& link, bool query, long /*processorType*/) {
   d->network = link ? link->network() : linksvc::CurrentNetwork();
   linksvc::CheckFailure(*d->network, "FlashHostDownload.Setup");
   ++d->generation;
@@ -110,7 +112,7 @@ void FlashHostDownload::Setup(const std::shared_ptr<ImageFilesInfo>& imageSet, c
   d->hostDevices = std::make_shared<platform::KeyedCollection<QString>>();
   d->queryList.clear();
   d->queryNext = 0;
-  for (const lonsim::Device* dev : std::as_const(*d->network).devices())
+  for (const lonsim::Device* dev : d->network->devices())
     if (dev->onLink && dev->kind == 1) d->queryList << dev->neuronId;
   schedule(0);
 }
@@ -128,23 +130,23 @@ void FlashHostDownload::runQuery() {
   schedule(0);
 }
 
-void FlashHostDownload::StartDownload(const std::shared_ptr<LinkDevice>& device,
+void FlashHostDownload::StartDownload(const std::shared_ptr<linksvc::LinkDevice>& device,
                                       const std::shared_ptr<DownloadDevice>& downloadDevice) {
   if (!d->setUp || d->query)
     platform::Raise(platform::err::InvalidProcedureCall, "FlashHostDownload: not set up for a transfer");
   linksvc::CheckFailure(*d->network, "FlashHostDownload.StartDownload");
-  if (!device || !downloadDevice || !d->img || !d->set) platform::Raise(platform::err::ObjectRequired, "Object required");
+  if (!device || !downloadDevice || !d->img || !d->set) platform::Raise(platform::err::ObjectRequired);
   ++d->generation;
   d->device = device;
   d->downloadDevice = downloadDevice;
   d->nid = device->NeuronID();
   d->plan.clear();
   if (d->set->ImageKind() == 2) {
-    if (downloadDevice->StepRequired(dlstep::SaveConfig)) d->plan << Phase::Save;
-    if (downloadDevice->StepRequired(dlstep::RemoveDevice)) d->plan << Phase::Remove;
+    if (downloadDevice->StepRequired(DownloadStep::SaveConfig)) d->plan << Phase::Save;
+    if (downloadDevice->StepRequired(DownloadStep::RemoveDevice)) d->plan << Phase::Remove;
     d->plan << Phase::Transfer << Phase::Restart;
-    if (downloadDevice->StepRequired(dlstep::AddDevice)) d->plan << Phase::Add;
-    if (downloadDevice->StepRequired(dlstep::RestoreConfig)) d->plan << Phase::Restore;
+    if (downloadDevice->StepRequired(DownloadStep::AddDevice)) d->plan << Phase::Add;
+    if (downloadDevice->StepRequired(DownloadStep::RestoreConfig)) d->plan << Phase::Restore;
   } else {
     d->plan << Phase::Transfer << Phase::Restart;
     d->transferBegun = true;  // the transfer is the first thing it does
@@ -152,8 +154,10 @@ void FlashHostDownload::StartDownload(const std::shared_ptr<LinkDevice>& device,
   d->plan << Phase::Done;
   d->pos = 0;
   d->sub = 0;
-  d->status = d->plan.first() == Phase::Save ? 1 : (d->plan.first() == Phase::Remove ? 8 : 4);
-  const lonsim::Device* dev = std::as_const(*d->network).device(d->nid);
+  d->status = d->plan.first() == Phase::Save     ? HostPhase::SavingConfig
+              : d->plan.first() == Phase::Remove ? HostPhase::Removing
+                                                 : HostPhase::Transferring;
+  const lonsim::Device* dev = d->network->findDevice(d->nid);
   d->items = dev ? static_cast<int>(dev->configProperties.size()) : 0;
   if (dev)
     for (const lonsim::NetworkVariable& nv : dev->networkVariables) d->items += nv.writable ? 1 : 0;
@@ -164,7 +168,7 @@ void FlashHostDownload::Retry(bool crcError) {
   if (!d->waiting) return;
   d->waiting = false;
   ++d->generation;
-  if (d->phase() == Phase::Transfer && !(crcError && d->errorCode == 1 && d->transfer)) {
+  if (d->phase() == Phase::Transfer && !(crcError && d->errorCode == FlashErrorCode::CrcError && d->transfer)) {
     d->transfer.reset();  // the transfer starts again from its first block
     d->sub = 0;
   } else if (d->phase() != Phase::Transfer) {
@@ -201,24 +205,24 @@ void FlashHostDownload::run() {
     d->sub = 0;
     schedule(delayMs);
   };
-  auto fail = [&](long code, int value) {
+  auto fail = [&](FlashErrorCode code, HostPhase value) {
     d->waiting = true;
     d->errorCode = code;
     ErrorEvent.raise(code, value);  // a listener may Retry, Cancel or release from here
   };
   // Shows the status; false when a listener has moved the component on.
-  auto announce = [&](int status, const QString& text) {
+  auto announce = [&](HostPhase status, const QString& text) {
     d->status = status;
     UpdateStatus.raise(status, text);
     return stillCurrent();
   };
   // Runs one exchange with the device; a failure waits for Retry or Cancel.
-  auto attempt = [&](int value, const auto& exchange) {
+  auto attempt = [&](HostPhase value, const auto& exchange) {
     try {
       exchange();
       return true;
     } catch (const platform::Error& e) {
-      fail(e.number() == lonsim::err::Refused ? 3 : 2, value);
+      fail(e.number() == lonsim::err::Refused ? FlashErrorCode::ConfigurationError : FlashErrorCode::CommunicationLost, value);
       return false;
     }
   };
@@ -226,12 +230,12 @@ void FlashHostDownload::run() {
   switch (d->phase()) {
     case Phase::Save: {
       if (d->sub == 0) {
-        if (!announce(1, QStringLiteral("Saving the device configuration..."))) return;
+        if (!announce(HostPhase::SavingConfig, QStringLiteral("Saving the device configuration..."))) return;
         const QString code = d->downloadDevice->HostCode();
         bool known = false;
         const int hostCode = code.toInt(&known);
         if (!known || !d->img->file().templates.contains(hostCode)) {
-          fail(4, 1);
+          fail(FlashErrorCode::TemplateMissing, HostPhase::SavingConfig);
           return;
         }
         HostDownloadSaveRestoreConfigInit.raise(d->items);
@@ -240,38 +244,38 @@ void FlashHostDownload::run() {
         schedule(0);
         return;
       }
-      if (!announce(2, QStringLiteral("Reading the device configuration..."))) return;
-      if (!attempt(1, [&] {
+      if (!announce(HostPhase::ReadingConfig, QStringLiteral("Reading the device configuration..."))) return;
+      if (!attempt(HostPhase::SavingConfig, [&] {
             d->network->beginStep("SaveConfig", {d->nid});
             d->snapshot = d->network->saveConfiguration(d->nid);
-            flashsvc::WriteSnapshot(*d->snapshot);
+            WriteSnapshot(*d->snapshot);
           }))
         return;
       UpdateProgressBar.raise(d->items);
       if (!stillCurrent()) return;
-      UpdateStatusLog.raise(1);
+      UpdateStatusLog.raise(HostPhase::SavingConfig);
       next();
       return;
     }
     case Phase::Remove: {
-      if (!announce(8, QStringLiteral("Removing the device from the link..."))) return;
-      if (!attempt(8, [&] {
+      if (!announce(HostPhase::Removing, QStringLiteral("Removing the device from the link..."))) return;
+      if (!attempt(HostPhase::Removing, [&] {
             d->network->beginStep("RemoveDevice", {d->nid});
-            d->network->removeDevice(d->nid);
+            d->network->removeFromLink(d->nid);
           }))
         return;
       d->removed = true;
       if (d->link) d->link->noteDeviceRemoved(d->nid);
-      UpdateStatusLog.raise(8);
+      UpdateStatusLog.raise(HostPhase::Removing);
       next();
       return;
     }
     case Phase::Transfer: {
-      const flashsvc::ImageFile& file = d->img->file();
+      const ImageFile& file = d->img->file();
       const int step = std::max(1, file.transferStep);
       if (!d->transfer) {
         d->transferBegun = true;
-        if (!announce(4, QStringLiteral("Transferring the host image..."))) return;
+        if (!announce(HostPhase::Transferring, QStringLiteral("Transferring the host image..."))) return;
         d->network->beginStep("HostDownload", {d->nid});
         const bool processorB = file.processorCode == 20 || file.processorCode == 36;
         d->transfer = d->network->beginHostTransfer(d->nid, QFileInfo(file.path).fileName(), file.revision, processorB);
@@ -285,12 +289,12 @@ void FlashHostDownload::run() {
         if (!stillCurrent()) return;
         using R = lonsim::ImageTransfer::Result;
         if (result == R::CrcError) {
-          fail(1, 4);
+          fail(FlashErrorCode::CrcError, HostPhase::Transferring);
           return;
         }
         if (result != R::Ok) {
           d->transfer.reset();
-          fail(2, 4);
+          fail(FlashErrorCode::CommunicationLost, HostPhase::Transferring);
           return;
         }
         ++d->block;
@@ -303,7 +307,7 @@ void FlashHostDownload::run() {
       }
       if (d->transfer->finish() != lonsim::ImageTransfer::Result::Ok) {
         d->transfer.reset();
-        fail(2, 4);
+        fail(FlashErrorCode::CommunicationLost, HostPhase::Transferring);
         return;
       }
       d->transfer.reset();
@@ -312,41 +316,41 @@ void FlashHostDownload::run() {
     }
     case Phase::Restart: {
       if (d->sub == 0) {
-        if (!announce(5, QStringLiteral("Waiting for the application to start..."))) return;
+        if (!announce(HostPhase::RestartAhead, QStringLiteral("Waiting for the application to start..."))) return;
         d->sub = 1;
         schedule(kRestartMs);
         return;
       }
-      d->status = 6;
-      UpdateStatusLog.raise(6);
+      d->status = HostPhase::Restarted;
+      UpdateStatusLog.raise(HostPhase::Restarted);
       next();
       return;
     }
     case Phase::Add: {
-      if (!announce(9, QStringLiteral("Adding the device to the link..."))) return;
-      if (!attempt(9, [&] {
+      if (!announce(HostPhase::Adding, QStringLiteral("Adding the device to the link..."))) return;
+      if (!attempt(HostPhase::Adding, [&] {
             d->network->beginStep("AddDevice", {d->nid});
-            d->network->addDevice(d->nid);
+            d->network->addToLink(d->nid);
           }))
         return;
       d->removed = false;
       if (d->link) d->link->noteDeviceAdded(d->nid);
-      UpdateStatusLog.raise(9);
+      UpdateStatusLog.raise(HostPhase::Adding);
       next();
       return;
     }
     case Phase::Restore: {
       if (d->sub == 0) {
-        if (!announce(10, QStringLiteral("Restoring the device configuration..."))) return;
+        if (!announce(HostPhase::RestoringConfig, QStringLiteral("Restoring the device configuration..."))) return;
         HostDownloadSaveRestoreConfigInit.raise(d->items);
         if (!stillCurrent()) return;
         d->sub = 1;
         schedule(0);
         return;
       }
-      if (!announce(11, QStringLiteral("Writing the device configuration..."))) return;
-      if (!attempt(10, [&] {
-            if (!d->snapshot) d->snapshot = flashsvc::ReadSnapshot(d->nid);
+      if (!announce(HostPhase::WritingConfig, QStringLiteral("Writing the device configuration..."))) return;
+      if (!attempt(HostPhase::RestoringConfig, [&] {
+            if (!d->snapshot) d->snapshot = ReadSnapshot(d->nid);
             if (!d->snapshot)
               platform::Raise(lonsim::err::Refused, QStringLiteral("No saved configuration of %1").arg(d->nid));
             d->network->beginStep("RestoreConfig", {d->nid});
@@ -355,24 +359,26 @@ void FlashHostDownload::run() {
         return;
       UpdateProgressBar.raise(d->items);
       if (!stillCurrent()) return;
-      UpdateStatusLog.raise(10);
+      UpdateStatusLog.raise(HostPhase::RestoringConfig);
       next();
       return;
     }
     case Phase::Done: {
       d->network->beginStep(QString(), {d->nid});
-      d->status = 14;
+      d->status = HostPhase::DeviceDone;
       ++d->generation;  // nothing more to do
-      UpdateStatusLog.raise(14);
+      UpdateStatusLog.raise(HostPhase::DeviceDone);
       return;
     }
     case Phase::Stop: {
       d->network->beginStep(QString(), {d->nid});
-      d->stoppedStatus = 4;
-      d->status = 18;
+      d->stoppedStatus = HostPhase::Transferring;
+      d->status = HostPhase::Stopped;
       ++d->generation;
-      UpdateStatusLog.raise(18);
+      UpdateStatusLog.raise(HostPhase::Stopped);
       return;
     }
   }
 }
+
+}  // namespace flashsvc

@@ -12,6 +12,7 @@
 //    through the five events. Per device, for a host-only image (kind 2), the
 //    phases the download device requires; for a Neuron-and-host image only
 //    the transfer:
+//    (status codes: HostPhase, flash_codes.h)
 //      save configuration   UpdateStatus 1, HostDownloadSaveRestoreConfigInit(items),
 //                           UpdateStatus 2, UpdateProgressBar(items), UpdateStatusLog 1
 //      remove from the link UpdateStatus 8, UpdateStatusLog 8
@@ -23,11 +24,12 @@
 //      restore              UpdateStatus 10, HostDownloadSaveRestoreConfigInit(items),
 //                           UpdateStatus 11, UpdateProgressBar(items), UpdateStatusLog 10
 //      done                 UpdateStatusLog 14
-//  - A failure raises ErrorEvent(code, status of the phase) and waits: code 1
-//    CRC error (Retry(True) sends the block again), 2 communication lost or
-//    the device stopped answering (Retry(False) starts the phase again),
-//    3 configuration error (the device refused the save or restore), 4 the
-//    image has no configuration template for the device's host code.
+//  - A failure raises ErrorEvent(code, status of the phase) and waits
+//    (FlashErrorCode): CrcError (Retry(True) sends the block again),
+//    CommunicationLost or the device stopped answering (Retry(False) starts
+//    the phase again), ConfigurationError (the device refused the save or
+//    restore), TemplateMissing (the image has no configuration template for
+//    the device's host code).
 //  - Cancel: a device whose transfer has begun is finished (its remaining
 //    phases run, then 14); otherwise the device is put back on the link when
 //    it was taken off, and the component stops: Status 18, StoppedStatus 4,
@@ -40,6 +42,7 @@
 // (hostCrcError, hostCommLost, a locked host, stopsAnswering in
 // "HostDownload", saveConfigFails, restoreConfigFails).
 #include "outside/flash/download_records.h"
+#include "outside/flash/flash_codes.h"
 #include "outside/flash/image_catalog.h"
 #include "outside/link/link_manager.h"
 #include "platform/event.h"
@@ -47,6 +50,8 @@
 
 #include <QString>
 #include <memory>
+
+namespace flashsvc {
 
 // What a device's host processor tells of itself.
 class HostDeviceInfo {
@@ -73,19 +78,19 @@ class HostDeviceInfo {
 class ExplicitMsgManager {
  public:
   // The link network the exchange runs on.
-  void Attach(const std::shared_ptr<LinkNetwork>& network);
+  void Attach(const std::shared_ptr<linksvc::LinkNetwork>& network);
   bool Enabled() const { return enabled_; }
   void setEnabled(bool on) { enabled_ = on; }
   bool Active() const { return active_; }
   void setActive(bool on) { active_ = on; }
   // Ends the exchange with a device whose host transfer ended (nothing is sent).
-  void FinishDevice(const std::shared_ptr<LinkDevice>& device, const QString& text, bool keep);
+  void FinishDevice(const std::shared_ptr<linksvc::LinkDevice>& device, const QString& text, bool keep);
   // Reads the device's host information; raises when not attached or not
   // enabled (5), when the device does not answer (1301) or has no host (1303).
-  std::shared_ptr<HostDeviceInfo> ReadHostDeviceInfo(const std::shared_ptr<LinkDevice>& device);
+  std::shared_ptr<HostDeviceInfo> ReadHostDeviceInfo(const std::shared_ptr<linksvc::LinkDevice>& device);
 
  private:
-  std::shared_ptr<LinkNetwork> network_;
+  std::shared_ptr<linksvc::LinkNetwork> network_;
   bool enabled_ = false;
   bool active_ = false;
 };
@@ -97,22 +102,22 @@ class FlashHostDownload : public std::enable_shared_from_this<FlashHostDownload>
   FlashHostDownload(const FlashHostDownload&) = delete;
   FlashHostDownload& operator=(const FlashHostDownload&) = delete;
 
-  int Status() const;
-  int StoppedStatus() const;
+  HostPhase Status() const;
+  HostPhase StoppedStatus() const;
   // After a host query: the devices with a host processor (key and item: Neuron ID).
   std::shared_ptr<platform::KeyedCollection<QString>> HostDevices() const;
 
   void Setup(const std::shared_ptr<ImageFilesInfo>& imageSet, const std::shared_ptr<ImgFileInfo>& imgInfo,
-             bool direct, const std::shared_ptr<LinkChannel>& channel, const std::shared_ptr<LinkManager>& link,
+             bool direct, const std::shared_ptr<linksvc::LinkChannel>& channel, const std::shared_ptr<linksvc::LinkManager>& link,
              bool query, long processorType);
-  void StartDownload(const std::shared_ptr<LinkDevice>& device, const std::shared_ptr<DownloadDevice>& downloadDevice);
+  void StartDownload(const std::shared_ptr<linksvc::LinkDevice>& device, const std::shared_ptr<DownloadDevice>& downloadDevice);
   void Retry(bool crcError);
   void Cancel();
 
   platform::Event<int> UpdateProgressBar;                    // iValue
-  platform::Event<int, const QString&> UpdateStatus;         // iValue, sMsg
-  platform::Event<long, int> ErrorEvent;                     // eFlashErrorCode, iValue
-  platform::Event<int> UpdateStatusLog;                      // iValue
+  platform::Event<HostPhase, const QString&> UpdateStatus;   // iValue, sMsg
+  platform::Event<FlashErrorCode, HostPhase> ErrorEvent;      // eFlashErrorCode, iValue
+  platform::Event<HostPhase> UpdateStatusLog;                 // iValue
   platform::Event<int> HostDownloadSaveRestoreConfigInit;    // iNciCount
 
  private:
@@ -122,3 +127,5 @@ class FlashHostDownload : public std::enable_shared_from_this<FlashHostDownload>
   void run();
   void schedule(int delayMs);
 };
+
+}  // namespace flashsvc

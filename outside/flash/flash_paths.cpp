@@ -9,6 +9,6 @@ namespace flashsvc {
 
 QString DemoFolder() { return QFileInfo(lonsim::Network::DemoDescriptionPath()).absolutePath(); }
 
-QString ConfigurationFolder() { return RegistryHelper().DataFolder() + "/configurations"; }
+QString ConfigurationFolder() { return helpers::RegistryHelper().DataFolder() + "/configurations"; }
 
 }  // namespace flashsvc

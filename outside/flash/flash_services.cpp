@@ -8,33 +8,33 @@
 #include "platform/app.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/process_state.h"
 
 #include <QFileInfo>
 #include <cmath>
 #include <vector>
 
+namespace flashsvc {
+
 namespace {
 
-std::shared_ptr<FSServices>& FsSlot() {
-  static std::shared_ptr<FSServices> slot;
-  return slot;
-}
-
-std::shared_ptr<FNServices>& FnSlot() {
-  static std::shared_ptr<FNServices> slot;
-  return slot;
-}
+// The flash-support and Neuron-download services between Init and Term.
+std::shared_ptr<FSServices> g_fsServices;
+std::shared_ptr<FNServices> g_fnServices;
+const platform::state::Registration kFsServicesState(
+    "flash-support services (FSServices)", platform::state::Kind::MustEnd, [] { return g_fsServices != nullptr; },
+    [] { g_fsServices.reset(); });
+const platform::state::Registration kFnServicesState(
+    "Neuron-download services (FNServices)", platform::state::Kind::MustEnd, [] { return g_fnServices != nullptr; },
+    [] { g_fnServices.reset(); });
 
 // The loader writes the image in pieces of this many bytes, and the device
 // takes this long to program each piece into its memory.
 constexpr int kNeuronWriteBytes = 64;
 constexpr int kNeuronProgramMs = 10;
 
-// Download-state codes of the managers' DownloadDeviceState.
-constexpr long kSaving = 2, kTransferring = 6, kRestoring = 11;
-
 using Records = std::vector<std::shared_ptr<DownloadDeviceInfo>>;
-using StateEvent = platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&, long>;
+using StateEvent = platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&, DownloadState>;
 
 Records RecordsOf(const std::shared_ptr<DeviceCollection>& devices) {
   Records out;
@@ -56,7 +56,7 @@ QStringList NeuronIdsOf(const Records& records) {
 // Gives the last record taken.
 template <class PerDevice>
 std::shared_ptr<DownloadDeviceInfo> RunStep(lonsim::Network& network, const QString& step, const Records& records,
-                                            StateEvent& state, long stateCode, const bool& cancelled,
+                                            StateEvent& state, DownloadState stateCode, const bool& cancelled,
                                             PerDevice perDevice) {
   network.beginStep(step, NeuronIdsOf(records));
   int index = 0;
@@ -89,7 +89,7 @@ namespace {
 std::shared_ptr<DirectoryEntries> Entries(const std::function<bool(const lonsim::Device&)>& wanted) {
   auto out = std::make_shared<DirectoryEntries>();
   auto network = linksvc::CurrentNetwork();
-  for (const lonsim::Device* d : std::as_const(*network).devices()) {
+  for (const lonsim::Device* d : network->devices()) {
     if (!d->onLink || d->kind != 1 || !wanted(*d)) continue;
     out->Add(linksvc::EntryFor(network, d->neuronId), d->neuronId);
   }
@@ -112,43 +112,43 @@ std::shared_ptr<DirectoryEntries> DeviceDirectory::EntriesByProgramID(const QStr
 }
 
 QString DeviceDirectory::DeviceIDOf(const QString& neuronId) const {
-  const lonsim::Device* d = std::as_const(*linksvc::CurrentNetwork()).device(neuronId);
+  const lonsim::Device* d = linksvc::CurrentNetwork()->findDevice(neuronId);
   return d && d->onLink ? d->deviceId : QString();
 }
 
 QString DeviceDirectory::ProgramIDOf(const QString& neuronId) const {
-  const lonsim::Device* d = std::as_const(*linksvc::CurrentNetwork()).device(neuronId);
+  const lonsim::Device* d = linksvc::CurrentNetwork()->findDevice(neuronId);
   return d && d->onLink ? d->programId : QString();
 }
 
 FSServices::FSServices()
-    : catalog_(std::make_shared<::ImageFileCatalog>()),
-      directory_(std::make_shared<::DeviceDirectory>()),
-      folders_(std::make_shared<::FolderProvider>()) {}
+    : catalog_(std::make_shared<flashsvc::ImageFileCatalog>()),
+      directory_(std::make_shared<flashsvc::DeviceDirectory>()),
+      folders_(std::make_shared<flashsvc::FolderProvider>()) {}
 
 void FSServices::StartLinkServices() {
   linksvc::CheckFailure("FSServices.StartLinkServices");
-  LinkServicesApp::Global().LinkManager();
+  linksvc::LinkServicesApp::Global().LinkManager();
 }
 
 void FSServices::StopLinkServices() {
   linksvc::CheckFailure("FSServices.StopLinkServices");
-  LinkServicesApp::Global().ReleaseLink();
+  linksvc::LinkServicesApp::Global().ReleaseLink();
 }
 
-std::shared_ptr<::LinkManager> FSServices::LinkManager() const { return LinkServicesApp::Global().CurrentLink(); }
+std::shared_ptr<linksvc::LinkManager> FSServices::LinkManager() const { return linksvc::LinkServicesApp::Global().CurrentLink(); }
 
-std::shared_ptr<::LinkManagerListener> FSServices::LinkManagerListener() const {
+std::shared_ptr<linksvc::LinkManagerListener> FSServices::LinkManagerListener() const {
   auto link = LinkManager();
   return link ? link->Listener() : nullptr;
 }
 
-std::shared_ptr<::LinkChannel> FSServices::LinkChannel() const {
+std::shared_ptr<linksvc::LinkChannel> FSServices::LinkChannel() const {
   const lonsim::Channel& c = linksvc::CurrentNetwork()->channel();
-  return std::make_shared<::LinkChannel>(c.type, c.bitRate);
+  return std::make_shared<linksvc::LinkChannel>(c.type, c.bitRate);
 }
 
-std::shared_ptr<::DownloadDevice> FSServices::CreateDownloadDevice(const QString& imageFileName, const QString& programId,
+std::shared_ptr<flashsvc::DownloadDevice> FSServices::CreateDownloadDevice(const QString& imageFileName, const QString& programId,
                                                                    bool isHostDevice, bool isApplicationless,
                                                                    const QString& hostCode) const {
   std::shared_ptr<ImageFilesInfo> set;
@@ -159,42 +159,42 @@ std::shared_ptr<::DownloadDevice> FSServices::CreateDownloadDevice(const QString
   }
   if (!set || !set->IsComplete()) return nullptr;
   if (set->ImageKind() == 2 && !isHostDevice) return nullptr;
-  return std::make_shared<::DownloadDevice>(imageFileName, set->ImageKind(), programId, isHostDevice, isApplicationless,
+  return std::make_shared<flashsvc::DownloadDevice>(imageFileName, set->ImageKind(), programId, isHostDevice, isApplicationless,
                                             hostCode);
 }
 
-std::shared_ptr<FSServices> FSServicesGlobal::FSServices() { return FsSlot(); }
+std::shared_ptr<FSServices> FSServicesGlobal::FSServices() { return g_fsServices; }
 
 void FSServicesGlobal::Init() {
   linksvc::CheckFailure("FSServices.Init");
-  if (!FsSlot()) FsSlot() = std::make_shared<::FSServices>();
+  if (!g_fsServices) g_fsServices = std::make_shared<flashsvc::FSServices>();
 }
 
 void FSServicesGlobal::Term() {
   linksvc::CheckFailure("FSServices.Term");
-  FsSlot().reset();
+  g_fsServices.reset();
 }
 
 // --- Neuron-download services ------------------------------------------------------
 
-FNServices::FNServices(std::shared_ptr<::FSServices> services)
+FNServices::FNServices(std::shared_ptr<flashsvc::FSServices> services)
     : services_(std::move(services)),
-      downloadManager_(std::make_shared<::DownloadManager>()),
-      configManager_(std::make_shared<::ConfigManager>()) {}
+      downloadManager_(std::make_shared<flashsvc::DownloadManager>()),
+      configManager_(std::make_shared<flashsvc::ConfigManager>()) {}
 
 void FNServices::Close() {}
 
-std::shared_ptr<FNServices> FNServicesGlobal::FNServices() { return FnSlot(); }
+std::shared_ptr<FNServices> FNServicesGlobal::FNServices() { return g_fnServices; }
 
-void FNServicesGlobal::Init(const std::shared_ptr<::FSServices>& services) {
+void FNServicesGlobal::Init(const std::shared_ptr<flashsvc::FSServices>& services) {
   linksvc::CheckFailure("FNServices.Init");
   if (!services) platform::Raise(platform::err::ObjectRequired, "Object required: FSServices");
-  FnSlot() = std::make_shared<::FNServices>(services);
+  g_fnServices = std::make_shared<flashsvc::FNServices>(services);
 }
 
 void FNServicesGlobal::Term() {
   linksvc::CheckFailure("FNServices.Term");
-  FnSlot().reset();
+  g_fnServices.reset();
 }
 
 void DownloadManager::Cancel() { cancelled_ = true; }
@@ -212,18 +212,18 @@ void DownloadManager::SaveConfiguration(const std::shared_ptr<DeviceCollection>&
     platform::DoEvents();
     bool ok = false;
     try {
-      flashsvc::WriteSnapshot(network->saveConfiguration(record->NeuronID()));
+      WriteSnapshot(network->saveConfiguration(record->NeuronID()));
       ok = true;
     } catch (const platform::Error&) {
     }
-    if (!ok) NeuronError.raise(record, long(dlstep::SaveConfig));
-    DownloadStatusLog.raise(ok, record, long(dlstep::SaveConfig));
+    if (!ok) NeuronError.raise(record, DownloadStep::SaveConfig);
+    DownloadStatusLog.raise(ok, record, DownloadStep::SaveConfig);
     platform::DoEvents();
     return true;
   };
-  const auto last = RunStep(*network, "SaveConfig", records, DownloadDeviceState, kSaving, cancelled_, saveOne);
+  const auto last = RunStep(*network, "SaveConfig", records, DownloadDeviceState, DownloadState::Saving, cancelled_, saveOne);
   running_ = false;
-  DownloadDeviceState.raise(-1, last, kSaving);
+  DownloadDeviceState.raise(-1, last, DownloadState::Saving);
 }
 
 void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& devices, bool resetAfter) {
@@ -238,14 +238,14 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
   cancelled_ = false;
 
   // The loader takes the network interface's driver for itself.
-  const QString interfaceName = LonTalkSettings().NetworkInterface();
+  const QString interfaceName = helpers::LonTalkSettings().NetworkInterface();
   short handle = -1;
-  const int rc = ldv_open(interfaceName, handle);
-  if (rc != LDV_OK) {
+  const int rc = helpers::ldv_open(interfaceName, handle);
+  if (rc != helpers::LDV_OK) {
     NFDCannotOpenDriver.raise();
-    for (const auto& record : records) DownloadStatusLog.raise(false, record, long(dlstep::NeuronDownload));
+    for (const auto& record : records) DownloadStatusLog.raise(false, record, DownloadStep::NeuronDownload);
     running_ = false;
-    DownloadDeviceState.raise(-1, records.back(), kTransferring);
+    DownloadDeviceState.raise(-1, records.back(), DownloadState::Transferring);
     return;
   }
 
@@ -257,8 +257,8 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
     bool ok = false;
     bool deviceFault = false;
     try {
-      const flashsvc::ImageFile nxe = flashsvc::ReadImageFile(record->NxePath());
-      if (nxe.kind != flashsvc::ImageFileKind::Nxe)
+      const ImageFile nxe = ReadImageFile(record->NxePath());
+      if (nxe.kind != ImageFileKind::Nxe)
         platform::Raise(platform::err::BadFileFormat, record->NxePath() + ": not a Neuron image");
       const QFileInfo nxeFile(record->NxePath());
       const QString fileName = nxeFile.fileName();
@@ -294,9 +294,9 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
     if (ok) {
       devices_->Add(nid, record);
     } else if (deviceFault) {
-      NeuronError.raise(record, long(dlstep::NeuronDownload));
+      NeuronError.raise(record, DownloadStep::NeuronDownload);
     }
-    DownloadStatusLog.raise(ok, record, long(dlstep::NeuronDownload));
+    DownloadStatusLog.raise(ok, record, DownloadStep::NeuronDownload);
     platform::DoEvents();
     if (cancelled_ && index < static_cast<int>(records.size())) {
       DownloadTerminated.raise(devices_->Count(), record);
@@ -305,10 +305,10 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
     return true;
   };
   const auto last =
-      RunStep(*network, "NeuronDownload", records, DownloadDeviceState, kTransferring, cancelled_, transferOne);
-  ldv_close(handle);
+      RunStep(*network, "NeuronDownload", records, DownloadDeviceState, DownloadState::Transferring, cancelled_, transferOne);
+  helpers::ldv_close(handle);
   running_ = false;
-  DownloadDeviceState.raise(-1, last, kTransferring);
+  DownloadDeviceState.raise(-1, last, DownloadState::Transferring);
 }
 
 void ConfigManager::RestoreConfiguration(const std::shared_ptr<DeviceCollection>& devices, int /*deviceCount*/) {
@@ -321,19 +321,21 @@ void ConfigManager::RestoreConfiguration(const std::shared_ptr<DeviceCollection>
     platform::DoEvents();
     bool ok = false;
     try {
-      const std::optional<lonsim::ConfigSnapshot> snapshot = flashsvc::ReadSnapshot(record->NeuronID());
+      const std::optional<lonsim::ConfigSnapshot> snapshot = ReadSnapshot(record->NeuronID());
       if (snapshot) {
         network->restoreConfiguration(*snapshot);
         ok = true;
       }
     } catch (const platform::Error&) {
     }
-    DownloadStatusLog.raise(ok, record, long(dlstep::RestoreConfig));
+    DownloadStatusLog.raise(ok, record, DownloadStep::RestoreConfig);
     platform::DoEvents();
     return true;
   };
   const bool neverCancelled = false;  // a restore runs to its end
   const auto last =
-      RunStep(*network, "RestoreConfig", records, DownloadDeviceState, kRestoring, neverCancelled, restoreOne);
-  DownloadDeviceState.raise(-1, last, kRestoring);
+      RunStep(*network, "RestoreConfig", records, DownloadDeviceState, DownloadState::Restoring, neverCancelled, restoreOne);
+  DownloadDeviceState.raise(-1, last, DownloadState::Restoring);
 }
+
+}  // namespace flashsvc

@@ -10,8 +10,8 @@
 //    events arrive inside the call. While they work they let window messages
 //    through between messages to the devices (so a Cancel click reaches
 //    DownloadManager.Cancel, which makes the running call wind down and return).
-//  - Per device: DownloadDeviceState(index, record, code) with code 2 saving,
-//    6 transferring the Neuron image, 11 restoring; then, for the transfer,
+//  - Per device: DownloadDeviceState(index, record, state) with state Saving (2),
+//    Transferring (6, the Neuron image), Restoring (11); then, for the transfer,
 //    NLControlStatus(index, loader text) messages; then
 //    DownloadStatusLog(success, record, step 1, 3 or 7). A device that does not
 //    answer or fails also gets NeuronError(record, step) (DownloadManager).
@@ -51,6 +51,8 @@
 #include <QString>
 #include <memory>
 
+namespace flashsvc {
+
 class FSServices;
 class FNServices;
 
@@ -61,7 +63,7 @@ class FolderProvider {
   QString HelpFolder() const;
 };
 
-using DirectoryEntries = platform::KeyedCollection<std::shared_ptr<DirectoryEntry>>;
+using DirectoryEntries = platform::KeyedCollection<std::shared_ptr<linksvc::DirectoryEntry>>;
 
 // The devices known to the services: the link's database.
 class DeviceDirectory {
@@ -84,25 +86,25 @@ class FSServices {
   // live link (LinkServicesApp's); after the stop, nothing.
   void StartLinkServices();
   void StopLinkServices();
-  std::shared_ptr<::LinkManager> LinkManager() const;
+  std::shared_ptr<linksvc::LinkManager> LinkManager() const;
   // The live link's event source; nothing while the link services are stopped.
-  std::shared_ptr<::LinkManagerListener> LinkManagerListener() const;
-  std::shared_ptr<::ImageFileCatalog> ImageFileCatalog() const { return catalog_; }
-  std::shared_ptr<::DeviceDirectory> DeviceDirectory() const { return directory_; }
-  std::shared_ptr<::LinkChannel> LinkChannel() const;
-  std::shared_ptr<::FolderProvider> FolderProvider() const { return folders_; }
+  std::shared_ptr<linksvc::LinkManagerListener> LinkManagerListener() const;
+  std::shared_ptr<flashsvc::ImageFileCatalog> ImageFileCatalog() const { return catalog_; }
+  std::shared_ptr<flashsvc::DeviceDirectory> DeviceDirectory() const { return directory_; }
+  std::shared_ptr<linksvc::LinkChannel> LinkChannel() const;
+  std::shared_ptr<flashsvc::FolderProvider> FolderProvider() const { return folders_; }
   // The download device of one target, or nothing: when the image file's set
   // cannot be read or is not complete, or a host image goes to a device
   // without a host processor. hostCode: "" for a Neuron-only image, "-1"
   // when not known, else the decimal host code.
-  std::shared_ptr<::DownloadDevice> CreateDownloadDevice(const QString& imageFileName, const QString& programId,
+  std::shared_ptr<flashsvc::DownloadDevice> CreateDownloadDevice(const QString& imageFileName, const QString& programId,
                                                          bool isHostDevice, bool isApplicationless,
                                                          const QString& hostCode) const;
 
  private:
-  std::shared_ptr<::ImageFileCatalog> catalog_;
-  std::shared_ptr<::DeviceDirectory> directory_;
-  std::shared_ptr<::FolderProvider> folders_;
+  std::shared_ptr<flashsvc::ImageFileCatalog> catalog_;
+  std::shared_ptr<flashsvc::DeviceDirectory> directory_;
+  std::shared_ptr<flashsvc::FolderProvider> folders_;
 };
 
 class FSServicesGlobal {
@@ -110,7 +112,7 @@ class FSServicesGlobal {
   // The flash-support services, or nothing before Init (and after Term).
   // Term leaves running link services alone: the link belongs to the
   // link-manager service program, so new flash services find it again.
-  static std::shared_ptr<::FSServices> FSServices();
+  static std::shared_ptr<flashsvc::FSServices> FSServices();
   static void Init();
   static void Term();
 };
@@ -127,12 +129,12 @@ class DownloadManager : public std::enable_shared_from_this<DownloadManager> {
   // The devices the last transfer took (and, after a cancel, still counts).
   std::shared_ptr<DeviceCollection> Devices() const { return devices_; }
 
-  platform::Event<const std::shared_ptr<DownloadDeviceInfo>&, long> NeuronError;  // oDownloadDevice, eDownloadSeqState
+  platform::Event<const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep> NeuronError;  // oDownloadDevice, eDownloadSeqState
   platform::Event<> NFDCannotOpenDriver;
   platform::Event<int, const QString&> NLControlStatus;  // iDownloadCount, sStatus
   platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&> DownloadTerminated;  // m_iDwnldDeviceCount, oDownloadDevice
-  platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&, long> DownloadDeviceState;  // iCount, oDownloadDevice, eDownloadState
-  platform::Event<bool, const std::shared_ptr<DownloadDeviceInfo>&, long> DownloadStatusLog;  // bSuccess, oDownloadDevice, eDwnldSeqState
+  platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&, DownloadState> DownloadDeviceState;  // iCount, oDownloadDevice, eDownloadState
+  platform::Event<bool, const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep> DownloadStatusLog;  // bSuccess, oDownloadDevice, eDwnldSeqState
 
  private:
   friend class ConfigManager;
@@ -146,28 +148,30 @@ class ConfigManager : public std::enable_shared_from_this<ConfigManager> {
  public:
   void RestoreConfiguration(const std::shared_ptr<DeviceCollection>& devices, int deviceCount);
 
-  platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&, long> DownloadDeviceState;
-  platform::Event<bool, const std::shared_ptr<DownloadDeviceInfo>&, long> DownloadStatusLog;
+  platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&, DownloadState> DownloadDeviceState;
+  platform::Event<bool, const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep> DownloadStatusLog;
 };
 
 class FNServices {
  public:
-  explicit FNServices(std::shared_ptr<::FSServices> services);
+  explicit FNServices(std::shared_ptr<flashsvc::FSServices> services);
   // Closes the Neuron-download services' use of the link (the transfer then
   // opens the driver itself).
   void Close();
-  std::shared_ptr<::DownloadManager> DownloadManager() const { return downloadManager_; }
-  std::shared_ptr<::ConfigManager> ConfigManager() const { return configManager_; }
+  std::shared_ptr<flashsvc::DownloadManager> DownloadManager() const { return downloadManager_; }
+  std::shared_ptr<flashsvc::ConfigManager> ConfigManager() const { return configManager_; }
 
  private:
-  std::shared_ptr<::FSServices> services_;
-  std::shared_ptr<::DownloadManager> downloadManager_;
-  std::shared_ptr<::ConfigManager> configManager_;
+  std::shared_ptr<flashsvc::FSServices> services_;
+  std::shared_ptr<flashsvc::DownloadManager> downloadManager_;
+  std::shared_ptr<flashsvc::ConfigManager> configManager_;
 };
 
 class FNServicesGlobal {
  public:
-  static std::shared_ptr<::FNServices> FNServices();
-  static void Init(const std::shared_ptr<::FSServices>& services);
+  static std::shared_ptr<flashsvc::FNServices> FNServices();
+  static void Init(const std::shared_ptr<flashsvc::FSServices>& services);
   static void Term();
 };
+
+}  // namespace flashsvc

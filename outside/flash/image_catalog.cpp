@@ -1,7 +1,9 @@
 #include "outside/flash/image_catalog.h"
 
 #include "outside/flash/flash_paths.h"
+#include "outside/lonsim/types.h"
 #include "platform/error.h"
+#include "platform/process_state.h"
 #include "platform/registry.h"
 
 #include <QDateTime>
@@ -12,10 +14,11 @@
 #include <QSet>
 #include <optional>
 
+namespace flashsvc {
+
 namespace {
 
 constexpr const char* kSettingsKey = "Software\\Holmak\\Palix\\FlashServices";
-constexpr const char* kMakerId = "9F3A7";  // the maker's manufacturer field (characters 2-6)
 
 QString Normalised(const QString& programId) { return QString(programId).remove('-').toUpper(); }
 
@@ -28,9 +31,20 @@ struct FolderPrograms {
   QHash<QString, QString> names;
 };
 
+QMutex g_programsMutex;
+QHash<QString, FolderPrograms> g_programs;  // by folder
+const platform::state::Registration kProgramsState(
+    "image catalogue program tables", platform::state::Kind::Reset,
+    [] {
+      QMutexLocker lock(&g_programsMutex);
+      return !g_programs.isEmpty();
+    },
+    [] {
+      QMutexLocker lock(&g_programsMutex);
+      g_programs.clear();
+    });
+
 QHash<QString, QString> ProgramsOf(const QString& folder) {
-  static QMutex mutex;
-  static QHash<QString, FolderPrograms> cache;
   QDir dir(folder);
   const QFileInfoList files = dir.entryInfoList({"*.nxe", "*.img", "*.xif", "*.NXE", "*.IMG", "*.XIF"},
                                                 QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -38,18 +52,18 @@ QHash<QString, QString> ProgramsOf(const QString& folder) {
   for (const QFileInfo& f : files)
     signature += f.fileName() + '|' + QString::number(f.size()) + '|' +
                  QString::number(f.lastModified().toMSecsSinceEpoch()) + ';';
-  QMutexLocker lock(&mutex);
-  auto it = cache.find(folder);
-  if (it != cache.end() && it->signature == signature) return it->names;
+  QMutexLocker lock(&g_programsMutex);
+  auto it = g_programs.find(folder);
+  if (it != g_programs.end() && it->signature == signature) return it->names;
   FolderPrograms entry;
   entry.signature = signature;
   QSet<QString> fromInterface;
   for (const QFileInfo& f : files) {
     try {
-      const flashsvc::ImageFile image = flashsvc::ReadImageFile(f.absoluteFilePath());
+      const ImageFile image = ReadImageFile(f.absoluteFilePath());
       if (IsZeroId(image.programId)) continue;
       // The first interface file's device type wins over the images'.
-      const bool xif = image.kind == flashsvc::ImageFileKind::Xif;
+      const bool xif = image.kind == ImageFileKind::Xif;
       if (fromInterface.contains(image.programId) || (entry.names.contains(image.programId) && !xif)) continue;
       entry.names.insert(image.programId, image.deviceType);
       if (xif) fromInterface.insert(image.programId);
@@ -57,13 +71,13 @@ QHash<QString, QString> ProgramsOf(const QString& folder) {
       // A damaged file tells nothing about programs.
     }
   }
-  cache.insert(folder, entry);
+  g_programs.insert(folder, entry);
   return entry.names;
 }
 
 }  // namespace
 
-ImgFileInfo::ImgFileInfo(flashsvc::ImageFile file) : file_(std::move(file)), programId_(file_.programId) {}
+ImgFileInfo::ImgFileInfo(ImageFile file) : file_(std::move(file)), programId_(file_.programId) {}
 
 QString ImgFileInfo::HostProcessor(int& processorCode) const {
   processorCode = file_.processorCode;
@@ -72,7 +86,7 @@ QString ImgFileInfo::HostProcessor(int& processorCode) const {
 
 ImageFileCatalog::ImageFileCatalog() = default;
 
-QString ImageFileCatalog::DefaultImageFolder() { return flashsvc::DemoFolder() + "/images"; }
+QString ImageFileCatalog::DefaultImageFolder() { return DemoFolder() + "/images"; }
 
 QString ImageFileCatalog::ImageFolder() const {
   const QString stored = platform::RegistryStore().StringValue(platform::Hive::HKCU, kSettingsKey, "ImageFolder");
@@ -108,18 +122,16 @@ std::shared_ptr<CatalogProgramInfo> ImageFileCatalog::ProgramIdInfo(const QStrin
 
 std::shared_ptr<ImgFileInfo> ImageFileCatalog::ImgFileInfoByName(const QString& imgFileName) const {
   const QString path = resolve(imgFileName);
-  flashsvc::ImageFileKind kind;
-  if (!flashsvc::KindOfFileName(path, &kind) || kind != flashsvc::ImageFileKind::Img) {
+  ImageFileKind kind;
+  if (!flashsvc::KindOfFileName(path, &kind) || kind != ImageFileKind::Img) {
     if (!QFileInfo::exists(path)) platform::Raise(platform::err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
     platform::Raise(platform::err::BadFileFormat,
                     QStringLiteral("%1: this is not a host image file (.img)").arg(QFileInfo(path).fileName()));
   }
-  return std::make_shared<ImgFileInfo>(flashsvc::ReadImageFile(path));
+  return std::make_shared<ImgFileInfo>(ReadImageFile(path));
 }
 
 std::shared_ptr<ImageFilesInfo> ImageFileCatalog::ImageFilesInfoByName(const QString& fileName) const {
-  using flashsvc::ImageFile;
-  using flashsvc::ImageFileKind;
   const QString path = resolve(fileName);
   const QFileInfo asked(path);
   if (!asked.exists() || !asked.isFile())
@@ -128,7 +140,7 @@ std::shared_ptr<ImageFilesInfo> ImageFileCatalog::ImageFilesInfoByName(const QSt
   if (!flashsvc::KindOfFileName(path, &askedKind))
     platform::Raise(platform::err::BadFileFormat,
                     QStringLiteral("%1: this is not an image file (.nxe, .img or .xif)").arg(asked.fileName()));
-  const ImageFile askedFile = flashsvc::ReadImageFile(path);  // the file asked for must be sound
+  const ImageFile askedFile = ReadImageFile(path);  // the file asked for must be sound
 
   const QString folder = asked.absolutePath();
   const QString stem = asked.completeBaseName();
@@ -158,7 +170,7 @@ std::shared_ptr<ImageFilesInfo> ImageFileCatalog::ImageFilesInfoByName(const QSt
     }
     if (members[i].fileName.isEmpty()) continue;
     try {
-      members[i].file = flashsvc::ReadImageFile(folder + "/" + members[i].fileName);
+      members[i].file = ReadImageFile(folder + "/" + members[i].fileName);
     } catch (const platform::Error& e) {
       members[i].problem = e.description();
     }
@@ -187,7 +199,7 @@ std::shared_ptr<ImageFilesInfo> ImageFileCatalog::ImageFilesInfoByName(const QSt
   if (program) info->programId_ = program->programId;
   if (info->imageKind_ == 2 && img.file) info->revision_ = img.file->revision;
   else if (program) info->revision_ = program->revision;
-  info->isMakerImage_ = info->programId_.mid(1, 5).compare(QLatin1String(kMakerId), Qt::CaseInsensitive) == 0 ? 1 : 0;
+  info->isMakerImage_ = info->programId_.mid(1, 5).compare(QLatin1String(lonsim::kMakerManufacturerId), Qt::CaseInsensitive) == 0 ? 1 : 0;
   switch (info->imageKind_) {
     case 1: info->imageFileType_ = QStringLiteral("Neuron image (NXE)"); break;
     case 2:
@@ -231,3 +243,5 @@ std::shared_ptr<ImageFilesInfo> ImageFileCatalog::ImageFilesInfoByName(const QSt
   info->setProblem_ = problem;
   return info;
 }
+
+}  // namespace flashsvc

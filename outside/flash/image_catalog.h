@@ -15,10 +15,12 @@
 #include <QString>
 #include <memory>
 
+namespace flashsvc {
+
 // The host-image information of one ".img" file.
 class ImgFileInfo {
  public:
-  explicit ImgFileInfo(flashsvc::ImageFile file);
+  explicit ImgFileInfo(ImageFile file);
 
   // The program ID the image is for; "0000000000000000" means any program
   // (the download sets the first target's).
@@ -33,10 +35,10 @@ class ImgFileInfo {
   int TransferStep() const { return file_.transferStep; }
   int TransferSize() const { return static_cast<int>(file_.image.size()); }
 
-  const flashsvc::ImageFile& file() const { return file_; }
+  const ImageFile& file() const { return file_; }
 
  private:
-  flashsvc::ImageFile file_;
+  ImageFile file_;
   QString programId_;
 };
 
@@ -107,3 +109,5 @@ class ImageFileCatalog {
  private:
   QString resolve(const QString& fileName) const;
 };
+
+}  // namespace flashsvc

@@ -227,7 +227,7 @@ ImageFile ReadImageFile(const QString& path) {
     Bad(name, QStringLiteral("the file is larger than an image file can be (%1 bytes)").arg(info.size()));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    platform::Raise(75, QStringLiteral("Path/File access error: %1: %2").arg(path, file.errorString()));
+    platform::Raise(platform::err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, file.errorString()));
   ImageFile f = ParseImageFile(file.readAll(), name);  // its size was checked above
   f.path = info.absoluteFilePath();
   return f;
@@ -267,7 +267,7 @@ void WriteImageFile(const QString& path, const ImageFile& file) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(EncodeImageFile(file)) < 0 || !f.commit())
-    platform::Raise(75, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+    platform::Raise(platform::err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
 }
 
 }  // namespace flashsvc

@@ -5,12 +5,14 @@
 using platform::Hive;
 using platform::RegistryStore;
 
+namespace helpers {
+
 namespace {
 QString Read(const char* name, const QString& fallback) {
-  return RegistryStore().StringValue(Hive::HKCU, LonTalkSettings::Key, name, fallback);
+  return RegistryStore().StringValue(Hive::HKCU, LonTalkSettings::kKey, name, fallback);
 }
 void Write(const char* name, const QString& value) {
-  RegistryStore().SetString(Hive::HKCU, LonTalkSettings::Key, name, value);
+  RegistryStore().SetString(Hive::HKCU, LonTalkSettings::kKey, name, value);
 }
 QString WithoutTrailingSlash(QString s) {
   while (s.size() > 1 && (s.endsWith('/') || s.endsWith('\\'))) s.chop(1);
@@ -26,3 +28,5 @@ QString LonTalkSettings::ServiceToolFolder() const { return WithoutTrailingSlash
 void LonTalkSettings::setServiceToolFolder(const QString& folder) { Write("ServiceToolFolder", folder); }
 QString LonTalkSettings::NetworkDescription() const { return Read("NetworkDescription", QString()); }
 void LonTalkSettings::setNetworkDescription(const QString& path) { Write("NetworkDescription", path); }
+
+}  // namespace helpers

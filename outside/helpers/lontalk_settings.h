@@ -6,9 +6,11 @@
 // new LonTalkSettings sees another program's change at once.
 #include <QString>
 
+namespace helpers {
+
 class LonTalkSettings {
  public:
-  static constexpr const char* Key = "Software\\Holmak\\LonTalk";
+  static constexpr const char* kKey = "Software\\Holmak\\LonTalk";
 
   // The network interface name ("LON1" when none is stored).
   QString NetworkInterface() const;
@@ -28,3 +30,5 @@ class LonTalkSettings {
   QString NetworkDescription() const;
   void setNetworkDescription(const QString& path);
 };
+
+}  // namespace helpers

@@ -2,17 +2,27 @@
 
 #include "outside/lonsim/network.h"
 #include "platform/error.h"
+#include "platform/process_state.h"
 #include "platform/registry.h"
 
 #include <QMap>
 #include <QtDebug>
 
+namespace helpers {
+
 namespace {
 
+// The open driver handles and their interfaces. The table lives to the very
+// end of the process: a link let go during exit closes its handle here,
+// whatever was destroyed before it.
 QMap<short, QString>& OpenHandles() {
-  static QMap<short, QString> handles;
-  return handles;
+  static auto* handles = new QMap<short, QString>;
+  return *handles;
 }
+
+const platform::state::Registration kOpenHandlesState(
+    "open driver handles", platform::state::Kind::MustEnd, [] { return !OpenHandles().isEmpty(); },
+    [] { OpenHandles().clear(); });
 
 }  // namespace
 
@@ -41,8 +51,6 @@ int ldv_open(const char* name, short& handle) { return ldv_open(QString::fromLoc
 
 int ldv_close(short handle) { return OpenHandles().remove(handle) > 0 ? LDV_OK : LDV_NOT_OPEN; }
 
-namespace lonworks {
-
 void SeedDriverList() {
   platform::RegistryStore store;
   if (store.KeyExists(platform::Hive::HKLM, QLatin1String(kDriversKey))) return;
@@ -63,4 +71,4 @@ QStringList DriverNames() {
   return platform::RegistryStore().SubKeys(platform::Hive::HKLM, QLatin1String(kDriversKey));
 }
 
-}  // namespace lonworks
+}  // namespace helpers

@@ -10,6 +10,8 @@
 using platform::Hive;
 using platform::RegistryStore;
 
+namespace helpers {
+
 namespace {
 
 struct OpenKeyRef {
@@ -52,7 +54,7 @@ bool Resolve(quint32 parent, OpenKeyRef* out) {
 }
 
 bool IsDriverList(const OpenKeyRef& key) {
-  return key.hive == Hive::HKLM && key.path.compare(QLatin1String(lonworks::kDriversKey), Qt::CaseInsensitive) == 0;
+  return key.hive == Hive::HKLM && key.path.compare(QLatin1String(kDriversKey), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ void RegistryHelper::CreateKey(const QString& subKey, quint32 parent, long /*opt
   }
   const OpenKeyRef key{base.hive, Join(base.path, subKey)};
   RegistryStore store;
-  if (IsDriverList(key)) lonworks::SeedDriverList();
+  if (IsDriverList(key)) SeedDriverList();
   const bool existed = key.path.isEmpty() || store.KeyExists(key.hive, key.path);
   if (!existed) store.CreateKey(key.hive, key.path);
   disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
@@ -107,7 +109,7 @@ void RegistryHelper::OpenKey(quint32 parent, const QString& subKey, long /*acces
     return;
   }
   const OpenKeyRef key{base.hive, Join(base.path, subKey)};
-  if (IsDriverList(key)) lonworks::SeedDriverList();
+  if (IsDriverList(key)) SeedDriverList();
   if (!key.path.isEmpty() && !RegistryStore().KeyExists(key.hive, key.path)) {
     error = ERROR_FILE_NOT_FOUND;
     return;
@@ -220,3 +222,5 @@ void RegistryHelper::WriteString(quint32 root, const QString& key, const QString
   h.CreateKey(key, root, 0, KEY_ALL, disposition, error);
   if (error == ERROR_SUCCESS) h.SetValue(name, REG_SZ, value, error);
 }
+
+}  // namespace helpers

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace helpers {
+
 class RegistryHelper {
  public:
   static constexpr quint32 HKEY_CLASSES_ROOT = 0x80000000u;
@@ -83,3 +85,5 @@ class RegistryHelper {
   struct Impl;
   Impl* d;
 };
+
+}  // namespace helpers

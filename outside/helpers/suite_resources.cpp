@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QtMath>
 
+namespace helpers {
+
 namespace {
 
 constexpr int kButtonSize = 32;
@@ -199,11 +201,11 @@ QImage PanelImage() {
 }  // namespace
 
 QPixmap SuiteResources::GetPicture(qint32 resId, qint16 kind) const {
-  if (kind == KindPanel) {
+  if (kind == kPanelKind) {
     if (resId != 101) NotFound(resId);
     return QPixmap::fromImage(PanelImage());
   }
-  if (kind != KindButton || resId < 201 || resId > 263) NotFound(resId);
+  if (kind != kButtonKind || resId < 201 || resId > 263) NotFound(resId);
   const int tool = (resId - 201) / 10;
   const int which = (resId - 201) % 10;
   if (tool == 3 || which > 2) NotFound(resId);
@@ -213,3 +215,5 @@ QPixmap SuiteResources::GetPicture(qint32 resId, qint16 kind) const {
     default: return QPixmap::fromImage(DisabledImage(tool));
   }
 }
+
+}  // namespace helpers

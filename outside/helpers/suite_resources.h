@@ -3,10 +3,12 @@
 // pictures (normal, pressed, disabled) of each tool button, drawn on request.
 #include <QPixmap>
 
+namespace helpers {
+
 class SuiteResources {
  public:
-  static constexpr qint16 KindPanel = 0;
-  static constexpr qint16 KindButton = 1;
+  static constexpr qint16 kPanelKind = 0;
+  static constexpr qint16 kButtonKind = 1;
 
   // The picture with that resource id and kind: id 101 with kind 0 is the
   // panel; ids 10 x i + 201, 202 and 203 with kind 1 are tool i's button
@@ -14,3 +16,5 @@ class SuiteResources {
   // Raises error 326 for any other id or kind.
   QPixmap GetPicture(qint32 resId, qint16 kind) const;
 };
+
+}  // namespace helpers

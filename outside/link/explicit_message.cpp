@@ -3,13 +3,15 @@
 #include "outside/lonsim/network.h"
 #include "platform/error.h"
 
+namespace linksvc {
+
 ExplicitMessage::ExplicitMessage(std::shared_ptr<lonsim::Network> network, QString neuronId)
     : network_(std::move(network)), neuronId_(std::move(neuronId)) {}
 
 int ExplicitMessage::HeaderLength(int which) const {
   if (which == 0) return lonsim::kServiceHeaderLength;
   if (which == 1) return lonsim::kAddressHeaderLength;
-  platform::Raise(platform::err::InvalidProcedureCall, "Invalid procedure call or argument");
+  platform::Raise(platform::err::InvalidProcedureCall);
 }
 
 void ExplicitMessage::Prepare(int messageKind, int direction, int totalLength) {
@@ -64,3 +66,5 @@ void ExplicitMessage::Send(int mode) {
   responseCode_ = response->code;
   responseData_ = response->data;
 }
+
+}  // namespace linksvc

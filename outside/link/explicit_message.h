@@ -19,6 +19,8 @@ namespace lonsim {
 class Network;
 }
 
+namespace linksvc {
+
 class ExplicitMessage {
  public:
   ExplicitMessage(std::shared_ptr<lonsim::Network> network, QString neuronId);
@@ -58,3 +60,5 @@ class ExplicitMessage {
   int responseCode_ = -1;
   QByteArray responseData_;
 };
+
+}  // namespace linksvc

@@ -3,10 +3,12 @@
 #include "outside/lonsim/network.h"
 #include "platform/error.h"
 
+namespace linksvc {
+
 namespace {
 
 const lonsim::Device& Require(const lonsim::Network& network, const QString& neuronId) {
-  const lonsim::Device* d = network.device(neuronId);
+  const lonsim::Device* d = network.findDevice(neuronId);
   if (!d) platform::Raise(lonsim::err::UnknownDevice, QStringLiteral("There is no device %1 on the link.").arg(neuronId));
   return *d;
 }
@@ -41,13 +43,8 @@ ConfigPropertyList::ConfigPropertyList(std::shared_ptr<lonsim::Network> network,
     p->index_ = i;
     p->scope_ = d.configProperties[i].scope;
     p->typeIndex_ = d.configProperties[i].typeIndex;
-    items_.push_back(std::move(p));
+    items_.Add(std::move(p));
   }
-}
-
-std::shared_ptr<ConfigProperty> ConfigPropertyList::Item(int index) const {
-  if (index < 0 || index >= Count()) platform::Raise(platform::err::SubscriptOutOfRange, "Subscript out of range");
-  return items_[static_cast<std::size_t>(index)];
 }
 
 void ConfigPropertyList::Commit() {
@@ -73,13 +70,8 @@ NetworkVariableList::NetworkVariableList(std::shared_ptr<lonsim::Network> networ
     v->neuronId_ = neuronId;
     v->index_ = i;
     v->selfDoc_ = d.networkVariables[i].selfDoc;
-    items_.push_back(std::move(v));
+    items_.Add(std::move(v));
   }
-}
-
-std::shared_ptr<NetworkVariable> NetworkVariableList::Item(int index) const {
-  if (index < 0 || index >= Count()) platform::Raise(platform::err::SubscriptOutOfRange, "Subscript out of range");
-  return items_[static_cast<std::size_t>(index)];
 }
 
 // --- The device ----------------------------------------------------------------
@@ -91,24 +83,24 @@ QString LinkDevice::NeuronID() const { return neuronId_; }
 
 QString LinkDevice::ProgramID() const {
   if (isInterface_) return QString();
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->programId : QString();
 }
 
 QString LinkDevice::DeviceID() const {
   if (isInterface_) return QString();
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->deviceId : QString();
 }
 
 QString LinkDevice::Name() const {
   if (isInterface_) return network_->interfaceInUse();
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->name : QString();
 }
 
 void LinkDevice::DeviceModeState(int modeIndex, int& subMode, int& mode) const {
-  if (modeIndex != 0) platform::Raise(platform::err::InvalidProcedureCall, "Invalid procedure call or argument");
+  if (modeIndex != 0) platform::Raise(platform::err::InvalidProcedureCall);
   if (isInterface_) {
     mode = 4;
     subMode = 0;
@@ -120,7 +112,7 @@ void LinkDevice::DeviceModeState(int modeIndex, int& subMode, int& mode) const {
 }
 
 void LinkDevice::Refresh() {
-  if (!isInterface_ && std::as_const(*network_).device(neuronId_)) network_->queryStatus(neuronId_);
+  if (!isInterface_ && network_->findDevice(neuronId_)) network_->queryStatus(neuronId_);
 }
 
 void LinkDevice::DeviceKind(long& kind) const {
@@ -131,8 +123,8 @@ void LinkDevice::DeviceKind(long& kind) const {
   kind = Require(*network_, neuronId_).kind;
 }
 
-std::shared_ptr<::ExplicitMessage> LinkDevice::ExplicitMessage() const {
-  return std::make_shared<::ExplicitMessage>(network_, neuronId_);
+std::shared_ptr<linksvc::ExplicitMessage> LinkDevice::ExplicitMessage() const {
+  return std::make_shared<linksvc::ExplicitMessage>(network_, neuronId_);
 }
 
 std::shared_ptr<ConfigPropertyList> LinkDevice::ConfigProperties() const {
@@ -146,3 +138,5 @@ std::shared_ptr<NetworkVariableList> LinkDevice::NetworkVariables() const {
   RequireAnswer(*network_, neuronId_);
   return std::make_shared<NetworkVariableList>(network_, neuronId_);
 }
+
+}  // namespace linksvc

@@ -3,15 +3,17 @@
 // variables. Every read and write is a message to the device over the
 // simulated channel (paced on the platform clock, traced by lonsim).
 #include "outside/link/explicit_message.h"
+#include "platform/indexed_list.h"
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
-#include <vector>
 
 namespace lonsim {
 class Network;
 }
+
+namespace linksvc {
 
 class ConfigPropertyList;
 class NetworkVariableList;
@@ -43,9 +45,9 @@ class ConfigPropertyList {
   ConfigPropertyList(const ConfigPropertyList&) = delete;
   ConfigPropertyList& operator=(const ConfigPropertyList&) = delete;
 
-  int Count() const { return static_cast<int>(items_.size()); }
+  int Count() const { return items_.Count(); }
   // Zero-based position; raises 9 out of range.
-  std::shared_ptr<ConfigProperty> Item(int index) const;
+  std::shared_ptr<ConfigProperty> Item(int index) const { return items_.Item(index + 1); }
   // Sends every written value to the device as one commit; raises when the
   // device refuses it or does not answer (nothing is then taken).
   void Commit();
@@ -56,7 +58,7 @@ class ConfigPropertyList {
  private:
   std::shared_ptr<lonsim::Network> network_;
   QString neuronId_;
-  std::vector<std::shared_ptr<ConfigProperty>> items_;
+  platform::IndexedList<std::shared_ptr<ConfigProperty>> items_;
 };
 
 // One network variable of a device (NetworkVariableList item).
@@ -79,13 +81,13 @@ class NetworkVariable {
 class NetworkVariableList {
  public:
   NetworkVariableList(std::shared_ptr<lonsim::Network> network, QString neuronId);
-  int Count() const { return static_cast<int>(items_.size()); }
-  std::shared_ptr<NetworkVariable> Item(int index) const;  // zero-based; raises 9
+  int Count() const { return items_.Count(); }
+  std::shared_ptr<NetworkVariable> Item(int index) const { return items_.Item(index + 1); }  // zero-based; raises 9
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
  private:
-  std::vector<std::shared_ptr<NetworkVariable>> items_;
+  platform::IndexedList<std::shared_ptr<NetworkVariable>> items_;
 };
 
 class LinkDevice {
@@ -107,7 +109,7 @@ class LinkDevice {
   // 1 a flash-capable application device, 2 anything else (routers, the interface).
   void DeviceKind(long& kind) const;
   // A new message object addressed to the device.
-  std::shared_ptr<::ExplicitMessage> ExplicitMessage() const;
+  std::shared_ptr<linksvc::ExplicitMessage> ExplicitMessage() const;
   // Whether the link has read the device's data (always True once it is known).
   bool ReadFlag() const { return true; }
   // The device's configuration properties / network variables; raises 1301
@@ -122,3 +124,5 @@ class LinkDevice {
   QString neuronId_;
   bool isInterface_;
 };
+
+}  // namespace linksvc

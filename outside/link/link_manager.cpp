@@ -6,8 +6,11 @@
 #include "outside/lonsim/network.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/process_state.h"
 
 #include <QSet>
+
+namespace linksvc {
 
 namespace {
 
@@ -29,9 +32,9 @@ Identity IdentityOf(const lonsim::Device& d) { return {d.neuronId, d.programId, 
 // Takes a device back onto the link (a new device ID). A device without an
 // application stays applicationless: joining the link gives it none.
 void BringBack(lonsim::Network& network, const QString& nid) {
-  const lonsim::Device* before = std::as_const(network).device(nid);
+  const lonsim::Device* before = network.findDevice(nid);
   const bool applicationless = before && before->mode == 3;
-  network.addDevice(nid);
+  network.addToLink(nid);
   if (applicationless) network.setModeState(nid, 3, 0);
 }
 
@@ -43,18 +46,18 @@ DirectoryEntry::DirectoryEntry(std::shared_ptr<lonsim::Network> network, QString
     : network_(std::move(network)), neuronId_(std::move(neuronId)) {}
 
 QString DirectoryEntry::DeviceID() const {
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->deviceId : QString();
 }
 
 QString DirectoryEntry::ProgramID() const {
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->programId : QString();
 }
 
 QString DirectoryEntry::Name() const {
   if (nameSet_) return name_;
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->name : QString();
 }
 
@@ -64,18 +67,20 @@ void DirectoryEntry::setName(const QString& name) {
 }
 
 QString DirectoryEntry::Model() const {
-  const lonsim::Device* d = std::as_const(*network_).device(neuronId_);
+  const lonsim::Device* d = network_->findDevice(neuronId_);
   return d ? d->model : QString();
 }
 
-std::shared_ptr<LinkDevice> LinkDeviceSet::Item(int index) const {
-  if (index < 0 || index >= Count()) platform::Raise(platform::err::SubscriptOutOfRange, "Subscript out of range");
-  return devices_[static_cast<std::size_t>(index)];
+LinkDeviceSet::LinkDeviceSet(const std::vector<std::shared_ptr<LinkDevice>>& devices) {
+  for (const auto& device : devices) devices_.Add(device);
+}
+
+NetworkInterfaceList::NetworkInterfaceList(const QStringList& names) {
+  for (const QString& name : names) names_.Add(name);
 }
 
 std::shared_ptr<NetworkInterfaceItem> NetworkInterfaceList::Item(int index) const {
-  if (index < 0 || index >= Count()) platform::Raise(platform::err::SubscriptOutOfRange, "Subscript out of range");
-  return std::make_shared<NetworkInterfaceItem>(names_[index]);
+  return std::make_shared<NetworkInterfaceItem>(names_.Item(index + 1));
 }
 
 std::shared_ptr<LinkDeviceList> LinkNetwork::Devices() const {
@@ -136,18 +141,18 @@ enum LinkEvent { Added, Modified, Removed };
 }
 
 LinkManager::LinkManager() : d(std::make_unique<Impl>()), listener_(std::make_shared<LinkManagerListener>()) {
-  d->network = linksvc::CurrentNetwork();
+  d->network = CurrentNetwork();
 }
 
 LinkManager::~LinkManager() {
-  if (d->open && d->handle >= 0) ldv_close(d->handle);
+  if (d->open && d->handle >= 0) helpers::ldv_close(d->handle);
 }
 
 std::shared_ptr<lonsim::Network> LinkManager::network() const { return d->network; }
 QStringList LinkManager::foundDevices() const {
   QStringList out;
   for (const QString& nid : d->found) {
-    const lonsim::Device* dev = std::as_const(*d->network).device(nid);
+    const lonsim::Device* dev = d->network->findDevice(nid);
     if (dev && dev->onLink) out << nid;
   }
   return out;
@@ -156,9 +161,9 @@ QString LinkManager::localNeuronId() const { return d->open ? d->localNid : QStr
 bool LinkManager::isOpen() const { return d->open; }
 
 void LinkManager::Open(long /*options*/) {
-  linksvc::CheckFailure(*d->network, "LinkManager.Open");
+  CheckFailure(*d->network, "LinkManager.Open");
   if (d->open) return;
-  const QString name = LonTalkSettings().NetworkInterface();
+  const QString name = helpers::LonTalkSettings().NetworkInterface();
   const lonsim::NetworkInterface* ni = d->network->findInterface(name);
   long reason = 0;
   QString text;
@@ -167,8 +172,8 @@ void LinkManager::Open(long /*options*/) {
     reason = 4;
     text = QStringLiteral("The network interface \"%1\" cannot be found.").arg(name);
   } else {
-    const int rc = ldv_open(ni->name, handle);
-    if (rc != LDV_OK) {
+    const int rc = helpers::ldv_open(ni->name, handle);
+    if (rc != helpers::LDV_OK) {
       reason = 2;
       text = QStringLiteral("The network interface \"%1\" cannot be opened (driver error %2).").arg(ni->name).arg(rc);
     }
@@ -176,7 +181,7 @@ void LinkManager::Open(long /*options*/) {
   if (reason) {
     d->ready = false;
     std::weak_ptr<LinkManager> weak = weak_from_this();
-    linksvc::Post(0, [weak, reason, text] {
+    Post(0, [weak, reason, text] {
       auto self = weak.lock();
       if (!self) return;
       auto listener = self->listener_;
@@ -196,15 +201,15 @@ void LinkManager::Open(long /*options*/) {
 }
 
 void LinkManager::IsReady(bool& ready) {
-  linksvc::CheckFailure(*d->network, "LinkManager.IsReady");
+  CheckFailure(*d->network, "LinkManager.IsReady");
   ready = d->open && d->ready && !d->network->serviceFaults().linkNotReady;
 }
 
 void LinkManager::Close(long& result) {
   result = 0;
   ++d->generation;
-  linksvc::CheckFailure(*d->network, "LinkManager.Close");
-  if (d->open && d->handle >= 0) ldv_close(d->handle);
+  CheckFailure(*d->network, "LinkManager.Close");
+  if (d->open && d->handle >= 0) helpers::ldv_close(d->handle);
   d->handle = -1;
   d->open = false;
   d->ready = false;
@@ -215,8 +220,8 @@ void LinkManager::Close(long& result) {
 void LinkManager::LinkState(long& state) const { state = d->linkState; }
 void LinkManager::ServerMode(long& mode) const { mode = d->serverMode; }
 
-std::shared_ptr<::LinkSession> LinkManager::LinkSession() {
-  return std::make_shared<::LinkSession>(std::make_shared<LinkNetwork>(weak_from_this()));
+std::shared_ptr<linksvc::LinkSession> LinkManager::LinkSession() {
+  return std::make_shared<linksvc::LinkSession>(std::make_shared<LinkNetwork>(weak_from_this()));
 }
 
 std::shared_ptr<NetworkInterfaceList> LinkManager::NetworkInterfaces() {
@@ -233,31 +238,31 @@ std::shared_ptr<LinkDeviceSet> LinkManager::GetDevices(long /*options*/) {
 
 std::shared_ptr<LinkDevice> LinkManager::DeviceByID(const QString& deviceId) {
   if (deviceId.isEmpty()) return nullptr;
-  lonsim::Device* dev = d->network->deviceById(deviceId);
+  const lonsim::Device* dev = d->network->findDeviceById(deviceId);
   if (!dev || !dev->onLink) return nullptr;
   return std::make_shared<LinkDevice>(d->network, dev->neuronId);
 }
 
-std::shared_ptr<::DirectoryEntry> LinkManager::DeviceEntry(const QString& deviceId) {
-  lonsim::Device* dev = deviceId.isEmpty() ? nullptr : d->network->deviceById(deviceId);
+std::shared_ptr<linksvc::DirectoryEntry> LinkManager::DeviceEntry(const QString& deviceId) {
+  const lonsim::Device* dev = deviceId.isEmpty() ? nullptr : d->network->findDeviceById(deviceId);
   if (!dev || !dev->onLink)
     platform::Raise(lonsim::err::UnknownDevice, QStringLiteral("The link knows no device %1.").arg(deviceId));
-  return linksvc::EntryFor(d->network, dev->neuronId);
+  return EntryFor(d->network, dev->neuronId);
 }
 
 void LinkManager::DeviceRevision(const std::shared_ptr<LinkDevice>& device, QString& revision) {
   revision.clear();
   if (!device || device->isInterface()) return;
   const QString nid = device->NeuronID();
-  const lonsim::Device* dev = std::as_const(*d->network).device(nid);
+  const lonsim::Device* dev = d->network->findDevice(nid);
   if (!dev) return;
-  if (d->network->queryStatus(nid)) revision = std::as_const(*d->network).device(nid)->firmwareRevision;
+  if (d->network->queryStatus(nid)) revision = d->network->findDevice(nid)->firmwareRevision;
 }
 
 // --- Servers -------------------------------------------------------------------
 
 void LinkManager::FindServers(bool /*keep*/) {
-  linksvc::CheckFailure(*d->network, "LinkManager.FindServers");
+  CheckFailure(*d->network, "LinkManager.FindServers");
   d->serverMode = 0;
   if (!d->open) return;
   platform::Sleep(kServerSearchMs + static_cast<int>(d->network->channel().transferMs(16)));
@@ -273,7 +278,7 @@ void LinkManager::FindServers(bool /*keep*/) {
   std::weak_ptr<LinkManager> weak = weak_from_this();
   if (faults.serverAppears) {
     const bool permanent = faults.serverPermanent;
-    linksvc::Post(0, [weak, permanent] {
+    Post(0, [weak, permanent] {
       auto self = weak.lock();
       if (!self) return;
       auto listener = self->listener_;
@@ -284,7 +289,7 @@ void LinkManager::FindServers(bool /*keep*/) {
     });
   }
   if (faults.serverInstalling) {
-    linksvc::Post(0, [weak] {
+    Post(0, [weak] {
       auto self = weak.lock();
       if (!self) return;
       auto listener = self->listener_;
@@ -299,7 +304,7 @@ void LinkManager::FindServers(bool /*keep*/) {
 // whole call, so a listener may release it (or close it) safely.
 void LinkManager::post(int delayMs, std::function<void(LinkManager&)> fn) {
   std::weak_ptr<LinkManager> weak = weak_from_this();
-  linksvc::Post(delayMs, [weak, fn = std::move(fn)] {
+  Post(delayMs, [weak, fn = std::move(fn)] {
     if (auto self = weak.lock()) fn(*self);
   });
 }
@@ -307,7 +312,7 @@ void LinkManager::post(int delayMs, std::function<void(LinkManager&)> fn) {
 // Raises a device event on the listener (and, for an addition, on the link's
 // own events) with the device's present identity.
 void LinkManager::raiseLinkEvent(int which, const QString& neuronId) {
-  const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
+  const lonsim::Device* dev = d->network->findDevice(neuronId);
   if (!dev) return;
   const Identity id = IdentityOf(*dev);
   auto self = shared_from_this();
@@ -326,12 +331,12 @@ void LinkManager::raiseLinkEvent(int which, const QString& neuronId) {
 
 void LinkManager::StartDiscovery(bool /*serverFound*/, long mode, bool& started) {
   started = false;
-  linksvc::CheckFailure(*d->network, "LinkManager.StartDiscovery");
+  CheckFailure(*d->network, "LinkManager.StartDiscovery");
   if (!d->open || !d->ready) return;
   auto run = std::make_shared<Discovery>();
   run->generation = ++d->generation;
   run->mode = mode;
-  for (const lonsim::Device* dev : std::as_const(*d->network).devices())
+  for (const lonsim::Device* dev : d->network->devices())
     if (dev->onLink) run->candidates << dev->neuronId;
   d->linkState = kDiscovering;
   started = true;
@@ -351,10 +356,10 @@ void LinkManager::discoveryStep(const std::shared_ptr<Discovery>& run) {
   auto self = shared_from_this();
   if (run->next < run->candidates.size()) {
     const QString nid = run->candidates[run->next++];
-    const lonsim::Device* dev = std::as_const(*d->network).device(nid);
+    const lonsim::Device* dev = d->network->findDevice(nid);
     if (dev && dev->onLink && d->network->queryStatus(nid)) {
       d->addFound(nid);
-      if (std::as_const(*d->network).device(nid)->kind == 1) {
+      if (d->network->findDevice(nid)->kind == 1) {
         ++run->announced;
         raiseLinkEvent(Added, nid);
         if (run->generation != d->generation) return;
@@ -382,7 +387,7 @@ void LinkManager::discoveryStep(const std::shared_ptr<Discovery>& run) {
   }
   if (run->mode != 1) return;
   // Devices that answer but have left the link's database come back.
-  for (const lonsim::Device* dev : std::as_const(*d->network).devices())
+  for (const lonsim::Device* dev : d->network->devices())
     if (!dev->onLink && dev->kind == 1 && dev->answering()) run->strays << dev->neuronId;
   if (!run->strays.isEmpty()) post(0, [run](LinkManager& link) { link.strayStep(run); });
 }
@@ -419,12 +424,12 @@ void LinkManager::RemoveLinkDevice(const QString& neuronId, const QString& /*pro
                                    bool& accepted) {
   accepted = false;
   if (!d->open) return;
-  const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
+  const lonsim::Device* dev = d->network->findDevice(neuronId);
   if (!dev || !dev->onLink) return;
   const QString nid = dev->neuronId;
   d->network->beginStep("RemoveDevice", {nid});
   try {
-    d->network->removeDevice(nid);
+    d->network->removeFromLink(nid);
   } catch (const platform::Error& e) {
     // A device that does not answer stays queued and is never confirmed.
     accepted = e.number() == lonsim::err::NoAnswer;
@@ -442,7 +447,7 @@ void LinkManager::AddLinkDeviceAt(const QString& neuronId, const QString& /*prog
                                   const QString& location2, bool& accepted) {
   accepted = false;
   if (!d->open) return;
-  lonsim::Device* dev = d->network->device(neuronId);
+  lonsim::Device* dev = d->network->editDevice(neuronId);
   if (!dev) return;
   const QString nid = dev->neuronId;
   if (!location1.isEmpty()) dev->location[0] = location1;
@@ -463,7 +468,7 @@ void LinkManager::AddLinkDeviceAt(const QString& neuronId, const QString& /*prog
 // A removal leaves the device's identity as it was, so the confirmation
 // names the device as the link knew it.
 void LinkManager::noteDeviceRemoved(const QString& neuronId) {
-  const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
+  const lonsim::Device* dev = d->network->findDevice(neuronId);
   if (!dev) return;
   const Identity before = IdentityOf(*dev);
   d->removeFound(dev->neuronId);
@@ -474,7 +479,7 @@ void LinkManager::noteDeviceRemoved(const QString& neuronId) {
 }
 
 void LinkManager::noteDeviceAdded(const QString& neuronId) {
-  const lonsim::Device* dev = std::as_const(*d->network).device(neuronId);
+  const lonsim::Device* dev = d->network->findDevice(neuronId);
   if (!dev) return;
   const QString nid = dev->neuronId;
   d->addFound(nid);
@@ -488,12 +493,18 @@ LinkServicesApp& LinkServicesApp::Global() {
   return app;
 }
 
-std::shared_ptr<::LinkManager> LinkServicesApp::LinkManager() {
-  if (!link_) link_ = std::make_shared<::LinkManager>();
+namespace {
+const platform::state::Registration kLinkServicesState(
+    "link services", platform::state::Kind::MustEnd, [] { return LinkServicesApp::Global().CurrentLink() != nullptr; },
+    [] { LinkServicesApp::Global().ReleaseLink(); });
+}  // namespace
+
+std::shared_ptr<linksvc::LinkManager> LinkServicesApp::LinkManager() {
+  if (!link_) link_ = std::make_shared<linksvc::LinkManager>();
   return link_;
 }
 
-std::shared_ptr<::LinkManager> LinkServicesApp::CurrentLink() const { return link_; }
+std::shared_ptr<linksvc::LinkManager> LinkServicesApp::CurrentLink() const { return link_; }
 
 void LinkServicesApp::ReleaseLink() {
   auto link = std::move(link_);
@@ -505,3 +516,5 @@ void LinkServicesApp::ReleaseLink() {
     }
   }
 }
+
+}  // namespace linksvc

@@ -53,6 +53,7 @@
 // "AddDevice").
 #include "outside/link/link_device.h"
 #include "platform/event.h"
+#include "platform/indexed_list.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,8 @@
 namespace lonsim {
 class Network;
 }
+namespace linksvc {
+
 class LinkManager;
 
 // A device of the link's database, as the flash services' directory shows it.
@@ -88,14 +91,14 @@ class DirectoryEntry {
 // The link's devices (LinkManager.GetDevices, LinkNetwork.Devices), in order.
 class LinkDeviceSet {
  public:
-  explicit LinkDeviceSet(std::vector<std::shared_ptr<LinkDevice>> devices) : devices_(std::move(devices)) {}
-  int Count() const { return static_cast<int>(devices_.size()); }
-  std::shared_ptr<LinkDevice> Item(int index) const;  // zero-based; raises 9
+  explicit LinkDeviceSet(const std::vector<std::shared_ptr<LinkDevice>>& devices);
+  int Count() const { return devices_.Count(); }
+  std::shared_ptr<LinkDevice> Item(int index) const { return devices_.Item(index + 1); }  // zero-based; raises 9
   auto begin() const { return devices_.begin(); }
   auto end() const { return devices_.end(); }
 
  private:
-  std::vector<std::shared_ptr<LinkDevice>> devices_;
+  platform::IndexedList<std::shared_ptr<LinkDevice>> devices_;
 };
 using LinkDeviceList = LinkDeviceSet;
 
@@ -144,12 +147,12 @@ class NetworkInterfaceItem {
 // The installed network interfaces ("PIPE" among them), from the network.
 class NetworkInterfaceList {
  public:
-  explicit NetworkInterfaceList(QStringList names) : names_(std::move(names)) {}
-  int Count() const { return static_cast<int>(names_.size()); }
+  explicit NetworkInterfaceList(const QStringList& names);
+  int Count() const { return names_.Count(); }
   std::shared_ptr<NetworkInterfaceItem> Item(int index) const;  // zero-based; raises 9
 
  private:
-  QStringList names_;
+  platform::IndexedList<QString> names_;
 };
 
 // The ten events of the link as the flash services hand them out
@@ -181,7 +184,7 @@ class LinkManager : public std::enable_shared_from_this<LinkManager> {
   void StartDiscovery(bool serverFound, long mode, bool& started);
   void StopDiscovery(long& result);
   void StopDiscovery() { long r = 0; StopDiscovery(r); }
-  std::shared_ptr<::LinkSession> LinkSession();
+  std::shared_ptr<linksvc::LinkSession> LinkSession();
   void AddLinkDeviceAt(const QString& neuronId, const QString& programId, const QString& location1,
                        const QString& location2, bool& accepted);
   void AddLinkDevice(const QString& neuronId, const QString& programId, bool& accepted);
@@ -193,7 +196,7 @@ class LinkManager : public std::enable_shared_from_this<LinkManager> {
   void LinkState(long& state) const;
   void ServerMode(long& mode) const;
   std::shared_ptr<LinkDeviceSet> GetDevices(long options);
-  std::shared_ptr<::DirectoryEntry> DeviceEntry(const QString& deviceId);
+  std::shared_ptr<linksvc::DirectoryEntry> DeviceEntry(const QString& deviceId);
   // The device with that device ID, or nothing.
   std::shared_ptr<LinkDevice> DeviceByID(const QString& deviceId);
   // The device's firmware revision ("" when it does not answer or is not known).
@@ -236,13 +239,15 @@ class LinkServicesApp {
  public:
   static LinkServicesApp& Global();
   // The live link: the same object on every call until ReleaseLink.
-  std::shared_ptr<::LinkManager> LinkManager();
+  std::shared_ptr<linksvc::LinkManager> LinkManager();
   // Lets the live link go (closing it); the next LinkManager makes a new one.
   void ReleaseLink();
   // The live link when there is one, without making it.
-  std::shared_ptr<::LinkManager> CurrentLink() const;
+  std::shared_ptr<linksvc::LinkManager> CurrentLink() const;
 
  private:
   LinkServicesApp() = default;
-  std::shared_ptr<::LinkManager> link_;
+  std::shared_ptr<linksvc::LinkManager> link_;
 };
+
+}  // namespace linksvc

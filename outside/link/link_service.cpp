@@ -4,6 +4,7 @@
 #include "outside/lonsim/network.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/process_state.h"
 
 #include <QHash>
 #include <QtGlobal>
@@ -19,23 +20,35 @@ void CheckFailure(const lonsim::Network& network, const QString& operation) {
 
 void CheckFailure(const QString& operation) { CheckFailure(*CurrentNetwork(), operation); }
 
+namespace {
+
+// The directory entries handed out, for the network they belong to.
+std::weak_ptr<lonsim::Network> g_entriesOwner;
+QHash<QString, std::shared_ptr<DirectoryEntry>> g_entries;
+const platform::state::Registration kEntriesState(
+    "link directory entries", platform::state::Kind::Reset, [] { return !g_entries.isEmpty(); },
+    [] {
+      g_entries.clear();
+      g_entriesOwner.reset();
+    });
+
+}  // namespace
+
 std::shared_ptr<DirectoryEntry> EntryFor(const std::shared_ptr<lonsim::Network>& network, const QString& neuronId) {
-  static std::weak_ptr<lonsim::Network> owner;
-  static QHash<QString, std::shared_ptr<DirectoryEntry>> entries;
-  if (owner.lock() != network) {
-    entries.clear();
-    owner = network;
+  if (g_entriesOwner.lock() != network) {
+    g_entries.clear();
+    g_entriesOwner = network;
   }
   const QString key = neuronId.toUpper();
-  auto it = entries.find(key);
-  if (it == entries.end()) it = entries.insert(key, std::make_shared<DirectoryEntry>(network, key));
+  auto it = g_entries.find(key);
+  if (it == g_entries.end()) it = g_entries.insert(key, std::make_shared<DirectoryEntry>(network, key));
   return it.value();
 }
 
 QString KnownLocation(const QString& neuronId, int index) {
   if (index < 0 || index > 1 || neuronId.isEmpty()) return QString();
   try {
-    const lonsim::Device* d = std::as_const(*CurrentNetwork()).device(neuronId);
+    const lonsim::Device* d = CurrentNetwork()->findDevice(neuronId);
     return d ? d->location[index] : QString();
   } catch (const platform::Error&) {
     return QString();
@@ -45,10 +58,8 @@ QString KnownLocation(const QString& neuronId, int index) {
 void Deliver(const char* what, const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const platform::Error& e) {
-    qWarning("%s: a listener failed: %s", what, e.what());
-  } catch (const std::exception& e) {
-    qWarning("%s: a listener failed: %s", what, e.what());
+  } catch (const std::exception&) {
+    qWarning("%s: a listener failed: %s", what, qPrintable(platform::ErrorText(platform::CurrentError())));
   }
 }
 

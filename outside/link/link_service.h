@@ -9,9 +9,9 @@
 namespace lonsim {
 class Network;
 }
-class DirectoryEntry;
-
 namespace linksvc {
+
+class DirectoryEntry;
 
 // The network the services run on (lonsim::Network::Current()).
 std::shared_ptr<lonsim::Network> CurrentNetwork();

@@ -5,7 +5,9 @@
 #include "platform/app.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/file_lock.h"
 #include "platform/json.h"
+#include "platform/process_state.h"
 #include "platform/registry.h"
 
 #include <QCryptographicHash>
@@ -15,7 +17,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
@@ -31,10 +32,10 @@ constexpr const char* kSettingsValue = "NetworkDescription";
 const QString kNeuronStep = QStringLiteral("NeuronDownload");
 const QString kHostStep = QStringLiteral("HostDownload");
 
-std::shared_ptr<Network>& CurrentSlot() {
-  static std::shared_ptr<Network> current;
-  return current;
-}
+// The process's current network (Network::Current / SetCurrent).
+std::shared_ptr<Network> g_current;
+const platform::state::Registration kCurrentState(
+    "lonsim network", platform::state::Kind::MustEnd, [] { return g_current != nullptr; }, [] { g_current.reset(); });
 
 std::int64_t NowMs() { return platform::CurrentClock().elapsedMs(); }
 
@@ -56,7 +57,7 @@ QByteArray ReadFileBytes(const QString& path) {
   QFile f(path);
   if (!f.exists()) platform::Raise(platform::err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
   if (!f.open(QIODevice::ReadOnly))
-    platform::Raise(75, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+    platform::Raise(platform::err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
   return f.readAll();
 }
 
@@ -64,7 +65,7 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-    platform::Raise(75, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+    platform::Raise(platform::err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
 }
 
 int ModelByte(const QString& programId) {
@@ -148,12 +149,11 @@ QString Network::EnsureUserCopy(const QString& sourcePath) {
 std::shared_ptr<Network> Network::OpenDefault() { return OpenFile(EnsureUserCopy(SourceDescriptionPath())); }
 
 std::shared_ptr<Network> Network::Current() {
-  auto& slot = CurrentSlot();
-  if (!slot) slot = OpenDefault();
-  return slot;
+  if (!g_current) g_current = OpenDefault();
+  return g_current;
 }
 
-void Network::SetCurrent(std::shared_ptr<Network> network) { CurrentSlot() = std::move(network); }
+void Network::SetCurrent(std::shared_ptr<Network> network) { g_current = std::move(network); }
 
 // ---------------------------------------------------------------------------
 // Write-back
@@ -177,10 +177,12 @@ QJsonObject Network::toJson() const {
 
 void Network::save(const QString& neuronId) {
   if (filePath_.isEmpty()) return;
-  QLockFile lock(filePath_ + QStringLiteral(".lock"));
-  lock.setStaleLockTime(10000);
-  if (!lock.tryLock(10000))
-    platform::Raise(75, QStringLiteral("Path/File access error: %1: the file is locked by another program").arg(filePath_));
+  // A lock the kernel drops with its holder: a writer that died holding it
+  // (or while taking it) never blocks this one.
+  const platform::FileLock lock(filePath_, 10000);
+  if (!lock.locked())
+    platform::Raise(platform::err::PathFileAccess,
+                    QStringLiteral("Path/File access error: %1: the file is locked by another program").arg(filePath_));
 
   // Read the file again and replace only the entries of the changed devices.
   QJsonObject top;
@@ -206,7 +208,7 @@ void Network::save(const QString& neuronId) {
   if (whole) {
     top = toJson();
   } else {
-    const Device* d = device(neuronId);
+    const Device* d = findDevice(neuronId);
     QJsonArray devs = top.value(QLatin1String("devices")).toArray();
     if (d) {
       const QJsonObject fresh = DeviceToJson(*d);
@@ -253,12 +255,6 @@ void Network::useInterface(const QString& name) {
   interfaceInUse_ = ni->name;
 }
 
-QList<Device*> Network::devices() {
-  QList<Device*> out;
-  for (auto& d : devices_) out.append(d.get());
-  return out;
-}
-
 QList<const Device*> Network::devices() const {
   QList<const Device*> out;
   for (const auto& d : devices_) out.append(d.get());
@@ -274,38 +270,43 @@ void Network::reindex() const {
   }
 }
 
-const Device* Network::device(const QString& neuronId) const {
-  const QString key = neuronId.toUpper();
+namespace {
+// A lookup in one of the indexes: a hit whose key no longer matches, or an
+// index that has lost count of the devices, is rebuilt once and asked again.
+template <class Key>
+Device* Lookup(const Network& network, const QHash<QString, Device*>& index, qsizetype deviceCount,
+               const QString& wanted, Key keyOf) {
+  const QString key = wanted.toUpper();
   for (int pass = 0; pass < 2; ++pass) {
-    const Device* d = byNeuronId_.value(key);
-    if (d && d->neuronId.compare(key, Qt::CaseInsensitive) == 0) return d;
-    if (pass == 0 && (d || byNeuronId_.size() != devices_.size())) reindex();
+    Device* d = index.value(key);
+    if (d && keyOf(*d).compare(key, Qt::CaseInsensitive) == 0) return d;
+    if (pass == 0 && (d || index.size() != deviceCount)) network.reindex();
     else if (pass == 0) return nullptr;
   }
   return nullptr;
 }
+}  // namespace
 
-Device* Network::device(const QString& neuronId) { return const_cast<Device*>(std::as_const(*this).device(neuronId)); }
+const Device* Network::findDevice(const QString& neuronId) const {
+  return Lookup(*this, byNeuronId_, devices_.size(), neuronId, [](const Device& d) -> const QString& { return d.neuronId; });
+}
 
-Device* Network::deviceById(const QString& deviceId) {
-  const QString key = deviceId.toUpper();
-  for (int pass = 0; pass < 2; ++pass) {
-    Device* d = byDeviceId_.value(key);
-    if (d && d->deviceId.compare(key, Qt::CaseInsensitive) == 0) return d;
-    if (pass == 0 && (d || byDeviceId_.size() != devices_.size())) reindex();
-    else if (pass == 0) return nullptr;
-  }
-  return nullptr;
+const Device* Network::findDeviceById(const QString& deviceId) const {
+  return Lookup(*this, byDeviceId_, devices_.size(), deviceId, [](const Device& d) -> const QString& { return d.deviceId; });
+}
+
+Device* Network::editDevice(const QString& neuronId) {
+  return Lookup(*this, byNeuronId_, devices_.size(), neuronId, [](const Device& d) -> const QString& { return d.neuronId; });
 }
 
 Device& Network::addDevice(const Device& d) {
   if (NeuronIdToBytes(d.neuronId).isEmpty())
     platform::Raise(platform::err::InvalidProcedureCall, QStringLiteral("Not a Neuron ID: \"%1\"").arg(d.neuronId));
-  if (device(d.neuronId))
+  if (findDevice(d.neuronId))
     platform::Raise(platform::err::KeyAlreadyInCollection, QStringLiteral("Neuron ID %1 is on the network already").arg(d.neuronId));
   auto added = std::make_shared<Device>(d);
   added->neuronId = added->neuronId.toUpper();
-  if (added->deviceId.isEmpty() || deviceById(added->deviceId)) added->deviceId = newDeviceId();
+  if (added->deviceId.isEmpty() || findDeviceById(added->deviceId)) added->deviceId = newDeviceId();
   devices_.append(added);
   byNeuronId_.insert(added->neuronId, added.get());
   byDeviceId_.insert(added->deviceId.toUpper(), added.get());
@@ -316,12 +317,12 @@ QString Network::newDeviceId() {
   if (nextDeviceId_ <= 0) nextDeviceId_ = 0x1000;
   for (;;) {
     const QString id = QStringLiteral("%1").arg(nextDeviceId_++, 8, 16, QLatin1Char('0')).toUpper();
-    if (!deviceById(id)) return id;
+    if (!findDeviceById(id)) return id;
   }
 }
 
 Device& Network::require(const QString& neuronId) {
-  Device* d = device(neuronId);
+  Device* d = editDevice(neuronId);
   if (!d) platform::Raise(err::UnknownDevice, QStringLiteral("No device with Neuron ID %1 on the network").arg(Pairs(neuronId)));
   return *d;
 }
@@ -337,10 +338,10 @@ void Network::setAnswering(const QString& neuronId, bool answering) {
 void Network::beginStep(const QString& step, const QStringList& neuronIds) {
   QList<Device*> targets;
   if (neuronIds.isEmpty()) {
-    targets = devices();
+    for (const auto& d : devices_) targets.append(d.get());
   } else {
     for (const QString& nid : neuronIds)
-      if (Device* d = device(nid)) targets.append(d);
+      if (Device* d = editDevice(nid)) targets.append(d);
   }
   for (Device* d : targets) {
     d->runtime.step = step;
@@ -432,7 +433,7 @@ std::optional<ExplicitResponse> Network::sendExplicit(const ExplicitRequest& req
   const QString nid = request.neuronIdText();
   const QString kind = request.code == nm::QueryStatus ? QStringLiteral("QueryStatus") : QStringLiteral("Explicit");
   const QString detail = QStringLiteral("code 0x%1").arg(request.code, 2, 16, QLatin1Char('0'));
-  Device* d = request.addressMode() == addressing::NeuronId ? device(nid) : nullptr;
+  Device* d = request.addressMode() == addressing::NeuronId ? editDevice(nid) : nullptr;
   const bool needsAnswer = request.serviceType() == service::RequestResponse ||
                            request.serviceType() == service::Acknowledged;
   if (!d) {
@@ -593,7 +594,7 @@ void StepFaultDuring(Device& d, const QString& defaultStep) {
 }
 }  // namespace
 
-void Network::removeDevice(const QString& neuronId) {
+void Network::removeFromLink(const QString& neuronId) {
   Device& d = require(neuronId);
   StepFaultBefore(d, QStringLiteral("RemoveDevice"));
   exchange(d, QStringLiteral("Remove"), QString(), 3, 1);
@@ -606,7 +607,7 @@ void Network::removeDevice(const QString& neuronId) {
   changed(d.neuronId);
 }
 
-QString Network::addDevice(const QString& neuronId) {
+QString Network::addToLink(const QString& neuronId) {
   Device& d = require(neuronId);
   StepFaultBefore(d, QStringLiteral("AddDevice"));
   exchange(d, QStringLiteral("Add"), QString(), 16, 1);
@@ -710,7 +711,7 @@ ImageTransfer::~ImageTransfer() = default;
 
 ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
   auto net = network_.lock();
-  Device* d = net ? net->device(neuronId_) : nullptr;
+  Device* d = net ? net->editDevice(neuronId_) : nullptr;
   if (over_ || !d) {
     over_ = true;
     failed_ = true;
@@ -768,7 +769,7 @@ ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
 
 ImageTransfer::Result ImageTransfer::finish() {
   auto net = network_.lock();
-  Device* d = net ? net->device(neuronId_) : nullptr;
+  Device* d = net ? net->editDevice(neuronId_) : nullptr;
   if (over_ || failed_ || !d) {
     over_ = true;
     return Result::NoAnswer;

@@ -148,17 +148,20 @@ class Network : public std::enable_shared_from_this<Network> {
   const QString& interfaceInUse() const { return interfaceInUse_; }
 
   // --- Devices -------------------------------------------------------------
-  QList<Device*> devices();
+  // The devices in the order of the description.
   QList<const Device*> devices() const;
   // Lookups by Neuron ID / device ID (case-insensitive; nullptr when unknown)
-  // take constant time, also after device IDs changed.
-  Device* device(const QString& neuronId);
-  const Device* device(const QString& neuronId) const;
-  Device* deviceById(const QString& deviceId);
+  // take constant time, also after device IDs changed. findDevice reads;
+  // editDevice hands out the device to change it in place (a test setting up
+  // a state, a fault, ...).
+  const Device* findDevice(const QString& neuronId) const;
+  const Device* findDeviceById(const QString& deviceId) const;
+  Device* editDevice(const QString& neuronId);
   // Rebuilds the lookup indexes; call it after changing a Device's deviceId
   // field directly (the network's own operations keep them up to date).
   void reindex() const;
-  // Adds a device (tests); raises when the Neuron ID is taken or malformed.
+  // Puts a new device on the network (tests); raises when the Neuron ID is
+  // taken or malformed.
   Device& addDevice(const Device& device);
   // A fresh device ID (8 upper-case hex digits) not used by any device.
   QString newDeviceId();
@@ -209,8 +212,8 @@ class Network : public std::enable_shared_from_this<Network> {
   // Removes a device from the link (it becomes unconfigured, mode 2, and not
   // on the link) / adds it back (configured online, mode 4, on the link, with
   // a new device ID, which is returned). Raise NoAnswer or Refused (fault).
-  void removeDevice(const QString& neuronId);
-  QString addDevice(const QString& neuronId);
+  void removeFromLink(const QString& neuronId);
+  QString addToLink(const QString& neuronId);
 
   // Configuration save and restore (one message per property and writable
   // variable). Raise NoAnswer or Refused (fault).

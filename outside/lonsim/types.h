@@ -22,6 +22,10 @@ namespace lonsim {
 // for the whole suite.
 inline constexpr const char* kMakerManufacturerId = "9F3A7";
 
+// The name of the pipe network interface, which carries a network server's
+// connection rather than a channel of its own. One value for the whole suite.
+inline constexpr const char* kPipeInterface = "PIPE";
+
 // Error numbers raised (as platform::Error) by the network's operations.
 namespace err {
 constexpr long NoAnswer = 1301;          // the device did not answer (after the time-out)
@@ -60,7 +64,7 @@ struct NetworkInterface {
   bool serverMode = false; // a network server is reachable through it (LinkManager.ServerMode 1)
   bool opens = true;       // false: ldv_open fails with openError
   int openError = 4;       // the LDV-style code ldv_open returns when it does not open
-  bool isPipe() const { return name.compare(QStringLiteral("PIPE"), Qt::CaseInsensitive) == 0; }
+  bool isPipe() const { return name.compare(QLatin1String(kPipeInterface), Qt::CaseInsensitive) == 0; }
 };
 
 // A configuration property. Scope 0: standard types (the index is the

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace flashsvc;
+
 TEST(DownloadDevice, StepsFollowTheImageKindAndTheDevice) {
   struct Case {
     int kind;
@@ -23,14 +25,15 @@ TEST(DownloadDevice, StepsFollowTheImageKindAndTheDevice) {
   for (const Case& c : cases) {
     DownloadDevice d("X.nxe", c.kind, "99F3A75202030410", c.kind == 2, c.applicationless, c.hostCode);
     QString required, status;
-    for (int step = 1; step <= 7; ++step) {
+    for (int number = 1; number <= 7; ++number) {
+      const auto step = static_cast<DownloadStep>(number);
       required += d.StepRequired(step) ? '1' : '0';
-      status += QString::number(d.StepStatus(step));
+      status += QString::number(toInt(d.StepStatus(step)));
     }
     EXPECT_EQ(required, c.required) << "kind " << c.kind << " applicationless " << c.applicationless;
     EXPECT_EQ(status, c.status) << "kind " << c.kind << " applicationless " << c.applicationless;
-    EXPECT_FALSE(d.StepRequired(0));
-    EXPECT_FALSE(d.StepRequired(8));
+    EXPECT_FALSE(d.StepRequired(static_cast<DownloadStep>(0)));
+    EXPECT_FALSE(d.StepRequired(static_cast<DownloadStep>(8)));
   }
 }
 

@@ -4,6 +4,9 @@
 #include "outside/flash/flash_host_download.h"
 #include "outside/flash/tests/flash_fixture.h"
 
+using namespace flashsvc;
+using namespace linksvc;
+
 using linktest::HostDevice;
 using linktest::UseNetwork;
 
@@ -35,14 +38,14 @@ TEST_F(DownloadRunTest, ANeuronAndHostDownloadOfTwoDevices) {
   EXPECT_EQ(events, QStringList({"announced 05C1A2000201", "announced 05C1A2000202", "discovered"}));
 
   auto list = std::make_shared<DeviceCollection>();
-  for (const char* nid : {"05C1A2000201", "05C1A2000202"}) list->Add(nid, Record(*net->device(nid), "H.nxe", false, "3"));
+  for (const char* nid : {"05C1A2000201", "05C1A2000202"}) list->Add(nid, Record(*net->findDevice(nid), "H.nxe", false, "3"));
   auto dm = FNServicesGlobal::FNServices()->DownloadManager();
   auto cm = FNServicesGlobal::FNServices()->ConfigManager();
-  subs.push_back(dm->DownloadStatusLog.subscribe([&](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, long step) {
-    events << QString("step %1 %2 %3").arg(step).arg(r->Name()).arg(ok ? "ok" : "failed");
+  subs.push_back(dm->DownloadStatusLog.subscribe([&](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
+    events << QString("step %1 %2 %3").arg(toInt(step)).arg(r->Name()).arg(ok ? "ok" : "failed");
   }));
-  subs.push_back(cm->DownloadStatusLog.subscribe([&](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, long step) {
-    events << QString("step %1 %2 %3").arg(step).arg(r->Name()).arg(ok ? "ok" : "failed");
+  subs.push_back(cm->DownloadStatusLog.subscribe([&](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
+    events << QString("step %1 %2 %3").arg(toInt(step)).arg(r->Name()).arg(ok ? "ok" : "failed");
   }));
 
   // Step 1: save.
@@ -86,7 +89,7 @@ TEST_F(DownloadRunTest, ANeuronAndHostDownloadOfTwoDevices) {
   }
   clock_->RunUntil([&] { return events.size() == 2; }, 60000);
   EXPECT_EQ(events, QStringList({"added 05C1A2000201", "added 05C1A2000202"}));
-  EXPECT_NE(net->device("05C1A2000201")->deviceId, oldId);
+  EXPECT_NE(net->findDevice("05C1A2000201")->deviceId, oldId);
   EXPECT_EQ(fs_->LinkManager()->GetDevices(0)->Count(), 2) << "the host part finds them on the link";
 
   // Step 5: the host part, one device at a time with a fresh component.
@@ -97,7 +100,7 @@ TEST_F(DownloadRunTest, ANeuronAndHostDownloadOfTwoDevices) {
     c->Setup(fs_->ImageFileCatalog()->ImageFilesInfoByName("H.nxe"), fs_->ImageFileCatalog()->ImgFileInfoByName("H.img"),
              true, fs_->LinkChannel(), fs_->LinkManager(), false, 1);
     bool finished = false;
-    auto s = c->UpdateStatusLog.subscribe([&](int code) { finished = finished || code == 14; });
+    auto s = c->UpdateStatusLog.subscribe([&](HostPhase code) { finished = finished || code == HostPhase::DeviceDone; });
     c->StartDownload(live, list->Item(live->NeuronID())->DownloadDevice());
     clock_->RunUntil([&] { return finished; }, 120000);
     done += finished ? 1 : 0;
@@ -110,10 +113,15 @@ TEST_F(DownloadRunTest, ANeuronAndHostDownloadOfTwoDevices) {
   EXPECT_EQ(events, QStringList({"step 7 VAV-201 ok", "step 7 VAV-202 ok"}));
 
   for (const char* nid : {"05C1A2000201", "05C1A2000202"}) {
-    const lonsim::Device* d = net->device(nid);
+    const lonsim::Device* d = net->findDevice(nid);
     EXPECT_EQ(d->firmwareRevision, "3.20") << nid;
     EXPECT_EQ(d->host->revisionA, "1.20") << nid;
     EXPECT_EQ(d->mode, 4) << nid;
     EXPECT_TRUE(d->onLink) << nid;
   }
+
+  // The run ends: the link services stop and the Neuron-download services end.
+  linkSubs.clear();
+  fs_->StopLinkServices();
+  FNServicesGlobal::Term();
 }

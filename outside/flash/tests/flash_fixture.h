@@ -8,6 +8,10 @@
 
 namespace flashtest {
 
+// The flash-support services started for each test, over a network the
+// test installs (UseNetwork). What the fixture starts it ends after the test
+// through the services' own calls: the link services of StartLink, the
+// flash-support services.
 class FlashTest : public linktest::LinkTest {
  protected:
   void SetUp() override {
@@ -21,20 +25,22 @@ class FlashTest : public linktest::LinkTest {
     Write(images_, "H.img", Img(pvc200, "PVC-200H", "PVC-200H VAV", "1.20", 8 * 1024));
     Write(images_, "HO.img", Img(pvc200, "PVC-200H", "PVC-200H VAV", "1.21", 8 * 1024));
     linktest::UseNetwork({});
-    FSServicesGlobal::Init();
-    fs_ = FSServicesGlobal::FSServices();
+    flashsvc::FSServicesGlobal::Init();
+    fs_ = flashsvc::FSServicesGlobal::FSServices();
     fs_->ImageFileCatalog()->setImageFolder(images_);
   }
   void TearDown() override {
+    if (linkStarted_) flashsvc::FSServicesGlobal::FSServices()->StopLinkServices();
     fs_.reset();
-    FNServicesGlobal::Term();
-    FSServicesGlobal::Term();
+    flashsvc::FSServicesGlobal::Term();
     LinkTest::TearDown();
   }
 
-  // Starts the link services and opens the link; discovers when asked.
-  std::shared_ptr<LinkManager> StartLink(bool discover = true) {
+  // Starts the link services and opens the link; discovers when asked. The
+  // fixture stops the link services after the test.
+  std::shared_ptr<linksvc::LinkManager> StartLink(bool discover = true) {
     fs_->StartLinkServices();
+    linkStarted_ = true;
     auto link = fs_->LinkManager();
     link->Open(0);
     if (discover) {
@@ -46,9 +52,9 @@ class FlashTest : public linktest::LinkTest {
   }
 
   // A download record for a device of the network, with its download device.
-  std::shared_ptr<DownloadDeviceInfo> Record(const lonsim::Device& d, const QString& imageFile, bool host = false,
+  std::shared_ptr<flashsvc::DownloadDeviceInfo> Record(const lonsim::Device& d, const QString& imageFile, bool host = false,
                                              const QString& hostCode = "") {
-    auto r = std::make_shared<DownloadDeviceInfo>();
+    auto r = std::make_shared<flashsvc::DownloadDeviceInfo>();
     r->setNeuronID(d.neuronId);
     r->setProgramID(d.programId);
     r->setDeviceID(d.deviceId);
@@ -61,7 +67,8 @@ class FlashTest : public linktest::LinkTest {
   }
 
   QString images_;
-  std::shared_ptr<FSServices> fs_;
+  std::shared_ptr<flashsvc::FSServices> fs_;
+  bool linkStarted_ = false;
 };
 
 }  // namespace flashtest

@@ -2,6 +2,9 @@
 #include "outside/flash/tests/flash_fixture.h"
 #include "platform/error.h"
 
+using namespace flashsvc;
+using namespace linksvc;
+
 using linktest::Device;
 using linktest::HostDevice;
 using linktest::UseNetwork;
@@ -20,17 +23,17 @@ class FlashHostTest : public flashtest::FlashTest {
     return c;
   }
   void Listen(FlashHostDownload& c) {
-    subs_.push_back(c.UpdateStatus.subscribe([this](int code, const QString&) { lines_ << QString("status %1").arg(code); }));
-    subs_.push_back(c.UpdateStatusLog.subscribe([this](int code) { lines_ << QString("log %1").arg(code); }));
-    subs_.push_back(c.ErrorEvent.subscribe([this](long e, int code) { lines_ << QString("error %1 %2").arg(e).arg(code); }));
+    subs_.push_back(c.UpdateStatus.subscribe([this](HostPhase code, const QString&) { lines_ << QString("status %1").arg(toInt(code)); }));
+    subs_.push_back(c.UpdateStatusLog.subscribe([this](HostPhase code) { lines_ << QString("log %1").arg(toInt(code)); }));
+    subs_.push_back(c.ErrorEvent.subscribe([this](FlashErrorCode e, HostPhase code) { lines_ << QString("error %1 %2").arg(toInt(e)).arg(toInt(code)); }));
     subs_.push_back(c.HostDownloadSaveRestoreConfigInit.subscribe([this](int n) { lines_ << QString("config %1").arg(n); }));
     subs_.push_back(c.UpdateProgressBar.subscribe([this](int v) { progress_ += v; }));
   }
   std::shared_ptr<LinkDevice> Live(const QString& nid) {
-    return fs_->LinkManager()->DeviceByID(lonsim::Network::Current()->device(nid)->deviceId);
+    return fs_->LinkManager()->DeviceByID(lonsim::Network::Current()->findDevice(nid)->deviceId);
   }
   std::shared_ptr<DownloadDevice> Target(const QString& imageFile, const QString& nid, const QString& hostCode = "3") {
-    const lonsim::Device* d = lonsim::Network::Current()->device(nid);
+    const lonsim::Device* d = lonsim::Network::Current()->findDevice(nid);
     return fs_->CreateDownloadDevice(imageFile, d->programId, true, d->mode == 3, hostCode);
   }
   // Runs until the component reports the end of its device (14 or 18).
@@ -83,19 +86,19 @@ TEST_F(FlashHostTest, AHostOnlyImageRunsEveryPhaseOnTheMessageLoop) {
   auto s2 = link->Listener()->OnDeviceModified.subscribe(
       [&](const QString& nid, const QString&, const QString&, const QString&) { linkEvents << "modified " + nid; });
   auto c = Component("HO.img", "HO.img");
-  const QString oldId = net->device("05C1A2000201")->deviceId;
-  net->device("05C1A2000201")->configProperties[0].value = QByteArray::fromHex("01F4");
+  const QString oldId = net->findDevice("05C1A2000201")->deviceId;
+  net->editDevice("05C1A2000201")->configProperties[0].value = QByteArray::fromHex("01F4");
   c->StartDownload(Live("05C1A2000201"), Target("HO.img", "05C1A2000201"));
   EXPECT_TRUE(lines_.isEmpty()) << "StartDownload returns at once";
   const auto start = now();
   RunToEnd();
   EXPECT_EQ(lines_, QStringList({"status 1", "config 5", "status 2", "log 1", "status 8", "log 8", "status 4", "status 5",
                                  "log 6", "status 9", "log 9", "status 10", "config 5", "status 11", "log 10", "log 14"}));
-  EXPECT_EQ(c->Status(), 14);
+  EXPECT_EQ(c->Status(), HostPhase::DeviceDone);
   // 8 KiB in 64 blocks of 128 bytes: a progress step every 10 blocks, and the configuration items.
   EXPECT_EQ(progress_, 6 + 5 + 5);
   EXPECT_GT(now() - start, 2500) << "the application restart";
-  const lonsim::Device* d = net->device("05C1A2000201");
+  const lonsim::Device* d = net->findDevice("05C1A2000201");
   EXPECT_EQ(d->host->revisionA, "1.21");
   EXPECT_EQ(d->host->imageName, "HO.img");
   EXPECT_TRUE(d->onLink);
@@ -113,7 +116,7 @@ TEST_F(FlashHostTest, ANeuronAndHostImageTransfersTheHostPartOnly) {
   c->StartDownload(Live("05C1A2000201"), Target("H.nxe", "05C1A2000201"));
   RunToEnd();
   EXPECT_EQ(lines_, QStringList({"status 4", "status 5", "log 6", "log 14"}));
-  EXPECT_EQ(net->device("05C1A2000201")->host->revisionA, "1.20");
+  EXPECT_EQ(net->findDevice("05C1A2000201")->host->revisionA, "1.20");
 }
 
 TEST_F(FlashHostTest, ErrorsWaitForARetry) {
@@ -122,7 +125,7 @@ TEST_F(FlashHostTest, ErrorsWaitForARetry) {
   StartLink();
   // CRC error: retried from inside the event, the block goes again.
   auto c = Component("H.nxe", "H.img");
-  auto sub = c->ErrorEvent.subscribe([&](long code, int) { c->Retry(code == 1); });
+  auto sub = c->ErrorEvent.subscribe([&](FlashErrorCode code, HostPhase) { c->Retry(code == FlashErrorCode::CrcError); });
   c->StartDownload(Live("05C1A2000201"), Target("H.nxe", "05C1A2000201"));
   RunToEnd();
   EXPECT_EQ(lines_, QStringList({"status 4", "error 1 4", "status 5", "log 6", "log 14"}));
@@ -137,7 +140,7 @@ TEST_F(FlashHostTest, ErrorsWaitForARetry) {
   c2->Retry(false);
   RunToEnd();
   EXPECT_EQ(lines_, QStringList({"status 4", "error 2 4", "status 4", "status 5", "log 6", "log 14"}));
-  EXPECT_EQ(net->device("05C1A2000202")->host->revisionA, "1.20");
+  EXPECT_EQ(net->findDevice("05C1A2000202")->host->revisionA, "1.20");
 }
 
 TEST_F(FlashHostTest, LockedHostsMissingTemplatesAndRefusedSaves) {
@@ -169,29 +172,29 @@ TEST_F(FlashHostTest, CancelStopsBeforeTheTransferAndFinishesADeviceInTransfer) 
   StartLink();
   // Before the transfer: the device comes back onto the link and the component stops (18).
   auto c = Component("HO.img", "HO.img");
-  auto sub = c->UpdateStatusLog.subscribe([&](int code) {
-    if (code == 8) c->Cancel();
+  auto sub = c->UpdateStatusLog.subscribe([&](HostPhase code) {
+    if (code == HostPhase::Removing) c->Cancel();
   });
   c->StartDownload(Live("05C1A2000201"), Target("HO.img", "05C1A2000201"));
   RunToEnd();
   EXPECT_EQ(lines_, QStringList({"status 1", "config 5", "status 2", "log 1", "status 8", "log 8", "status 9", "log 9", "log 18"}));
-  EXPECT_EQ(c->Status(), 18);
-  EXPECT_EQ(c->StoppedStatus(), 4);
-  EXPECT_TRUE(net->device("05C1A2000201")->onLink);
-  EXPECT_EQ(net->device("05C1A2000201")->host->revisionA, "1.10");
+  EXPECT_EQ(c->Status(), HostPhase::Stopped);
+  EXPECT_EQ(c->StoppedStatus(), HostPhase::Transferring);
+  EXPECT_TRUE(net->findDevice("05C1A2000201")->onLink);
+  EXPECT_EQ(net->findDevice("05C1A2000201")->host->revisionA, "1.10");
 
   // During the transfer: the device is finished.
   lines_.clear();
   auto c2 = Component("HO.img", "HO.img");
-  auto sub2 = c2->UpdateStatus.subscribe([&](int code, const QString&) {
-    if (code == 4) c2->Cancel();
+  auto sub2 = c2->UpdateStatus.subscribe([&](HostPhase code, const QString&) {
+    if (code == HostPhase::Transferring) c2->Cancel();
   });
   c2->StartDownload(Live("05C1A2000202"), Target("HO.img", "05C1A2000202"));
-  EXPECT_EQ(c2->Status(), 1);
+  EXPECT_EQ(c2->Status(), HostPhase::SavingConfig);
   RunToEnd();
   EXPECT_EQ(lines_.last(), "log 14");
-  EXPECT_EQ(c2->Status(), 18);
-  EXPECT_EQ(net->device("05C1A2000202")->host->revisionA, "1.21");
+  EXPECT_EQ(c2->Status(), HostPhase::Stopped);
+  EXPECT_EQ(net->findDevice("05C1A2000202")->host->revisionA, "1.21");
 }
 
 TEST_F(FlashHostTest, TheComponentMayBeReleasedFromInsideItsOwnEvents) {
@@ -199,7 +202,7 @@ TEST_F(FlashHostTest, TheComponentMayBeReleasedFromInsideItsOwnEvents) {
               HostDevice("05C1A2000202", "VAV-202")});
   StartLink();
   auto c = Component("H.nxe", "H.img");
-  auto sub = c->ErrorEvent.subscribe([&](long, int) { c.reset(); });
+  auto sub = c->ErrorEvent.subscribe([&](FlashErrorCode, HostPhase) { c.reset(); });
   c->StartDownload(Live("05C1A2000201"), Target("H.nxe", "05C1A2000201"));
   clock_->RunFor(60000);
   EXPECT_EQ(c, nullptr);
@@ -209,8 +212,8 @@ TEST_F(FlashHostTest, TheComponentMayBeReleasedFromInsideItsOwnEvents) {
   lines_.clear();
   auto c2 = Component("H.nxe", "H.img");
   std::shared_ptr<FlashHostDownload> next;
-  auto sub2 = c2->UpdateStatusLog.subscribe([&](int code) {
-    if (code != 14 || next) return;
+  auto sub2 = c2->UpdateStatusLog.subscribe([&](HostPhase code) {
+    if (code != HostPhase::DeviceDone || next) return;
     c2.reset();
     next = Component("H.nxe", "H.img");
     next->StartDownload(Live("05C1A2000202"), Target("H.nxe", "05C1A2000202"));

@@ -5,6 +5,9 @@
 
 #include <QFileInfo>
 
+using namespace flashsvc;
+using namespace linksvc;
+
 using linktest::Device;
 using linktest::HostDevice;
 using linktest::UseNetwork;
@@ -16,17 +19,17 @@ class FlashServicesTest : public flashtest::FlashTest {
   // Listens to a manager's events as "<event> <index> <name> <code>" lines.
   template <typename Manager>
   void Listen(Manager& m) {
-    subs_.push_back(m.DownloadDeviceState.subscribe([this](int i, const std::shared_ptr<DownloadDeviceInfo>& r, long code) {
-      lines_ << QString("state %1 %2 %3").arg(i).arg(r ? r->Name() : "-").arg(code);
+    subs_.push_back(m.DownloadDeviceState.subscribe([this](int i, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadState code) {
+      lines_ << QString("state %1 %2 %3").arg(i).arg(r ? r->Name() : "-").arg(toInt(code));
     }));
-    subs_.push_back(m.DownloadStatusLog.subscribe([this](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, long step) {
-      lines_ << QString("log %1 %2 %3").arg(ok).arg(r->Name()).arg(step);
+    subs_.push_back(m.DownloadStatusLog.subscribe([this](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
+      lines_ << QString("log %1 %2 %3").arg(ok).arg(r->Name()).arg(toInt(step));
     }));
   }
   void ListenNeuron(DownloadManager& m) {
     Listen(m);
-    subs_.push_back(m.NeuronError.subscribe([this](const std::shared_ptr<DownloadDeviceInfo>& r, long step) {
-      lines_ << QString("error %1 %2").arg(r->Name()).arg(step);
+    subs_.push_back(m.NeuronError.subscribe([this](const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
+      lines_ << QString("error %1 %2").arg(r->Name()).arg(toInt(step));
     }));
     subs_.push_back(m.NFDCannotOpenDriver.subscribe([this] { lines_ << "driver"; }));
     subs_.push_back(m.DownloadTerminated.subscribe([this](int n, const std::shared_ptr<DownloadDeviceInfo>& r) {
@@ -39,13 +42,21 @@ class FlashServicesTest : public flashtest::FlashTest {
     for (const auto& r : records) c->Add(r->NeuronID(), r);
     return c;
   }
+  // The Neuron-download services' download manager; the fixture ends the
+  // services after the test.
   std::shared_ptr<DownloadManager> Manager() {
     FNServicesGlobal::Init(fs_);
+    neuronStarted_ = true;
     return FNServicesGlobal::FNServices()->DownloadManager();
+  }
+  void TearDown() override {
+    if (neuronStarted_) FNServicesGlobal::Term();
+    FlashTest::TearDown();
   }
 
   QStringList lines_, loader_;
   std::vector<platform::Subscription> subs_;
+  bool neuronStarted_ = false;
 };
 
 }  // namespace
@@ -97,6 +108,8 @@ TEST_F(FlashServicesTest, ServiceFailuresRaiseTheGivenNumberAndDescription) {
     }
   }
   UseNetwork({Device("05C1A2000101", "VAV-101")});
+  fs_->StopLinkServices();
+  FNServicesGlobal::Term();
 }
 
 TEST_F(FlashServicesTest, SaveConfigurationReportsEachDeviceInsideTheCall) {
@@ -106,8 +119,8 @@ TEST_F(FlashServicesTest, SaveConfigurationReportsEachDeviceInsideTheCall) {
   StartLink();
   auto dm = Manager();
   ListenNeuron(*dm);
-  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe"),
-                    Record(*net->device("05C1A2000103"), "V.nxe")});
+  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
+                    Record(*net->findDevice("05C1A2000103"), "V.nxe")});
   const auto before = now();
   dm->SaveConfiguration(list, list->Count());
   EXPECT_GT(now() - before, 0) << "the save takes channel time";
@@ -120,7 +133,7 @@ TEST_F(FlashServicesTest, SaveConfigurationReportsEachDeviceInsideTheCall) {
 
   // A cancel from inside an event ends the save after that device; the end still comes.
   lines_.clear();
-  auto sub = dm->DownloadStatusLog.subscribe([&](bool, const std::shared_ptr<DownloadDeviceInfo>&, long) { dm->Cancel(); });
+  auto sub = dm->DownloadStatusLog.subscribe([&](bool, const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep) { dm->Cancel(); });
   dm->SaveConfiguration(list, list->Count());
   EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 2", "log 1 VAV-101 1", "state -1 VAV-101 2"}));
 }
@@ -130,7 +143,7 @@ TEST_F(FlashServicesTest, NeuronTransferNeedsTheDriverThenReportsInsideTheCall) 
   StartLink();
   auto dm = Manager();
   ListenNeuron(*dm);
-  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe")});
+  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe")});
 
   // The link services still hold the interface's driver.
   dm->DownloadImage(list, true);
@@ -145,7 +158,7 @@ TEST_F(FlashServicesTest, NeuronTransferNeedsTheDriverThenReportsInsideTheCall) 
                                  "state -1 VAV-102 6"}));
   ASSERT_EQ(dm->Devices()->Count(), 2);
   EXPECT_EQ(dm->Devices()->At(0), list->At(0)) << "the records the caller made";
-  const lonsim::Device* d = net->device("05C1A2000101");
+  const lonsim::Device* d = net->findDevice("05C1A2000101");
   EXPECT_EQ(d->firmwareRevision, "2.10");
   EXPECT_EQ(d->image.name, "V.nxe");
   EXPECT_EQ(d->image.size, 16 * 1024);
@@ -165,7 +178,7 @@ TEST_F(FlashServicesTest, TheTransferTimeFollowsTheChannelsBitRate) {
   auto transferMs = [&](const QString& channel) {
     auto net = UseNetwork({Device("05C1A2000101", "VAV-101")}, {}, channel);
     auto dm = Manager();
-    auto list = List({Record(*net->device("05C1A2000101"), "V.nxe")});
+    auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe")});
     const auto before = now();
     dm->DownloadImage(list, true);
     EXPECT_EQ(dm->Devices()->Count(), 1) << channel.toStdString();
@@ -191,13 +204,13 @@ TEST_F(FlashServicesTest, ADeviceThatStopsAnsweringDuringTheTransferFailsAlone) 
                          Device("05C1A2000102", "VAV-102")});
   auto dm = Manager();
   ListenNeuron(*dm);
-  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe")});
+  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe")});
   dm->DownloadImage(list, true);
   EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 6", "error VAV-101 3", "log 0 VAV-101 3", "state 2 VAV-102 6",
                                  "log 1 VAV-102 3", "state -1 VAV-102 6"}));
   EXPECT_EQ(dm->Devices()->Count(), 1);
-  EXPECT_EQ(net->device("05C1A2000101")->mode, 3) << "left applicationless";
-  EXPECT_EQ(net->device("05C1A2000101")->firmwareRevision, "2.01");
+  EXPECT_EQ(net->findDevice("05C1A2000101")->mode, 3) << "left applicationless";
+  EXPECT_EQ(net->findDevice("05C1A2000101")->firmwareRevision, "2.01");
 }
 
 TEST_F(FlashServicesTest, ACancelFinishesTheDeviceInTransferAndDropsTheRest) {
@@ -212,13 +225,13 @@ TEST_F(FlashServicesTest, ACancelFinishesTheDeviceInTransferAndDropsTheRest) {
       platform::CurrentClock().schedule(100, [&] { dm->Cancel(); });
     }
   });
-  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe"),
-                    Record(*net->device("05C1A2000103"), "V.nxe")});
+  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
+                    Record(*net->findDevice("05C1A2000103"), "V.nxe")});
   dm->DownloadImage(list, true);
   EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 6", "log 1 VAV-101 3", "terminated 1 VAV-101", "state -1 VAV-101 6"}));
   EXPECT_EQ(dm->Devices()->Count(), 1);
-  EXPECT_EQ(net->device("05C1A2000101")->firmwareRevision, "2.10");
-  EXPECT_EQ(net->device("05C1A2000102")->firmwareRevision, "2.01");
+  EXPECT_EQ(net->findDevice("05C1A2000101")->firmwareRevision, "2.10");
+  EXPECT_EQ(net->findDevice("05C1A2000102")->firmwareRevision, "2.01");
 }
 
 TEST_F(FlashServicesTest, RestoreWritesTheSavedConfigurationBack) {
@@ -229,16 +242,16 @@ TEST_F(FlashServicesTest, RestoreWritesTheSavedConfigurationBack) {
   auto dm = Manager();
   auto cm = FNServicesGlobal::FNServices()->ConfigManager();
   Listen(*cm);
-  net->device("05C1A2000101")->configProperties[0].value = QByteArray::fromHex("01F4");
-  auto list = List({Record(*net->device("05C1A2000101"), "V.nxe"), Record(*net->device("05C1A2000102"), "V.nxe"),
-                    Record(*net->device("05C1A2000103"), "V.nxe")});
+  net->editDevice("05C1A2000101")->configProperties[0].value = QByteArray::fromHex("01F4");
+  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
+                    Record(*net->findDevice("05C1A2000103"), "V.nxe")});
   dm->SaveConfiguration(list, list->Count());
-  net->device("05C1A2000101")->configProperties[0].value = QByteArray::fromHex("0190");  // as an image resets it
+  net->editDevice("05C1A2000101")->configProperties[0].value = QByteArray::fromHex("0190");  // as an image resets it
   QFile::remove(flashsvc::SnapshotPath("05C1A2000103"));                                 // never saved
   cm->RestoreConfiguration(list, list->Count());
   EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 11", "log 1 VAV-101 7", "state 2 VAV-102 11", "log 0 VAV-102 7",
                                  "state 3 VAV-103 11", "log 0 VAV-103 7", "state -1 VAV-103 11"}));
-  EXPECT_EQ(net->device("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("01F4"));
+  EXPECT_EQ(net->findDevice("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("01F4"));
 }
 
 TEST_F(FlashServicesTest, DirectoryAndDownloadDevices) {
@@ -251,7 +264,7 @@ TEST_F(FlashServicesTest, DirectoryAndDownloadDevices) {
   auto others = dir->EntriesByProgramID("8000010A12030401");
   ASSERT_EQ(others->Count(), 1);
   EXPECT_EQ(others->Item("0B2200A10001")->Name(), "Sensor");
-  EXPECT_EQ(dir->DeviceIDOf("05C1A2000101"), net->device("05C1A2000101")->deviceId);
+  EXPECT_EQ(dir->DeviceIDOf("05C1A2000101"), net->findDevice("05C1A2000101")->deviceId);
   EXPECT_EQ(dir->ProgramIDOf("05C1A2000101"), "99F3A75202030410");
   auto link = StartLink(false);
   bool accepted = false;
@@ -268,7 +281,7 @@ TEST_F(FlashServicesTest, DirectoryAndDownloadDevices) {
   EXPECT_EQ(fs_->CreateDownloadDevice("Missing.nxe", "99F3A75202030410", false, false, ""), nullptr);
   flashtest::Write(images_, "Lone.nxe", flashtest::Nxe("99F3A75202030410", "PVC-100", "VAV", "2.10", 1000));
   EXPECT_EQ(fs_->CreateDownloadDevice("Lone.nxe", "99F3A75202030410", false, false, ""), nullptr) << "an incomplete set";
-  auto r = Record(*net->device("05C1A2000101"), "V.nxe");
-  net->device("05C1A2000101")->location[0] = "Floor 3";
+  auto r = Record(*net->findDevice("05C1A2000101"), "V.nxe");
+  net->editDevice("05C1A2000101")->location[0] = "Floor 3";
   EXPECT_EQ(r->Location(0), "Floor 3") << "the location the network knows";
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+using namespace flashsvc;
+
 using flashtest::Img;
 using flashtest::Nxe;
 using flashtest::Write;

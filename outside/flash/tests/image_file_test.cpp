@@ -10,6 +10,7 @@
 
 using flashsvc::ImageFile;
 using flashsvc::ImageFileKind;
+using flashsvc::ImageFileCatalog;
 
 namespace {
 

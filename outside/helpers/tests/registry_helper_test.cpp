@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace helpers;
+
 namespace {
 
 constexpr const char* kInterfaces = R"({
@@ -46,10 +48,10 @@ class Helpers : public ::testing::Test {
 
 TEST_F(Helpers, DriverListIsSeededFromTheNetworkOnlyWhenMissing) {
   EXPECT_EQ(ListDrivers(), (QStringList{"LON1", "LON2", "PIPE"}));
-  EXPECT_EQ(lonworks::DriverNames(), (QStringList{"LON1", "LON2", "PIPE"}));
+  EXPECT_EQ(DriverNames(), (QStringList{"LON1", "LON2", "PIPE"}));
 
   platform::RegistryStore().DeleteKey(platform::Hive::HKLM, "Software\\LonWorks");
-  platform::RegistryStore().CreateKey(platform::Hive::HKLM, "Software\\LonWorks\\DeviceDrivers\\LON9");
+  platform::RegistryStore().CreateKey(platform::Hive::HKLM, QString(kDriversKey) + "\\LON9");
   EXPECT_EQ(ListDrivers(), QStringList{"LON9"});
 }
 

@@ -3,6 +3,12 @@
 #include "outside/lonsim/network.h"
 #include "platform/error.h"
 
+#include <functional>
+#include <vector>
+
+using namespace linksvc;
+using helpers::LonTalkSettings;
+
 using linktest::Device;
 using linktest::UseNetwork;
 
@@ -12,7 +18,7 @@ class LinkDeviceTest : public linktest::LinkTest {
  protected:
   std::shared_ptr<LinkDevice> device(const QString& nid) {
     auto link = OpenLink();
-    return link->DeviceByID(net_->device(nid)->deviceId);
+    return link->DeviceByID(net_->findDevice(nid)->deviceId);
   }
   std::shared_ptr<lonsim::Network> net_;
 };
@@ -97,15 +103,15 @@ TEST_F(LinkDeviceTest, ConfigurationPropertiesAreWrittenOnCommitAndVariablesAtOn
   EXPECT_EQ(cps->Item(0)->Value(), QByteArray::fromHex("0190"));
 
   cps->Item(0)->setValue(QByteArray::fromHex("01F4"));
-  EXPECT_EQ(net_->device("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("0190")) << "not before Commit";
+  EXPECT_EQ(net_->findDevice("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("0190")) << "not before Commit";
   cps->Commit();
-  EXPECT_EQ(net_->device("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("01F4"));
+  EXPECT_EQ(net_->findDevice("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("01F4"));
 
   // A refused write (read-only property) fails the commit and takes nothing.
   cps->Item(1)->setValue(QByteArray::fromHex("0050"));
   cps->Item(3)->setValue(QByteArray::fromHex("00000002"));
   EXPECT_THROW(cps->Commit(), platform::Error);
-  EXPECT_EQ(net_->device("05C1A2000101")->configProperties[1].value, QByteArray::fromHex("0064"));
+  EXPECT_EQ(net_->findDevice("05C1A2000101")->configProperties[1].value, QByteArray::fromHex("0064"));
 
   auto nvs = dev->NetworkVariables();
   ASSERT_EQ(nvs->Count(), 2);
@@ -114,4 +120,35 @@ TEST_F(LinkDeviceTest, ConfigurationPropertiesAreWrittenOnCommitAndVariablesAtOn
   EXPECT_EQ(nvs->Item(1)->Value(), QByteArray::fromHex("0300C80000"));
   EXPECT_THROW(nvs->Item(0)->setValue(QByteArray::fromHex("0000")), platform::Error) << "an output";
   EXPECT_THROW(nvs->Item(2), platform::Error);
+}
+
+TEST_F(LinkDeviceTest, TheLinksListsCountFromZeroAndRaiseNineOutOfRange) {
+  net_ = UseNetwork({Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102")});
+  auto dev = device("05C1A2000101");
+  auto link = LinkServicesApp::Global().LinkManager();
+  bool started = false;
+  link->StartDiscovery(false, 2, started);
+  clock_->RunFor(5000);
+  auto properties = dev->ConfigProperties();
+  auto variables = dev->NetworkVariables();
+  auto devices = link->GetDevices(0);
+  auto interfaces = link->NetworkInterfaces();
+  EXPECT_EQ(properties->Item(0)->TypeIndex(), 51);
+  EXPECT_EQ(variables->Item(1)->SelfDoc(), "@1|16;Air override");
+  EXPECT_EQ(devices->Item(1)->NeuronID(), "05C1A2000102");
+  EXPECT_EQ(interfaces->Item(0)->Name(), "LON1");
+
+  const std::vector<std::function<void()>> outOfRange = {
+      [&] { properties->Item(properties->Count()); }, [&] { properties->Item(-1); },
+      [&] { variables->Item(variables->Count()); },   [&] { devices->Item(devices->Count()); },
+      [&] { interfaces->Item(-1); },                  [&] { interfaces->Item(interfaces->Count()); }};
+  for (std::size_t i = 0; i < outOfRange.size(); ++i) {
+    try {
+      outOfRange[i]();
+      ADD_FAILURE() << "case " << i << " raised nothing";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), 9) << "case " << i;
+      EXPECT_EQ(e.description(), "Subscript out of range") << "case " << i;
+    }
+  }
 }

@@ -64,23 +64,28 @@ inline std::shared_ptr<lonsim::Network> UseNetwork(const QJsonArray& devices, co
   return network;
 }
 
-// A virtual clock, the LonTalk settings on LON1, and a clean link after each test.
+// A virtual clock and the LonTalk settings on LON1. What the fixture brings up
+// for a test (the network of UseNetwork, the link of OpenLink) it ends after
+// the test through the components' own calls; what a test brings up itself
+// it ends itself.
 class LinkTest : public ::testing::Test {
  protected:
-  void SetUp() override { LonTalkSettings().setNetworkInterface("LON1"); }
+  void SetUp() override { helpers::LonTalkSettings().setNetworkInterface("LON1"); }
   void TearDown() override {
-    LinkServicesApp::Global().ReleaseLink();
+    if (linkOpened_) linksvc::LinkServicesApp::Global().ReleaseLink();
     lonsim::Network::SetCurrent(nullptr);
   }
-  // Opens the live link on LON1.
-  std::shared_ptr<LinkManager> OpenLink() {
-    auto link = LinkServicesApp::Global().LinkManager();
+  // Opens the live link on LON1; the fixture lets it go after the test.
+  std::shared_ptr<linksvc::LinkManager> OpenLink() {
+    auto link = linksvc::LinkServicesApp::Global().LinkManager();
+    linkOpened_ = true;
     link->Open(0);
     return link;
   }
   std::int64_t now() { return clock_->elapsedMs(); }
 
   platform::ScopedVirtualClock clock_;
+  bool linkOpened_ = false;
 };
 
 }  // namespace linktest

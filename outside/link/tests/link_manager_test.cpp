@@ -1,8 +1,12 @@
 #include "outside/link/link_manager.h"
 #include "outside/link/tests/link_fixture.h"
 #include "platform/error.h"
+#include "platform/process_state.h"
 
 #include <QStringList>
+
+using namespace linksvc;
+using helpers::LonTalkSettings;
 
 using linktest::Device;
 using linktest::HostDevice;
@@ -65,11 +69,11 @@ TEST_F(LinkManagerTest, DiscoveryAnnouncesAnsweringApplicationDevicesOnTheMessag
   EXPECT_GT(rec.times[1] - rec.times[0], 1000);
   EXPECT_GT(rec.times[0], 0);
   // The device found off the link is taken back (link state 7) with a new device ID.
-  const QString newId = net->device("05C1A2000105")->deviceId;
+  const QString newId = net->findDevice("05C1A2000105")->deviceId;
   EXPECT_EQ(rec.lines.mid(3), QStringList({"added 05C1A2000105", "modified 05C1A2000105 " + newId}));
   EXPECT_EQ(rec.linkStates[3], 7);
-  EXPECT_TRUE(net->device("05C1A2000105")->onLink);
-  EXPECT_EQ(net->device("05C1A2000105")->mode, 3) << "an applicationless device stays applicationless";
+  EXPECT_TRUE(net->findDevice("05C1A2000105")->onLink);
+  EXPECT_EQ(net->findDevice("05C1A2000105")->mode, 3) << "an applicationless device stays applicationless";
   long state = 0;
   link->LinkState(state);
   EXPECT_EQ(state, 6);
@@ -212,7 +216,7 @@ TEST_F(LinkManagerTest, RemovingAndAddingAreConfirmedLaterOnTheMessageLoop) {
   clock_->RunFor(5000);
   rec.lines.clear();
 
-  const QString oldId = net->device("05C1A2000101")->deviceId;
+  const QString oldId = net->findDevice("05C1A2000101")->deviceId;
   bool accepted = false;
   link->RemoveLinkDevice("05C1A2000101", "99F3A75202030410", oldId, accepted);
   EXPECT_TRUE(accepted);
@@ -226,14 +230,14 @@ TEST_F(LinkManagerTest, RemovingAndAddingAreConfirmedLaterOnTheMessageLoop) {
   clock_->RunFor(60000);
   EXPECT_EQ(rec.lines, QStringList({"removed 05C1A2000101"}));
   EXPECT_EQ(link->DeviceByID(oldId), nullptr);
-  EXPECT_EQ(net->device("05C1A2000101")->mode, 2);
+  EXPECT_EQ(net->findDevice("05C1A2000101")->mode, 2);
 
   rec.lines.clear();
   link->AddLinkDevice("05C1A2000101", "99F3A75202030410", accepted);
   EXPECT_TRUE(accepted);
   EXPECT_TRUE(rec.lines.isEmpty());
   clock_->RunFor(1000);
-  const QString newId = net->device("05C1A2000101")->deviceId;
+  const QString newId = net->findDevice("05C1A2000101")->deviceId;
   EXPECT_NE(newId, oldId);
   EXPECT_EQ(rec.lines, QStringList({"modified 05C1A2000101 " + newId}));
   EXPECT_TRUE(link->DeviceByID(newId));
@@ -243,7 +247,7 @@ TEST_F(LinkManagerTest, RemovingAndAddingAreConfirmedLaterOnTheMessageLoop) {
   clock_->RunFor(1000);
   link->AddLinkDeviceAt("05C1A2000104", "", "Floor 2", "Room 9", accepted);
   EXPECT_FALSE(accepted);
-  EXPECT_EQ(net->device("05C1A2000104")->location[0], "Floor 2");
+  EXPECT_EQ(net->findDevice("05C1A2000104")->location[0], "Floor 2");
 }
 
 TEST_F(LinkManagerTest, ServerSearch) {
@@ -297,7 +301,7 @@ TEST_F(LinkManagerTest, DirectoryAndInterfaces) {
   EXPECT_EQ(interfaces->Item(2)->Name(), "PIPE");
   EXPECT_THROW(interfaces->Item(3), platform::Error);
 
-  const QString did = net->device("05C1A2000101")->deviceId;
+  const QString did = net->findDevice("05C1A2000101")->deviceId;
   auto entry = link->DeviceEntry(did);
   EXPECT_EQ(entry->NeuronID(), "05C1A2000101");
   EXPECT_EQ(entry->Name(), "VAV-101");
@@ -309,6 +313,29 @@ TEST_F(LinkManagerTest, DirectoryAndInterfaces) {
   QString revision = "x";
   link->DeviceRevision(link->DeviceByID(did), revision);
   EXPECT_EQ(revision, "2.01");
-  link->DeviceRevision(link->DeviceByID(net->device("05C1A2000102")->deviceId), revision);
+  link->DeviceRevision(link->DeviceByID(net->findDevice("05C1A2000102")->deviceId), revision);
   EXPECT_EQ(revision, "") << "a silent device";
+}
+
+TEST_F(LinkManagerTest, AnOpenLinkIsProcessWideStateThatLettingItGoEnds) {
+  UseNetwork({Device("05C1A2000101", "VAV-101")});
+  auto link = LinkServicesApp::Global().LinkManager();
+  link->Open(0);
+  QStringList left = platform::state::Leftovers();
+  left.sort();
+  EXPECT_EQ(left, QStringList({"link services", "lonsim network", "open driver handles"}));
+  LinkServicesApp::Global().ReleaseLink();
+  EXPECT_EQ(platform::state::Leftovers(), QStringList{"lonsim network"}) << "the link closed its driver";
+}
+
+TEST(LinkAtExit, ALinkStillOpenAtExitClosesItsDriverCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: statics made in the statement's order
+  EXPECT_EXIT(
+      {
+        UseNetwork({Device("05C1A2000101", "VAV-101")});
+        LonTalkSettings().setNetworkInterface("LON1");
+        LinkServicesApp::Global().LinkManager()->Open(0);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }

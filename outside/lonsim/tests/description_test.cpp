@@ -7,6 +7,7 @@
 #include "platform/testing/test_env.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,7 +61,7 @@ TEST(Description, DemoSiteHasTheDevicesTheToolsExpect) {
 
   int makers = 0, withHost = 0, silent = 0, applicationless = 0, unconfigured = 0, offline = 0, others = 0, locked = 0;
   QSet<QString> models;
-  for (const Device* d : std::as_const(*net).devices()) {
+  for (const Device* d : net->devices()) {
     if (d->isMakers()) {
       ++makers;
       models.insert(d->model);
@@ -151,7 +152,7 @@ TEST(Description, UserCopyIsMadeOnceAndTheSourceNeverChanges) {
   EXPECT_NE(ReadFile(copy), TinyDescription());
   // A second start keeps the copy with its state.
   EXPECT_EQ(Network::EnsureUserCopy(source), copy);
-  EXPECT_EQ(Network::OpenDefault()->device(fixture::kPlain)->networkVariables[0].value, QByteArray::fromHex("07"));
+  EXPECT_EQ(Network::OpenDefault()->findDevice(fixture::kPlain)->networkVariables[0].value, QByteArray::fromHex("07"));
 
   // The demo's copy has its own fixed place; the demo itself stays as built.
   ScopedNetworkEnv none({});
@@ -159,7 +160,7 @@ TEST(Description, UserCopyIsMadeOnceAndTheSourceNeverChanges) {
   EXPECT_EQ(Network::SourceDescriptionPath(), Network::DemoDescriptionPath());
   auto demoNet = Network::OpenDefault();
   EXPECT_EQ(demoNet->filePath(), qEnvironmentVariable("XDG_DATA_HOME") + "/palix/network.json");
-  demoNet->removeDevice(demoNet->devices().first()->neuronId);
+  demoNet->removeFromLink(demoNet->devices().first()->neuronId);
   EXPECT_EQ(ReadFile(Network::DemoDescriptionPath()), demo);
   EXPECT_FALSE(Network::OpenFile(demoNet->filePath())->devices().first()->onLink);
 }
@@ -196,16 +197,31 @@ TEST(Description, WriteBackIsSeenByAFreshNetworkAndKeepsOtherProgramsChanges) {
   second->setModeState(fixture::kBox, 4, 1);
 
   auto fresh = Network::OpenFile(path);
-  EXPECT_EQ(fresh->device(fixture::kPlain)->configProperties[0].value, QByteArray::fromHex("0099"));
-  EXPECT_EQ(fresh->device(fixture::kBox)->subMode, 1);
+  EXPECT_EQ(fresh->findDevice(fixture::kPlain)->configProperties[0].value, QByteArray::fromHex("0099"));
+  EXPECT_EQ(fresh->findDevice(fixture::kBox)->subMode, 1);
   EXPECT_EQ(QJsonDocument::fromJson(ReadFile(path)).object().value("site").toString(), "Test site");
+  // No temporary file is left; the lock file stays, so every writer meets on it.
   QStringList leftovers = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files);
-  EXPECT_EQ(leftovers, QStringList{"net.json"});
+  EXPECT_EQ(leftovers, QStringList({"net.json", "net.json.lock"}));
 
   // A network from bytes has no file and writes nothing.
   auto memory = fixture::Tiny();
   EXPECT_TRUE(memory->filePath().isEmpty());
   EXPECT_FALSE(memory->writeBack());
+}
+
+TEST(Description, AWriterThatDiedTakingTheLockDoesNotDelayTheWriteBack) {
+  platform::ScopedVirtualClock clock;
+  const QString path = platform::testing::MakeTempFolder("dead-writer") + "/net.json";
+  WriteFile(path, TinyDescription());
+  WriteFile(path + ".lock", QByteArray());  // what a writer killed while taking the lock leaves
+  auto net = Network::OpenFile(path);
+
+  QElapsedTimer real;
+  real.start();
+  net->setModeState(fixture::kBox, 4, 1);
+  EXPECT_LT(real.elapsed(), 1000);
+  EXPECT_EQ(Network::OpenFile(path)->findDevice(fixture::kBox)->subMode, 1);
 }
 
 TEST(Description, WrittenDescriptionLoadsBackTheSame) {
@@ -214,6 +230,6 @@ TEST(Description, WrittenDescriptionLoadsBackTheSame) {
   auto again = Network::FromBytes(json);
   EXPECT_EQ(QJsonDocument(again->toJson()).toJson(), json);
   ASSERT_EQ(again->devices().size(), 3);
-  EXPECT_EQ(again->device(fixture::kBox)->configProperties.size(), net->device(fixture::kBox)->configProperties.size());
-  EXPECT_EQ(again->device(fixture::kBox)->host->revisionA, "1.10");
+  EXPECT_EQ(again->findDevice(fixture::kBox)->configProperties.size(), net->findDevice(fixture::kBox)->configProperties.size());
+  EXPECT_EQ(again->findDevice(fixture::kBox)->host->revisionA, "1.10");
 }

@@ -71,7 +71,7 @@ TEST(Network, ImageTransferTakesTheChannelTime) {
 TEST(Network, QueryStatusIsAnsweredOnlyByTheAddressedAnsweringDevice) {
   platform::ScopedVirtualClock clock;
   auto net = fixture::Tiny();
-  net->device(kBox)->mode = 3;
+  net->editDevice(kBox)->mode = 3;
 
   const auto answer = net->sendExplicit(WizardQueryStatus(kBox));
   ASSERT_TRUE(answer.has_value());
@@ -112,7 +112,7 @@ TEST(Network, PointsAreReadAndWrittenWithTheDevicesRules) {
   EXPECT_EQ(ErrorOf([&] { net->readNetworkVariable(kSilent, 0); }), err::BadIndex);
   EXPECT_EQ(ErrorOf([&] { net->modeState(kSilent); }), err::NoAnswer);
   EXPECT_EQ(ErrorOf([&] { net->modeState("0A00000000EE"); }), err::UnknownDevice);
-  net->device(kPlain)->mode = 3;  // applicationless: no application answers
+  net->editDevice(kPlain)->mode = 3;  // applicationless: no application answers
   EXPECT_EQ(ErrorOf([&] { net->readNetworkVariable(kPlain, 0); }), err::Refused);
 }
 
@@ -123,21 +123,21 @@ TEST(Network, NeuronDownloadWithSaveRemoveAddAndRestore) {
   net->writeConfigProperty(kBox, gain, QByteArray::fromHex("0898"));
 
   const ConfigSnapshot saved = net->saveConfiguration(kBox);
-  net->removeDevice(kBox);
-  EXPECT_FALSE(net->device(kBox)->onLink);
+  net->removeFromLink(kBox);
+  EXPECT_FALSE(net->findDevice(kBox)->onLink);
   auto t = net->beginNeuronTransfer(kBox, "PVC200H_0320.nxe", "99F3A75205030421", "3.20");
   ASSERT_EQ(SendImage(*t, 3000), Result::Ok);
-  const Device* d = net->device(kBox);
+  const Device* d = net->findDevice(kBox);
   EXPECT_EQ(d->firmwareRevision, "3.20");
   EXPECT_EQ(d->programId, "99F3A75205030421");
   EXPECT_EQ(d->image.size, 3000);
   EXPECT_EQ(d->mode, 2);
   EXPECT_EQ(d->configProperties[gain].value, QByteArray::fromHex("07D0"));  // the image's default
 
-  const QString newId = net->addDevice(kBox);
+  const QString newId = net->addToLink(kBox);
   EXPECT_NE(newId, "00000002");
-  EXPECT_EQ(net->deviceById(newId), d);
-  EXPECT_EQ(net->deviceById("00000002"), nullptr);
+  EXPECT_EQ(net->findDeviceById(newId), d);
+  EXPECT_EQ(net->findDeviceById("00000002"), nullptr);
   EXPECT_EQ(d->mode, 4);
   net->restoreConfiguration(saved);
   EXPECT_EQ(d->configProperties[gain].value, QByteArray::fromHex("0898"));
@@ -156,7 +156,7 @@ TEST(Network, InjectedDeviceFaults) {
     EXPECT_EQ(t->nextBlock(), 5);
     EXPECT_EQ(t->finish(), Result::NoAnswer);
     EXPECT_FALSE(net->queryStatus(kBox));
-    EXPECT_EQ(net->device(kBox)->firmwareRevision, "3.10");
+    EXPECT_EQ(net->findDevice(kBox)->firmwareRevision, "3.10");
   }
   {  // stops answering before the configuration restore (the step begins)
     auto net = fixture::Tiny();
@@ -170,9 +170,9 @@ TEST(Network, InjectedDeviceFaults) {
     auto net = fixture::Tiny();
     DeviceFaults& f = net->deviceFaults(kBox);
     f.refusesRemove = f.refusesAdd = f.saveConfigFails = f.restoreConfigFails = true;
-    EXPECT_EQ(ErrorOf([&] { net->removeDevice(kBox); }), err::Refused);
-    EXPECT_TRUE(net->device(kBox)->onLink);
-    EXPECT_EQ(ErrorOf([&] { net->addDevice(QString(kBox)); }), err::Refused);
+    EXPECT_EQ(ErrorOf([&] { net->removeFromLink(kBox); }), err::Refused);
+    EXPECT_TRUE(net->findDevice(kBox)->onLink);
+    EXPECT_EQ(ErrorOf([&] { net->addToLink(kBox); }), err::Refused);
     EXPECT_EQ(ErrorOf([&] { net->saveConfiguration(kBox); }), err::Refused);
     EXPECT_EQ(ErrorOf([&] { net->restoreConfiguration(ConfigSnapshot{kBox, {}, {}}); }), err::Refused);
   }
@@ -196,8 +196,8 @@ TEST(Network, HostTransferFaults) {
     EXPECT_EQ(t->nextBlock(), 2);
     EXPECT_EQ(t->sendBlock(QByteArray(64, 'h')), Result::Ok);
     EXPECT_EQ(t->finish(), Result::Ok);
-    EXPECT_EQ(net->device(kBox)->host->revisionA, "1.20");
-    EXPECT_EQ(net->device(kBox)->host->revisionB, "1.02");
+    EXPECT_EQ(net->findDevice(kBox)->host->revisionA, "1.20");
+    EXPECT_EQ(net->findDevice(kBox)->host->revisionB, "1.02");
   }
   {  // communication lost at block 1 for one transfer; the next transfer gets through
     auto net = fixture::Tiny();
@@ -208,11 +208,11 @@ TEST(Network, HostTransferFaults) {
     EXPECT_TRUE(t->over());
     auto again = net->beginHostTransfer(kBox, "host.img", "1.20", true);
     EXPECT_EQ(SendImage(*again, 600), Result::Ok);
-    EXPECT_EQ(net->device(kBox)->host->revisionB, "1.20");
+    EXPECT_EQ(net->findDevice(kBox)->host->revisionB, "1.20");
   }
   {  // a locked host, and a device without a host
     auto net = fixture::Tiny();
-    net->device(kBox)->host->locked = true;
+    net->editDevice(kBox)->host->locked = true;
     EXPECT_EQ(net->beginHostTransfer(kBox, "h.img", "2", false)->sendBlock("a"), Result::Locked);
     EXPECT_EQ(net->beginHostTransfer(kPlain, "h.img", "2", false)->sendBlock("a"), Result::NoAnswer);
     EXPECT_EQ(ErrorOf([&] { net->readHostInfo(kPlain); }), err::Refused);

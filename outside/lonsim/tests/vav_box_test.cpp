@@ -15,7 +15,7 @@ namespace {
 struct Box {
   platform::ScopedVirtualClock clock;
   std::shared_ptr<Network> net = fixture::Tiny();
-  Device& device = *net->device(kBox);
+  Device& device = *net->editDevice(kBox);
 
   int nv(int member) const { return vav::FindNetworkVariable(device, member); }
   int cp(int scope, int type) const { return vav::FindConfigProperty(device, scope, type); }
