@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+using helpers::LonTalkSettings;
+using linksvc::LinkServicesApp;
+
 namespace {
 
 std::shared_ptr<lonsim::Network> MakeNetwork(int devices) {

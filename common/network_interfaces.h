@@ -3,6 +3,8 @@
 // dialogs offer (the wizard's and the balancing tool's error and settings
 // dialogs): every installed interface but the "PIPE" interface, in the
 // order of the interface list, with the configured one picked out.
+#include "outside/lonsim/types.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -10,7 +12,7 @@
 namespace common {
 
 // The interface that is never offered (exact, case-sensitive name).
-inline constexpr const char* PipeInterface = "PIPE";
+inline constexpr const char* PipeInterface = lonsim::kPipeInterface;
 
 struct InterfaceOffer {
   QStringList names;

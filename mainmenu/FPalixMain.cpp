@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+using helpers::SuiteResources;
+
 using platform::LoadResString;
 
 namespace {
@@ -126,16 +128,16 @@ void FPalixMain::Form_Load() {
 
   {
     const SuiteResources resources;
-    picPanel->setPixmap(resources.GetPicture(101, SuiteResources::KindPanel));
+    picPanel->setPixmap(resources.GetPicture(101, SuiteResources::kPanelKind));
     for (int row = 0; row < RowCount; ++row) {
       if (!IsRow(row)) continue;
       lblAppName[row]->setText(LoadResString(320 + row));
       // The button shows only a picture: it takes the name of the tool it starts.
       cmdSelect[row]->setAccessibleName(lblAppName[row]->text());
       lblSelect[row]->setText(LoadResString(340 + row));
-      const QPixmap picture = resources.GetPicture(10 * row + 201, SuiteResources::KindButton);
-      const QPixmap pressed = resources.GetPicture(10 * row + 202, SuiteResources::KindButton);
-      const QPixmap disabled = resources.GetPicture(10 * row + 203, SuiteResources::KindButton);
+      const QPixmap picture = resources.GetPicture(10 * row + 201, SuiteResources::kButtonKind);
+      const QPixmap pressed = resources.GetPicture(10 * row + 202, SuiteResources::kButtonKind);
+      const QPixmap disabled = resources.GetPicture(10 * row + 203, SuiteResources::kButtonKind);
       normalIcon_[row] = QIcon(picture);
       normalIcon_[row].addPixmap(disabled, QIcon::Disabled);
       pressedIcon_[row] = QIcon(pressed);

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <memory>
 
+using helpers::LonTalkSettings;
+
 static void InitMainMenuResources() { Q_INIT_RESOURCE(mainmenu); }
 
 namespace MPalixMain {

@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+using linksvc::ExplicitMessage;
+using linksvc::LinkDevice;
+
 namespace MMain {
 
 QString GetOverrideStateText(long eState) {

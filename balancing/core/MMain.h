@@ -11,7 +11,9 @@
 #include <QString>
 #include <memory>
 
+namespace linksvc {
 class LinkDevice;
+}  // namespace linksvc
 
 namespace MMain {
 
@@ -64,6 +66,6 @@ QString GetManufacturerText(long lManufacturerID);
 // Sends the device a Query Status and waits for the answer: True when it
 // answered. A Neuron ID that does not convert sends nothing and gives False;
 // a failure while building the message reaches the caller.
-bool QueryDeviceStatus(const std::shared_ptr<LinkDevice>& oDevice);
+bool QueryDeviceStatus(const std::shared_ptr<linksvc::LinkDevice>& oDevice);
 
 }  // namespace MMain

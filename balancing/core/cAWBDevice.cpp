@@ -11,6 +11,11 @@
 #include <QStringList>
 #include <cmath>
 
+using linksvc::ConfigProperty;
+using linksvc::LinkDevice;
+using linksvc::NetworkVariable;
+using linksvc::NetworkVariableList;
+
 using namespace MCommonCEAPI;
 
 namespace {

@@ -27,10 +27,14 @@
 #include <functional>
 #include <memory>
 
+namespace linksvc {
 class LinkDevice;
+}  // namespace linksvc
 class JobDevice;
+namespace linksvc {
 class ConfigProperty;
 class NetworkVariable;
+}  // namespace linksvc
 class cAWBUnits;
 
 class cAWBDevice {
@@ -47,7 +51,7 @@ class cAWBDevice {
 
   // Bindings.
   void setOfflineDevice(std::shared_ptr<JobDevice> oJobDevice);
-  void setOnlineDevice(std::shared_ptr<LinkDevice> PKDevice);
+  void setOnlineDevice(std::shared_ptr<linksvc::LinkDevice> PKDevice);
   void setUnitConverter(std::shared_ptr<cAWBUnits> oJobUnitsMgr) { m_oUnitConverter = std::move(oJobUnitsMgr); }
 
   // The VAV test of the bound live device: the maker's program ID and every
@@ -114,24 +118,24 @@ class cAWBDevice {
   // The point type code of a configuration property / network variable (0 no
   // point of interest; nullptr gives 0). Reading a variable's
   // self-documentation may fail; that reaches the caller.
-  static long GetPointTypeCode(const ConfigProperty* oPoint);
-  static long GetPointTypeCode(const NetworkVariable* oPoint);
+  static long GetPointTypeCode(const linksvc::ConfigProperty* oPoint);
+  static long GetPointTypeCode(const linksvc::NetworkVariable* oPoint);
   // The inlet size 0 to 9 of a K-factor and nominal flow (saved-job units); 10 none.
   static long InletSizeOf(float fKFactor, long lNominalFlow);
 
  private:
-  static QString GetLiveDisplayName(const std::shared_ptr<LinkDevice>& oDevice);
-  static bool HasConfigPropertyList(const std::shared_ptr<LinkDevice>& oDevice);
+  static QString GetLiveDisplayName(const std::shared_ptr<linksvc::LinkDevice>& oDevice);
+  static bool HasConfigPropertyList(const std::shared_ptr<linksvc::LinkDevice>& oDevice);
   double ConvertFlowValue(long lCode, double dValue, bool& bValid, bool bToDisplay) const;
   static bool CombineVAVChecks(bool bMaker, bool b52, bool b50, bool b27, bool b54, bool b51, bool b57, bool b55,
                                bool b37, bool b67, bool b430, bool& bRequires2PointCalibration);
   bool IsMakersDevice() const;
-  void ReadConfigPoint(ConfigProperty& point, bool& offsetFound);
+  void ReadConfigPoint(linksvc::ConfigProperty& point, bool& offsetFound);
   // Writes hexadecimal values to the points that take them (by code),
   // committing a property list; False when none was written.
   bool WritePoints(const std::function<QString(long code)>& valueFor);
 
-  std::shared_ptr<LinkDevice> m_oLiveDevice;
+  std::shared_ptr<linksvc::LinkDevice> m_oLiveDevice;
   std::shared_ptr<JobDevice> m_oJobDevice;
   bool m_bIsVAV = false;
   bool m_bIsOnline = false;

@@ -12,6 +12,8 @@
 #include "common/MCommonCEAPI.h"
 #include "outside/link/link_device.h"
 
+using linksvc::NetworkVariableList;
+
 using namespace MCommonCEAPI;
 using namespace MMain::ovr;
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+using helpers::RegistryHelper;
+
 cAWBSavedJobs::~cAWBSavedJobs() {
   ClearJobHeaders();
   m_oJob.reset();

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QVariant>
 
+using helpers::RegistryHelper;
+
 namespace {
 
 constexpr quint32 HKCR = RegistryHelper::HKEY_CLASSES_ROOT;

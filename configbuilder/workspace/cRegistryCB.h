@@ -14,7 +14,9 @@
 #include <QString>
 #include <memory>
 
+namespace helpers {
 class RegistryHelper;
+}  // namespace helpers
 
 class cRegistryCB : public TextPropertyStore {
  public:
@@ -77,12 +79,12 @@ class cRegistryCB : public TextPropertyStore {
   static QString OpenCommand(const QString& sAppPath);
 
  private:
-  RegistryHelper& OpenAppKey();
-  RegistryHelper& OpenVersionKey();
+  helpers::RegistryHelper& OpenAppKey();
+  helpers::RegistryHelper& OpenVersionKey();
   QString ReadListValue(const QString& sName);
   void WriteListValue(const QString& sName, QString sData);
-  QString ReadDwordValue(RegistryHelper* key, const QString& sName);
-  QString ReadStringValue(RegistryHelper* key, const QString& sName);
+  QString ReadDwordValue(helpers::RegistryHelper* key, const QString& sName);
+  QString ReadStringValue(helpers::RegistryHelper* key, const QString& sName);
 
   // The stored number, or nothing when any step failed.
   bool ReadDword(const QString& sName, long& value);
@@ -91,6 +93,6 @@ class cRegistryCB : public TextPropertyStore {
 
   QString appKeyPath_;
   QString versionKeyName_;
-  std::unique_ptr<RegistryHelper> appKey_;
-  std::unique_ptr<RegistryHelper> versionKey_;
+  std::unique_ptr<helpers::RegistryHelper> appKey_;
+  std::unique_ptr<helpers::RegistryHelper> versionKey_;
 };

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <vector>
 
+using helpers::RegistryHelper;
+
 // Resources of a static library must be registered by name, outside any namespace.
 static void initCBResources() { Q_INIT_RESOURCE(PalixCB); }
 

@@ -9,6 +9,12 @@
 #include "flashwizard/engine/fdw_errors.h"
 #include "platform/error.h"
 
+using flashsvc::ExplicitMsgManager;
+using flashsvc::FSServicesGlobal;
+using flashsvc::FlashHostDownload;
+using linksvc::LinkChannel;
+using linksvc::LinkNetwork;
+
 namespace {
 
 FDProgramState programState() {

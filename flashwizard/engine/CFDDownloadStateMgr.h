@@ -7,8 +7,10 @@
 #include <QString>
 #include <memory>
 
+namespace flashsvc {
 class ImageFilesInfo;
 class ImgFileInfo;
+}  // namespace flashsvc
 
 class CFDDownloadStateMgr {
  public:
@@ -36,8 +38,8 @@ class CFDDownloadStateMgr {
  protected:
   // The download run's image set and IMG information; nothing in the
   // discovery instance, which therefore shows no progress.
-  std::shared_ptr<ImageFilesInfo> imageSet_;
-  std::shared_ptr<ImgFileInfo> imgInfo_;
+  std::shared_ptr<flashsvc::ImageFilesInfo> imageSet_;
+  std::shared_ptr<flashsvc::ImgFileInfo> imgInfo_;
 
   // The download page's progress while a download run queries.
   virtual void queryProgressRange(int units);

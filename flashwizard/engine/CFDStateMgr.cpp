@@ -5,6 +5,8 @@
 #include "outside/helpers/lontalk_settings.h"
 #include "platform/error.h"
 
+using helpers::LonTalkSettings;
+
 CFDStateMgr::CFDStateMgr() = default;
 CFDStateMgr::~CFDStateMgr() = default;
 

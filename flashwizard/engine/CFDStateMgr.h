@@ -11,13 +11,17 @@
 #include <vector>
 
 class CFDDownloadStateMgr;
+namespace flashsvc {
 class DeviceCollection;
 class DownloadDeviceInfo;
+}  // namespace flashsvc
 class IFDFlashDownload;
+namespace linksvc {
 class LinkDevice;
 class LinkDeviceSet;
 class LinkManager;
 class LinkManagerListener;
+}  // namespace linksvc
 
 
 class CFDStateMgr {
@@ -66,10 +70,10 @@ class CFDStateMgr {
   static int DeviceKindOf(int iKind);
 
   // The devices handed to and confirmed by the removal and adding steps.
-  std::shared_ptr<DeviceCollection> LinkDevicesToRemove() const { return devicesToRemove_; }
-  std::shared_ptr<DeviceCollection> LinkDevicesRemoved() const { return devicesRemoved_; }
-  std::shared_ptr<DeviceCollection> LinkDevicesToAdd() const { return devicesToAdd_; }
-  std::shared_ptr<DeviceCollection> LinkDevicesAdded() const { return devicesAdded_; }
+  std::shared_ptr<flashsvc::DeviceCollection> LinkDevicesToRemove() const { return devicesToRemove_; }
+  std::shared_ptr<flashsvc::DeviceCollection> LinkDevicesRemoved() const { return devicesRemoved_; }
+  std::shared_ptr<flashsvc::DeviceCollection> LinkDevicesToAdd() const { return devicesToAdd_; }
+  std::shared_ptr<flashsvc::DeviceCollection> LinkDevicesAdded() const { return devicesAdded_; }
   void RaiseDownloadStatus(const QString& sMsg);
 
   // The string-table text of a program state; empty for a state without one.
@@ -81,9 +85,9 @@ class CFDStateMgr {
   platform::Event<bool&, QString&> TerminateApplication;  // bError, sMsg
   platform::Event<QString&> DownloadStatus;           // sMsg
   // iDownloadCount, oDownloadDevice, eDwnldSeqState
-  platform::Event<short&, std::shared_ptr<DownloadDeviceInfo>&, int&> DownloadDeviceState;
+  platform::Event<short&, std::shared_ptr<flashsvc::DownloadDeviceInfo>&, int&> DownloadDeviceState;
   // bSuccess, oDownloadDevice, eDwnldSeqState
-  platform::Event<bool&, std::shared_ptr<DownloadDeviceInfo>&, int&> DownloadStatusLog;
+  platform::Event<bool&, std::shared_ptr<flashsvc::DownloadDeviceInfo>&, int&> DownloadStatusLog;
   platform::Event<QString&> LinkStatus;               // sMsg
 
  protected:
@@ -109,21 +113,21 @@ class CFDStateMgr {
 
   QString ProgramStateText() const { return StateText(m_eProgramState); }
   IFDFlashDownload& downloadObject() const;
-  void hookListener(std::shared_ptr<LinkManagerListener> listener);
+  void hookListener(std::shared_ptr<linksvc::LinkManagerListener> listener);
   void unhookListener();
-  bool IsDeviceEligible(const std::shared_ptr<LinkDevice>& oLinkDevice);
+  bool IsDeviceEligible(const std::shared_ptr<linksvc::LinkDevice>& oLinkDevice);
   short CountIneligibleDevices();
   // The link's device list: LinkSession, Network, Devices.
-  std::shared_ptr<LinkDeviceSet> linkDeviceList(QString* localNeuronID = nullptr);
+  std::shared_ptr<linksvc::LinkDeviceSet> linkDeviceList(QString* localNeuronID = nullptr);
   void switchDiscoveryTimer(bool on);
   bool discoveryTimerOn();
   bool hasProgramInfo(const QString& sProgramID);
   void addingDeviceStatus(const QString& name);
 
-  std::shared_ptr<DeviceCollection> devicesToRemove_;
-  std::shared_ptr<DeviceCollection> devicesRemoved_;
-  std::shared_ptr<DeviceCollection> devicesToAdd_;
-  std::shared_ptr<DeviceCollection> devicesAdded_;
+  std::shared_ptr<flashsvc::DeviceCollection> devicesToRemove_;
+  std::shared_ptr<flashsvc::DeviceCollection> devicesRemoved_;
+  std::shared_ptr<flashsvc::DeviceCollection> devicesToAdd_;
+  std::shared_ptr<flashsvc::DeviceCollection> devicesAdded_;
   short discoveredCount_ = 0;
   std::shared_ptr<IFDFlashDownload> flashDownload_;
   std::shared_ptr<CFDDownloadStateMgr> hostQuery_;
@@ -132,10 +136,10 @@ class CFDStateMgr {
   std::shared_ptr<DeviceIds> listed_;
   qint64 lastActivity_ = 0;  // seconds since the epoch; 0 at creation
   int exitReason_ = -1;
-  std::shared_ptr<LinkManagerListener> m_oLinkManagerListener;
+  std::shared_ptr<linksvc::LinkManagerListener> m_oLinkManagerListener;
   std::vector<platform::Subscription> listenerEvents_;
-  std::shared_ptr<LinkDeviceSet> m_PkDas;
+  std::shared_ptr<linksvc::LinkDeviceSet> m_PkDas;
 };
 
 // The link manager, asked of the flash services anew; nothing when there is none.
-std::shared_ptr<LinkManager> CurrentLinkManager();
+std::shared_ptr<linksvc::LinkManager> CurrentLinkManager();

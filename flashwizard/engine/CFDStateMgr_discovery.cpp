@@ -15,6 +15,11 @@
 #include "flashwizard/engine/fdw_errors.h"
 #include "platform/error.h"
 
+using flashsvc::DeviceCollection;
+using flashsvc::FSServicesGlobal;
+using linksvc::LinkDevice;
+using linksvc::LinkDeviceSet;
+
 namespace {
 
 constexpr int DiscoveryTickMs = 3000;

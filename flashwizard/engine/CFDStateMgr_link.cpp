@@ -15,6 +15,12 @@
 
 #include <optional>
 
+using flashsvc::FNServicesGlobal;
+using flashsvc::FSServices;
+using flashsvc::FSServicesGlobal;
+using linksvc::LinkManager;
+using linksvc::LinkManagerListener;
+
 namespace {
 
 constexpr const char* ClassName = "CFDStateMgr";

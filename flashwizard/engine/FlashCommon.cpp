@@ -2,6 +2,10 @@
 
 #include "outside/helpers/lonworks_drivers.h"
 
+using helpers::LDV_OK;
+using helpers::ldv_close;
+using helpers::ldv_open;
+
 namespace FlashCommon {
 
 short ProgramIDDeviceClass(const QString& sProgramID) {

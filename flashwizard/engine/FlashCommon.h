@@ -2,13 +2,15 @@
 // Formatting and parsing of the LonTalk identifiers (program ID, Neuron ID,
 // hexadecimal text), program-ID classification and the network-driver test.
 // Stateless; called by the engine and the wizard alike.
+#include "outside/lonsim/types.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace FlashCommon {
 
 // The maker's own LonMark manufacturer code: characters 2-6 of its program IDs.
-inline constexpr const char* MakerManufacturerCode = "9F3A7";
+inline constexpr const char* MakerManufacturerCode = lonsim::kMakerManufacturerId;
 
 // 2 or 3 for the maker's device classes "5202" and "5205", 1 for a program ID of
 // manufacturer "00001", else 0. Never fails.

@@ -6,6 +6,9 @@
 
 #include <exception>
 
+using linksvc::ExplicitMessage;
+using linksvc::LinkDevice;
+
 namespace Global {
 
 DeviceMode ModeCodeOf(int iNodeState, int iSubMode) {

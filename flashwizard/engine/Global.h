@@ -4,7 +4,9 @@
 #include <memory>
 #include <ostream>
 
+namespace linksvc {
 class LinkDevice;
+}  // namespace linksvc
 
 namespace Global {
 
@@ -23,7 +25,7 @@ inline std::ostream& operator<<(std::ostream& os, DeviceMode m) { return os << s
 
 // The device's mode code; pings it first with Query Status when bQueryStatus.
 // A device that does not answer, or whose mode cannot be read, gives 1.
-DeviceMode GetDeviceModeState(short iModeIndex, const std::shared_ptr<LinkDevice>& oLinkDevice, bool bQueryStatus);
+DeviceMode GetDeviceModeState(short iModeIndex, const std::shared_ptr<linksvc::LinkDevice>& oLinkDevice, bool bQueryStatus);
 
 // The text of a mode code ("Unknown" for Unknown and any number without a name).
 QString DeviceModeStateText(DeviceMode iModeCode);
@@ -33,6 +35,6 @@ DeviceMode ModeCodeOf(int iNodeState, int iSubMode);
 
 // True when the device answered a Query Status message. Nothing is sent when
 // its Neuron ID is not 12 hexadecimal digits' worth of bytes.
-bool QueryDeviceStatus(const std::shared_ptr<LinkDevice>& oLinkDevice);
+bool QueryDeviceStatus(const std::shared_ptr<linksvc::LinkDevice>& oLinkDevice);
 
 }  // namespace Global

@@ -4,12 +4,14 @@
 // manager's interfaces and offers Retry or Close.
 #include <memory>
 
+namespace linksvc {
 class LinkManager;
+}  // namespace linksvc
 
 class NIErrorDialog {
  public:
   virtual ~NIErrorDialog() = default;
-  virtual void InitLink(const std::shared_ptr<LinkManager>& oLinkManager) = 0;
+  virtual void InitLink(const std::shared_ptr<linksvc::LinkManager>& oLinkManager) = 0;
   // Shows the dialog modally.
   virtual void ShowModal() = 0;
   // True when the technician chose Retry.

@@ -19,6 +19,9 @@
 #include <optional>
 #include <QPushButton>
 
+using flashsvc::FSServicesGlobal;
+using helpers::LonTalkSettings;
+
 namespace {
 
 std::shared_ptr<frmWizard> window() {

@@ -11,6 +11,8 @@
 #include <QVariant>
 #include <QWidget>
 
+using flashsvc::FSServicesGlobal;
+
 namespace MHelp {
 
 namespace {

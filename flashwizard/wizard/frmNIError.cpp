@@ -5,6 +5,7 @@
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/wizard_layout.h"
 #include "outside/helpers/lontalk_settings.h"
+#include "outside/helpers/lonworks_drivers.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/link/link_manager.h"
 #include "platform/error.h"
@@ -18,8 +19,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using helpers::LonTalkSettings;
+using helpers::RegistryHelper;
+using linksvc::LinkManager;
+
 namespace {
-constexpr const char* DriversKey = "Software\\LonWorks\\DeviceDrivers\\";
+constexpr const char* DriversKey = helpers::kDriversKey;
 }  // namespace
 
 frmNIError::frmNIError(QWidget* owner) : QDialog(owner) {

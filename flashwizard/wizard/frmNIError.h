@@ -11,7 +11,9 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+namespace linksvc {
 class LinkManager;
+}  // namespace linksvc
 
 class frmNIError : public QDialog, public NIErrorDialog {
   Q_OBJECT
@@ -24,7 +26,7 @@ class frmNIError : public QDialog, public NIErrorDialog {
 
   // --- NIErrorDialog ----------------------------------------------------------
   // The link manager whose interfaces to offer; nothing: the LonWorks driver list.
-  void InitLink(const std::shared_ptr<LinkManager>& oLink) override;
+  void InitLink(const std::shared_ptr<linksvc::LinkManager>& oLink) override;
   void ShowModal() override;
   bool m_RetryClicked() const override { return lastButton_ == 1; }
 
@@ -49,7 +51,7 @@ class frmNIError : public QDialog, public NIErrorDialog {
  private:
   void FillInterfacesFromRegistry();
 
-  std::shared_ptr<LinkManager> link_;
+  std::shared_ptr<linksvc::LinkManager> link_;
   int lastButton_ = -1;
   QString configured_;
   bool loaded_ = false;

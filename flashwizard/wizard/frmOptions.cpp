@@ -22,6 +22,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+using flashsvc::FSServicesGlobal;
+using helpers::LonTalkSettings;
+using linksvc::NetworkInterfaceList;
+
 namespace {
 constexpr int Lengths[] = {0, 1, 3, 6};
 }  // namespace

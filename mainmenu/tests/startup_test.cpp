@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using helpers::LonTalkSettings;
+
 namespace {
 
 using platform::testing::ScriptedBoxes;

@@ -5,20 +5,22 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+using helpers::SuiteResources;
+
 namespace {
 
 TEST(SuiteResources, GivesThePanelAndThreePicturesForEachToolButton) {
   const SuiteResources resources;
-  EXPECT_FALSE(resources.GetPicture(101, SuiteResources::KindPanel).isNull());
+  EXPECT_FALSE(resources.GetPicture(101, SuiteResources::kPanelKind).isNull());
   for (int tool : {0, 1, 2, 4, 5, 6}) {
     SCOPED_TRACE(tool);
-    const QImage picture = resources.GetPicture(10 * tool + 201, SuiteResources::KindButton).toImage();
-    const QImage pressed = resources.GetPicture(10 * tool + 202, SuiteResources::KindButton).toImage();
-    const QImage disabled = resources.GetPicture(10 * tool + 203, SuiteResources::KindButton).toImage();
+    const QImage picture = resources.GetPicture(10 * tool + 201, SuiteResources::kButtonKind).toImage();
+    const QImage pressed = resources.GetPicture(10 * tool + 202, SuiteResources::kButtonKind).toImage();
+    const QImage disabled = resources.GetPicture(10 * tool + 203, SuiteResources::kButtonKind).toImage();
     EXPECT_EQ(picture.size(), QSize(32, 32));
     EXPECT_NE(picture, pressed);
     EXPECT_NE(picture, disabled);
-    EXPECT_NE(picture, resources.GetPicture(tool == 0 ? 211 : 201, SuiteResources::KindButton).toImage());
+    EXPECT_NE(picture, resources.GetPicture(tool == 0 ? 211 : 201, SuiteResources::kButtonKind).toImage());
   }
 }
 

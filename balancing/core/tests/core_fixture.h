@@ -81,8 +81,8 @@ class CoreTest : public ::testing::Test {
   void SetUp() override { awb::UseAWBStringTable(); }
   void TearDown() override { lonsim::Network::SetCurrent(nullptr); }
 
-  std::shared_ptr<LinkDevice> live(const char* neuronId) { return std::make_shared<LinkDevice>(network_, neuronId); }
-  lonsim::Device& sim(const char* neuronId) { return *network_->device(neuronId); }
+  std::shared_ptr<linksvc::LinkDevice> live(const char* neuronId) { return std::make_shared<linksvc::LinkDevice>(network_, neuronId); }
+  lonsim::Device& sim(const char* neuronId) { return *network_->editDevice(neuronId); }
 
   platform::ScopedVirtualClock clock_;
   platform::testing::ScriptedBoxes boxes_;

@@ -5,6 +5,8 @@
 #include "balancing/core/tests/core_fixture.h"
 #include "outside/lonsim/vav_box.h"
 
+using linksvc::NetworkVariable;
+
 using namespace awbtest;
 namespace vav = lonsim::vav;
 

@@ -4,6 +4,8 @@
 #include "balancing/core/tests/core_fixture.h"
 #include "common/MCommonCEAPI.h"
 
+using linksvc::LinkDevice;
+
 using namespace awbtest;
 
 using HelpersTest = CoreTest;

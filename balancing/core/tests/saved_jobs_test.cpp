@@ -9,6 +9,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+using helpers::RegistryHelper;
+
 namespace {
 
 class SavedJobsTest : public ::testing::Test {

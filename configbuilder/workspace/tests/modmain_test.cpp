@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+using helpers::RegistryHelper;
+
 namespace {
 
 using cbtest::CBTest;

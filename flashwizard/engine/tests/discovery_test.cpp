@@ -7,6 +7,9 @@
 
 #include <QFile>
 
+using flashsvc::FSServicesGlobal;
+using linksvc::LinkManagerListener;
+
 using namespace fdwtest;
 
 namespace {

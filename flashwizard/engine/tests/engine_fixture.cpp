@@ -5,6 +5,11 @@
 #include "outside/flash/image_file.h"
 #include "outside/link/link_manager.h"
 
+using flashsvc::FNServicesGlobal;
+using flashsvc::FSServicesGlobal;
+using flashsvc::ImageFileCatalog;
+using linksvc::LinkServicesApp;
+
 namespace fdwtest {
 
 void EngineTest::UseImageFolder() {

@@ -47,7 +47,7 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fdw::UseFDWStringTable();
-    LonTalkSettings settings;
+    helpers::LonTalkSettings settings;
     settings.setNetworkInterface("LON1");
     settings.setDomainID("");
     UseImageFolder();

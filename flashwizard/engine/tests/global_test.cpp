@@ -6,6 +6,8 @@
 #include "outside/link/link_device.h"
 #include "outside/link/link_manager.h"
 
+using linksvc::LinkDevice;
+
 using namespace fdwtest;
 
 namespace {

@@ -6,6 +6,8 @@
 #include "outside/flash/image_catalog.h"
 #include "platform/error.h"
 
+using flashsvc::ImageFileCatalog;
+
 using namespace fdwtest;
 
 namespace {

@@ -9,6 +9,10 @@
 #include "platform/msgbox.h"
 #include "platform/testing/scripted_boxes.h"
 
+using flashsvc::FSServicesGlobal;
+using helpers::LonTalkSettings;
+using linksvc::LinkManager;
+
 using namespace fdwtest;
 using platform::testing::ScriptedBoxes;
 

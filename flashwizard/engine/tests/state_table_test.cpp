@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+using helpers::LonTalkSettings;
+
 namespace {
 
 // A program state by its number.

@@ -5,6 +5,7 @@
 #include "flashwizard/wizard/frmOptions.h"
 #include "outside/flash/flash_services.h"
 #include "outside/helpers/lontalk_settings.h"
+#include "outside/helpers/lonworks_drivers.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/link/link_manager.h"
 #include "outside/lonsim/network.h"
@@ -21,10 +22,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using flashsvc::FSServicesGlobal;
+using helpers::LonTalkSettings;
+using linksvc::LinkManager;
+
 namespace {
 
 using platform::testing::ScriptedBoxes;
-constexpr const char* DriversKey = "Software\\LonWorks\\DeviceDrivers";
+constexpr const char* DriversKey = helpers::kDriversKey;
 
 QByteArray Network(const QByteArray& interfaces) {
   return R"({"channel": {"type": "FT-10"}, "interfaces": [ )" + interfaces + R"( ], "devices": []})";

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+using helpers::LonTalkSettings;
+
 namespace {
 
 TEST(PalixFDWWizard, TheSwitchOpensTheWizardWhichDiscoversTheDemoNetworkAndEnds) {

@@ -26,7 +26,7 @@ namespace wizardtest {
 class WizardTest : public ::testing::Test {
  public:
   void SetUp() override {
-    LonTalkSettings settings;
+    helpers::LonTalkSettings settings;
     settings.setNetworkInterface("LON1");
     settings.setDomainID("");
     platform::ClearHelpRequests();

@@ -9,6 +9,10 @@
 #include <QComboBox>
 #include <QTest>
 
+using flashsvc::FSServicesGlobal;
+using helpers::LonTalkSettings;
+using linksvc::LinkServicesApp;
+
 namespace wizardtest {
 namespace {
 
