@@ -65,28 +65,15 @@ void CFDWizardStateMgr::WizardStateChange(FDWizardState eFDWizardState, FDWizard
     case FDWizardState::Intro: FDWSIntro(); break;
     case FDWizardState::Discover: EnterDiscoverStep(); break;
     case FDWizardState::Image: EnterImageStep(); break;
+    case FDWizardState::Targets: (void)EnterTargetsStep(); break;
     case FDWizardState::Exit: CloseWizard(); break;
-    default: break;  // the target, confirmation and download pages bring their own entries
+    default: break;  // the confirmation and download pages bring their own entries
   }
 }
 
 bool CFDWizardStateMgr::Step0IsValid() const {
   auto frm = wizard::WizardWindow();
   return frm && !frm->tmrStartApp.Enabled();
-}
-
-controls::ListView* CFDWizardStateMgr::Step3ListView() const {
-  auto frm = wizard::WizardWindow();
-  if (!frm) return nullptr;
-  return Step3Frame() == 3 ? frm->lvwS3HTargetDevicesList : frm->lvwS3NHTargetDevicesList;
-}
-
-bool CFDWizardStateMgr::Step3EnableNext() const {
-  controls::ListView* list = Step3ListView();
-  if (!list) return false;
-  for (int row = 0; row < list->count(); ++row)
-    if (list->checked(row)) return true;
-  return false;
 }
 
 // --- Calls that may end the wizard ------------------------------------------------
@@ -229,16 +216,6 @@ Flow CFDWizardStateMgr::FDDiscover() {
     }
     platform::Raise(fdw::err::DiscoveryFailed, "CFDWizardStateMgr.FDDiscover - " + e.description());
   }
-}
-
-// --- Step 2 (the image page comes with image selection) -------------------------
-
-void CFDWizardStateMgr::EnterImageStep() {
-  // No image set can be chosen yet: the page stays until Back or Cancel.
-  auto frm = window();
-  frm->button(WizardCmd::Next)->setEnabled(false);
-  frm->button(WizardCmd::Back)->setEnabled(true);
-  frm->button(WizardCmd::Back)->setDefault(true);
 }
 
 // --- Exit -------------------------------------------------------------------------
