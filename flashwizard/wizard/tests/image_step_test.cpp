@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 
 using flashsvc::FSServicesGlobal;
@@ -137,6 +138,104 @@ TEST_F(ImageStepTest, AFolderListsEachSetOnceByTheTextBeforeItsFirstDot) {
   EXPECT_EQ(wizardStateMgr->imageFileList(), QStringList({"A.nxe", "Set.rev2.nxe", ""}));
   EXPECT_EQ(combo()->currentText(), "Set");
   EXPECT_EQ(wizardStateMgr->ImageFilesInfo()->NxeFileName(), "Set.rev2.nxe");
+}
+
+}  // namespace
+}  // namespace wizardtest
+
+namespace wizardtest {
+namespace {
+
+class ImageFolderTest : public ImageStepTest {
+ public:
+  // Browse to a file of another folder.
+  void BrowseTo(const QString& path) {
+    controls::ScopedFileDialogResponder dialog([&](const controls::FileDialogRequest&) { return path; });
+    window->cmdS2Browse->click();
+  }
+};
+
+TEST_F(ImageFolderTest, ProgramIDsPlugInsAndBrokenSetsOfAFolder) {
+  const QString folder = platform::testing::MakeTempFolder("more");
+  const QString unserved = "99F3A75202039999";  // the maker's, but no plug-in serves it
+  flashtest::Write(folder, "A.xif", flashtest::Xif(unserved, "PVC-100", "PVC-100 VAV Controller", "2.30"));
+  flashtest::Write(folder, "A.nxe", flashtest::Nxe(unserved, "PVC-100", "PVC-100 VAV Controller", "2.30", 2048));
+  flashtest::Write(folder, "B.img", flashtest::Img(unserved, "PVC-100", "PVC-100 VAV Controller", "1.00", 2048, "12",
+                                                   18, "Resource file"));
+  flashtest::Write(folder, "C.img", flashtest::Img("0000000000000000", "PVC-200H", "Any", "1.00", 2048));
+  QFile damaged(folder + "/D.nxe");
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("PALIX-IMAGE 1 NXE\nbroken\n");
+  damaged.close();
+  ASSERT_TRUE(ToImagePage());
+  BrowseTo(folder + "/A.nxe");
+  EXPECT_EQ(entries(), QStringList({"A", "B", "C", "D"}));
+  EXPECT_EQ(window->lblS2PlugInAvail->text(), "No");
+  {
+    ScriptedBoxes boxes;
+    boxes.expect(Title, NoPlugIn).icon(platform::mb::Exclamation);
+    Click(WizardCmd::Next);
+  }
+  EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
+  EXPECT_FALSE(Enabled(WizardCmd::Next));
+
+  // A resource file needs no plug-in.
+  Pick("B");
+  EXPECT_EQ(window->lblS2PlugInAvail->text(), "N/A");
+  EXPECT_TRUE(Enabled(WizardCmd::Next));  // another selection enables Next again
+  EXPECT_TRUE(wizardStateMgr->Step2IsValid());
+  // Sixteen zeros: no program ID to show.
+  Pick("C");
+  EXPECT_EQ(window->lblS2ProgID->text(), "N/A");
+
+  // A set that cannot be read: its own description, Next stays off and
+  // refuses silently, and the set shown before is gone.
+  {
+    ScriptedBoxes boxes;
+    boxes.expect(Title, "D.nxe: the file is truncated (its end line is missing)").icon(platform::mb::Exclamation);
+    Pick("D");
+  }
+  EXPECT_FALSE(Enabled(WizardCmd::Next));
+  EXPECT_EQ(wizardStateMgr->ImageFilesInfo(), nullptr);
+  EXPECT_EQ(window->lblS2DevType->text(), "");
+  ScriptedBoxes none;
+  EXPECT_FALSE(wizardStateMgr->Step2IsValid());
+}
+
+TEST_F(ImageFolderTest, AnEmptyFolderLeavesTheComboAndTheLabelsEmptyAndAMissingOneIsReported) {
+  const QString empty = platform::testing::MakeTempFolder("empty");
+  ASSERT_TRUE(ToImagePage());
+  // The dialog returns a name in a folder without image files.
+  BrowseTo(empty + "/nothing.nxe");
+  EXPECT_EQ(combo()->count(), 0);
+  EXPECT_EQ(window->lblS2DevType->text(), "");
+  EXPECT_EQ(files(), QStringList({"", "", ""}));
+  {
+    ScriptedBoxes none;
+    Click(WizardCmd::Next);  // nothing to go on with, and no message
+  }
+  EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
+
+  ScriptedBoxes boxes;
+  boxes.expect(Title, "Path not found").icon(platform::mb::Exclamation);
+  BrowseTo(empty + "/gone/X.nxe");
+  EXPECT_FALSE(Enabled(WizardCmd::Next));
+}
+
+TEST_F(ImageFolderTest, CancellingBrowseChangesNothing) {
+  ASSERT_TRUE(ToImagePage());
+  const QString before = catalog()->ImageFolder();
+  BrowseTo(QString());
+  EXPECT_EQ(catalog()->ImageFolder(), before);
+  EXPECT_EQ(combo()->currentText(), "PVC100-210");
+}
+
+TEST(ShortenPath, FortyCharactersShowWholeLongerOnesTheirStartAndLastTwoParts) {
+  const QString forty = "/data/firmware/images/controllers/model7";
+  ASSERT_EQ(forty.size(), 40);
+  EXPECT_EQ(CFDWizardStateMgr::ShortenPath(forty), forty);
+  EXPECT_EQ(CFDWizardStateMgr::ShortenPath(forty + "x"), "/.../controllers/model7x");
+  EXPECT_EQ(CFDWizardStateMgr::ShortenPath("D:/Data/Firmware/Images/Controllers/Model 7"), "D:/.../Controllers/Model 7");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // the other makers' page with its program IDs.
 #include "flashwizard/wizard/tests/wizard_fixture.h"
 #include "outside/flash/flash_host_download.h"
+#include "outside/flash/tests/image_fixture.h"
 #include "outside/lonsim/network.h"
+#include "platform/controls/common_dialog.h"
 #include "platform/controls/list_view.h"
 
 #include <QComboBox>
@@ -251,6 +253,38 @@ TEST_F(TargetsStepTest, AnotherMakersImageOffersTheProgramIDsOfTheLinkAndListsTh
   Tick(NH(), 0);
   Click(WizardCmd::Next);
   EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+}
+
+TEST_F(TargetsStepTest, AnotherMakersHostImageHasItsHardwareCheckedOnItsOwnPage) {
+  const QString folder = platform::testing::MakeTempFolder("other");
+  flashtest::Write(folder, "R.img", flashtest::Img("8000010A12030401", "RS-20", "RS-20 Room Sensor", "2.00", 2048));
+  ASSERT_TRUE(ToImagePage());
+  lonsim::HostProcessor host;
+  host.hardwareModel = 7;
+  host.revisionA = "1.00";
+  host.revisionB = "1.00";
+  host.hostCode = 3;
+  Device("0B2200A10001")->host = host;
+  {
+    controls::ScopedFileDialogResponder dialog([&](const controls::FileDialogRequest&) { return folder + "/R.img"; });
+    window->cmdS2Browse->click();
+  }
+  {
+    // The first program ID's devices: the PVC-100 boxes have no host to ask.
+    ScriptedBoxes boxes;
+    for (int i = 0; i < 4; ++i) boxes.expect(Title, Silent);
+    Click(WizardCmd::Next);
+  }
+  ASSERT_EQ(window->visiblePage(), 4);
+  window->cboS3NHProgramIDs->setCurrentIndex(2);
+  ASSERT_EQ(NH()->count(), 1);
+  EXPECT_EQ(NH()->subItem(0, 1), "Available");
+  Tick(NH(), 0);
+  ScriptedBoxes boxes;
+  boxes.expect(Title, "The hardware of device 0B-22-00-A1-00-01 (Neuron ID 0B-22-00-A1-00-01) does not match the host "
+                      "image you selected. Clear this device or go back and select an image made for its hardware.");
+  Click(WizardCmd::Next);
+  EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
 }
 
 }  // namespace
