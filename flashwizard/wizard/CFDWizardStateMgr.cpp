@@ -24,19 +24,13 @@ using helpers::LonTalkSettings;
 
 namespace {
 
-std::shared_ptr<frmWizard> window() {
-  auto frm = wizard::WizardWindow();
-  if (!frm) platform::Raise(platform::err::ObjectRequired, "Object required");
-  return frm;
-}
-
 CFDStateMgr& stateMgr() {
   auto mgr = MMain::FDStateMgr();
   if (!mgr) platform::Raise(platform::err::ObjectRequired, "Object required");
   return *mgr;
 }
 
-QPushButton* button(WizardCmd index) { return window()->button(index); }
+QPushButton* button(WizardCmd index) { return wizard::RequireWizardWindow()->button(index); }
 
 }  // namespace
 
@@ -102,7 +96,7 @@ Flow CFDWizardStateMgr::pause(int ms) {
 // --- Step 0 ---------------------------------------------------------------------
 
 void CFDWizardStateMgr::FDWSIntro() {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   std::optional<platform::Error> failure;
   try {
     frm->button(WizardCmd::Next)->setDefault(false);
@@ -134,7 +128,7 @@ void CFDWizardStateMgr::FDWSIntro() {
 // --- Step 1 ---------------------------------------------------------------------
 
 Flow CFDWizardStateMgr::checkNetworkInterface() {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   for (;;) {
     const QString name = LonTalkSettings().NetworkInterface();
     if (name.left(3) == QLatin1String("LON") && FlashCommon::CanOpenNetworkDriver(name)) return Flow::GoOn;
@@ -156,7 +150,7 @@ Flow CFDWizardStateMgr::checkNetworkInterface() {
 }
 
 void CFDWizardStateMgr::EnterDiscoverStep() {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   if (m_eWizardDirection == FDWizardDirection::Back && m_ePreviousState == FDWizardState::Image) {
     frm->button(WizardCmd::Next)->setDefault(true);
     frm->button(WizardCmd::Next)->setFocus();
@@ -222,7 +216,7 @@ Flow CFDWizardStateMgr::FDDiscover() {
 
 void CFDWizardStateMgr::CloseWizard() {
   if (shutDown_) return;
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   frm->tmrDiscoveryComplete().setEnabled(false);
   frm->setMousePointer(MousePointer::Hourglass);
   for (WizardCmd i : {WizardCmd::Back, WizardCmd::Next, WizardCmd::Help, WizardCmd::Cancel, WizardCmd::Finish})

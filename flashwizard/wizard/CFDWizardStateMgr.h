@@ -24,9 +24,11 @@ class ImgFileInfo;
 class ImageFileCatalog;
 class HostDeviceInfo;
 class DeviceCollection;
+class FSServices;
 }  // namespace flashsvc
 namespace linksvc {
 class DirectoryEntry;
+class LinkManager;
 }  // namespace linksvc
 namespace platform {
 class Error;
@@ -139,6 +141,11 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   void ShowStep2Error(const platform::Error& e);
   // Empties the maker's target list (every new image set is listed afresh).
   void ClearTargetList();
+
+  // The flash services' objects the steps use; "Object variable not set" when missing.
+  static std::shared_ptr<flashsvc::FSServices> services();
+  static std::shared_ptr<flashsvc::ImageFileCatalog> imageCatalog();
+  static std::shared_ptr<linksvc::LinkManager> linkManager();
 
   Flow EnterTargetsStep();
   void SetStep3Buttons(bool bEnable, bool bAfterDownload);

@@ -27,19 +27,6 @@ using flashsvc::FSServicesGlobal;
 
 namespace {
 
-std::shared_ptr<frmWizard> window() {
-  auto frm = wizard::WizardWindow();
-  if (!frm) platform::Raise(platform::err::ObjectRequired, "Object required");
-  return frm;
-}
-
-std::shared_ptr<flashsvc::ImageFileCatalog> catalog() {
-  auto services = FSServicesGlobal::FSServices();
-  auto images = services ? services->ImageFileCatalog() : nullptr;
-  if (!images) platform::Raise(platform::err::ObjectNotSet);
-  return images;
-}
-
 // Twips as the window's pixels (15 twips a pixel).
 constexpr int px(int twips) { return twips / 15; }
 
@@ -67,7 +54,7 @@ QStringList ListImageFiles(const QString& sFolder, const QString& sPattern) {
 // --- Entry ------------------------------------------------------------------------
 
 void CFDWizardStateMgr::EnterImageStep() {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   try {
     QString folder;
     QString name;
@@ -90,7 +77,7 @@ void CFDWizardStateMgr::EnterImageStep() {
 }
 
 void CFDWizardStateMgr::GetImageSelection(QString& sFolder, QString& sFileName) {
-  auto images = catalog();
+  auto images = imageCatalog();
   if (!ImageFilesInfo_) {
     sFolder = images->ImageFolder();
     sFileName.clear();
@@ -104,7 +91,7 @@ void CFDWizardStateMgr::GetImageSelection(QString& sFolder, QString& sFileName) 
 // --- The list of image sets ---------------------------------------------------------
 
 void CFDWizardStateMgr::FillImageList(const QString& sFolder, const QString& sFileName) {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   QComboBox* combo = frm->cboS2Files;
   {
     const QSignalBlocker quiet(combo);
@@ -164,7 +151,7 @@ int CFDWizardStateMgr::FindImageEntry(const QString& sBaseName) const {
 // --- Showing a set ----------------------------------------------------------------------
 
 void CFDWizardStateMgr::CboS2FilesClickHndlr(QString& sImageName, short iImageNameIndex) {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   try {
     ClearTargetList();
     ClearStep2Labels();
@@ -179,7 +166,7 @@ void CFDWizardStateMgr::CboS2FilesClickHndlr(QString& sImageName, short iImageNa
 void CFDWizardStateMgr::LoadImageSet(const QString& sImageFileName) {
   ImageFilesInfo_.reset();
   ImgFileInfo_.reset();
-  auto images = catalog();
+  auto images = imageCatalog();
   auto info = images->ImageFilesInfoByName(sImageFileName);
   if (info && (info->ImageKind() == 2 || info->ImageKind() == 3))
     ImgFileInfo_ = images->ImgFileInfoByName(info->ImgFileName());
@@ -188,7 +175,7 @@ void CFDWizardStateMgr::LoadImageSet(const QString& sImageFileName) {
 }
 
 void CFDWizardStateMgr::RefreshStep2UI(QString& sImageName, short iImageNameIndex) {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   if (iImageNameIndex < 0 || iImageNameIndex >= imageFileList_.size())
     platform::Raise(platform::err::SubscriptOutOfRange);
   sImageName = imageFileList_.at(iImageNameIndex);
@@ -207,7 +194,7 @@ void CFDWizardStateMgr::RefreshStep2UI(QString& sImageName, short iImageNameInde
   QString plugInText = plugIn ? fdw::Res(3113) : fdw::Res(3114);
   if (set.ImageKind() == 2 || set.ImageKind() == 3) {
     int processorCode = 0;
-    const QString processor = catalog()->ImgFileInfoByName(set.ImgFileName())->HostProcessor(processorCode);
+    const QString processor = imageCatalog()->ImgFileInfoByName(set.ImgFileName())->HostProcessor(processorCode);
     if (processor == fdw::Res(5062) || processor == fdw::Res(5063)) plugInText = fdw::Res(156);
   }
   frm->lblS2PlugInAvail->setText(plugInText);
@@ -249,7 +236,7 @@ QString CFDWizardStateMgr::ShortenPath(const QString& sPath) {
 // --- Browse ------------------------------------------------------------------------------
 
 void CFDWizardStateMgr::CmdS2BrowseClickHndlr() {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   try {
     QString folder;
     QString name;
@@ -267,7 +254,7 @@ void CFDWizardStateMgr::CmdS2BrowseClickHndlr() {
     const int cut = path.lastIndexOf(sep);
     const QString fileName = path.mid(cut + sep.size()).trimmed();
     const QString chosenFolder = (cut < 0 ? QString() : path.left(cut)).trimmed();
-    catalog()->setImageFolder(chosenFolder);
+    imageCatalog()->setImageFolder(chosenFolder);
     FillImageList(chosenFolder, fileName);
   } catch (const platform::Error&) {
     ShowStep2Error(platform::CurrentError());
@@ -277,7 +264,7 @@ void CFDWizardStateMgr::CmdS2BrowseClickHndlr() {
 // --- Next ---------------------------------------------------------------------------------
 
 bool CFDWizardStateMgr::Step2IsValid() {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   if (flbFileListBox_.isEmpty()) return false;
   // A set that failed to load was reported when it failed; there is nothing to go on with.
   if (!ImageFilesInfo_) {
@@ -300,7 +287,7 @@ bool CFDWizardStateMgr::Step2IsValid() {
 }
 
 void CFDWizardStateMgr::ShowStep2Error(const platform::Error& e) {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   frm->button(WizardCmd::Next)->setEnabled(e.number() == 0);
   platform::MsgBox(e.description(), platform::mb::OKOnly + platform::mb::Exclamation, fdw::Res(101));
 }

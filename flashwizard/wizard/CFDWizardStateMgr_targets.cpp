@@ -26,24 +26,6 @@ using flashsvc::FSServicesGlobal;
 
 namespace {
 
-std::shared_ptr<frmWizard> window() {
-  auto frm = wizard::WizardWindow();
-  if (!frm) platform::Raise(platform::err::ObjectRequired, "Object required");
-  return frm;
-}
-
-std::shared_ptr<flashsvc::FSServices> services() {
-  auto s = FSServicesGlobal::FSServices();
-  if (!s) platform::Raise(platform::err::ObjectNotSet);
-  return s;
-}
-
-std::shared_ptr<linksvc::LinkManager> linkManager() {
-  auto link = services()->LinkManager();
-  if (!link) platform::Raise(platform::err::ObjectNotSet);
-  return link;
-}
-
 // The number at the start of a text: leading blanks skipped, read as far as
 // it forms a number; no number is 0.
 double LeadingNumber(const QString& text) {
@@ -71,6 +53,26 @@ bool IsStatus(const QString& status, std::initializer_list<int> ids) {
 const QColor Grey(128, 128, 128);
 
 }  // namespace
+
+// --- The flash services' objects ---------------------------------------------------------
+
+std::shared_ptr<flashsvc::FSServices> CFDWizardStateMgr::services() {
+  auto s = FSServicesGlobal::FSServices();
+  if (!s) platform::Raise(platform::err::ObjectNotSet);
+  return s;
+}
+
+std::shared_ptr<flashsvc::ImageFileCatalog> CFDWizardStateMgr::imageCatalog() {
+  auto images = services()->ImageFileCatalog();
+  if (!images) platform::Raise(platform::err::ObjectNotSet);
+  return images;
+}
+
+std::shared_ptr<linksvc::LinkManager> CFDWizardStateMgr::linkManager() {
+  auto link = services()->LinkManager();
+  if (!link) platform::Raise(platform::err::ObjectNotSet);
+  return link;
+}
 
 // --- What the page is ----------------------------------------------------------------
 
@@ -110,7 +112,7 @@ short CFDWizardStateMgr::CheckedTargetCount() const {
 // --- Entry -------------------------------------------------------------------------------
 
 Flow CFDWizardStateMgr::EnterTargetsStep() {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   frm->setMousePointer(MousePointer::Hourglass);
   // Back from the confirmation: the rows and ticks stay as they were.
   if (m_eWizardDirection == FDWizardDirection::Back && m_ePreviousState != FDWizardState::Download) {
@@ -141,7 +143,7 @@ Flow CFDWizardStateMgr::EnterTargetsStep() {
 }
 
 void CFDWizardStateMgr::SetStep3Buttons(bool bEnable, bool bAfterDownload) {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   QPushButton* download = frm->button(WizardCmd::Download);
   QPushButton* next = frm->button(WizardCmd::Next);
   QPushButton* back = frm->button(WizardCmd::Back);
@@ -189,7 +191,7 @@ void CFDWizardStateMgr::SetStep3Buttons(bool bEnable, bool bAfterDownload) {
 void CFDWizardStateMgr::SetTargetListCaption() {
   QString caption = fdw::Res(6859);
   caption.replace(caption.indexOf(QLatin1Char('?')), 1, ImageFilesInfo_ ? ImageFilesInfo_->DeviceType() : QString());
-  window()->lblS3HTargetDevices->setText(caption);
+  wizard::RequireWizardWindow()->lblS3HTargetDevices->setText(caption);
 }
 
 // --- The lists ----------------------------------------------------------------------------
@@ -205,7 +207,7 @@ Flow CFDWizardStateMgr::LoadTargetList(const QString& sProgramID) {
 }
 
 Flow CFDWizardStateMgr::BuildTargetRows() {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   if (!directoryEntries_ || directoryEntries_->Count() == 0) return Flow::GoOn;
   controls::ListView* list = Step3ListView();
   list->clearRows();
@@ -266,7 +268,7 @@ Flow CFDWizardStateMgr::LoadProgramIDPage() {
 }
 
 Flow CFDWizardStateMgr::FillProgramIDList() {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   QComboBox* combo = frm->cboS3NHProgramIDs;
   QStringList seen;
   {
@@ -293,7 +295,7 @@ Flow CFDWizardStateMgr::FillProgramIDList() {
 }
 
 void CFDWizardStateMgr::CboS3NHProgramIDsClickHndlr(const QString& sProgramID, short /*sProgramIDIndex*/) {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   frm->repaint();
   try {
     if (LoadTargetList(FlashCommon::StripDashes(sProgramID)) == Flow::Ended) return;
@@ -323,7 +325,7 @@ void CFDWizardStateMgr::UncheckTargetsNotIn(const std::shared_ptr<flashsvc::Devi
 // --- Next -----------------------------------------------------------------------------------
 
 bool CFDWizardStateMgr::Step3IsValid() {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   controls::ListView* list = Step3ListView();
   bool result = false;
   const int kind = ImageFilesInfo_ ? ImageFilesInfo_->ImageKind() : 0;
@@ -372,7 +374,7 @@ bool CFDWizardStateMgr::Step3IsValid() {
 bool CFDWizardStateMgr::HardwareModelMatches(const QString& sDeviceID) {
   try {
     const std::shared_ptr<flashsvc::HostDeviceInfo> info = GetHostDeviceInfo(sDeviceID);
-    const QString imageModel = services()->ImageFileCatalog()->ImgFileInfoByName(ImageFilesInfo_->ImgFileName())->HardwareModel();
+    const QString imageModel = imageCatalog()->ImgFileInfoByName(ImageFilesInfo_->ImgFileName())->HardwareModel();
     return LeadingNumber(imageModel) == static_cast<double>(static_cast<short>(info->HardwareModel()));
   } catch (const platform::Error&) {
     platform::Raise(-1, fdw::Res(6854) + fdw::Res(6857));
@@ -389,7 +391,7 @@ void CFDWizardStateMgr::ShowHardwareRevisionError(const QString& sName, const QS
 }
 
 void CFDWizardStateMgr::ShowStep3Error(long number, const QString& description) {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   frm->button(WizardCmd::Next)->setEnabled(number == 0);
   platform::MsgBox(description, platform::mb::OKOnly + platform::mb::Exclamation, fdw::Res(101));
 }
@@ -463,7 +465,7 @@ QString CFDWizardStateMgr::ReadDeviceRevision(const linksvc::DirectoryEntry& oEn
   const int kind = ImageFilesInfo_ ? ImageFilesInfo_->ImageKind() : 0;
   if (kind == 2 || kind == 3) {
     int code = 0;
-    services()->ImageFileCatalog()->ImgFileInfoByName(ImageFilesInfo_->ImgFileName())->HostProcessor(code);
+    imageCatalog()->ImgFileInfoByName(ImageFilesInfo_->ImgFileName())->HostProcessor(code);
     return ReadHostRevision(oEntry.DeviceID(), code);
   }
   auto link = linkManager();
