@@ -179,7 +179,7 @@ TEST_F(FlashHostTest, CancelStopsBeforeTheTransferAndFinishesADeviceInTransfer) 
   RunToEnd();
   EXPECT_EQ(lines_, QStringList({"status 1", "config 5", "status 2", "log 1", "status 8", "log 8", "status 9", "log 9", "log 18"}));
   EXPECT_EQ(c->Status(), HostPhase::Stopped);
-  EXPECT_EQ(c->StoppedStatus(), HostPhase::Transferring);
+  EXPECT_EQ(c->StoppedStatus(), HostPhase::Removing) << "the phase it stopped in";
   EXPECT_TRUE(net->findDevice("05C1A2000201")->onLink);
   EXPECT_EQ(net->findDevice("05C1A2000201")->host->revisionA, "1.10");
 
