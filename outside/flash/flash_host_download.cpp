@@ -368,6 +368,19 @@ void FlashHostDownload::run() {
     }
     case Phase::Add: {
       if (!announce(HostPhase::Adding, QStringLiteral("Adding the device to the link..."))) return;
+      if (d->cancelled) {
+        // On the way to the stop: one try, then the stop whatever came of it.
+        try {
+          d->network->beginStep("AddDevice", {d->nid});
+          d->network->addToLink(d->nid, d->img->ProgramID());
+          d->removed = false;
+          if (d->link) d->link->noteDeviceAdded(d->nid);
+          UpdateStatusLog.raise(HostPhase::Adding);
+        } catch (const platform::Error&) {
+        }
+        next();
+        return;
+      }
       if (!attempt(HostPhase::Adding, [&] {
             d->network->beginStep("AddDevice", {d->nid});
             d->network->addToLink(d->nid, d->img->ProgramID());
