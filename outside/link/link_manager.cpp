@@ -387,6 +387,7 @@ void LinkManager::StartDiscovery(bool /*serverFound*/, long mode, bool& started)
   for (const lonsim::Device* dev : d->network->devices())
     if (dev->onLink && dev->inDomain(run->domain)) run->candidates << dev->neuronId;
   d->linkState = kDiscovering;
+  NoteDiscoveryStarted();
   started = true;
   post(0, [run](LinkManager& link) { link.discoveryStep(run); });
 }
