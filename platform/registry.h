@@ -64,4 +64,9 @@ class RegistryStore {
   QString path_;
 };
 
+// The reader of the store's file, on its own (for its fuzzer): True when data
+// is a registry document (an empty file is an empty one); *saved is then the
+// document as the store would save it.
+bool ParseRegistryFile(const QByteArray& data, QByteArray* saved = nullptr);
+
 }  // namespace platform
