@@ -1,33 +1,66 @@
-// main() of every test executable: an offscreen application, isolated
-// settings, registry and runtime folders, then the tests. After every test the
-// process-wide state is reset (platform/process_state.h), and a test that left
-// a network, link or service up fails, naming what it left.
+#include "platform/testing/run_tests.h"
+
+#include "platform/msgbox.h"
 #include "platform/process_state.h"
+#include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 
-#include <QApplication>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
+
+#ifndef PALIX_PROGRAM_DIR_DEFAULT
+#error "PALIX_PROGRAM_DIR_DEFAULT (the build's bin/ folder) must be defined"
+#endif
+
+namespace platform::testing {
 
 namespace {
 
-class ProcessStateCheck : public testing::EmptyTestEventListener {
-  void OnTestEnd(const testing::TestInfo&) override {
+// Switches a developer sets for the tests themselves, not read by the code
+// under test.
+const QStringList kTestSwitches = {QStringLiteral("PALIX_SCREENSHOT_DIR"),
+                                   QStringLiteral("PALIX_WRITE_DEMO_IMAGES")};
+
+class ProcessStateCheck : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override {
     // Listeners hear OnTestEnd in reverse order, so this runs before the
     // result printer, while the failure still counts for this test.
-    const QStringList left = platform::state::Leftovers();
+    const QStringList left = state::Leftovers();
     if (!left.isEmpty())
       ADD_FAILURE() << "the test left process-wide state up: " << left.join(", ").toStdString();
-    platform::state::ResetAll();
+    state::ResetAll();
   }
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  testing::InitGoogleTest(&argc, argv);
-  platform::testing::IsolateEnvironment();
-  QApplication app(argc, argv);
-  testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateCheck);
-  return RUN_ALL_TESTS();
+QString DefaultProgramFolder() { return QStringLiteral(PALIX_PROGRAM_DIR_DEFAULT); }
+
+void ResetEnvironment() {
+  const QStringList names = QProcessEnvironment::systemEnvironment().keys();
+  for (const QString& name : names) {
+    const bool ours = name.startsWith(QLatin1String("PALIX_")) && !kTestSwitches.contains(name);
+    const bool locale = name.startsWith(QLatin1String("LC_")) || name == QLatin1String("LANGUAGE");
+    if (ours || locale) qunsetenv(name.toLocal8Bit().constData());
+  }
+  qputenv("LANG", "C.UTF-8");
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("PALIX_PROGRAM_DIR", DefaultProgramFolder().toLocal8Bit());
 }
+
+int RunTests(int argc, char** argv, const RunOptions& options) {
+  ResetEnvironment();
+  ::testing::InitGoogleTest(&argc, argv);
+  IsolateEnvironment();
+  std::unique_ptr<QCoreApplication> app = options.makeApplication(argc, argv);
+  // No test expects a box it did not script; one that comes anyway fails the
+  // running test and is answered, so the code goes on and nothing blocks.
+  SetRealBoxes(AnswerUnexpectedBox, nullptr);
+  if (options.afterApplication) options.afterApplication();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateCheck);
+  const int result = RUN_ALL_TESTS();
+  SetRealBoxes(nullptr, nullptr);
+  return result;
+}
+
+}  // namespace platform::testing

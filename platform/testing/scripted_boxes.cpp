@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QStringList>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace platform::testing {
@@ -50,7 +49,16 @@ QString Describe(const MessageBoxRequest& request) {
       .join(", ");
 }
 
+// What an unexpected box is answered: Cancel, or OK where there is no Cancel.
+int UnexpectedAnswer(const MessageBoxRequest& request) { return HasCancel(request.buttons()) ? mr::Cancel : mr::OK; }
+
 }  // namespace
+
+int AnswerUnexpectedBox(const MessageBoxRequest& request) {
+  ADD_FAILURE() << "Unexpected message box: " << Describe(request).toStdString()
+                << "\n  (no message boxes were expected: the test installs no ScriptedBoxes)";
+  return UnexpectedAnswer(request);
+}
 
 // ---- ScriptedBoxes
 
@@ -105,7 +113,7 @@ ScriptedBoxes::Expectation& ScriptedBoxes::expect(const QString& title, const QS
 
 int ScriptedBoxes::respond(const MessageBoxRequest& request) {
   shown_.append(request);
-  const int fallback = HasCancel(request.buttons()) ? mr::Cancel : mr::OK;
+  const int fallback = UnexpectedAnswer(request);
   if (next_ >= expected_.size()) {
     ADD_FAILURE() << "Unexpected message box: " << Describe(request).toStdString()
                   << "\n  (no more message boxes were expected)";
@@ -135,33 +143,6 @@ int ScriptedBoxes::respond(const MessageBoxRequest& request) {
   }
   ++next_;
   return e.answer_ ? *e.answer_ : ResultOfButton(request.buttons(), request.defaultButton());
-}
-
-// ---- ScriptedModals
-
-ScriptedModals::ScriptedModals()
-    : previous_(SetModalResponder([this](QWidget* window) { return respond(window); })) {}
-
-ScriptedModals::~ScriptedModals() {
-  SetModalResponder(std::move(previous_));
-  if (!handlers_.empty())
-    ADD_FAILURE() << handlers_.size() << " expected modal window(s) were never shown";
-}
-
-ScriptedModals& ScriptedModals::onNext(Handler handler) {
-  handlers_.push_back(std::move(handler));
-  return *this;
-}
-
-int ScriptedModals::respond(QWidget* window) {
-  if (handlers_.empty()) {
-    ADD_FAILURE() << "Unexpected modal window: class " << window->metaObject()->className() << ", title \""
-                  << window->windowTitle().toStdString() << "\"";
-    return 0;
-  }
-  Handler handler = std::move(handlers_.front());
-  handlers_.pop_front();
-  return handler(window);
 }
 
 }  // namespace platform::testing
