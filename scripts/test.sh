@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the suite and its tests (with AddressSanitizer and
+# Sets everything up, checks the includes against the folder rules, builds
+# the suite and its tests (with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -7,6 +8,8 @@ build="${PALIX_TEST_BUILD_DIR:-$here/build/test}"
 
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
+
+python3 scripts/check_layers.py
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DPALIX_SANITIZE=ON -DPALIX_WERROR="$werror" >/dev/null
@@ -16,5 +19,4 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
-cd "$build"
-ctest --output-on-failure --no-tests=error --parallel "$(nproc)" "$@"
+(cd "$build" && ctest --output-on-failure --no-tests=error --parallel "$(nproc)" "$@")
