@@ -131,7 +131,7 @@ QString Format(double value, const QString& pattern, bool useLocale) {
   QString decimalPoint = QStringLiteral(".");
   QString groupSeparator = QStringLiteral(",");
   if (useLocale) {
-    const QLocale locale = QLocale::system();
+    const QLocale locale;  // the system's, unless a test has set another
     decimalPoint = locale.decimalPoint();
     groupSeparator = locale.groupSeparator();
   }
