@@ -5,12 +5,19 @@
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 
+#include "lsan_suppressions.h"
+
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #ifndef PALIX_PROGRAM_DIR_DEFAULT
 #error "PALIX_PROGRAM_DIR_DEFAULT (the build's bin/ folder) must be defined"
 #endif
+
+// LeakSanitizer asks for its built-in suppressions here (this object is in
+// every test executable: main() calls RunTests).
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return platform::testing::kLsanSuppressions; }
 
 namespace platform::testing {
 
