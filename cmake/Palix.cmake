@@ -55,3 +55,25 @@ endfunction()
 function(palix_runtime_files target)
   set_property(GLOBAL APPEND PROPERTY PALIX_PROGRAMS ${target})
 endfunction()
+
+# palix_fuzzer(<target> SOURCES <files...> LIBS <targets...>)
+# A libFuzzer target (a harness defining LLVMFuzzerTestOneInput), built only
+# in a clang build configured with -DPALIX_FUZZ=ON; elsewhere it does nothing.
+# Its seed corpus is <folder>/fuzz/corpus/<name>/, <name> being the target
+# without its "_fuzz" ending. The "fuzzers" target builds every fuzzer, and
+# scripts/fuzz.sh runs each for a bounded number of inputs.
+function(palix_fuzzer target)
+  if(NOT PALIX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  string(REGEX REPLACE "_fuzz$" "" name ${target})
+  set_property(GLOBAL APPEND PROPERTY PALIX_FUZZERS
+               "${target}=${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name}")
+  add_dependencies(fuzzers ${target})
+endfunction()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, checks the includes against the folder rules, builds
 # the suite and its tests (with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test.
+# UndefinedBehaviorSanitizer), runs every test, then builds the fuzzers with
+# clang and runs each for a bounded number of inputs.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build="${PALIX_TEST_BUILD_DIR:-$here/build/test}"
@@ -20,3 +21,5 @@ export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0:$
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 (cd "$build" && ctest --output-on-failure --no-tests=error --parallel "$(nproc)" "$@")
+
+bash scripts/fuzz.sh
