@@ -12,8 +12,8 @@ if [ "${CI:-}" = "true" ]; then werror=ON; fi
 
 python3 scripts/check_layers.py
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DPALIX_SANITIZE=ON -DPALIX_WERROR="$werror" >/dev/null
+# The "ci" preset (CMakePresets.json), with warnings as errors only under CI.
+cmake --preset ci -S . -B "$build" -DPALIX_WERROR="$werror" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
