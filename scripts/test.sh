@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up, checks the includes against the folder rules, builds
-# the suite and its tests (with AddressSanitizer and
+# Sets everything up, checks the includes against the folder rules and the
+# formatting, builds the suite and its tests (with AddressSanitizer and
 # UndefinedBehaviorSanitizer), runs every test, then builds the fuzzers with
 # clang and runs each for a bounded number of inputs.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -11,6 +11,7 @@ werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
 
 python3 scripts/check_layers.py
+bash scripts/check_format.sh
 
 # The "ci" preset (CMakePresets.json), with warnings as errors only under CI.
 cmake --preset ci -S . -B "$build" -DPALIX_WERROR="$werror" >/dev/null
