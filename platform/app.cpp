@@ -83,10 +83,10 @@ bool PrevInstance(const QString& programName) {
   // The name is in the abstract namespace: the kernel drops it when the holder
   // ends, however it ends, and of two processes binding at once only one wins.
   // The runtime folder is part of it so that separate test set-ups never meet.
-  const QByteArray hash = QCryptographicHash::hash((RuntimeFolder() + "\n" + programName).toUtf8(),
-                                                   QCryptographicHash::Sha256)
-                              .toHex()
-                              .left(24);
+  const QByteArray hash =
+      QCryptographicHash::hash((RuntimeFolder() + "\n" + programName).toUtf8(), QCryptographicHash::Sha256)
+          .toHex()
+          .left(24);
   const QString name = QStringLiteral("palix-app-%1-%2").arg(getuid()).arg(QString::fromLatin1(hash));
 
   auto* server = new QLocalServer;

@@ -14,9 +14,9 @@ namespace {
 struct NumberPattern {
   QString prefix;
   QString suffix;
-  int minIntDigits = 0;  // "0" places before the point
-  bool group = false;    // "," among the places before the point
-  bool point = false;    // the pattern has a decimal point
+  int minIntDigits = 0;   // "0" places before the point
+  bool group = false;     // "," among the places before the point
+  bool point = false;     // the pattern has a decimal point
   int minFracDigits = 0;  // up to the last "0" after the point
   int maxFracDigits = 0;  // every place after the point
 };

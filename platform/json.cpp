@@ -30,8 +30,8 @@ QJsonDocument ParseJson(const QByteArray& data, const QString& what) {
   if (pe.error != QJsonParseError::NoError) {
     int line = 0, column = 0;
     OffsetToLineColumn(data, pe.offset, &line, &column);
-    Raise(err::BadFileFormat, QStringLiteral("%1: line %2, column %3: %4")
-                                  .arg(what).arg(line).arg(column).arg(pe.errorString()));
+    Raise(err::BadFileFormat,
+          QStringLiteral("%1: line %2, column %3: %4").arg(what).arg(line).arg(column).arg(pe.errorString()));
   }
   return doc;
 }

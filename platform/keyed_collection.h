@@ -92,8 +92,12 @@ class KeyedCollection {
     using It = typename std::vector<Entry>::iterator;
     explicit iterator(It it) : it_(it) {}
     T& operator*() const { return it_->value; }
-    iterator& operator++() { ++it_; return *this; }
+    iterator& operator++() {
+      ++it_;
+      return *this;
+    }
     bool operator!=(const iterator& o) const { return it_ != o.it_; }
+
    private:
     It it_;
   };
@@ -102,8 +106,12 @@ class KeyedCollection {
     using It = typename std::vector<Entry>::const_iterator;
     explicit const_iterator(It it) : it_(it) {}
     const T& operator*() const { return it_->value; }
-    const_iterator& operator++() { ++it_; return *this; }
+    const_iterator& operator++() {
+      ++it_;
+      return *this;
+    }
     bool operator!=(const const_iterator& o) const { return it_ != o.it_; }
+
    private:
     It it_;
   };

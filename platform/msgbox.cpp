@@ -51,8 +51,7 @@ const state::Registration kResponderState(
 
 }  // namespace
 
-int MsgBox(const QString& text, int style, const QString& title, const QString& helpFile, int context,
-           QWidget* owner) {
+int MsgBox(const QString& text, int style, const QString& title, const QString& helpFile, int context, QWidget* owner) {
   MessageBoxRequest request;
   request.text = text;
   request.title = title;
@@ -63,8 +62,8 @@ int MsgBox(const QString& text, int style, const QString& title, const QString& 
   // A copy: the responder may replace itself while it answers.
   if (MessageBoxResponder responder = BoxResponder()) return responder(request);
   if (MessageBoxResponder real = Installed().box) return real(request);
-  qWarning("A message box was asked for with no message boxes installed: \"%s\": \"%s\"",
-           qPrintable(title), qPrintable(text));
+  qWarning("A message box was asked for with no message boxes installed: \"%s\": \"%s\"", qPrintable(title),
+           qPrintable(text));
   return CloseAnswer(request.buttons());
 }
 

@@ -49,8 +49,7 @@ bool Terminate(qint64 pid, const QString& exeName) {
   const long fd = syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0);
   if (fd >= 0) {
     bool sent = false;
-    if (ExeName(pid) == exeName)
-      sent = syscall(SYS_pidfd_send_signal, static_cast<int>(fd), SIGTERM, nullptr, 0) == 0;
+    if (ExeName(pid) == exeName) sent = syscall(SYS_pidfd_send_signal, static_cast<int>(fd), SIGTERM, nullptr, 0) == 0;
     close(static_cast<int>(fd));
     return sent;
   }

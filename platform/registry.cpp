@@ -204,7 +204,7 @@ void SetAside(const QString& path) {
   QFile f(path);
   if (!f.rename(aside))
     Raise(err::PathFileAccess, QStringLiteral("Path/File access error: %1: cannot set the damaged file aside as %2: %3")
-                  .arg(path, aside, f.errorString()));
+                                   .arg(path, aside, f.errorString()));
   const QString notice =
       QStringLiteral("The registry file %1 was damaged and has been set aside as %2; the registry starts empty.")
           .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
@@ -381,8 +381,7 @@ std::optional<RegValue> RegistryStore::Value(Hive hive, const QString& key, cons
   return v->data;
 }
 
-QString RegistryStore::StringValue(Hive hive, const QString& key, const QString& name,
-                                   const QString& fallback) const {
+QString RegistryStore::StringValue(Hive hive, const QString& key, const QString& name, const QString& fallback) const {
   const std::optional<RegValue> v = Value(hive, key, name);
   if (!v) return fallback;
   if (const QString* s = std::get_if<QString>(&*v)) return *s;

@@ -48,8 +48,7 @@ class RegistryStore {
 
   std::optional<RegValue> Value(Hive hive, const QString& key, const QString& name) const;
   // Text of a value: a number is given in decimal; fallback when missing.
-  QString StringValue(Hive hive, const QString& key, const QString& name,
-                      const QString& fallback = QString()) const;
+  QString StringValue(Hive hive, const QString& key, const QString& name, const QString& fallback = QString()) const;
   std::optional<quint32> DwordValue(Hive hive, const QString& key, const QString& name) const;
 
   // Setting a value creates its key.

@@ -25,16 +25,14 @@ namespace {
 
 // Switches a developer sets for the tests themselves, not read by the code
 // under test.
-const QStringList kTestSwitches = {QStringLiteral("PALIX_SCREENSHOT_DIR"),
-                                   QStringLiteral("PALIX_WRITE_DEMO_IMAGES")};
+const QStringList kTestSwitches = {QStringLiteral("PALIX_SCREENSHOT_DIR"), QStringLiteral("PALIX_WRITE_DEMO_IMAGES")};
 
 class ProcessStateCheck : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo&) override {
     // Listeners hear OnTestEnd in reverse order, so this runs before the
     // result printer, while the failure still counts for this test.
     const QStringList left = state::Leftovers();
-    if (!left.isEmpty())
-      ADD_FAILURE() << "the test left process-wide state up: " << left.join(", ").toStdString();
+    if (!left.isEmpty()) ADD_FAILURE() << "the test left process-wide state up: " << left.join(", ").toStdString();
     state::ResetAll();
   }
 };

@@ -18,12 +18,8 @@ bool HasCancel(int buttons) {
 // is no such button, as the real box does.
 int ResultOfButton(int buttons, int number) {
   static const QList<QList<int>> results = {
-      {mr::OK},
-      {mr::OK, mr::Cancel},
-      {mr::Abort, mr::Retry, mr::Ignore},
-      {mr::Yes, mr::No, mr::Cancel},
-      {mr::Yes, mr::No},
-      {mr::Retry, mr::Cancel},
+      {mr::OK},          {mr::OK, mr::Cancel},    {mr::Abort, mr::Retry, mr::Ignore}, {mr::Yes, mr::No, mr::Cancel},
+      {mr::Yes, mr::No}, {mr::Retry, mr::Cancel},
   };
   const QList<int>& row = buttons < results.size() ? results[buttons] : results[0];
   return number >= 1 && number <= row.size() ? row[number - 1] : row[0];
@@ -97,8 +93,8 @@ ScriptedBoxes::~ScriptedBoxes() {
   QStringList missing;
   for (std::size_t i = next_; i < expected_.size(); ++i) {
     const Expectation& e = *expected_[i];
-    missing << "  " + DescribeExpected(e.title_, e.text_, e.buttons_, e.icon_, e.defaultButton_, e.helpFile_,
-                                       e.context_);
+    missing << "  " +
+                   DescribeExpected(e.title_, e.text_, e.buttons_, e.icon_, e.defaultButton_, e.helpFile_, e.context_);
   }
   ADD_FAILURE() << "Expected message boxes were never shown:\n" << missing.join('\n').toStdString();
 }
@@ -122,9 +118,8 @@ int ScriptedBoxes::respond(const MessageBoxRequest& request) {
 
   const Expectation& e = *expected_[next_];
   QStringList differences;
-  const bool titleMatches =
-      request.title == e.title_ ||
-      (request.title.isEmpty() && e.title_ == QCoreApplication::applicationName());
+  const bool titleMatches = request.title == e.title_ ||
+                            (request.title.isEmpty() && e.title_ == QCoreApplication::applicationName());
   if (!titleMatches) differences << "title";
   if (request.text != e.text_) differences << "text";
   if (e.buttons_ && request.buttons() != *e.buttons_) differences << "buttons";
@@ -135,8 +130,7 @@ int ScriptedBoxes::respond(const MessageBoxRequest& request) {
     // The expectation stays queued: an extra box then costs one failure, not
     // a failure for every box after it.
     ADD_FAILURE() << "Unexpected message box: " << Describe(request).toStdString() << "\n  expected: "
-                  << DescribeExpected(e.title_, e.text_, e.buttons_, e.icon_, e.defaultButton_, e.helpFile_,
-                                      e.context_)
+                  << DescribeExpected(e.title_, e.text_, e.buttons_, e.icon_, e.defaultButton_, e.helpFile_, e.context_)
                          .toStdString()
                   << "\n  differs in: " << differences.join(", ").toStdString();
     return fallback;

@@ -26,11 +26,11 @@ class ScriptedBoxes {
   // answer is not set answers with the box's default button.
   class Expectation {
    public:
-    Expectation& buttons(int buttons);            // mb::OKOnly ... mb::RetryCancel
-    Expectation& icon(int icon);                  // mb::Critical ... mb::Information, or 0
-    Expectation& defaultButton(int number);       // 1, 2 or 3
+    Expectation& buttons(int buttons);       // mb::OKOnly ... mb::RetryCancel
+    Expectation& icon(int icon);             // mb::Critical ... mb::Information, or 0
+    Expectation& defaultButton(int number);  // 1, 2 or 3
     Expectation& help(const QString& helpFile, int context);
-    Expectation& answer(int result);              // mr::...
+    Expectation& answer(int result);  // mr::...
 
    private:
     friend class ScriptedBoxes;

@@ -4,7 +4,6 @@
 #include <QString>
 #include <ostream>
 
-
 namespace platform::testing {
 
 // Points PALIX_REGISTRY_FILE, PALIX_RUNTIME_DIR, XDG_CONFIG_HOME,

@@ -164,9 +164,9 @@ TEST(ScriptedBoxes, ExpectedBoxesNeverShownFailTheTest) {
 TEST(MsgBox, WithNothingInstalledABoxIsAnsweredAsIfClosed) {
   // What a program gets before its real boxes are installed.
   platform::SetRealBoxes(nullptr, nullptr);
-  const std::pair<int, int> cases[] = {{mb::OKOnly, mr::OK},          {mb::OKCancel, mr::Cancel},
-                                       {mb::AbortRetryIgnore, mr::Abort}, {mb::YesNoCancel, mr::Cancel},
-                                       {mb::YesNo, mr::Yes},           {mb::RetryCancel, mr::Cancel}};
+  const std::pair<int, int> cases[] = {
+      {mb::OKOnly, mr::OK},          {mb::OKCancel, mr::Cancel}, {mb::AbortRetryIgnore, mr::Abort},
+      {mb::YesNoCancel, mr::Cancel}, {mb::YesNo, mr::Yes},       {mb::RetryCancel, mr::Cancel}};
   for (const auto& [style, answer] : cases) EXPECT_EQ(MsgBox("Stop?", style, "Check"), answer) << style;
   platform::SetRealBoxes(platform::testing::AnswerUnexpectedBox, nullptr);
 }
@@ -182,4 +182,3 @@ TEST(ScriptedBoxes, NestedScriptsRestoreTheOuterOne) {
   EXPECT_EQ(MsgBox("outer", mb::RetryCancel, "T"), mr::Retry);
   EXPECT_TRUE(outer.shown().size() == 1 && outer.shown()[0].text == "outer");
 }
-

@@ -94,7 +94,8 @@ TEST(Registry, ADamagedFileIsSetAsideWithItsContentAndReported) {
   };
   const Case cases[] = {
       {"bad JSON", "{\"format\": \"palix-registry\", \"hives\": {"},
-      {"wrong shape", R"({"format": "palix-registry", "hives": {"HKCU": {"name": "HKCU", "values": [{"name": "x", "type": "dword", "data": "seven"}]}}})"},
+      {"wrong shape",
+       R"({"format": "palix-registry", "hives": {"HKCU": {"name": "HKCU", "values": [{"name": "x", "type": "dword", "data": "seven"}]}}})"},
       {"not a registry", "[1, 2, 3]"},
   };
   for (const Case& c : cases) {

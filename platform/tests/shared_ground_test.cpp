@@ -29,12 +29,16 @@ long numberOf(const std::function<void()>& f) {
 }  // namespace
 
 TEST(ErrorTable, RaiseByNumberSuppliesTheStandardText) {
-  const std::pair<long, const char*> cases[] = {
-      {5, "Invalid procedure call or argument"}, {9, "Subscript out of range"}, {53, "File not found"},
-      {75, "Path/File access error"},            {91, "Object variable or With block variable not set"},
-      {321, "Invalid file format"},              {424, "Object required"},
-      {457, "This key is already associated with an element of this collection"},
-      {1234, "Application-defined or object-defined error"}};
+  const std::pair<long, const char*> cases[] = {{5, "Invalid procedure call or argument"},
+                                                {9, "Subscript out of range"},
+                                                {53, "File not found"},
+                                                {75, "Path/File access error"},
+                                                {91, "Object variable or With block variable not set"},
+                                                {321, "Invalid file format"},
+                                                {424, "Object required"},
+                                                {457,
+                                                 "This key is already associated with an element of this collection"},
+                                                {1234, "Application-defined or object-defined error"}};
   for (const auto& [number, text] : cases) {
     try {
       platform::Raise(number);
@@ -77,8 +81,7 @@ TEST(IndexedList, PositionsCountFromOneAndOutOfRangeRaisesError9) {
   list.Remove(2);
   EXPECT_EQ(list.Count(), 2);
   EXPECT_EQ(list.Item(2), "c");
-  for (int bad : {0, -1, 3})
-    EXPECT_EQ(numberOf([&] { list.Item(bad); }), 9) << bad;
+  for (int bad : {0, -1, 3}) EXPECT_EQ(numberOf([&] { list.Item(bad); }), 9) << bad;
   EXPECT_EQ(numberOf([&] { list.Remove(3); }), 9);
   QStringList all;
   for (const QString& s : list) all << s;
@@ -89,12 +92,24 @@ TEST(ProcessState, LeftoversNameTheMustEndItemsAndResetAllGoesInReverse) {
   bool network = false, link = false, cache = false;
   QStringList order;
   {
-    platform::state::Registration n("test network", platform::state::Kind::MustEnd, [&] { return network; },
-                                    [&] { network = false; order << "network"; });
-    platform::state::Registration l("test link", platform::state::Kind::MustEnd, [&] { return link; },
-                                    [&] { link = false; order << "link"; });
-    platform::state::Registration c("test cache", platform::state::Kind::Reset, [&] { return cache; },
-                                    [&] { cache = false; order << "cache"; });
+    platform::state::Registration n(
+        "test network", platform::state::Kind::MustEnd, [&] { return network; },
+        [&] {
+          network = false;
+          order << "network";
+        });
+    platform::state::Registration l(
+        "test link", platform::state::Kind::MustEnd, [&] { return link; },
+        [&] {
+          link = false;
+          order << "link";
+        });
+    platform::state::Registration c(
+        "test cache", platform::state::Kind::Reset, [&] { return cache; },
+        [&] {
+          cache = false;
+          order << "cache";
+        });
     network = link = cache = true;
     EXPECT_EQ(platform::state::Leftovers(), QStringList({"test network", "test link"}));
     platform::state::ResetAll();
@@ -107,8 +122,8 @@ TEST(ProcessState, LeftoversNameTheMustEndItemsAndResetAllGoesInReverse) {
 // Run only by the test below, in a child process: it leaves state up.
 TEST(ProcessStatePlant, DISABLED_LeavesALinkUp) {
   static bool up = false;
-  static platform::state::Registration link("planted link", platform::state::Kind::MustEnd, [] { return up; },
-                                            [] { up = false; });
+  static platform::state::Registration link(
+      "planted link", platform::state::Kind::MustEnd, [] { return up; }, [] { up = false; });
   up = true;
 }
 

@@ -26,18 +26,14 @@ struct ButtonSpec {
 // The buttons of a style, in the order the default-button numbers count them.
 std::vector<ButtonSpec> ButtonsOf(int buttons) {
   switch (buttons) {
-    case mb::OKCancel:
-      return {{QMessageBox::Ok, mr::OK}, {QMessageBox::Cancel, mr::Cancel}};
+    case mb::OKCancel: return {{QMessageBox::Ok, mr::OK}, {QMessageBox::Cancel, mr::Cancel}};
     case mb::AbortRetryIgnore:
       return {{QMessageBox::Abort, mr::Abort}, {QMessageBox::Retry, mr::Retry}, {QMessageBox::Ignore, mr::Ignore}};
     case mb::YesNoCancel:
       return {{QMessageBox::Yes, mr::Yes}, {QMessageBox::No, mr::No}, {QMessageBox::Cancel, mr::Cancel}};
-    case mb::YesNo:
-      return {{QMessageBox::Yes, mr::Yes}, {QMessageBox::No, mr::No}};
-    case mb::RetryCancel:
-      return {{QMessageBox::Retry, mr::Retry}, {QMessageBox::Cancel, mr::Cancel}};
-    default:
-      return {{QMessageBox::Ok, mr::OK}};
+    case mb::YesNo: return {{QMessageBox::Yes, mr::Yes}, {QMessageBox::No, mr::No}};
+    case mb::RetryCancel: return {{QMessageBox::Retry, mr::Retry}, {QMessageBox::Cancel, mr::Cancel}};
+    default: return {{QMessageBox::Ok, mr::OK}};
   }
 }
 
@@ -50,7 +46,6 @@ QMessageBox::Icon IconOf(int icon) {
     default: return QMessageBox::NoIcon;
   }
 }
-
 
 // Ends a local event loop once the watched widget is hidden or destroyed.
 class HideWatcher : public QObject {
@@ -68,7 +63,6 @@ class HideWatcher : public QObject {
  private:
   QEventLoop* loop_;
 };
-
 
 }  // namespace
 
@@ -92,8 +86,8 @@ int ShowRealBox(const MessageBoxRequest& request) {
   if (!escape) escape = results.front().first;
   box.setEscapeButton(escape);
   const std::size_t defaultIndex = static_cast<std::size_t>(request.defaultButton() - 1);
-  box.setDefaultButton(static_cast<QPushButton*>(
-      defaultIndex < results.size() ? results[defaultIndex].first : results.front().first));
+  box.setDefaultButton(
+      static_cast<QPushButton*>(defaultIndex < results.size() ? results[defaultIndex].first : results.front().first));
 
   if (!request.helpFile.isEmpty()) {
     // The help button opens the help and leaves the box up: take it away
@@ -114,7 +108,6 @@ int ShowRealBox(const MessageBoxRequest& request) {
     if (button == escape) return result;
   return results.front().second;
 }
-
 
 int ShowRealModal(QWidget* window) {
   if (!window) return 0;

@@ -5,13 +5,11 @@
 
 namespace platform::testing {
 
-ScriptedModals::ScriptedModals()
-    : previous_(SetModalResponder([this](QWidget* window) { return respond(window); })) {}
+ScriptedModals::ScriptedModals() : previous_(SetModalResponder([this](QWidget* window) { return respond(window); })) {}
 
 ScriptedModals::~ScriptedModals() {
   SetModalResponder(std::move(previous_));
-  if (!handlers_.empty())
-    ADD_FAILURE() << handlers_.size() << " expected modal window(s) were never shown";
+  if (!handlers_.empty()) ADD_FAILURE() << handlers_.size() << " expected modal window(s) were never shown";
 }
 
 ScriptedModals& ScriptedModals::onNext(Handler handler) {

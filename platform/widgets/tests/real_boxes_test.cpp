@@ -70,12 +70,21 @@ TEST_F(RealBox, MapsStylesToButtonsIconAndDefault) {
   };
   const std::vector<Case> cases = {
       {mb::OKOnly, {SB::Ok}, QMessageBox::NoIcon, SB::Ok, mr::OK},
-      {mb::OKCancel + mb::Information + mb::DefaultButton2, {SB::Ok, SB::Cancel}, QMessageBox::Information,
-       SB::Cancel, mr::Cancel},
-      {mb::AbortRetryIgnore + mb::Critical + mb::DefaultButton3, {SB::Abort, SB::Retry, SB::Ignore},
-       QMessageBox::Critical, SB::Ignore, mr::Ignore},
-      {mb::YesNoCancel + mb::Question + mb::DefaultButton2, {SB::Yes, SB::No, SB::Cancel}, QMessageBox::Question,
-       SB::No, mr::No},
+      {mb::OKCancel + mb::Information + mb::DefaultButton2,
+       {SB::Ok, SB::Cancel},
+       QMessageBox::Information,
+       SB::Cancel,
+       mr::Cancel},
+      {mb::AbortRetryIgnore + mb::Critical + mb::DefaultButton3,
+       {SB::Abort, SB::Retry, SB::Ignore},
+       QMessageBox::Critical,
+       SB::Ignore,
+       mr::Ignore},
+      {mb::YesNoCancel + mb::Question + mb::DefaultButton2,
+       {SB::Yes, SB::No, SB::Cancel},
+       QMessageBox::Question,
+       SB::No,
+       mr::No},
       {mb::YesNo + mb::DefaultButton3, {SB::Yes, SB::No}, QMessageBox::NoIcon, SB::Yes, mr::Yes},
       {mb::RetryCancel + mb::Exclamation, {SB::Retry, SB::Cancel}, QMessageBox::Warning, SB::Retry, mr::Retry},
   };
@@ -103,17 +112,15 @@ TEST_F(RealBox, EscapeAndCloseAnswerCancelElseTheFirstButton) {
     int answer;
   };
   const std::vector<Case> cases = {
-      {mb::OKCancel, true, mr::Cancel},        {mb::YesNoCancel + mb::DefaultButton1, true, mr::Cancel},
-      {mb::RetryCancel, false, mr::Cancel},    {mb::YesNo + mb::DefaultButton2, true, mr::Yes},
+      {mb::OKCancel, true, mr::Cancel},         {mb::YesNoCancel + mb::DefaultButton1, true, mr::Cancel},
+      {mb::RetryCancel, false, mr::Cancel},     {mb::YesNo + mb::DefaultButton2, true, mr::Yes},
       {mb::AbortRetryIgnore, false, mr::Abort}, {mb::OKOnly, true, mr::OK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
     BoxDriver driver([&](QMessageBox* box) {
-      if (c.escape)
-        QTest::keyClick(box, Qt::Key_Escape);
-      else
-        box->close();
+      if (c.escape) QTest::keyClick(box, Qt::Key_Escape);
+      else box->close();
     });
     EXPECT_EQ(MsgBox("Stop?", c.style, "Check"), c.answer);
     EXPECT_TRUE(driver.ran());
