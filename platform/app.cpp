@@ -1,5 +1,7 @@
 #include "platform/app.h"
 
+#include "platform/process_state.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,6 +21,16 @@ namespace {
 
 QMutex g_mutex;
 QString g_commandLine;
+const state::Registration kCommandLineState(
+    "command line", state::Kind::Reset,
+    [] {
+      QMutexLocker lock(&g_mutex);
+      return !g_commandLine.isEmpty();
+    },
+    [] {
+      QMutexLocker lock(&g_mutex);
+      g_commandLine.clear();
+    });
 std::optional<bool> g_prevInstance;
 QLocalServer* g_instanceServer = nullptr;  // kept for the life of the process
 

@@ -40,7 +40,7 @@ QJsonDocument ReadJsonFile(const QString& path) {
   QFile f(path);
   if (!f.exists()) Raise(err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
   if (!f.open(QIODevice::ReadOnly))
-    Raise(75, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+    Raise(err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
   return ParseJson(f.readAll(), path);
 }
 
@@ -48,7 +48,7 @@ void WriteJsonFile(const QString& path, const QJsonDocument& doc) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(doc.toJson(QJsonDocument::Indented)) < 0 || !f.commit())
-    Raise(75, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+    Raise(err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
 }
 
 }  // namespace platform

@@ -65,8 +65,8 @@ qint64 StartProgram(const QString& fullPath, const QStringList& args) {
   // looked up somewhere (the search path, the current folder) and is
   // therefore treated as a file that is not there.
   const QFileInfo fi(fullPath);
-  if (fullPath.isEmpty() || fi.isRelative() || !fi.exists()) Raise(err::FileNotFound, QStringLiteral("File not found"));
-  if (fi.isDir() || !fi.isExecutable()) Raise(err::PermissionDenied, QStringLiteral("Permission denied"));
+  if (fullPath.isEmpty() || fi.isRelative() || !fi.exists()) Raise(err::FileNotFound);
+  if (fi.isDir() || !fi.isExecutable()) Raise(err::PermissionDenied);
 
   QProcess process;
   process.setProgram(fi.absoluteFilePath());
