@@ -1,9 +1,9 @@
 // The leak check reaches our own code that runs under a Qt frame: the
 // suppressions (scripts/lsan.supp) name allocation sites in the system's
 // libraries, never a whole library.
-#include <QCoreApplication>
+#include "platform/testing/test_env.h"
+
 #include <QEventLoop>
-#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -34,13 +34,10 @@ TEST(LeakCheck, ALeakInATimerCallbackIsReportedUnderTheSuppressions) {
 #ifndef PALIX_ASAN
   GTEST_SKIP() << "not built with AddressSanitizer";
 #else
-  QProcess child;
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=LeakCheckPlant.*", "--gtest_also_run_disabled_tests"});
-  ASSERT_TRUE(child.waitForFinished(60000));
-  const std::string out = QString::fromLocal8Bit(child.readAll()).toStdString();
-  EXPECT_NE(child.exitCode(), 0) << out;
+  const platform::testing::ChildRun child = platform::testing::RunOwnTests("LeakCheckPlant.*");
+  const std::string& out = child.output;
+  ASSERT_TRUE(child.finished) << out;
+  EXPECT_NE(child.exitCode, 0) << out;
   EXPECT_NE(out.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos) << out;
   EXPECT_NE(out.find("28 byte(s) in 1 object(s)"), std::string::npos) << out;
   EXPECT_NE(out.find("leak_check_test.cpp"), std::string::npos) << out;

@@ -1,8 +1,8 @@
 #include "platform/msgbox.h"
 #include "platform/testing/scripted_boxes.h"
+#include "platform/testing/test_env.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -136,14 +136,10 @@ TEST(ScriptedBoxesPlant, DISABLED_ShowsABoxNobodyExpects) {
 }
 
 TEST(ScriptedBoxes, AnUnexpectedBoxFailsOnlyItsTestAndTheRunGoesOn) {
-  QProcess child;
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=ScriptedBoxesPlant.*:IndexedList.*", "--gtest_also_run_disabled_tests"});
-  ASSERT_TRUE(child.waitForFinished(60000));
-  const std::string out = QString::fromLocal8Bit(child.readAll()).toStdString();
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
-  EXPECT_EQ(child.exitCode(), 1) << out;
+  const platform::testing::ChildRun child = platform::testing::RunOwnTests("ScriptedBoxesPlant.*:IndexedList.*");
+  const std::string& out = child.output;
+  ASSERT_TRUE(child.finished) << out;  // never brought down
+  EXPECT_EQ(child.exitCode, 1) << out;
   EXPECT_NE(out.find("title \"Plant\", text \"Nobody expects this\""), std::string::npos) << out;
   EXPECT_NE(out.find("title \"Plant\", text \"Nor this\""), std::string::npos) << out;
   EXPECT_NE(out.find("[  FAILED  ] ScriptedBoxesPlant.DISABLED_ShowsABoxNobodyExpects"), std::string::npos) << out;

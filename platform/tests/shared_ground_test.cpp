@@ -6,9 +6,7 @@
 #include "platform/process_state.h"
 #include "platform/testing/test_env.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdexcept>
@@ -128,15 +126,12 @@ TEST(ProcessStatePlant, DISABLED_LeavesALinkUp) {
 }
 
 TEST(ProcessState, ATestThatLeavesALinkUpFailsNamingIt) {
-  QProcess child;
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=ProcessStatePlant.*", "--gtest_also_run_disabled_tests"});
-  ASSERT_TRUE(child.waitForFinished(60000));
-  const QString out = QString::fromLocal8Bit(child.readAll());
-  EXPECT_NE(child.exitCode(), 0) << out.toStdString();
-  EXPECT_TRUE(out.contains("the test left process-wide state up: planted link")) << out.toStdString();
-  EXPECT_TRUE(out.contains("[  FAILED  ] ProcessStatePlant.DISABLED_LeavesALinkUp")) << out.toStdString();
+  const platform::testing::ChildRun child = platform::testing::RunOwnTests("ProcessStatePlant.*");
+  ASSERT_TRUE(child.finished) << child.output;
+  EXPECT_NE(child.exitCode, 0) << child.output;
+  EXPECT_NE(child.output.find("the test left process-wide state up: planted link"), std::string::npos) << child.output;
+  EXPECT_NE(child.output.find("[  FAILED  ] ProcessStatePlant.DISABLED_LeavesALinkUp"), std::string::npos)
+      << child.output;
 }
 
 TEST(FileLock, TwoHoldersExcludeEachOtherAndADeadHolderBlocksNoOne) {
