@@ -14,8 +14,14 @@ using platform::Subscription;
 TEST(Event, ListenersRunInOrderAndMayChangeByReferenceArguments) {
   Event<int, QString&> changed;
   QStringList order;
-  auto a = changed.subscribe([&](int n, QString& s) { order << "a"; s += QString::number(n); });
-  auto b = changed.subscribe([&](int, QString& s) { order << "b"; s += "!"; });
+  auto a = changed.subscribe([&](int n, QString& s) {
+    order << "a";
+    s += QString::number(n);
+  });
+  auto b = changed.subscribe([&](int, QString& s) {
+    order << "b";
+    s += "!";
+  });
   QString text;
   changed.raise(7, text);
   EXPECT_EQ(order, QStringList({"a", "b"}));
