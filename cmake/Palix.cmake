@@ -14,7 +14,7 @@ endfunction()
 # test executables is checked with ldd). Every other folder is window code.
 set(PALIX_CORE_FOLDERS
   platform outside/lonsim outside/helpers outside/link outside/flash outside/jobs outside/plugins
-  flashwizard/engine balancing/core configbuilder/workspace)
+  common flashwizard/engine balancing/core configbuilder/workspace)
 
 # palix_tests(<target> [LIBS <targets...>] [SOURCES <extra...>])
 # One GoogleTest executable made of the folder's tests/*.cpp, registered with CTest.
@@ -45,8 +45,8 @@ endfunction()
 function(palix_program target main)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
   add_executable(${target} ${main} ${ARG_SOURCES})
-  # The real message boxes, installed before main() runs.
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} palix_widgets_at_start)
+  # The real message boxes: the program's main installs them.
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} palix_widgets)
   set_property(GLOBAL APPEND PROPERTY PALIX_PROGRAMS ${target})
 endfunction()
 

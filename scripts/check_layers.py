@@ -3,8 +3,9 @@
 
 Who may include whom: windows -> their own core -> common -> outside ->
 platform. The platform core, outside/ and the program cores include no
-QtWidgets header; platform/controls, platform/widgets and
-platform/testing/widgets are the window side of platform/, which only window
+QtWidgets header, nor does common/'s core; platform/controls,
+platform/widgets, platform/testing/widgets, common/windows and
+outside/plugins/windows are the window side of their layers, which only window
 code and the programs may use; no program folder includes another program's
 folder.
 
@@ -22,7 +23,8 @@ CORES = {"flashwizard": "flashwizard/engine", "balancing": "balancing/core",
          "configbuilder": "configbuilder/workspace"}
 WINDOWS = {"flashwizard": "flashwizard/wizard", "balancing": "balancing/views",
            "configbuilder": "configbuilder/windows", "mainmenu": "mainmenu"}
-PLATFORM_WINDOW_SIDE = ["platform/controls", "platform/widgets", "platform/testing/widgets"]
+WINDOW_SIDE = ["platform/controls", "platform/widgets", "platform/testing/widgets", "common/windows",
+               "outside/plugins/windows"]
 SKIPPED_DIRS = {"build", "bench", "demo"}  # built output; tools that may use every layer
 
 # Layers, from the bottom. A folder may include its own layer's folders and
@@ -60,7 +62,7 @@ def under(path, folder):
 def classify(path):
     """(layer, program) of a file or folder path relative to the root; None
     for what the rules leave alone."""
-    if any(under(path, side) for side in PLATFORM_WINDOW_SIDE):
+    if any(under(path, side) for side in WINDOW_SIDE):
         return (WINDOW, None)
     if under(path, "platform"):
         return (PLATFORM, None)
@@ -84,7 +86,7 @@ def violation(source, target):
     """Why the file source may not include target (None when it may)."""
     layer, program = source
     if target == "widgets":
-        if layer in (PLATFORM, OUTSIDE, CORE):
+        if layer in (PLATFORM, OUTSIDE, COMMON, CORE):
             return "a file of %s includes a QtWidgets header" % LAYER_NAMES[layer]
         return None
     target_layer, target_program = target
