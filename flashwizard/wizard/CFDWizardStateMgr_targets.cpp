@@ -480,8 +480,14 @@ QString CFDWizardStateMgr::ReadHostRevision(const QString& sDeviceID, int iProce
   try {
     const std::shared_ptr<flashsvc::HostDeviceInfo> info = GetHostDeviceInfo(sDeviceID);
     switch (iProcessorCode) {
-      case 17: case 18: case 19: case 33: case 34: case 35: revision = info->HostRevisionA(); break;
-      case 20: case 36: revision = info->HostRevisionB(); break;
+      case 17:
+      case 18:
+      case 19:
+      case 33:
+      case 34:
+      case 35: revision = info->HostRevisionA(); break;
+      case 20:
+      case 36: revision = info->HostRevisionB(); break;
       default: break;
     }
   } catch (const platform::Error& e) {

@@ -47,7 +47,8 @@ void frmWizard::buildTargetPage(int page) {
     connect(cboS3NHProgramIDs, &QComboBox::currentIndexChanged, this, [this](int index) {
       guarded([&] {
         auto mgr = wizard::WizardStateMgr();
-        if (mgr && index >= 0) mgr->CboS3NHProgramIDsClickHndlr(cboS3NHProgramIDs->itemText(index), static_cast<short>(index));
+        if (mgr && index >= 0)
+          mgr->CboS3NHProgramIDsClickHndlr(cboS3NHProgramIDs->itemText(index), static_cast<short>(index));
       });
     });
     row->addWidget(pid);
@@ -148,8 +149,6 @@ void frmWizard::SetAllTargetsChecked(bool bCheck) {
 }
 
 void frmWizard::SortListByColumn(controls::ListView* list, int column) {
-  if (list->sortColumn() == column)
-    list->sortBy(column, !list->sortDescending());
-  else
-    list->sortBy(column, false);
+  if (list->sortColumn() == column) list->sortBy(column, !list->sortDescending());
+  else list->sortBy(column, false);
 }

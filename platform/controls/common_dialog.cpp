@@ -61,7 +61,8 @@ void CommonDialog::ShowOpen(QWidget* owner) {
       if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters.at(FilterIndex - 1));
     }
     if (!FileName.isEmpty()) dialog.selectFile(FileName);
-    if (platform::ShowModal(&dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) chosen = dialog.selectedFiles().first();
+    if (platform::ShowModal(&dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      chosen = dialog.selectedFiles().first();
   }
   FileName = chosen;
   if (chosen.isEmpty() && CancelError) platform::Raise(CancelErrorNumber, QStringLiteral("Cancel was selected."));

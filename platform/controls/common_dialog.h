@@ -17,9 +17,9 @@ namespace controls {
 // What a file dialog was asked to show.
 struct FileDialogRequest {
   QString title;
-  QString filter;         // as set: "description|patterns|description|patterns..."
+  QString filter;  // as set: "description|patterns|description|patterns..."
   QString initialFolder;
-  QString fileName;       // the name the dialog starts with
+  QString fileName;  // the name the dialog starts with
   int flags = 0;
 };
 

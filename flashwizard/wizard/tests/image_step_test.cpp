@@ -58,23 +58,60 @@ TEST_F(ImageStepTest, EveryDemoSetShowsItsDetailsAndNextTakesOrRefusesIt) {
     QStringList files;
     QString refusal;  // empty: Next goes on to the targets
   };
-  const QString incomplete = "The image set \"PVC100-220-Beta\" is incomplete: the interface file "
-                             "PVC100-220-Beta.xif is missing from the folder " +
-                             flashsvc::ImageFileCatalog::DefaultImageFolder() +
-                             ". Copy every file of the set into that folder and select it again.";
+  const QString incomplete =
+      "The image set \"PVC100-220-Beta\" is incomplete: the interface file "
+      "PVC100-220-Beta.xif is missing from the folder " +
+      flashsvc::ImageFileCatalog::DefaultImageFolder() +
+      ". Copy every file of the set into that folder and select it again.";
   const Case cases[] = {
-      {"PVC100-210", "PVC-100 VAV Controller", "99F3A7-5202-0304-10", "Neuron image (NXE)", "2.10", "Yes",
-       {"PVC100-210.xif", "PVC100-210.nxe", ""}, ""},
-      {"PVC100-220-Beta", "PVC-100 VAV Controller", "99F3A7-5202-0304-10", "Neuron image (NXE)", "2.20", "Yes",
-       {"", "PVC100-220-Beta.nxe", ""}, incomplete},
-      {"PVC200H-320", "PVC-200H VAV Controller", "99F3A7-5205-0304-20", "Neuron and host image (NXE, IMG)", "3.20",
-       "Yes", {"PVC200H-320.xif", "PVC200H-320.nxe", "PVC200H-320.img"}, ""},
-      {"PVC200H-Boot-100", "PVC-200H VAV Controller", "99F3A7-5205-0304-20", "Host image (IMG, Bootloader Program)",
-       "1.00", "N/A", {"PVC200H-Boot-100.img", "", ""}, ""},
-      {"PVC200H-Host-121", "PVC-200H VAV Controller", "99F3A7-5205-0304-20", "Host image (IMG, Application)", "1.21",
-       "Yes", {"PVC200H-Host-121.img", "", ""}, ""},
-      {"RS20-15", "RS-20 Room Sensor", "800001-0A12-0304-01", "Neuron image (NXE)", "1.5", "No",
-       {"RS20-15.xif", "RS20-15.nxe", ""}, ""},
+      {"PVC100-210",
+       "PVC-100 VAV Controller",
+       "99F3A7-5202-0304-10",
+       "Neuron image (NXE)",
+       "2.10",
+       "Yes",
+       {"PVC100-210.xif", "PVC100-210.nxe", ""},
+       ""},
+      {"PVC100-220-Beta",
+       "PVC-100 VAV Controller",
+       "99F3A7-5202-0304-10",
+       "Neuron image (NXE)",
+       "2.20",
+       "Yes",
+       {"", "PVC100-220-Beta.nxe", ""},
+       incomplete},
+      {"PVC200H-320",
+       "PVC-200H VAV Controller",
+       "99F3A7-5205-0304-20",
+       "Neuron and host image (NXE, IMG)",
+       "3.20",
+       "Yes",
+       {"PVC200H-320.xif", "PVC200H-320.nxe", "PVC200H-320.img"},
+       ""},
+      {"PVC200H-Boot-100",
+       "PVC-200H VAV Controller",
+       "99F3A7-5205-0304-20",
+       "Host image (IMG, Bootloader Program)",
+       "1.00",
+       "N/A",
+       {"PVC200H-Boot-100.img", "", ""},
+       ""},
+      {"PVC200H-Host-121",
+       "PVC-200H VAV Controller",
+       "99F3A7-5205-0304-20",
+       "Host image (IMG, Application)",
+       "1.21",
+       "Yes",
+       {"PVC200H-Host-121.img", "", ""},
+       ""},
+      {"RS20-15",
+       "RS-20 Room Sensor",
+       "800001-0A12-0304-01",
+       "Neuron image (NXE)",
+       "1.5",
+       "No",
+       {"RS20-15.xif", "RS20-15.nxe", ""},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -90,13 +127,12 @@ TEST_F(ImageStepTest, EveryDemoSetShowsItsDetailsAndNextTakesOrRefusesIt) {
     {
       ScriptedBoxes boxes;
       if (!c.refusal.isEmpty())
-        boxes.expect(Title, c.refusal)
-            .icon(platform::mb::Exclamation)
-            .buttons(platform::mb::OKOnly);
+        boxes.expect(Title, c.refusal).icon(platform::mb::Exclamation).buttons(platform::mb::OKOnly);
       // The PVC-100 and other makers' lists meet the demo's silent box.
       if (c.refusal.isEmpty() && (QString(c.entry) == "PVC100-210" || QString(c.entry) == "RS20-15"))
-        boxes.expect(Title, "A device did not answer the wizard. Check that the device is powered and connected to "
-                            "the link, then try again.");
+        boxes.expect(Title,
+                     "A device did not answer the wizard. Check that the device is powered and connected to "
+                     "the link, then try again.");
       Click(WizardCmd::Next);
     }
     if (c.refusal.isEmpty()) {
@@ -127,8 +163,9 @@ TEST_F(ImageStepTest, AFolderListsEachSetOnceByTheTextBeforeItsFirstDot) {
   controls::ScopedFileDialogResponder dialog([&](const controls::FileDialogRequest& r) {
     EXPECT_EQ(r.title, "Select Image File");
     EXPECT_EQ(r.initialFolder, catalog()->ImageFolder());
-    EXPECT_EQ(r.filter, "All Image Files (*.nxe, *.img)|*.nxe;*.img|Neuron Image Files (*.nxe)|*.nxe|Host Image "
-                        "Files (*.img)|*.img");
+    EXPECT_EQ(r.filter,
+              "All Image Files (*.nxe, *.img)|*.nxe;*.img|Neuron Image Files (*.nxe)|*.nxe|Host Image "
+              "Files (*.img)|*.img");
     return folder + "/SET.REV2.NXE";
   });
   ScriptedBoxes boxes;  // the name is matched without regard to case: no box
@@ -160,8 +197,9 @@ TEST_F(ImageFolderTest, ProgramIDsPlugInsAndBrokenSetsOfAFolder) {
   const QString unserved = "99F3A75202039999";  // the maker's, but no plug-in serves it
   flashtest::Write(folder, "A.xif", flashtest::Xif(unserved, "PVC-100", "PVC-100 VAV Controller", "2.30"));
   flashtest::Write(folder, "A.nxe", flashtest::Nxe(unserved, "PVC-100", "PVC-100 VAV Controller", "2.30", 2048));
-  flashtest::Write(folder, "B.img", flashtest::Img(unserved, "PVC-100", "PVC-100 VAV Controller", "1.00", 2048, "12",
-                                                   18, "Resource file"));
+  flashtest::Write(folder, "B.img",
+                   flashtest::Img(unserved, "PVC-100", "PVC-100 VAV Controller", "1.00", 2048, "12", 18,
+                                  "Resource file"));
   flashtest::Write(folder, "C.img", flashtest::Img("0000000000000000", "PVC-200H", "Any", "1.00", 2048));
   QFile damaged(folder + "/D.nxe");
   ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
@@ -235,7 +273,8 @@ TEST(ShortenPath, FortyCharactersShowWholeLongerOnesTheirStartAndLastTwoParts) {
   ASSERT_EQ(forty.size(), 40);
   EXPECT_EQ(CFDWizardStateMgr::ShortenPath(forty), forty);
   EXPECT_EQ(CFDWizardStateMgr::ShortenPath(forty + "x"), "/.../controllers/model7x");
-  EXPECT_EQ(CFDWizardStateMgr::ShortenPath("D:/Data/Firmware/Images/Controllers/Model 7"), "D:/.../Controllers/Model 7");
+  EXPECT_EQ(CFDWizardStateMgr::ShortenPath("D:/Data/Firmware/Images/Controllers/Model 7"),
+            "D:/.../Controllers/Model 7");
 }
 
 }  // namespace

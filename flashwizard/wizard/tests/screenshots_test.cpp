@@ -35,8 +35,9 @@ TEST_F(Screenshots, PagesAndDialogs) {
   Save(window.get(), "page2-image-both");
   {
     platform::testing::ScriptedBoxes boxes;
-    boxes.expect("Palix Flash Download Wizard", "A device did not answer the wizard. Check that the device is "
-                                                "powered and connected to the link, then try again.");
+    boxes.expect("Palix Flash Download Wizard",
+                 "A device did not answer the wizard. Check that the device is "
+                 "powered and connected to the link, then try again.");
     window->cboS2Files->setCurrentIndex(window->cboS2Files->findText("PVC100-210"));
     Click(WizardCmd::Next);
   }
@@ -46,8 +47,9 @@ TEST_F(Screenshots, PagesAndDialogs) {
   window->cboS2Files->setCurrentIndex(window->cboS2Files->findText("RS20-15"));
   {
     platform::testing::ScriptedBoxes boxes;
-    boxes.expect("Palix Flash Download Wizard", "A device did not answer the wizard. Check that the device is "
-                                                "powered and connected to the link, then try again.");
+    boxes.expect("Palix Flash Download Wizard",
+                 "A device did not answer the wizard. Check that the device is "
+                 "powered and connected to the link, then try again.");
     Click(WizardCmd::Next);
   }
   Save(window.get(), "page4-other-makers");

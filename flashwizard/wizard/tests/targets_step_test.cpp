@@ -18,8 +18,9 @@ namespace wizardtest {
 namespace {
 
 const char* const Title = "Palix Flash Download Wizard";
-const char* const Silent = "A device did not answer the wizard. Check that the device is powered and connected to the "
-                           "link, then try again.";
+const char* const Silent =
+    "A device did not answer the wizard. Check that the device is powered and connected to the "
+    "link, then try again.";
 
 struct Row {
   QString name, neuronId, programId, revision, status;
@@ -72,8 +73,7 @@ TEST_F(TargetsStepTest, ANeuronImageListsTheDevicesOfItsModelWithTheStatusOfThei
   EXPECT_EQ(H()->key(0), "05C1A2000101X");
   EXPECT_EQ(H()->subItem(0, 5), "D0000101");
   // Grey rows: the blocked statuses; the others keep the list's colour.
-  for (int r = 0; r < H()->count(); ++r)
-    EXPECT_EQ(H()->rowColor(r) == QColor(128, 128, 128), r == 3 || r >= 5) << r;
+  for (int r = 0; r < H()->count(); ++r) EXPECT_EQ(H()->rowColor(r) == QColor(128, 128, 128), r == 3 || r >= 5) << r;
   // Nothing ticked: Next off, Select All the default.
   EXPECT_FALSE(Enabled(WizardCmd::Next));
   EXPECT_TRUE(window->button(WizardCmd::S3HSelectAll)->isDefault());
@@ -140,8 +140,10 @@ TEST_F(TargetsStepTest, HostInformationIsReadOncePerDeviceAndListAndChecksTheHar
   Tick(H(), 3);
   {
     ScriptedBoxes boxes;
-    boxes.expect(Title, "The hardware of device VAV-204 (Neuron ID 05-C1-A2-00-02-04) does not match the host image "
-                        "you selected. Clear this device or go back and select an image made for its hardware.")
+    boxes
+        .expect(Title,
+                "The hardware of device VAV-204 (Neuron ID 05-C1-A2-00-02-04) does not match the host image "
+                "you selected. Clear this device or go back and select an image made for its hardware.")
         .icon(platform::mb::Exclamation)
         .buttons(platform::mb::OKOnly);
     Click(WizardCmd::Next);
@@ -175,7 +177,8 @@ TEST_F(TargetsStepTest, MoreThanTenTickedDevicesAskFirstForNeuronImagesOnly) {
     int ticked;
     bool asks;
   };
-  for (const Case& c : {Case{"PVC100-210", 10, false}, Case{"PVC100-210", 11, true}, Case{"PVC200H-Host-121", 11, false}}) {
+  for (const Case& c :
+       {Case{"PVC100-210", 10, false}, Case{"PVC100-210", 11, true}, Case{"PVC200H-Host-121", 11, false}}) {
     SCOPED_TRACE(std::string(c.entry) + " " + std::to_string(c.ticked));
     TearDown();
     SetUp();
@@ -190,7 +193,10 @@ TEST_F(TargetsStepTest, MoreThanTenTickedDevicesAskFirstForNeuronImagesOnly) {
     window->SetAllTargetsChecked(true);
     ScriptedBoxes boxes;
     if (c.asks)
-      boxes.expect(Title, question).buttons(platform::mb::YesNo).icon(platform::mb::Exclamation).answer(platform::mr::No);
+      boxes.expect(Title, question)
+          .buttons(platform::mb::YesNo)
+          .icon(platform::mb::Exclamation)
+          .answer(platform::mr::No);
     Click(WizardCmd::Next);
     EXPECT_EQ(wizardStateMgr->WizardState(), c.asks ? FDWizardState::Targets : FDWizardState::Confirm);
   }
@@ -281,8 +287,9 @@ TEST_F(TargetsStepTest, AnotherMakersHostImageHasItsHardwareCheckedOnItsOwnPage)
   EXPECT_EQ(NH()->subItem(0, 1), "Available");
   Tick(NH(), 0);
   ScriptedBoxes boxes;
-  boxes.expect(Title, "The hardware of device 0B-22-00-A1-00-01 (Neuron ID 0B-22-00-A1-00-01) does not match the host "
-                      "image you selected. Clear this device or go back and select an image made for its hardware.");
+  boxes.expect(Title,
+               "The hardware of device 0B-22-00-A1-00-01 (Neuron ID 0B-22-00-A1-00-01) does not match the host "
+               "image you selected. Clear this device or go back and select an image made for its hardware.");
   Click(WizardCmd::Next);
   EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
 }
