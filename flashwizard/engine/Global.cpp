@@ -3,6 +3,7 @@
 #include "flashwizard/engine/FlashCommon.h"
 #include "flashwizard/engine/StringTable.h"
 #include "outside/link/link_device.h"
+#include "outside/plugins/plugin_server.h"
 
 #include <exception>
 
@@ -78,6 +79,14 @@ bool QueryDeviceStatus(const std::shared_ptr<LinkDevice>& oLinkDevice) {
     answered = false;
   }
   return answered;
+}
+
+std::shared_ptr<plugins::PlugInHandle> GetPlugInForProgramID(const QString& sProgramID) {
+  try {
+    return plugins::PlugInServer().GetPlugIn(sProgramID);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 }  // namespace Global

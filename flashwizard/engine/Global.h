@@ -1,5 +1,6 @@
 #pragma once
-// A device's mode state and its text, and the Query Status ping.
+// A device's mode state and its text, the Query Status ping, and the device
+// plug-in of a program ID.
 #include <QString>
 #include <memory>
 #include <ostream>
@@ -7,6 +8,9 @@
 namespace linksvc {
 class LinkDevice;
 }  // namespace linksvc
+namespace plugins {
+class PlugInHandle;
+}  // namespace plugins
 
 namespace Global {
 
@@ -37,5 +41,9 @@ DeviceMode ModeCodeOf(int iNodeState, int iSubMode);
 // True when the device answered a Query Status message. Nothing is sent when
 // its Neuron ID is not 12 hexadecimal digits' worth of bytes.
 bool QueryDeviceStatus(const std::shared_ptr<linksvc::LinkDevice>& oLinkDevice);
+
+// The device plug-in that serves a program ID, or nothing. Never raises: any
+// failure of the plug-in server counts as no plug-in.
+std::shared_ptr<plugins::PlugInHandle> GetPlugInForProgramID(const QString& sProgramID);
 
 }  // namespace Global

@@ -24,19 +24,13 @@ using helpers::LonTalkSettings;
 
 namespace {
 
-std::shared_ptr<frmWizard> window() {
-  auto frm = wizard::WizardWindow();
-  if (!frm) platform::Raise(platform::err::ObjectRequired, "Object required");
-  return frm;
-}
-
 CFDStateMgr& stateMgr() {
   auto mgr = MMain::FDStateMgr();
   if (!mgr) platform::Raise(platform::err::ObjectRequired, "Object required");
   return *mgr;
 }
 
-QPushButton* button(WizardCmd index) { return window()->button(index); }
+QPushButton* button(WizardCmd index) { return wizard::RequireWizardWindow()->button(index); }
 
 }  // namespace
 
@@ -65,28 +59,15 @@ void CFDWizardStateMgr::WizardStateChange(FDWizardState eFDWizardState, FDWizard
     case FDWizardState::Intro: FDWSIntro(); break;
     case FDWizardState::Discover: EnterDiscoverStep(); break;
     case FDWizardState::Image: EnterImageStep(); break;
+    case FDWizardState::Targets: (void)EnterTargetsStep(); break;
     case FDWizardState::Exit: CloseWizard(); break;
-    default: break;  // the target, confirmation and download pages bring their own entries
+    default: break;  // the confirmation and download pages bring their own entries
   }
 }
 
 bool CFDWizardStateMgr::Step0IsValid() const {
   auto frm = wizard::WizardWindow();
   return frm && !frm->tmrStartApp.Enabled();
-}
-
-controls::ListView* CFDWizardStateMgr::Step3ListView() const {
-  auto frm = wizard::WizardWindow();
-  if (!frm) return nullptr;
-  return Step3Frame() == 3 ? frm->lvwS3HTargetDevicesList : frm->lvwS3NHTargetDevicesList;
-}
-
-bool CFDWizardStateMgr::Step3EnableNext() const {
-  controls::ListView* list = Step3ListView();
-  if (!list) return false;
-  for (int row = 0; row < list->count(); ++row)
-    if (list->checked(row)) return true;
-  return false;
 }
 
 // --- Calls that may end the wizard ------------------------------------------------
@@ -115,7 +96,7 @@ Flow CFDWizardStateMgr::pause(int ms) {
 // --- Step 0 ---------------------------------------------------------------------
 
 void CFDWizardStateMgr::FDWSIntro() {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   std::optional<platform::Error> failure;
   try {
     frm->button(WizardCmd::Next)->setDefault(false);
@@ -147,7 +128,7 @@ void CFDWizardStateMgr::FDWSIntro() {
 // --- Step 1 ---------------------------------------------------------------------
 
 Flow CFDWizardStateMgr::checkNetworkInterface() {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   for (;;) {
     const QString name = LonTalkSettings().NetworkInterface();
     if (name.left(3) == QLatin1String("LON") && FlashCommon::CanOpenNetworkDriver(name)) return Flow::GoOn;
@@ -169,7 +150,7 @@ Flow CFDWizardStateMgr::checkNetworkInterface() {
 }
 
 void CFDWizardStateMgr::EnterDiscoverStep() {
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   if (m_eWizardDirection == FDWizardDirection::Back && m_ePreviousState == FDWizardState::Image) {
     frm->button(WizardCmd::Next)->setDefault(true);
     frm->button(WizardCmd::Next)->setFocus();
@@ -231,21 +212,11 @@ Flow CFDWizardStateMgr::FDDiscover() {
   }
 }
 
-// --- Step 2 (the image page comes with image selection) -------------------------
-
-void CFDWizardStateMgr::EnterImageStep() {
-  // No image set can be chosen yet: the page stays until Back or Cancel.
-  auto frm = window();
-  frm->button(WizardCmd::Next)->setEnabled(false);
-  frm->button(WizardCmd::Back)->setEnabled(true);
-  frm->button(WizardCmd::Back)->setDefault(true);
-}
-
 // --- Exit -------------------------------------------------------------------------
 
 void CFDWizardStateMgr::CloseWizard() {
   if (shutDown_) return;
-  auto frm = window();
+  auto frm = wizard::RequireWizardWindow();
   frm->tmrDiscoveryComplete().setEnabled(false);
   frm->setMousePointer(MousePointer::Hourglass);
   for (WizardCmd i : {WizardCmd::Back, WizardCmd::Next, WizardCmd::Help, WizardCmd::Cancel, WizardCmd::Finish})

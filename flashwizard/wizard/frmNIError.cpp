@@ -127,6 +127,7 @@ void frmNIError::keyPressEvent(QKeyEvent* event) {
     cmdNIError[0]->click();  // Close is the cancel button
     return;
   }
+  if (wizard::layout::PressFocusedButton(this, event)) return;
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     cmdNIError[1]->click();  // Retry is the default button
     return;

@@ -182,6 +182,11 @@ int frmOptions::FilterDomainKey(int keyAscii) {
   return 0;
 }
 
+void frmOptions::keyPressEvent(QKeyEvent* event) {
+  if (wizard::layout::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);
+}
+
 bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
   if (watched == txtDomain && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);

@@ -46,6 +46,7 @@ class frmOptions : public QDialog {
   static int DomainLengthOption(int idLength);
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

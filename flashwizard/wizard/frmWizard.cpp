@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -57,6 +58,7 @@ frmWizard::frmWizard() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt:
   root->addWidget(findChild<QWidget*>(QStringLiteral("picNav")));
   setFixedSize(PageWidth, PageHeight + 56);
   connectTimers();
+  connectImagePage();
 
   // The window sees F1 before its controls.
   auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -65,6 +67,11 @@ frmWizard::frmWizard() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt:
 }
 
 frmWizard::~frmWizard() = default;
+
+void frmWizard::keyPressEvent(QKeyEvent* event) {
+  if (wizard::layout::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);
+}
 
 QFrame* frmWizard::newPage(int index) {
   auto* page = new QFrame(pageArea_);
@@ -244,6 +251,9 @@ void frmWizard::GoToWizardState(FDWizardState& eNewState, FDWizardDirection& eDi
   firstEntryDone_ = true;
   SetNavButtons(eNewState);
   platform::DoEvents();
+  // A Cancel let through by the message pass has ended the wizard: the step
+  // is not entered.
+  if (mgr->shutDown() || unloaded_) return;
   repaint();
   mgr->WizardStateChange(eNewState, eDirection, previous);
 }

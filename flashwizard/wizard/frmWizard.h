@@ -68,6 +68,16 @@ class frmWizard : public QDialog, public IFDWizard {
   QComboBox* cboS3NHProgramIDs = nullptr;
   QComboBox* cboS2Files = nullptr;
   QPushButton* cmdS2Browse = nullptr;
+  QLabel* lblS2FileName = nullptr;
+  // The page-2 values (element 1 of each caption and value pair).
+  QLabel* lblS2Location = nullptr;
+  QLabel* lblS2DevType = nullptr;
+  QLabel* lblS2ProgID = nullptr;
+  QLabel* lblS2ImgFileType = nullptr;
+  QLabel* lblS2Revision = nullptr;
+  QLabel* lblS2PlugInAvail = nullptr;
+  // "File(s) found:" and the up to three file names of the set.
+  std::array<QLabel*, 4> lblS2FilesFound{};
   QLabel* lblS3HTargetDevices = nullptr;
   platform::WindowTimer tmrStartApp{1000};
 
@@ -100,6 +110,7 @@ class frmWizard : public QDialog, public IFDWizard {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void reject() override;
 
  private:
@@ -113,6 +124,7 @@ class frmWizard : public QDialog, public IFDWizard {
   void buildDownloadPage();
   void buildNavBar();
   void connectTimers();
+  void connectImagePage();
   // A page with the wizard's icon; its body is pageBody(page).
   QFrame* newPage(int index);
   static QVBoxLayout* pageBody(QFrame* page);

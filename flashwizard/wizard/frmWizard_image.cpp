@@ -1,9 +1,11 @@
 // Page 2: selecting an image file.
+#include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -31,6 +33,7 @@ void frmWizard::buildImagePage() {
   auto* row = new QHBoxLayout;
   auto* fileName = new QLabel("&File name:", p);
   name(fileName, "lblS2FileName");
+  lblS2FileName = fileName;
   cboS2Files = new QComboBox(p);
   name(cboS2Files, "cboS2Files", fileName->text());
   cboS2Files->setMinimumWidth(220);
@@ -43,16 +46,50 @@ void frmWizard::buildImagePage() {
   row->addWidget(cmdS2Browse);
   row->addStretch(1);
   b->addLayout(row);
-  b->addLayout(wizard::layout::labelPairs(p, {{"lblS2Location", "Location:"},
-                                              {"lblS2DevType", "Device type:"},
-                                              {"lblS2ProgID", "Program ID:"},
-                                              {"lblS2ImgFileType", "Image file type:"},
-                                              {"lblS2Revision", "Revision:"},
-                                              {"lblS2PlugInAvail", "Plug-in available:"},
-                                              {"lblS2FilesFound", "File(s) found:"}}));
+  QGridLayout* details = wizard::layout::labelPairs(p, {{"lblS2Location", "Location:"},
+                                                        {"lblS2DevType", "Device type:"},
+                                                        {"lblS2ProgID", "Program ID:"},
+                                                        {"lblS2ImgFileType", "Image file type:"},
+                                                        {"lblS2Revision", "Revision:"},
+                                                        {"lblS2PlugInAvail", "Plug-in available:"}});
+  auto value = [p](const char* control) { return p->findChild<QLabel*>(QStringLiteral("%1%2").arg(control).arg(1)); };
+  lblS2Location = value("lblS2Location");
+  lblS2DevType = value("lblS2DevType");
+  lblS2ProgID = value("lblS2ProgID");
+  lblS2ImgFileType = value("lblS2ImgFileType");
+  lblS2Revision = value("lblS2Revision");
+  lblS2PlugInAvail = value("lblS2PlugInAvail");
+  // "File(s) found:" and one line for each file of the set.
+  const int filesRow = details->rowCount();
+  for (int i = 0; i < 4; ++i) {
+    lblS2FilesFound[i] = new QLabel(i == 0 ? QStringLiteral("File(s) found:") : QString(), p);
+    name(lblS2FilesFound[i], QStringLiteral("lblS2FilesFound%1").arg(i));
+    if (i == 0) details->addWidget(lblS2FilesFound[i], filesRow, 0, Qt::AlignTop);
+    else details->addWidget(lblS2FilesFound[i], filesRow + i - 1, 1);
+  }
+  b->addLayout(details);
   b->addStretch(1);
   b->addWidget(
       pageText(label("Note: If you are using a non-Holmak NXE file for a non-Holmak device, the NXE file "
                      "must be in Intel format.",
                      p)));
+}
+
+void frmWizard::connectImagePage() {
+  // A selection by the technician; the wizard fills the combo with its
+  // signals blocked and shows the set it selects itself.
+  connect(cboS2Files, &QComboBox::currentIndexChanged, this, [this](int index) {
+    guarded([&] {
+      if (index < 0) return;
+      if (auto mgr = wizard::WizardStateMgr()) {
+        QString text = cboS2Files->itemText(index);
+        mgr->CboS2FilesClickHndlr(text, static_cast<short>(index));
+      }
+    });
+  });
+  connect(cmdS2Browse, &QPushButton::clicked, this, [this] {
+    guarded([&] {
+      if (auto mgr = wizard::WizardStateMgr()) mgr->CmdS2BrowseClickHndlr();
+    });
+  });
 }

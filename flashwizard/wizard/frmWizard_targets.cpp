@@ -30,6 +30,9 @@ void frmWizard::buildTargetPage(int page) {
     name(list, "lvwS3HTargetDevicesList", lblS3HTargetDevices->text());
     list->setColumns({"Device Name", "Neuron ID", "Program ID", "Rev", "Status", "DeviceID"});
     list->setColumnHiddenAt(5, true);
+    // The design's widths, narrowed to the page so that every column shows.
+    int column = 0;
+    for (int width : {110, 125, 145, 45, 115}) list->setColumnWidth(column++, width);
     lvwS3HTargetDevicesList = list;
   } else {
     auto* row = new QHBoxLayout;
@@ -39,6 +42,15 @@ void frmWizard::buildTargetPage(int page) {
     name(cboS3NHProgramIDs, "cboS3NHProgramIDs", pid->text());
     cboS3NHProgramIDs->setMinimumWidth(220);
     pid->setBuddy(cboS3NHProgramIDs);
+    // A program ID the technician picks lists its devices; the wizard fills
+    // the combo with its signals blocked and lists the first itself.
+    connect(cboS3NHProgramIDs, &QComboBox::currentIndexChanged, this, [this](int index) {
+      guarded([&] {
+        auto mgr = wizard::WizardStateMgr();
+        if (mgr && index >= 0)
+          mgr->CboS3NHProgramIDsClickHndlr(cboS3NHProgramIDs->itemText(index), static_cast<short>(index));
+      });
+    });
     row->addWidget(pid);
     row->addWidget(cboS3NHProgramIDs);
     row->addStretch(1);
@@ -50,6 +62,8 @@ void frmWizard::buildTargetPage(int page) {
     name(list, "lvwS3NHTargetDevicesList", caption->text());
     list->setColumns({"Neuron ID", "Status", "DeviceID"});
     list->setColumnHiddenAt(2, true);
+    list->setColumnWidth(0, 3175 / 15);
+    list->setColumnWidth(1, 3295 / 15);
     lvwS3NHTargetDevicesList = list;
   }
   b->addWidget(list, 1);

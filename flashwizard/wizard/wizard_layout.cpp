@@ -1,5 +1,8 @@
 #include "flashwizard/wizard/wizard_layout.h"
 
+#include <QKeyEvent>
+#include <QPushButton>
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -83,6 +86,14 @@ QString plainCaption(const QString& caption) {
 void name(QWidget* control, const QString& objectName, const QString& accessibleName) {
   control->setObjectName(objectName);
   if (!accessibleName.isEmpty()) control->setAccessibleName(plainCaption(accessibleName));
+}
+
+bool PressFocusedButton(QWidget* window, QKeyEvent* event) {
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+  auto* focused = qobject_cast<QPushButton*>(window->focusWidget());
+  if (!focused || !focused->isVisible() || focused->window() != window) return false;
+  if (focused->isEnabled()) focused->click();
+  return true;
 }
 
 }  // namespace wizard::layout

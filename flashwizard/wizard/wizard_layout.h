@@ -8,6 +8,7 @@
 
 class QFrame;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QWidget;
 
@@ -33,5 +34,9 @@ QString plainCaption(const QString& caption);
 // Names a control (its objectName) and gives it the accessible name spoken
 // for it.
 void name(QWidget* control, const QString& objectName, const QString& accessibleName = QString());
+
+// Enter on a window: a button of the window that has the focus takes it
+// (True: handled); otherwise the window's default button does.
+bool PressFocusedButton(QWidget* window, QKeyEvent* event);
 
 }  // namespace wizard::layout

@@ -4,6 +4,7 @@
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"
+#include "platform/error.h"
 #include "platform/process_state.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,12 @@ const platform::state::Registration kEndState(
 }  // namespace
 
 std::shared_ptr<frmWizard> WizardWindow() { return std::dynamic_pointer_cast<frmWizard>(MMain::FDWizard()); }
+
+std::shared_ptr<frmWizard> RequireWizardWindow() {
+  auto frm = WizardWindow();
+  if (!frm) platform::Raise(platform::err::ObjectRequired, "Object required");
+  return frm;
+}
 
 std::shared_ptr<CFDWizardStateMgr> WizardStateMgr() {
   return std::dynamic_pointer_cast<CFDWizardStateMgr>(MMain::FDWizardStateMgr());

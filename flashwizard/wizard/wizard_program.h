@@ -14,6 +14,8 @@ namespace wizard {
 // there are none.
 std::shared_ptr<frmWizard> WizardWindow();
 std::shared_ptr<CFDWizardStateMgr> WizardStateMgr();
+// The wizard window; raises "Object required" when there is none.
+std::shared_ptr<frmWizard> RequireWizardWindow();
 
 // The program's icon (the window icon of its dialogs).
 QPixmap ProgramIcon();

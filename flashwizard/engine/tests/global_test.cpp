@@ -5,6 +5,8 @@
 #include "flashwizard/engine/tests/engine_fixture.h"
 #include "outside/link/link_device.h"
 #include "outside/link/link_manager.h"
+#include "outside/plugins/plugin_server.h"
+#include "platform/testing/test_env.h"
 
 using linksvc::LinkDevice;
 
@@ -100,3 +102,20 @@ TEST_F(GlobalTest, DriverTest) {
   EXPECT_FALSE(FlashCommon::CanOpenNetworkDriver("LON9"));  // no such interface
   EXPECT_TRUE(FlashCommon::CanOpenNetworkDriver("LON1"));   // closed again each time
 }
+
+namespace {
+
+TEST(PlugInForProgramID, AHandleForAServedProgramAndNothingForAnyOtherOrAnyFailure) {
+  const auto served = Global::GetPlugInForProgramID("99F3A75202030410");
+  ASSERT_NE(served, nullptr);
+  EXPECT_EQ(served->PlugInInfo()->Id(), "PalixVAV");
+  EXPECT_EQ(Global::GetPlugInForProgramID("99F3A75202030499"), nullptr);  // the maker's, but not served
+  EXPECT_EQ(Global::GetPlugInForProgramID("8000010A12030401"), nullptr);
+  EXPECT_EQ(Global::GetPlugInForProgramID("not an id"), nullptr);
+  // A catalogue that cannot be read counts as no plug-in.
+  plugins::UseCatalogFile(platform::testing::MakeTempFolder("plugins") + "/missing.json");
+  EXPECT_EQ(Global::GetPlugInForProgramID("99F3A75202030410"), nullptr);
+  plugins::UseCatalogFile(QString());
+}
+
+}  // namespace

@@ -294,6 +294,50 @@ TEST_F(DialogTest, SettingsWriteTheChosenInterfaceAndCancelWritesNothing) {
   EXPECT_EQ(LonTalkSettings().DomainID(), "0C");
 }
 
+TEST_F(DialogTest, EnterPressesTheFocusedButtonAndTheDefaultOnlyWhenNoButtonHasTheFocus) {
+  UseNetwork(R"({"name": "LON1", "localNeuronId": "04A0B1C20007"}, {"name": "LON2", "localNeuronId": "04A0B1C20008"})");
+  StartLink();
+  {
+    frmOptions dialog;
+    dialog.show();
+    dialog.activateWindow();
+    dialog.cboNetworkInterface->setCurrentIndex(1);
+    dialog.cmdCancel->setFocus();
+    QTest::keyClick(dialog.cmdCancel, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+  }
+  EXPECT_EQ(LonTalkSettings().NetworkInterface(), "LON1");  // Cancel stored nothing
+  {
+    frmOptions dialog;
+    dialog.show();
+    dialog.activateWindow();
+    dialog.cboNetworkInterface->setCurrentIndex(1);
+    dialog.txtDomain->setFocus();
+    QTest::keyClick(dialog.txtDomain, Qt::Key_Return);  // no button has the focus: OK
+    EXPECT_FALSE(dialog.isVisible());
+  }
+  EXPECT_EQ(LonTalkSettings().NetworkInterface(), "LON2");
+
+  Drivers({"LON1", "LON2"});
+  for (int button : {0, 2}) {  // Close, Help
+    SCOPED_TRACE(button);
+    frmNIError dialog;
+    dialog.InitLink(nullptr);
+    dialog.Form_Load();
+    dialog.show();
+    dialog.activateWindow();
+    dialog.cmdNIError[button]->setFocus();
+    QTest::keyClick(dialog.cmdNIError[button], Qt::Key_Return);
+    EXPECT_FALSE(dialog.m_RetryClicked());
+    if (button == 2) {
+      EXPECT_TRUE(dialog.isVisible());  // Help leaves the dialog up
+      EXPECT_EQ(platform::HelpRequests().last().context, 210);
+    } else {
+      EXPECT_FALSE(dialog.isVisible());
+    }
+  }
+}
+
 TEST_F(DialogTest, SettingsLoadAStoredIdOfAnUnofferedLengthAsItIs) {
   struct Case {
     QString id;

@@ -3,7 +3,9 @@
 #include "flashwizard/wizard/frmNIError.h"
 #include "flashwizard/wizard/frmOptions.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
+#include "platform/controls/list_view.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFrame>
 #include <QPixmap>
@@ -29,7 +31,29 @@ TEST_F(Screenshots, PagesAndDialogs) {
   Save(window.get(), "page1-discover");
   Click(WizardCmd::Next);
   Save(window.get(), "page2-image");
-  for (int page : {3, 4, 5, 6}) Save(window->fraStep[page], QString("page%1-frame").arg(page));
+  window->cboS2Files->setCurrentIndex(window->cboS2Files->findText("PVC200H-320"));
+  Save(window.get(), "page2-image-both");
+  {
+    platform::testing::ScriptedBoxes boxes;
+    boxes.expect("Palix Flash Download Wizard",
+                 "A device did not answer the wizard. Check that the device is "
+                 "powered and connected to the link, then try again.");
+    window->cboS2Files->setCurrentIndex(window->cboS2Files->findText("PVC100-210"));
+    Click(WizardCmd::Next);
+  }
+  window->lvwS3HTargetDevicesList->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  Save(window.get(), "page3-targets");
+  Click(WizardCmd::Back);
+  window->cboS2Files->setCurrentIndex(window->cboS2Files->findText("RS20-15"));
+  {
+    platform::testing::ScriptedBoxes boxes;
+    boxes.expect("Palix Flash Download Wizard",
+                 "A device did not answer the wizard. Check that the device is "
+                 "powered and connected to the link, then try again.");
+    Click(WizardCmd::Next);
+  }
+  Save(window.get(), "page4-other-makers");
+  for (int page : {5, 6}) Save(window->fraStep[page], QString("page%1-frame").arg(page));
   {
     frmOptions options(window.get());
     options.show();

@@ -9,6 +9,7 @@
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/frmWizard.h"
+#include "outside/flash/image_catalog.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/lonsim/network.h"
 #include "platform/clock.h"
@@ -30,6 +31,8 @@ class WizardTest : public ::testing::Test {
     helpers::LonTalkSettings settings;
     settings.setNetworkInterface("LON1");
     settings.setDomainID("");
+    // The image folder is remembered between runs: every test starts on the demo's.
+    flashsvc::ImageFileCatalog().setImageFolder(flashsvc::ImageFileCatalog::DefaultImageFolder());
     platform::ClearHelpRequests();
     ended = 0;
     wizard::SetEndProgramHandler([this] { ++ended; });
@@ -73,6 +76,14 @@ class WizardTest : public ::testing::Test {
     Click(WizardCmd::Next);
     return clock->RunUntil(
         [this] { return stateMgr->ProgramState() == FDProgramState::DiscoveryComplete || ended > 0; }, limitMs);
+  }
+
+  // The image page, after a discovery of the demo site.
+  bool ToImagePage() {
+    StartAndEnable();
+    if (!Discover()) return false;
+    Click(WizardCmd::Next);
+    return wizardStateMgr->WizardState() == FDWizardState::Image;
   }
 
   QStringList StatusLines() const {

@@ -97,8 +97,8 @@ TEST_F(WizardTest, NextOnDiscoveryShowsTheImagePageAndBackKeepsTheDiscovery) {
   Click(WizardCmd::Next);
   EXPECT_EQ(window->visiblePage(), 2);
   EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
-  // No image set can be chosen yet: Next stays off, Back leads back.
-  EXPECT_FALSE(Enabled(WizardCmd::Next));
+  // The demo's first image set is chosen; Back leads back.
+  EXPECT_TRUE(Enabled(WizardCmd::Next));
   EXPECT_TRUE(Enabled(WizardCmd::Back));
   EXPECT_FALSE(Enabled(WizardCmd::Settings));
   Click(WizardCmd::Back);
@@ -170,8 +170,16 @@ TEST_F(WizardTest, ExitWaitsBeforeEnding) {
 
 TEST_F(WizardTest, ABackOrNextWhileOneIsRunningIsIgnored) {
   StartAndEnable();
+  ASSERT_TRUE(Discover());
+  const QStringList plain = StatusLines();
+  TearDown();
+  SetUp();
+
+  StartAndEnable();
   int nested = 0;
-  auto sub = stateMgr->LinkStatus.subscribe([&](QString&) {
+  int discoveries = 0;
+  auto sub = stateMgr->LinkStatus.subscribe([&](QString& line) {
+    if (line.startsWith("Discovering on domain")) ++discoveries;
     if (nested++ == 0) {
       window->cmdFDWizard_Click(WizardCmd::Back);
       window->cmdFDWizard_Click(WizardCmd::Next);
@@ -180,6 +188,42 @@ TEST_F(WizardTest, ABackOrNextWhileOneIsRunningIsIgnored) {
   ASSERT_TRUE(Discover());
   EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Discover);
   EXPECT_EQ(window->visiblePage(), 1);
+  EXPECT_EQ(StatusLines(), plain);
+  EXPECT_EQ(discoveries, 1);
+}
+
+TEST_F(WizardTest, ACancelDuringThePauseBeforeAStepEndsTheWizardAndTheStepIsNotEntered) {
+  LonTalkSettings().setNetworkInterface("LON7");  // an entry of Step 1 would show the interface dialog
+  StartAndEnable();
+  clock->schedule(500, [this] { Click(WizardCmd::Cancel); });
+  Click(WizardCmd::Next);
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(window->unloaded());
+  EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::Uninitialized);
+  EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Exit);
+  clock->RunFor(10000);
+  EXPECT_EQ(ended, 1);
+}
+
+TEST_F(WizardTest, EnterOnAFocusedButtonPressesThatButton) {
+  StartAndEnable();
+  ASSERT_TRUE(Discover());
+  window->activateWindow();
+  // The default button takes Enter when no button has the focus.
+  window->lstS1StatusList->setFocus();
+  QTest::keyClick(window->lstS1StatusList, Qt::Key_Return);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
+  // Back with the focus: Back, not the default Next.
+  ASSERT_TRUE(window->button(WizardCmd::Next)->isDefault());
+  window->button(WizardCmd::Back)->setFocus();
+  QTest::keyClick(window->button(WizardCmd::Back), Qt::Key_Return);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Discover);
+  // Cancel with the focus: the wizard ends.
+  ScriptedBoxes boxes;
+  window->button(WizardCmd::Cancel)->setFocus();
+  QTest::keyClick(window->button(WizardCmd::Cancel), Qt::Key_Enter);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Exit);
 }
 
 TEST_F(WizardTest, AnInterfaceThatDoesNotOpenBringsTheErrorDialogAndRetryWithAnotherSucceeds) {

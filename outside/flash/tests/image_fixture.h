@@ -58,6 +58,9 @@ inline void WriteDemoSets(const QString& folder) {
   Write(folder, "PVC200H-320.img", Img(pvc200, "PVC-200H", "PVC-200H VAV Controller", "1.20", 64 * 1024));
   // Host image only, for the PVC-200H boxes.
   Write(folder, "PVC200H-Host-121.img", Img(pvc200, "PVC-200H", "PVC-200H VAV Controller", "1.21", 64 * 1024));
+  // A bootloader for the PVC-200H host processors.
+  Write(folder, "PVC200H-Boot-100.img",
+        Img(pvc200, "PVC-200H", "PVC-200H VAV Controller", "1.00", 64 * 1024, "12", 18, "Bootloader Program"));
   // An incomplete set: its interface file is missing.
   Write(folder, "PVC100-220-Beta.nxe", Nxe(pvc100, "PVC-100", "PVC-100 VAV Controller", "2.20", 48 * 1024, 300));
   // Another maker's room sensor.
