@@ -104,9 +104,7 @@ void PlugInServer::RunFeature(int iIndex, int iFlags) {
   device_->RunFeature(iIndex, info_->FileToOpen());
 }
 
-void PlugInServer::ClearWorkspace() {
-  if (device_) device_->ClearWorkspace();
-}
+void PlugInServer::ClearWorkspace() { unload(); }
 
 void PlugInServer::Shutdown() {
   unload();

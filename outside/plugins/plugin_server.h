@@ -128,7 +128,8 @@ class PlugInServer {
   // Runs a feature of the loaded plug-in. iFlags 0: on the file named to
   // CurrentPlugIn()->CanOpenFile; nothing happens without such a file.
   void RunFeature(int iIndex, int iFlags);
-  // Closes the workspace; the plug-in stays loaded.
+  // Closes the workspace and lets go of the loaded plug-in, so that its
+  // features are not offered for a file it does not serve.
   void ClearWorkspace();
   // Lets go of the plug-in; the server loads nothing more.
   void Shutdown();
