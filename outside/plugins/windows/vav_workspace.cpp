@@ -36,7 +36,7 @@ VavWorkspace::VavWorkspace(QWidget* parent)
 
   grdValues_->setObjectName(QStringLiteral("grdValues"));
   grdValues_->setAccessibleName(QStringLiteral("Configuration values"));
-  grdValues_->setHorizontalHeaderLabels({QStringLiteral("Value"), QStringLiteral("Setting"), QStringLiteral("Unit"),
+  grdValues_->setHorizontalHeaderLabels({QStringLiteral("Setting"), QStringLiteral("Value"), QStringLiteral("Unit"),
                                          QStringLiteral("Range"), QStringLiteral("Name")});
   grdValues_->verticalHeader()->hide();
   grdValues_->horizontalHeader()->setSectionResizeMode(ColCaption, QHeaderView::Stretch);
@@ -80,44 +80,57 @@ void VavWorkspace::refresh() {
   lblProblem_->setVisible(!lblProblem_->text().isEmpty());
 
   filling_ = true;
-  grdValues_->setRowCount(0);
+  // The rows are made again only when the values listed change; a change of a value
+  // (also while the grid is delivering the edit) updates the cells in place.
+  QStringList names;
+  if (c)
+    for (const vav::Configuration::Line& l : c->lines())
+      if (l.definition >= 0) names << l.name;
+  if (names != rowNames_) {
+    rowNames_ = names;
+    if (c) fillRows(*c);
+    else grdValues_->setRowCount(0);
+  }
   if (c) {
-    for (const vav::Configuration::Line& l : c->lines()) {
-      if (l.definition < 0) continue;
-      const vav::ValueDefinition& def = c->model().values[l.definition];
-      const int row = grdValues_->rowCount();
-      grdValues_->insertRow(row);
-      auto fixed = [](const QString& text) {
-        auto* item = new QTableWidgetItem(text);
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        return item;
-      };
-      grdValues_->setItem(row, ColCaption, fixed(def.caption));
-      grdValues_->setItem(row, ColValue, new QTableWidgetItem(l.text));
-      grdValues_->setItem(row, ColUnit, fixed(def.unit));
-      grdValues_->setItem(row, ColRange,
-                          fixed(QStringLiteral("%1 - %2")
-                                    .arg(def.minimum, 0, 'f', def.decimals)
-                                    .arg(def.maximum, 0, 'f', def.decimals)));
-      grdValues_->setItem(row, ColName, fixed(def.name));
-    }
-    grdValues_->resizeColumnToContents(ColValue);
-    grdValues_->resizeColumnToContents(ColUnit);
-    grdValues_->resizeColumnToContents(ColRange);
+    int row = 0;
+    for (const vav::Configuration::Line& l : c->lines())
+      if (l.definition >= 0) grdValues_->item(row++, ColValue)->setText(l.text);
   }
   filling_ = false;
   txtSummary_->setPlainText(plugIn_ && feature == vav::VavPlugIn::Summary ? plugIn_->SummaryText() : QString());
   pages_->setCurrentIndex(!c && feature != vav::VavPlugIn::Summary ? 0 : feature);
 }
 
+void VavWorkspace::fillRows(const vav::Configuration& c) {
+  grdValues_->setRowCount(0);
+  for (const vav::Configuration::Line& l : c.lines()) {
+    if (l.definition < 0) continue;
+    const vav::ValueDefinition& def = c.model().values[l.definition];
+    const int row = grdValues_->rowCount();
+    grdValues_->insertRow(row);
+    auto fixed = [](const QString& text) {
+      auto* item = new QTableWidgetItem(text);
+      item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+      return item;
+    };
+    grdValues_->setItem(row, ColCaption, fixed(def.caption));
+    grdValues_->setItem(row, ColValue, new QTableWidgetItem(l.text));
+    grdValues_->setItem(row, ColUnit, fixed(def.unit));
+    grdValues_->setItem(row, ColRange, fixed(QStringLiteral("%1 - %2")
+                                                 .arg(def.minimum, 0, 'f', def.decimals)
+                                                 .arg(def.maximum, 0, 'f', def.decimals)));
+    grdValues_->setItem(row, ColName, fixed(def.name));
+  }
+  grdValues_->resizeColumnToContents(ColValue);
+  grdValues_->resizeColumnToContents(ColUnit);
+  grdValues_->resizeColumnToContents(ColRange);
+}
+
 void VavWorkspace::valueEdited(int row, int column) {
   if (filling_ || column != ColValue || !plugIn_) return;
   const QString name = grdValues_->item(row, ColName)->text();
   const QString text = grdValues_->item(row, ColValue)->text();
-  // Refresh after the edit has finished: setValue raises Changed, which
-  // refills the grid that is still delivering this signal.
-  QMetaObject::invokeMethod(
-      this, [this, name, text] { if (plugIn_) plugIn_->setValue(name, text); }, Qt::QueuedConnection);
+  plugIn_->setValue(name, text);
 }
 
 }  // namespace plugins::windows

@@ -4,6 +4,7 @@
 #include "outside/plugins/device_plugin.h"
 #include "platform/event.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -12,6 +13,7 @@ class QStackedWidget;
 class QTableWidget;
 
 namespace plugins::vav {
+class Configuration;
 class VavPlugIn;
 }
 
@@ -30,6 +32,7 @@ class VavWorkspace : public QWidget, public WorkspaceControl {
 
  private:
   void refresh();
+  void fillRows(const vav::Configuration& c);
   void valueEdited(int row, int column);
 
   QLabel* lblCaption_;
@@ -40,6 +43,7 @@ class VavWorkspace : public QWidget, public WorkspaceControl {
   QLabel* lblProblem_;
   std::shared_ptr<vav::VavPlugIn> plugIn_;
   platform::Subscription changed_;
+  QStringList rowNames_;  // the values the grid's rows show
   bool filling_ = false;
 };
 
