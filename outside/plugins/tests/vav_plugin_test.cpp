@@ -124,7 +124,8 @@ TEST_F(Server, LoadsTheVavPlugInOffersItsWorkspaceAndRunsAFeatureOnTheFileItCanO
   ASSERT_TRUE(server_.LoadPlugIn(info, nullptr, true));
   EXPECT_EQ(offered_, QStringList{"PalixVAV.Workspace"});
   EXPECT_EQ(server_.CurrentPlugIn(), info);
-  auto* vavPlugIn = dynamic_cast<vav::VavPlugIn*>(server_.CurrentDevicePlugIn().get());
+  const auto device = server_.CurrentDevicePlugIn();  // kept past the clearing below
+  auto* vavPlugIn = dynamic_cast<vav::VavPlugIn*>(device.get());
   ASSERT_NE(vavPlugIn, nullptr);
   EXPECT_TRUE(vavPlugIn->IsReady());
   EXPECT_EQ(vavPlugIn->HelpFile(), "vav.chm");
