@@ -22,10 +22,10 @@ StartupMainWindow::StartupMainWindow(QWidget* parent)
   layout->addWidget(fraWorkspace);
   resize(760, 520);
   registration_ = common::RegisterApplicationWindow(windowTitle(), [this](bool restore) {
-        if (restore && isMinimized()) showNormal();
-        raise();
-        activateWindow();
-      });
+    if (restore && isMinimized()) showNormal();
+    raise();
+    activateWindow();
+  });
 }
 
 StartupMainWindow::~StartupMainWindow() {

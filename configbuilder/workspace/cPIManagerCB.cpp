@@ -113,7 +113,8 @@ void cPIManagerCB::RunPIFeature(int iIndex, PIWorkspaceWindow* frm) {
       }
     }
     const auto pidInfo = piInfo->ProgramIdInfo();
-    const QString caption = modMain::LoadResText(101) + QStringLiteral(" - ") + (pidInfo ? pidInfo->DisplayName() : QString());
+    const QString caption =
+        modMain::LoadResText(101) + QStringLiteral(" - ") + (pidInfo ? pidInfo->DisplayName() : QString());
     m_oPIServer->SetWorkspaceCaption(caption, ProgramIcon);
     m_oPIServer->RunFeature(iIndex, 0);
   } catch (...) {

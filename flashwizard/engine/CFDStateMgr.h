@@ -23,7 +23,6 @@ class LinkManager;
 class LinkManagerListener;
 }  // namespace linksvc
 
-
 class CFDStateMgr {
  public:
   CFDStateMgr();
@@ -44,7 +43,9 @@ class CFDStateMgr {
 
   // --- Friend members ---------------------------------------------------------
   std::shared_ptr<IFDFlashDownload> FDFlashDownload() const { return flashDownload_; }
-  void setFDFlashDownload(std::shared_ptr<IFDFlashDownload> oFlashDownload) { flashDownload_ = std::move(oFlashDownload); }
+  void setFDFlashDownload(std::shared_ptr<IFDFlashDownload> oFlashDownload) {
+    flashDownload_ = std::move(oFlashDownload);
+  }
 
   // Stores a program state without its action, text or events.
   void SetProgramState(FDProgramState eState) { m_eProgramState = eState; }
@@ -80,15 +81,15 @@ class CFDStateMgr {
   static QString StateText(FDProgramState eState);
 
   // --- Events (listeners may change the arguments) ---------------------------
-  platform::Event<bool&, bool&> ServerFoundConnect;   // bConnect, bPermanent
-  platform::Event<bool&> WaitForServerInstall;        // bWait
+  platform::Event<bool&, bool&> ServerFoundConnect;       // bConnect, bPermanent
+  platform::Event<bool&> WaitForServerInstall;            // bWait
   platform::Event<bool&, QString&> TerminateApplication;  // bError, sMsg
-  platform::Event<QString&> DownloadStatus;           // sMsg
+  platform::Event<QString&> DownloadStatus;               // sMsg
   // iDownloadCount, oDownloadDevice, eDwnldSeqState
   platform::Event<short&, std::shared_ptr<flashsvc::DownloadDeviceInfo>&, int&> DownloadDeviceState;
   // bSuccess, oDownloadDevice, eDwnldSeqState
   platform::Event<bool&, std::shared_ptr<flashsvc::DownloadDeviceInfo>&, int&> DownloadStatusLog;
-  platform::Event<QString&> LinkStatus;               // sMsg
+  platform::Event<QString&> LinkStatus;  // sMsg
 
  protected:
   // Action of state 11.

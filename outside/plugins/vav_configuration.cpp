@@ -117,7 +117,8 @@ Configuration Configuration::Parse(const QByteArray& bytes, const Model& model, 
   }
   for (int d = 0; d < model.values.size(); ++d) {
     const ValueDefinition& def = model.values[d];
-    if (c.lineOf(def.name) < 0) c.lines_.append(Line{def.name, QString::number(def.defaultValue, 'f', def.decimals), d});
+    if (c.lineOf(def.name) < 0)
+      c.lines_.append(Line{def.name, QString::number(def.defaultValue, 'f', def.decimals), d});
   }
   return c;
 }

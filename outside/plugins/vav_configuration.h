@@ -52,7 +52,7 @@ class Configuration {
 
   struct Line {
     QString name;
-    QString text;   // the value as written
+    QString text;         // the value as written
     int definition = -1;  // index into the model's values; -1: a name kept as it is
   };
 

@@ -6,8 +6,7 @@
 
 namespace plugins::vav {
 
-VavPlugIn::VavPlugIn(const PlugInInfo& info)
-    : programIdInfo_(info.ProgramIdInfo()), helpFile_(info.HelpFile()) {
+VavPlugIn::VavPlugIn(const PlugInInfo& info) : programIdInfo_(info.ProgramIdInfo()), helpFile_(info.HelpFile()) {
   if (programIdInfo_) model_ = Model::Find(programIdInfo_->Item(QStringLiteral("Model")).Value());
 }
 
@@ -94,12 +93,12 @@ QString VavPlugIn::SummaryText() const {
                .arg(changedFromDefault);
   if (kept > 0) lines << QStringLiteral("Values of other controllers kept as they are: %1").arg(kept);
   lines << QStringLiteral("Airflow: %1 to %2 cfm")
-               .arg(configuration_->text(QStringLiteral("MinAirflow")), configuration_->text(QStringLiteral("MaxAirflow")));
+               .arg(configuration_->text(QStringLiteral("MinAirflow")),
+                    configuration_->text(QStringLiteral("MaxAirflow")));
   if (configuration_->value(QStringLiteral("MinAirflow")) > configuration_->value(QStringLiteral("MaxAirflow")))
     lines << QStringLiteral("Warning: the minimum airflow setpoint is above the maximum.");
   return lines.join(QLatin1Char('\n'));
 }
-
 
 }  // namespace plugins::vav
 

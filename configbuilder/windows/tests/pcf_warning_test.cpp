@@ -61,8 +61,9 @@ TEST_F(PCFWarning, TheAnswersAsTheButtonsAndTheCheckBoxLeaveThem) {
     bool hide;
     bool associate;
   };
-  const Row rows[] = {{0, End::Associate, false, true}, {1, End::Associate, true, true}, {0, End::Close, false, false},
-                      {1, End::Close, true, false},     {2, End::Escape, false, false},  {1, End::CloseBox, true, false},
+  const Row rows[] = {{0, End::Associate, false, true}, {1, End::Associate, true, true},
+                      {0, End::Close, false, false},    {1, End::Close, true, false},
+                      {2, End::Escape, false, false},   {1, End::CloseBox, true, false},
                       {3, End::Escape, true, false}};
   for (const Row& r : rows) {
     platform::testing::ScriptedModals modals;

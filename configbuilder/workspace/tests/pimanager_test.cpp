@@ -130,10 +130,10 @@ TEST_F(PIManager, TheWorkspaceIsAddedOnTheFirstFeatureReusedAndRemovedWithTheSel
 }
 
 TEST_F(PIManager, FilesWithoutAReadyPlugInLeaveNoWorkspaceButRaiseTheEvent) {
-  const QString noHeader = WritePcf(folder_ + "/plain.pcf", QByteArray(300, 'x'));       // version 0
-  const QString unknown = pcf("unknown.pcf", "99F3A75201010101");                      // not in the catalogue
-  const QString noPlugIn = pcf("sensor.pcf", "99F3A75209030497");                      // known, no plug-in
-  const QString failing = pcf("old.pcf", "99F3A75209030499");                          // plug-in not built in
+  const QString noHeader = WritePcf(folder_ + "/plain.pcf", QByteArray(300, 'x'));  // version 0
+  const QString unknown = pcf("unknown.pcf", "99F3A75201010101");                   // not in the catalogue
+  const QString noPlugIn = pcf("sensor.pcf", "99F3A75209030497");                   // known, no plug-in
+  const QString failing = pcf("old.pcf", "99F3A75209030499");                       // plug-in not built in
   const QString missing = folder_ + "/gone.pcf";
   for (const QString& file : {noHeader, unknown, noPlugIn, failing, missing}) {
     pim_.PCFSelectionChanged(pcf("ok.pcf", kCooling), &frm_);

@@ -84,9 +84,10 @@ TEST_F(Startup, WithoutTheSwitchOrAFileTheMainMenuIsStartedByItsFullPath) {
   commontest::ScopedProgramFolder programs(folder);
   platform::SetCommandLine(QStringLiteral("/FULL more"));
   platform::testing::ScriptedBoxes boxes;
-  boxes.expect("Error Launching Product",
-               "The Palix Service Tool application launcher could not find the following file:\n\n     " + folder +
-                   "/Palix")
+  boxes
+      .expect("Error Launching Product",
+              "The Palix Service Tool application launcher could not find the following file:\n\n     " + folder +
+                  "/Palix")
       .buttons(platform::mb::OKOnly)
       .icon(0);
   EXPECT_FALSE(modMain::Main());

@@ -116,9 +116,9 @@ void VavWorkspace::fillRows(const vav::Configuration& c) {
     grdValues_->setItem(row, ColCaption, fixed(def.caption));
     grdValues_->setItem(row, ColValue, new QTableWidgetItem(l.text));
     grdValues_->setItem(row, ColUnit, fixed(def.unit));
-    grdValues_->setItem(row, ColRange, fixed(QStringLiteral("%1 - %2")
-                                                 .arg(def.minimum, 0, 'f', def.decimals)
-                                                 .arg(def.maximum, 0, 'f', def.decimals)));
+    grdValues_->setItem(
+        row, ColRange,
+        fixed(QStringLiteral("%1 - %2").arg(def.minimum, 0, 'f', def.decimals).arg(def.maximum, 0, 'f', def.decimals)));
     grdValues_->setItem(row, ColName, fixed(def.name));
   }
   grdValues_->resizeColumnToContents(ColValue);

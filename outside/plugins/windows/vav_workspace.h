@@ -15,7 +15,7 @@ class QTableWidget;
 namespace plugins::vav {
 class Configuration;
 class VavPlugIn;
-}
+}  // namespace plugins::vav
 
 namespace plugins::windows {
 
