@@ -5,9 +5,11 @@
 // caption localiser's rule. The window-side helpers (a window's captions, the
 // topmost state) live in configbuilder/windows.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <variant>
 
+class cCmdLine;
 class cRegistryCB;
 
 namespace modMain {
@@ -61,5 +63,40 @@ QString GetSharedConfigsFolder();
 // string-table entry NNN; any other caption, or one whose entry cannot be
 // loaded, comes back unchanged.
 QString LocalizeCaption(const QString& sCaption);
+
+// --- start-up ---------------------------------------------------------------
+
+// The parsed command line: created first by Main; the main window reads it
+// while it loads and then releases it.
+extern std::shared_ptr<cCmdLine> g_oCmdLine;
+
+// The two answers of the association warning.
+struct PCFWarningAnswers {
+  bool HideWarning = false;
+  bool AssociatePCF = false;
+};
+
+// The windows start-up shows, set by the program's main (the core has none).
+struct StartupWindows {
+  // Shows the association warning modally and gives its answers.
+  std::function<PCFWarningAnswers()> ShowPCFWarning;
+  // Shows the main window modeless.
+  std::function<void()> ShowMainWindow;
+};
+void SetStartupWindows(StartupWindows windows);
+
+// The program's start-up: hands over to the main menu without the switch or
+// a configuration file, asks whether to open another copy while one runs,
+// creates the settings store, checks the ".pcf" association when no file
+// was named and shows the main window. True when the main window was shown
+// (the program runs on); false when the program is to end.
+bool Main();
+// Checks the ".pcf" association, warning when another program owns it.
+void CheckPCFAssociation();
+// Starts the main menu (by its full path in the program folder) and ends
+// the program's start-up; shows why when it cannot be started.
+void LaunchPalixMenu();
+// The program file the association opens.
+QString ProgramFilePath();
 
 }  // namespace modMain

@@ -1,0 +1,30 @@
+// PalixCB, the configuration builder.
+#include "configbuilder/windows/cfrmMessageBox.h"
+#include "configbuilder/windows/cfrmPCFWarning.h"
+#include "configbuilder/windows/folder_dialog.h"
+#include "configbuilder/windows/startup_main_window.h"
+#include "configbuilder/workspace/modMain.h"
+#include "common/startup.h"
+#include "platform/app.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  platform::SetCommandLine(argc, argv);
+  try {
+    modMain::UseCBStringTable();
+    cfrmMessageBox::InstallAsDefault();
+    FolderDialog::Install();
+    modMain::SetStartupWindows({[] {
+                                  const auto [hide, associate] = cfrmPCFWarning::Ask();
+                                  return modMain::PCFWarningAnswers{hide, associate};
+                                },
+                                [] { StartupMainWindow::ShowNew(); }});
+    if (!modMain::Main()) return 0;
+    return app.exec();
+  } catch (const std::exception&) {
+    common::ReportUnhandledError(platform::CurrentError());
+  }
+  return 1;
+}

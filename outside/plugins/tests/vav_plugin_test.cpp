@@ -1,0 +1,204 @@
+#include "outside/plugins/plugin_server.h"
+#include "outside/plugins/tests/pcf_files.h"
+#include "outside/plugins/vav_plugin.h"
+#include "platform/error.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace plugins;
+using namespace pluginstest;
+
+namespace {
+
+const vav::Model& Cooling() { return *vav::Model::Find("pvc-100"); }
+
+TEST(VavConfiguration, AHeaderAloneHoldsTheDefaultsAndTheBodyIsWrittenBackWithTheHeader) {
+  const QByteArray header = Header(kCooling);
+  auto c = vav::Configuration::Parse(header + "\n", Cooling(), "f");
+  ASSERT_EQ(c.lines().size(), Cooling().values.size());
+  EXPECT_EQ(c.text("MinAirflow"), "200");
+  EXPECT_EQ(c.text("kfactor"), "1.000");
+  EXPECT_FALSE(c.modified());
+
+  // Values written in their own form, other names kept in place, comments
+  // and blank lines dropped; a version-2 header is kept whole.
+  const QByteArray longHeader = Header(kReheat, "Brind", 175);
+  auto d = vav::Configuration::Parse(longHeader + "PalixVAV 1\r\n# mine\r\n\r\nmaxairflow = 950.4\r\nFuture=abc\r\n",
+                                     Cooling(), "f");
+  EXPECT_EQ(d.text("MaxAirflow"), "950");
+  EXPECT_EQ(d.lines()[0].name, "MaxAirflow");
+  EXPECT_EQ(d.lines()[1].name, "Future");
+  EXPECT_EQ(d.lines()[1].definition, -1);
+  EXPECT_TRUE(d.body().startsWith("PalixVAV 1\nMaxAirflow=950\nFuture=abc\nMinAirflow=200\n"));
+
+  const QString path = platform::testing::MakeTempFolder("vav") + "/a.pcf";
+  ASSERT_FALSE(WritePcf(path, longHeader).isEmpty());
+  ASSERT_TRUE(d.setValue("MinAirflow", "150"));
+  EXPECT_TRUE(d.modified());
+  d.Save(path);
+  EXPECT_FALSE(d.modified());
+  const QByteArray saved = ReadAll(path);
+  EXPECT_TRUE(saved.startsWith(longHeader + "PalixVAV 1\nMaxAirflow=950\nFuture=abc\nMinAirflow=150\n"));
+  EXPECT_EQ(vav::Configuration::Read(path, Cooling()).text("MinAirflow"), "150");
+}
+
+TEST(VavConfiguration, BadBodiesAreRefusedNamingTheLine) {
+  const std::pair<QByteArray, const char*> cases[] = {
+      {"Other 1\nMinAirflow=1\n", "line 1"},
+      {"PalixVAV 2\n", "line 1"},
+      {"PalixVAV 1\nMinAirflow\n", "line 2"},
+      {"PalixVAV 1\n=5\n", "line 2"},
+      {"PalixVAV 1\nMinAirflow=1\nminairflow=2\n", "line 3"},
+      {"PalixVAV 1\n\nMaxAirflow=lots\n", "line 3"},
+      {"PalixVAV 1\nMaxAirflow=5001\n", "line 2"},
+      {"PalixVAV 1\nDamperDirection=-1\n", "line 2"},
+  };
+  for (const auto& [body, line] : cases) {
+    try {
+      vav::Configuration::Parse(Header(kCooling) + body, Cooling(), "the-file");
+      ADD_FAILURE() << body.constData() << ": accepted";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), 321) << body.constData();
+      EXPECT_TRUE(e.description().contains("the-file")) << e.description().toStdString();
+      EXPECT_TRUE(e.description().contains(line)) << e.description().toStdString();
+    }
+  }
+  // Not a configuration file at all.
+  EXPECT_THROW(vav::Configuration::Parse(QByteArray(200, 'x'), Cooling(), "f"), platform::Error);
+}
+
+TEST(VavConfiguration, ARefusedChangeKeepsTheValueAndAFailedSaveKeepsTheOldFile) {
+  auto c = vav::Configuration::Parse(Header(kCooling) + "\n", Cooling(), "f");
+  QString why;
+  EXPECT_FALSE(c.setValue("MinAirflow", "-5", &why));
+  EXPECT_TRUE(why.contains("Minimum airflow setpoint")) << why.toStdString();
+  EXPECT_FALSE(c.setValue("MinAirflow", "many", &why));
+  EXPECT_FALSE(c.setValue("Nothing", "1", &why));
+  EXPECT_EQ(c.text("MinAirflow"), "200");
+  EXPECT_FALSE(c.modified());
+
+  const QString folder = platform::testing::MakeTempFolder("vav");
+  const QString path = WritePcf(folder + "/a.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=100\n");
+  ASSERT_TRUE(c.setValue("MinAirflow", "300"));
+  const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  // The new file cannot be made beside the old one.
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  if (QFile probe(folder + "/probe"); probe.open(QIODevice::WriteOnly)) {
+    QFile::setPermissions(folder, writable);
+    GTEST_SKIP() << "running with rights that ignore permissions";
+  }
+  EXPECT_THROW(c.Save(path), platform::Error);
+  QFile::setPermissions(folder, writable);
+  EXPECT_TRUE(ReadAll(path).endsWith("MinAirflow=100\n"));
+  EXPECT_TRUE(c.modified());
+}
+
+// A catalogue of the demo programs, one whose plug-in is listed but not
+// built in, and one whose model the VAV plug-in does not know.
+class Server : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = platform::testing::MakeTempFolder("server");
+    WritePcf(folder_ + "/catalog.json", R"({"format": 1,
+      "plugIns": [{"id": "PalixVAV", "helpFile": "vav.chm"}, {"id": "Retired"}],
+      "programs": [
+        {"programId": "99F3A75202030410", "displayName": "PVC-100", "plugIn": "PalixVAV", "items": {"Model": "PVC-100"}},
+        {"programId": "99F3A75205030420", "displayName": "PVC-200H", "plugIn": "PalixVAV", "items": {"Model": "PVC-200H"}},
+        {"programId": "99F3A75209030499", "plugIn": "Retired"},
+        {"programId": "99F3A75209030498", "plugIn": "PalixVAV", "items": {"Model": "PVC-900"}}]})");
+    UseCatalogFile(folder_ + "/catalog.json");
+    sub_ = server_.WorkspaceAvailable.subscribe([this](const QString& c) { offered_ << c; });
+  }
+  std::shared_ptr<const PlugInInfo> infoOf(const char* id) {
+    return PIDInfoGlobal::GetPlugInInfo(PIDInfoGlobal::GetProgramIdInfo(id));
+  }
+  QString folder_;
+  PlugInServer server_;
+  QStringList offered_;
+  platform::Subscription sub_;
+};
+
+TEST_F(Server, LoadsTheVavPlugInOffersItsWorkspaceAndRunsAFeatureOnTheFileItCanOpen) {
+  const auto info = infoOf("99F3A75205030420");
+  ASSERT_TRUE(server_.LoadPlugIn(info, nullptr, true));
+  EXPECT_EQ(offered_, QStringList{"PalixVAV.Workspace"});
+  EXPECT_EQ(server_.CurrentPlugIn(), info);
+  const auto device = server_.CurrentDevicePlugIn();  // kept past the clearing below
+  auto* vavPlugIn = dynamic_cast<vav::VavPlugIn*>(device.get());
+  ASSERT_NE(vavPlugIn, nullptr);
+  EXPECT_TRUE(vavPlugIn->IsReady());
+  EXPECT_EQ(vavPlugIn->HelpFile(), "vav.chm");
+  const auto features = server_.Features();
+  ASSERT_NE(features, nullptr);
+  ASSERT_EQ(features->Count(), 2);
+  EXPECT_EQ(features->Item(1).Caption(), "&Edit Configuration Values");
+  EXPECT_EQ(features->Item(2).Index(), vav::VavPlugIn::Summary);
+
+  // Without a file it can open, a feature does nothing.
+  server_.RunFeature(vav::VavPlugIn::EditValues, 0);
+  EXPECT_EQ(vavPlugIn->currentFeature(), vav::VavPlugIn::None);
+  const QString other = WritePcf(folder_ + "/other.pcf", Header("99F3A75209030499") + "\n");
+  const QString notPcf = WritePcf(folder_ + "/text.pcf", QByteArray(300, 'x'));
+  EXPECT_FALSE(info->CanOpenFile(other));
+  EXPECT_FALSE(info->CanOpenFile(notPcf));
+  EXPECT_FALSE(info->CanOpenFile(folder_ + "/missing.pcf"));
+
+  // Any VAV program's file is the plug-in's to open.
+  const QString file = WritePcf(folder_ + "/box.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=123\n");
+  ASSERT_TRUE(info->CanOpenFile(file));
+  server_.SetWorkspaceCaption("Builder - PVC-200H", 1);
+  server_.RunFeature(vav::VavPlugIn::Summary, 0);
+  EXPECT_EQ(vavPlugIn->currentFeature(), vav::VavPlugIn::Summary);
+  EXPECT_EQ(vavPlugIn->caption(), "Builder - PVC-200H");
+  EXPECT_TRUE(vavPlugIn->SummaryText().contains("File: box.pcf"));
+  EXPECT_TRUE(vavPlugIn->problem().isEmpty()) << vavPlugIn->problem().toStdString();
+
+  // A change is written to the file at once; a refused one is explained.
+  EXPECT_TRUE(vavPlugIn->setValue("MinAirflow", "140"));
+  EXPECT_TRUE(ReadAll(file).contains("\nMinAirflow=140\n"));
+  EXPECT_FALSE(vavPlugIn->setValue("MinAirflow", "-1"));
+  EXPECT_FALSE(vavPlugIn->problem().isEmpty());
+
+  server_.ClearWorkspace();
+  EXPECT_EQ(vavPlugIn->configuration(), nullptr);
+  EXPECT_EQ(server_.CurrentDevicePlugIn(), nullptr);
+  EXPECT_EQ(server_.Features(), nullptr);
+  ASSERT_TRUE(server_.LoadPlugIn(info, nullptr, true));
+  server_.Shutdown();
+  EXPECT_EQ(server_.CurrentPlugIn(), nullptr);
+  EXPECT_EQ(server_.Features(), nullptr);
+  EXPECT_FALSE(server_.LoadPlugIn(info, nullptr, true));
+}
+
+TEST_F(Server, APlugInThatIsNotBuiltInFailsToLoadAndAnUnknownModelIsNotReady) {
+  ASSERT_TRUE(server_.LoadPlugIn(infoOf("99F3A75202030410"), nullptr, false));
+  EXPECT_TRUE(offered_.isEmpty());  // not asked to offer
+
+  const auto retired = infoOf("99F3A75209030499");
+  ASSERT_NE(retired, nullptr);
+  EXPECT_FALSE(server_.LoadPlugIn(retired, nullptr, true));
+  EXPECT_EQ(server_.CurrentPlugIn(), nullptr);  // the one loaded before is gone too
+  EXPECT_EQ(server_.CurrentDevicePlugIn(), nullptr);
+  EXPECT_FALSE(server_.LoadPlugIn(nullptr, nullptr, true));
+
+  ASSERT_TRUE(server_.LoadPlugIn(infoOf("99F3A75209030498"), nullptr, true));
+  auto* status = dynamic_cast<PlugInStatus*>(server_.CurrentDevicePlugIn().get());
+  ASSERT_NE(status, nullptr);
+  EXPECT_FALSE(status->IsReady());
+}
+
+TEST_F(Server, AFileTheFeatureCannotReadIsReportedInTheWorkspace) {
+  const auto info = infoOf("99F3A75202030410");
+  ASSERT_TRUE(server_.LoadPlugIn(info, nullptr, true));
+  const QString file = WritePcf(folder_ + "/bad.pcf", Header(kCooling) + "\nPalixVAV 1\nMaxAirflow=9999\n");
+  ASSERT_TRUE(info->CanOpenFile(file));
+  server_.RunFeature(vav::VavPlugIn::EditValues, 0);
+  auto* vavPlugIn = dynamic_cast<vav::VavPlugIn*>(server_.CurrentDevicePlugIn().get());
+  EXPECT_EQ(vavPlugIn->configuration(), nullptr);
+  EXPECT_TRUE(vavPlugIn->problem().startsWith("Error 321")) << vavPlugIn->problem().toStdString();
+  EXPECT_FALSE(vavPlugIn->setValue("MaxAirflow", "900"));
+  EXPECT_TRUE(ReadAll(file).endsWith("MaxAirflow=9999\n"));
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// The built-in plug-in of the maker's VAV controllers ("PalixVAV"): knows the
+// values of each controller model, edits them in a configuration file and
+// sums the file up. Its workspace shows one feature at a time on the file the
+// last feature ran on; every accepted change is written to the file at once.
+#include "outside/plugins/device_plugin.h"
+#include "outside/plugins/plugin_server.h"
+#include "outside/plugins/vav_configuration.h"
+#include "platform/event.h"
+
+#include <optional>
+
+namespace plugins::vav {
+
+// The workspace control's class name.
+inline constexpr const char* WorkspaceClass = "PalixVAV.Workspace";
+
+class VavPlugIn : public DevicePlugIn, public PlugInStatus {
+ public:
+  enum Feature : int { None = 0, EditValues = 1, Summary = 2 };
+
+  explicit VavPlugIn(const PlugInInfo& info);
+
+  // Ready when the plug-in knows the controller model of the program ID.
+  bool IsReady() const override { return model_ != nullptr; }
+  QString HelpFile() const override { return helpFile_; }
+  PlugInFeatureList Features() const override;
+  void RunFeature(int index, const QString& path) override;
+  void SetWorkspaceCaption(const QString& caption) override;
+  void ClearWorkspace() override;
+
+  // --- what the workspace shows ------------------------------------------
+  int currentFeature() const { return feature_; }
+  const QString& caption() const { return caption_; }
+  const QString& path() const { return path_; }
+  // The open file's values; nullptr when no file is open.
+  const Configuration* configuration() const { return configuration_ ? &*configuration_ : nullptr; }
+  // Why the file could not be opened or the last change not be written.
+  const QString& problem() const { return problem_; }
+  const ProgramIdInfo& programIdInfo() const { return *programIdInfo_; }
+  // The summary of the open file, one fact a line.
+  QString SummaryText() const;
+  // Sets a value and writes the file; false, with the reason in problem(),
+  // when the text is refused (the value stays) or the file cannot be written
+  // (the value is kept in the workspace and written with the next change).
+  bool setValue(const QString& name, const QString& text);
+
+  // Raised whenever anything the workspace shows changed.
+  platform::Event<> Changed;
+
+ private:
+  std::shared_ptr<const ProgramIdInfo> programIdInfo_;
+  const Model* model_ = nullptr;
+  QString helpFile_;
+  int feature_ = None;
+  QString caption_;
+  QString path_;
+  std::optional<Configuration> configuration_;
+  QString problem_;
+};
+
+}  // namespace plugins::vav
