@@ -3,6 +3,7 @@
 #include "platform/strings.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/scripted_modals.h"
 
 #include <QCheckBox>
 #include <QFile>
