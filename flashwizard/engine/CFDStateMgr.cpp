@@ -1,7 +1,7 @@
 #include "flashwizard/engine/CFDStateMgr.h"
 
 #include "flashwizard/engine/IFDFlashDownload.h"
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "platform/error.h"
 

@@ -2,11 +2,11 @@
 // discovery timer tests whether every announced device has been read.
 #include "flashwizard/engine/CFDDownloadStateMgr.h"
 #include "flashwizard/engine/CFDStateMgr.h"
-#include "flashwizard/engine/FDWizard.h"
+#include "flashwizard/engine/fd_wizard.h"
 #include "flashwizard/engine/FlashCommon.h"
 #include "flashwizard/engine/Global.h"
 #include "flashwizard/engine/MMain.h"
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "outside/flash/download_records.h"
 #include "outside/flash/flash_services.h"
 #include "outside/flash/image_catalog.h"

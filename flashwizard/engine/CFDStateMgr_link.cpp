@@ -1,11 +1,11 @@
 // The flash services and the link: starting and stopping them, hooking the
 // link's events, searching for servers, and the link's exit requests.
 #include "flashwizard/engine/CFDStateMgr.h"
-#include "flashwizard/engine/FDWizard.h"
-#include "flashwizard/engine/FDWizardStateMgr.h"
+#include "flashwizard/engine/fd_wizard.h"
+#include "flashwizard/engine/fd_wizard_state_mgr.h"
 #include "flashwizard/engine/MMain.h"
-#include "flashwizard/engine/NIErrorDialog.h"
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/ni_error_dialog.h"
+#include "flashwizard/engine/string_table.h"
 #include "outside/flash/flash_services.h"
 #include "outside/link/link_manager.h"
 #include "platform/clock.h"

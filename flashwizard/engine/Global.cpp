@@ -1,7 +1,7 @@
 #include "flashwizard/engine/Global.h"
 
 #include "flashwizard/engine/FlashCommon.h"
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "outside/link/link_device.h"
 #include "outside/plugins/plugin_server.h"
 

@@ -1,7 +1,7 @@
 // PalixFDW, the flash download wizard.
-#include "flashwizard/wizard/WizardParts.h"
+#include "flashwizard/wizard/wizard_parts.h"
 #include "flashwizard/engine/MMain.h"
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "platform/app.h"
 #include "platform/widgets/real_boxes.h"
 

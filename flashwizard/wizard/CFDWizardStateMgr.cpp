@@ -3,7 +3,7 @@
 #include "flashwizard/engine/CFDStateMgr.h"
 #include "flashwizard/engine/FlashCommon.h"
 #include "flashwizard/engine/MMain.h"
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "flashwizard/engine/fdw_errors.h"
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/frmNIError.h"

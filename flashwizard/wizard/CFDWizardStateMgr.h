@@ -3,7 +3,7 @@
 // each step when it is entered, the validity of a step, the engine's status
 // lines on the discovery page, the refusal of other servers and service
 // tools, and the one orderly way out.
-#include "flashwizard/engine/FDWizardStateMgr.h"
+#include "flashwizard/engine/fd_wizard_state_mgr.h"
 #include "flashwizard/engine/fdw_types.h"
 #include "flashwizard/wizard/wizard_types.h"
 #include "platform/event.h"

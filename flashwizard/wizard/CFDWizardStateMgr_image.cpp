@@ -5,7 +5,7 @@
 
 #include "flashwizard/engine/FlashCommon.h"
 #include "flashwizard/engine/Global.h"
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "outside/flash/flash_services.h"
 #include "platform/controls/common_dialog.h"

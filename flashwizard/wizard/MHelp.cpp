@@ -1,6 +1,6 @@
 #include "flashwizard/wizard/MHelp.h"
 
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "outside/flash/flash_services.h"

@@ -1,7 +1,7 @@
 #include "flashwizard/wizard/frmNIError.h"
 
 #include "common/windows/interface_combo.h"
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/wizard_layout.h"
 #include "outside/helpers/lontalk_settings.h"

@@ -2,7 +2,7 @@
 // The network-interface error dialog: says that the network interface cannot
 // be used, offers the installed interfaces and closes with Retry or Close.
 // Unloading it stores the chosen interface in the shared LonTalk settings.
-#include "flashwizard/engine/NIErrorDialog.h"
+#include "flashwizard/engine/ni_error_dialog.h"
 
 #include <QDialog>
 #include <array>

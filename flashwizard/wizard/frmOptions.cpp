@@ -1,7 +1,7 @@
 #include "flashwizard/wizard/frmOptions.h"
 
 #include "common/windows/interface_combo.h"
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"

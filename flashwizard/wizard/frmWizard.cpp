@@ -3,7 +3,7 @@
 // timers are in the frmWizard_*.cpp files.
 #include "flashwizard/wizard/frmWizard.h"
 
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/wizard_layout.h"

@@ -10,7 +10,7 @@
 // 4 with their row rules), frmWizard_download.cpp (pages 5 and 6),
 // frmWizard_navbar.cpp (the buttons and their clicks), frmWizard_timers.cpp
 // (the start and discovery timers), wizard_layout.h (the pages' common parts).
-#include "flashwizard/engine/FDWizard.h"
+#include "flashwizard/engine/fd_wizard.h"
 #include "flashwizard/wizard/wizard_program.h"
 #include "flashwizard/wizard/wizard_types.h"
 #include "platform/clock.h"

@@ -1,5 +1,5 @@
 // Page 0: the intro, with the steps ahead and the warnings.
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"
 

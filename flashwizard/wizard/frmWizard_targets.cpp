@@ -1,6 +1,6 @@
 // Pages 3 and 4: the target devices (the maker's images on page 3, other
 // makers' images on page 4) and the row rules of their lists.
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"

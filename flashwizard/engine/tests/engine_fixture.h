@@ -6,7 +6,7 @@
 #include "flashwizard/engine/CFDLogMgr.h"
 #include "flashwizard/engine/CFDStateMgr.h"
 #include "flashwizard/engine/MMain.h"
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "flashwizard/engine/tests/fakes.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/lonsim/network.h"

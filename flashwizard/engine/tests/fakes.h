@@ -1,7 +1,7 @@
 #pragma once
 // Fakes of the parts above the engine: the wizard window and its state manager.
-#include "flashwizard/engine/FDWizard.h"
-#include "flashwizard/engine/FDWizardStateMgr.h"
+#include "flashwizard/engine/fd_wizard.h"
+#include "flashwizard/engine/fd_wizard_state_mgr.h"
 
 #include <QStringList>
 #include <functional>

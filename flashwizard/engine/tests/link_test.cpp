@@ -1,6 +1,6 @@
 // The flash services and the link on a simulated network: start and stop,
 // failures with their numbers and descriptions, the link's exit requests.
-#include "flashwizard/engine/NIErrorDialog.h"
+#include "flashwizard/engine/ni_error_dialog.h"
 #include "flashwizard/engine/tests/engine_fixture.h"
 #include "outside/flash/flash_services.h"
 #include "outside/link/link_manager.h"

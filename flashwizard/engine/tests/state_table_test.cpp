@@ -2,7 +2,7 @@
 // and raises. The service operations and the download object are recorded.
 #include "flashwizard/engine/CFDStateMgr.h"
 #include "flashwizard/engine/IFDFlashDownload.h"
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "platform/error.h"
 #include "platform/testing/test_env.h"

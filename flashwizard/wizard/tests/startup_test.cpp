@@ -2,7 +2,7 @@
 // wizard window, which discovers the demo network and ends through its exit.
 #include "flashwizard/engine/CFDStateMgr.h"
 #include "flashwizard/engine/MMain.h"
-#include "flashwizard/wizard/WizardParts.h"
+#include "flashwizard/wizard/wizard_parts.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/lonsim/network.h"

@@ -1,4 +1,4 @@
-#include "flashwizard/engine/StringTable.h"
+#include "flashwizard/engine/string_table.h"
 
 #include "platform/process_state.h"
 #include "platform/strings.h"

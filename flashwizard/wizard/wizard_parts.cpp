@@ -1,4 +1,4 @@
-#include "flashwizard/wizard/WizardParts.h"
+#include "flashwizard/wizard/wizard_parts.h"
 
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/frmNIError.h"
