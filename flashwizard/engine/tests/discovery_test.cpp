@@ -3,6 +3,8 @@
 // limit and the end of the program after an error.
 #include "flashwizard/engine/tests/engine_fixture.h"
 #include "outside/flash/flash_services.h"
+#include "outside/flash/image_catalog.h"
+#include "outside/flash/image_file.h"
 #include "outside/link/link_manager.h"
 
 #include <QFile>
@@ -121,6 +123,26 @@ TEST_F(DiscoveryTest, CodeRequestingDevicesAreAnnouncedButNotListed) {
             (QStringList{"Discovering on domain ZL...", "Adding device 05-C1-A2-00-01-05...",
                          "Adding device 05-C1-A2-00-01-06...", "Adding devices...", "Link discovery complete.",
                          "3 devices found."}));
+}
+
+TEST_F(DiscoveryTest, EachDiscoveryAsksTheCatalogueAfresh) {
+  // The catalogue learns the program between two discoveries: the second
+  // names the device.
+  UseNetwork(Description(Vav("05C1A2000105", "D0000105", "Blank", R"("mode": 3, "programId": "9FFFFF0500040412")")));
+  OpenLink();
+  ASSERT_TRUE(Discover());
+  EXPECT_TRUE(lines.contains("Adding device 05-C1-A2-00-01-05...")) << lines.join(" | ").toStdString();
+  flashsvc::ImageFile xif;
+  xif.kind = flashsvc::ImageFileKind::Xif;
+  xif.programId = "9FFFFF0500040412";
+  xif.model = "OTHER-1";
+  xif.deviceType = "Other controller";
+  xif.revision = "1.00";
+  flashsvc::WriteImageFile(flashsvc::ImageFileCatalog().ImageFolder() + "/OTHER1.xif", xif);
+  lines.clear();
+  completions = 0;
+  ASSERT_TRUE(Discover());
+  EXPECT_TRUE(lines.contains("Adding device Blank...")) << lines.join(" | ").toStdString();
 }
 
 TEST_F(DiscoveryTest, HostDevicesAreReportedAtTheEnd) {
