@@ -6,6 +6,7 @@
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/rel --target palix_fdw_bench
 //   QT_QPA_PLATFORM=offscreen build/rel/bench/palix_fdw_bench
+#include "bench/bench_env.h"
 #include "flashwizard/engine/CFDLogMgr.h"
 #include "flashwizard/engine/CFDStateMgr.h"
 #include "flashwizard/engine/MMain.h"
@@ -15,7 +16,6 @@
 #include "flashwizard/wizard/wizard_program.h"
 #include "outside/flash/flash_services.h"
 #include "outside/flash/image_catalog.h"
-#include "outside/flash/image_file.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/link/link_manager.h"
 #include "outside/lonsim/network.h"
@@ -25,10 +25,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <ctime>
 
 namespace {
@@ -50,22 +48,6 @@ std::shared_ptr<lonsim::Network> MakeNetwork(int devices) {
                   {"interfaces", QJsonArray{QJsonObject{{"name", "LON1"}, {"localNeuronId", "04A0B1C20001"}}}},
                   {"devices", list}};
   return lonsim::Network::FromBytes(QJsonDocument(doc).toJson(), "benchmark network");
-}
-
-// An image folder that knows the devices' program, so they are named.
-void UseImageFolder(const QString& folder) {
-  flashsvc::ImageFile xif;
-  xif.kind = flashsvc::ImageFileKind::Xif;
-  xif.programId = kProgramId;
-  xif.model = "PVC-100";
-  xif.deviceType = "VAV Controller";
-  xif.revision = "2.10";
-  flashsvc::ImageFile nxe = xif;
-  nxe.kind = flashsvc::ImageFileKind::Nxe;
-  nxe.image = flashsvc::MakeImageBytes(4096, 1);
-  flashsvc::WriteImageFile(folder + "/PVC100.xif", xif);
-  flashsvc::WriteImageFile(folder + "/PVC100.nxe", nxe);
-  flashsvc::ImageFileCatalog().setImageFolder(folder);
 }
 
 double ProcessCpuSeconds() {
@@ -114,8 +96,8 @@ int RunDiscovery(benchmark::State& state, bool timed = true) {
 
 void WizardDiscovery(benchmark::State& state) {
   const int devices = static_cast<int>(state.range(0));
-  QTemporaryDir images;
-  UseImageFolder(images.path());
+  // The demo's image sets know the devices' program, so they are named.
+  flashsvc::ImageFileCatalog().setImageFolder(QStringLiteral(PALIX_DEMO_IMAGES));
   // The process's first window loads its fonts and styles: that is not the
   // discovery's cost, so a small discovery runs first, untimed.
   static bool warm = false;
@@ -157,19 +139,12 @@ BENCHMARK(WizardDiscovery)
 
 int main(int argc, char** argv) {
   QTemporaryDir home;
-  qputenv("PALIX_REGISTRY_FILE", home.filePath("registry.json").toUtf8());
-  qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-  qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-  qputenv("PALIX_RUNTIME_DIR", home.filePath("run").toUtf8());
+  bench::UseTemporaryHome(home);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   fdw::UseFDWStringTable();
   helpers::LonTalkSettings settings;
   settings.setNetworkInterface("LON1");
   settings.setDomainID("");
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunBenchmarks(argc, argv);
 }
