@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+using namespace jobs;
+
 namespace {
 
 struct BigJob {

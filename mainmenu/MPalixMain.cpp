@@ -60,12 +60,9 @@ QString RestartProgramPath(const QStringList& elements, const QString& folder) {
 }  // namespace
 
 void UseStrings() {
-  static const bool loaded = [] {
-    InitMainMenuResources();
-    platform::UseStringTable(QStringLiteral(":/strings/Palix.txt"));
-    return true;
-  }();
-  (void)loaded;
+  static const bool resources = (InitMainMenuResources(), true);
+  (void)resources;
+  platform::UseStringTable(QStringLiteral(":/strings/Palix.txt"));
 }
 
 int Main() {

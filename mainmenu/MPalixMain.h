@@ -25,7 +25,7 @@ inline constexpr const char* ServiceToolProgram = "PalixPlexa5";
 inline constexpr int RestartFirstWaitMs = 2000;
 inline constexpr int RestartSecondWaitMs = 15000;
 
-// Loads the menu's string table (once per process).
+// Makes the menu's string table the one in use.
 void UseStrings();
 
 // The program's entry: reads the command line and runs the normal start or

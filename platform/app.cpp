@@ -1,5 +1,7 @@
 #include "platform/app.h"
 
+#include "platform/process_state.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,6 +21,16 @@ namespace {
 
 QMutex g_mutex;
 QString g_commandLine;
+const state::Registration kCommandLineState(
+    "command line", state::Kind::Reset,
+    [] {
+      QMutexLocker lock(&g_mutex);
+      return !g_commandLine.isEmpty();
+    },
+    [] {
+      QMutexLocker lock(&g_mutex);
+      g_commandLine.clear();
+    });
 std::optional<bool> g_prevInstance;
 QLocalServer* g_instanceServer = nullptr;  // kept for the life of the process
 
@@ -83,10 +95,10 @@ bool PrevInstance(const QString& programName) {
   // The name is in the abstract namespace: the kernel drops it when the holder
   // ends, however it ends, and of two processes binding at once only one wins.
   // The runtime folder is part of it so that separate test set-ups never meet.
-  const QByteArray hash = QCryptographicHash::hash((RuntimeFolder() + "\n" + programName).toUtf8(),
-                                                   QCryptographicHash::Sha256)
-                              .toHex()
-                              .left(24);
+  const QByteArray hash =
+      QCryptographicHash::hash((RuntimeFolder() + "\n" + programName).toUtf8(), QCryptographicHash::Sha256)
+          .toHex()
+          .left(24);
   const QString name = QStringLiteral("palix-app-%1-%2").arg(getuid()).arg(QString::fromLatin1(hash));
 
   auto* server = new QLocalServer;

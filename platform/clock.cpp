@@ -1,5 +1,8 @@
 #include "platform/clock.h"
 
+#include "platform/error.h"
+#include "platform/process_state.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -44,6 +47,10 @@ std::uint64_t SerialOf(const Clock* clock) {
 }
 
 std::atomic<Clock*> g_current{nullptr};
+// A clock a test installed and never took away goes with the test.
+const state::Registration kCurrentClockState(
+    "installed clock", state::Kind::Reset, [] { return g_current.load() != nullptr; },
+    [] { g_current.store(nullptr); });
 
 // The real clock in force when no other one is installed. Never destroyed:
 // it may be used while static objects are torn down, after the application
@@ -93,10 +100,8 @@ class Dispatcher : public QObject {
     // An exception must not unwind through Qt's event dispatch.
     try {
       fn();
-    } catch (const std::exception& e) {
-      qCritical("Unhandled error in a scheduled callback: %s", e.what());
     } catch (...) {
-      qCritical("Unhandled error in a scheduled callback");
+      qCritical("Unhandled error in a scheduled callback: %s", qPrintable(ErrorText(CurrentError())));
     }
   }
 

@@ -7,9 +7,7 @@ Error::Error(long number, QString description, QString source)
   what_ = ErrorText(number_, description_).toStdString();
 }
 
-void Raise(long number, const QString& description, const QString& source) {
-  throw Error(number, description, source);
-}
+void Raise(long number, const QString& description, const QString& source) { throw Error(number, description, source); }
 
 void Raise(long number) { throw Error(number, StandardText(number)); }
 

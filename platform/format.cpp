@@ -14,9 +14,9 @@ namespace {
 struct NumberPattern {
   QString prefix;
   QString suffix;
-  int minIntDigits = 0;  // "0" places before the point
-  bool group = false;    // "," among the places before the point
-  bool point = false;    // the pattern has a decimal point
+  int minIntDigits = 0;   // "0" places before the point
+  bool group = false;     // "," among the places before the point
+  bool point = false;     // the pattern has a decimal point
   int minFracDigits = 0;  // up to the last "0" after the point
   int maxFracDigits = 0;  // every place after the point
 };
@@ -131,7 +131,7 @@ QString Format(double value, const QString& pattern, bool useLocale) {
   QString decimalPoint = QStringLiteral(".");
   QString groupSeparator = QStringLiteral(",");
   if (useLocale) {
-    const QLocale locale = QLocale::system();
+    const QLocale locale;  // the system's, unless a test has set another
     decimalPoint = locale.decimalPoint();
     groupSeparator = locale.groupSeparator();
   }

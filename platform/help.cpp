@@ -1,5 +1,7 @@
 #include "platform/help.h"
 
+#include "platform/process_state.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMutex>
@@ -19,6 +21,17 @@ QList<HelpRequest>& Requests() {
   static QList<HelpRequest> requests;
   return requests;
 }
+
+const state::Registration kHelpRequestsState(
+    "recorded help requests", state::Kind::Reset,
+    [] {
+      QMutexLocker locker(&RequestsLock());
+      return !Requests().isEmpty();
+    },
+    [] {
+      QMutexLocker locker(&RequestsLock());
+      Requests().clear();
+    });
 
 }  // namespace
 

@@ -30,8 +30,8 @@ QJsonDocument ParseJson(const QByteArray& data, const QString& what) {
   if (pe.error != QJsonParseError::NoError) {
     int line = 0, column = 0;
     OffsetToLineColumn(data, pe.offset, &line, &column);
-    Raise(err::BadFileFormat, QStringLiteral("%1: line %2, column %3: %4")
-                                  .arg(what).arg(line).arg(column).arg(pe.errorString()));
+    Raise(err::BadFileFormat,
+          QStringLiteral("%1: line %2, column %3: %4").arg(what).arg(line).arg(column).arg(pe.errorString()));
   }
   return doc;
 }
@@ -40,7 +40,7 @@ QJsonDocument ReadJsonFile(const QString& path) {
   QFile f(path);
   if (!f.exists()) Raise(err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
   if (!f.open(QIODevice::ReadOnly))
-    Raise(75, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+    Raise(err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
   return ParseJson(f.readAll(), path);
 }
 
@@ -48,7 +48,7 @@ void WriteJsonFile(const QString& path, const QJsonDocument& doc) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(doc.toJson(QJsonDocument::Indented)) < 0 || !f.commit())
-    Raise(75, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+    Raise(err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 // Every message box of every program goes through MsgBox, and every modal
-// window through ShowModal. Tests install a responder (see
+// window through ShowModal. What really shows them is widget code, which this
+// layer does not link: each program's main installs it
+// (platform/widgets/real_boxes.h). Tests install a responder (see
 // platform/testing/scripted_boxes.h) that checks what is shown and answers.
 #include <QString>
 #include <functional>
@@ -70,5 +72,10 @@ using ModalResponder = std::function<int(QWidget* window)>;
 // Returns the previous one.
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 ModalResponder SetModalResponder(ModalResponder responder);
+
+// Installs what really shows a box and a modal window (the widget side does,
+// once, at start-up). Until it is installed, a box is only logged and answers
+// Cancel where it has one, else its first button, and a modal show returns 0.
+void SetRealBoxes(MessageBoxResponder box, ModalResponder modal);
 
 }  // namespace platform

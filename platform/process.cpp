@@ -49,8 +49,7 @@ bool Terminate(qint64 pid, const QString& exeName) {
   const long fd = syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0);
   if (fd >= 0) {
     bool sent = false;
-    if (ExeName(pid) == exeName)
-      sent = syscall(SYS_pidfd_send_signal, static_cast<int>(fd), SIGTERM, nullptr, 0) == 0;
+    if (ExeName(pid) == exeName) sent = syscall(SYS_pidfd_send_signal, static_cast<int>(fd), SIGTERM, nullptr, 0) == 0;
     close(static_cast<int>(fd));
     return sent;
   }
@@ -66,8 +65,8 @@ qint64 StartProgram(const QString& fullPath, const QStringList& args) {
   // looked up somewhere (the search path, the current folder) and is
   // therefore treated as a file that is not there.
   const QFileInfo fi(fullPath);
-  if (fullPath.isEmpty() || fi.isRelative() || !fi.exists()) Raise(err::FileNotFound, QStringLiteral("File not found"));
-  if (fi.isDir() || !fi.isExecutable()) Raise(err::PermissionDenied, QStringLiteral("Permission denied"));
+  if (fullPath.isEmpty() || fi.isRelative() || !fi.exists()) Raise(err::FileNotFound);
+  if (fi.isDir() || !fi.isExecutable()) Raise(err::PermissionDenied);
 
   QProcess process;
   process.setProgram(fi.absoluteFilePath());

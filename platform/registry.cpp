@@ -19,7 +19,7 @@
 // match wins) and stored as they were first given.
 //
 // Reading loads the whole file each time; a missing or empty file is an empty
-// store. A change takes the lock file "<file>.lock", reads the file again,
+// store. A change takes the lock on "<file>.lock" (platform/file_lock.h), reads the file again,
 // applies the change and saves it atomically, then lets the lock go. A file
 // that is not such a document is renamed to "<file>.damaged-<yyyyMMdd-hhmmss>"
 // (with "-2", "-3", ... when that name is taken) before anything new is
@@ -27,19 +27,18 @@
 #include "platform/registry.h"
 
 #include "platform/error.h"
+#include "platform/file_lock.h"
 #include "platform/json.h"
+#include "platform/process_state.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLockFile>
 #include <QMutex>
 #include <QStandardPaths>
-#include <QThread>
 #include <array>
 #include <type_traits>
 #include <vector>
@@ -74,6 +73,16 @@ struct Tree {
 
 QMutex g_noticeMutex;
 QString g_notice;
+const state::Registration kNoticeState(
+    "registry recovery notice", state::Kind::Reset,
+    [] {
+      QMutexLocker lock(&g_noticeMutex);
+      return !g_notice.isEmpty();
+    },
+    [] {
+      QMutexLocker lock(&g_noticeMutex);
+      g_notice.clear();
+    });
 
 bool SameName(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
 
@@ -163,15 +172,8 @@ QJsonDocument TreeToJson(const Tree& tree) {
 
 enum class LoadResult { Ok, Damaged };
 
-LoadResult LoadFile(const QString& path, Tree* tree) {
-  QFile f(path);
-  if (!f.exists()) return LoadResult::Ok;
-  if (!f.open(QIODevice::ReadOnly)) {
-    // Unreadable is not damaged: the content may be fine, so nothing is moved.
-    qWarning("Registry file %s cannot be read: %s", qPrintable(path), qPrintable(f.errorString()));
-    return LoadResult::Ok;
-  }
-  const QByteArray data = f.readAll();
+// The content of a registry file; an empty one is an empty store.
+LoadResult ParseData(const QByteArray& data, Tree* tree) {
   if (data.trimmed().isEmpty()) return LoadResult::Ok;
   QJsonParseError pe;
   const QJsonDocument doc = QJsonDocument::fromJson(data, &pe);
@@ -182,6 +184,17 @@ LoadResult LoadFile(const QString& path, Tree* tree) {
   return LoadResult::Ok;
 }
 
+LoadResult LoadFile(const QString& path, Tree* tree) {
+  QFile f(path);
+  if (!f.exists()) return LoadResult::Ok;
+  if (!f.open(QIODevice::ReadOnly)) {
+    // Unreadable is not damaged: the content may be fine, so nothing is moved.
+    qWarning("Registry file %s cannot be read: %s", qPrintable(path), qPrintable(f.errorString()));
+    return LoadResult::Ok;
+  }
+  return ParseData(f.readAll(), tree);
+}
+
 // Renames a damaged file out of the way (never over another file) and keeps
 // the notice. Called with the lock held.
 void SetAside(const QString& path) {
@@ -190,8 +203,8 @@ void SetAside(const QString& path) {
   for (int n = 2; QFileInfo::exists(aside); ++n) aside = stem + "-" + QString::number(n);
   QFile f(path);
   if (!f.rename(aside))
-    Raise(75, QStringLiteral("Path/File access error: %1: cannot set the damaged file aside as %2: %3")
-                  .arg(path, aside, f.errorString()));
+    Raise(err::PathFileAccess, QStringLiteral("Path/File access error: %1: cannot set the damaged file aside as %2: %3")
+                                   .arg(path, aside, f.errorString()));
   const QString notice =
       QStringLiteral("The registry file %1 was damaged and has been set aside as %2; the registry starts empty.")
           .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
@@ -200,25 +213,25 @@ void SetAside(const QString& path) {
   g_notice = notice;
 }
 
-class FileLock {
+// The store's folder, made when missing, so that the lock file can be made.
+const QString& WithFolder(const QString& path) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  return path;
+}
+
+// The store's lock, or error 75. It is a FileLock, which the kernel drops with
+// its holder: a writer that dies, however and whenever it dies, leaves
+// nothing behind that blocks the next one.
+class StoreLock {
  public:
-  explicit FileLock(const QString& path) : lock_(path + ".lock") {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // tryLock() with a timeout backs off up to seconds between attempts; a
-    // short fixed pause keeps many quick writers moving.
-    QDeadlineTimer deadline(kLockTimeoutMs);
-    while (!lock_.tryLock(0)) {
-      if (lock_.error() != QLockFile::LockFailedError || deadline.hasExpired())
-        Raise(75, QStringLiteral("Path/File access error: %1: the lock file %1.lock cannot be taken").arg(path));
-      QThread::usleep(2000);
-    }
+  explicit StoreLock(const QString& path) : lock_(WithFolder(path), kLockTimeoutMs) {
+    if (!lock_.locked())
+      Raise(err::PathFileAccess,
+            QStringLiteral("Path/File access error: %1: the lock file %1.lock cannot be taken").arg(path));
   }
-  ~FileLock() { lock_.unlock(); }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
 
  private:
-  QLockFile lock_;
+  FileLock lock_;
 };
 
 Tree Read(const QString& path) {
@@ -227,7 +240,7 @@ Tree Read(const QString& path) {
   // Set the damaged file aside under the lock, after making sure no writer
   // replaced it meanwhile.
   try {
-    FileLock lock(path);
+    StoreLock lock(path);
     Tree again;
     if (LoadFile(path, &again) == LoadResult::Ok) return again;
     SetAside(path);
@@ -239,7 +252,7 @@ Tree Read(const QString& path) {
 
 template <typename Change>
 auto Modify(const QString& path, Change change) {
-  FileLock lock(path);
+  StoreLock lock(path);
   Tree tree;
   if (LoadFile(path, &tree) == LoadResult::Damaged) SetAside(path);
   auto result = change(tree);
@@ -368,8 +381,7 @@ std::optional<RegValue> RegistryStore::Value(Hive hive, const QString& key, cons
   return v->data;
 }
 
-QString RegistryStore::StringValue(Hive hive, const QString& key, const QString& name,
-                                   const QString& fallback) const {
+QString RegistryStore::StringValue(Hive hive, const QString& key, const QString& name, const QString& fallback) const {
   const std::optional<RegValue> v = Value(hive, key, name);
   if (!v) return fallback;
   if (const QString* s = std::get_if<QString>(&*v)) return *s;
@@ -414,6 +426,13 @@ bool RegistryStore::DeleteValue(Hive hive, const QString& key, const QString& na
     }
     return false;
   });
+}
+
+bool ParseRegistryFile(const QByteArray& data, QByteArray* saved) {
+  Tree tree;
+  if (ParseData(data, &tree) != LoadResult::Ok) return false;
+  if (saved) *saved = TreeToJson(tree).toJson(QJsonDocument::Indented);
+  return true;
 }
 
 QString RegistryStore::LastRecoveryNotice() {

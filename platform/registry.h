@@ -48,8 +48,7 @@ class RegistryStore {
 
   std::optional<RegValue> Value(Hive hive, const QString& key, const QString& name) const;
   // Text of a value: a number is given in decimal; fallback when missing.
-  QString StringValue(Hive hive, const QString& key, const QString& name,
-                      const QString& fallback = QString()) const;
+  QString StringValue(Hive hive, const QString& key, const QString& name, const QString& fallback = QString()) const;
   std::optional<quint32> DwordValue(Hive hive, const QString& key, const QString& name) const;
 
   // Setting a value creates its key.
@@ -63,5 +62,10 @@ class RegistryStore {
  private:
   QString path_;
 };
+
+// The reader of the store's file, on its own (for its fuzzer): True when data
+// is a registry document (an empty file is an empty one); *saved is then the
+// document as the store would save it.
+bool ParseRegistryFile(const QByteArray& data, QByteArray* saved = nullptr);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/strings.h"
 
 #include "platform/error.h"
+#include "platform/process_state.h"
 
 #include <QFile>
 #include <QHash>
@@ -15,6 +16,16 @@ namespace {
 // The table in use, shared by the whole process.
 std::mutex g_mutex;
 QHash<int, QString> g_table;
+const state::Registration kTableState(
+    "installed string table", state::Kind::Reset,
+    [] {
+      std::lock_guard lock(g_mutex);
+      return !g_table.isEmpty();
+    },
+    [] {
+      std::lock_guard lock(g_mutex);
+      g_table.clear();
+    });
 
 // Undoes "\n", "\t" and "\\"; nothing when another escape or a lone
 // backslash at the end shows the line is malformed.

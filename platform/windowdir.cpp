@@ -90,10 +90,8 @@ void PostFront(const std::weak_ptr<FrontCallback>& callback, bool restore) {
     if (std::shared_ptr<FrontCallback> f = callback.lock())
       if (*f) (*f)(restore);
   };
-  if (app)
-    QMetaObject::invokeMethod(app, call, Qt::QueuedConnection);
-  else
-    call();
+  if (app) QMetaObject::invokeMethod(app, call, Qt::QueuedConnection);
+  else call();
 }
 
 std::optional<StoredEntry> ReadEntry(const QString& file) {
@@ -207,10 +205,10 @@ struct WindowRegistration::Impl {
   std::unique_ptr<QLocalServer> server;
 
   void write() {
-    const QJsonObject o{{"title", stored.entry.title},   {"class", stored.entry.className},
-                        {"pid", stored.entry.pid},       {"id", stored.entry.id},
-                        {"start", stored.start},         {"created", stored.created},
-                        {"seq", stored.seq},             {"socket", SocketName(stored.entry.id)}};
+    const QJsonObject o{{"title", stored.entry.title}, {"class", stored.entry.className},
+                        {"pid", stored.entry.pid},     {"id", stored.entry.id},
+                        {"start", stored.start},       {"created", stored.created},
+                        {"seq", stored.seq},           {"socket", SocketName(stored.entry.id)}};
     try {
       WriteJsonFile(stored.file, QJsonDocument(o));
     } catch (const Error& e) {

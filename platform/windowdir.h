@@ -40,8 +40,7 @@ bool BringToFront(const QString& title, bool restore);
 // asks the window to come to the front; its argument says whether to restore.
 class WindowRegistration {
  public:
-  WindowRegistration(const QString& title, const QString& className,
-                     std::function<void(bool restore)> onFront);
+  WindowRegistration(const QString& title, const QString& className, std::function<void(bool restore)> onFront);
   ~WindowRegistration();
   WindowRegistration(const WindowRegistration&) = delete;
   WindowRegistration& operator=(const WindowRegistration&) = delete;

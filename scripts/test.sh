@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the suite and its tests (with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test.
+# Sets everything up, checks the includes against the folder rules and the
+# formatting, builds the suite and its tests (with AddressSanitizer and
+# UndefinedBehaviorSanitizer), runs every test, then builds the fuzzers with
+# clang and runs each for a bounded number of inputs.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build="${PALIX_TEST_BUILD_DIR:-$here/build/test}"
@@ -8,13 +10,17 @@ build="${PALIX_TEST_BUILD_DIR:-$here/build/test}"
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DPALIX_SANITIZE=ON -DPALIX_WERROR="$werror" >/dev/null
+python3 scripts/check_layers.py
+bash scripts/check_format.sh
+
+# The "ci" preset (CMakePresets.json), with warnings as errors only under CI.
+cmake --preset ci -S . -B "$build" -DPALIX_WERROR="$werror" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
-cd "$build"
-ctest --output-on-failure --no-tests=error --parallel "$(nproc)" "$@"
+(cd "$build" && ctest --output-on-failure --no-tests=error --parallel "$(nproc)" "$@")
+
+bash scripts/fuzz.sh

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace jobs;
+
 using linksvc::ExplicitMessage;
 using linksvc::LinkDevice;
 

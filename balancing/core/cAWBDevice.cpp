@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <cmath>
 
+using namespace jobs;
+
 using linksvc::ConfigProperty;
 using linksvc::LinkDevice;
 using linksvc::NetworkVariable;

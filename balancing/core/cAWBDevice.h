@@ -30,7 +30,9 @@
 namespace linksvc {
 class LinkDevice;
 }  // namespace linksvc
+namespace jobs {
 class JobDevice;
+}  // namespace jobs
 namespace linksvc {
 class ConfigProperty;
 class NetworkVariable;
@@ -50,7 +52,7 @@ class cAWBDevice {
   ~cAWBDevice();
 
   // Bindings.
-  void setOfflineDevice(std::shared_ptr<JobDevice> oJobDevice);
+  void setOfflineDevice(std::shared_ptr<jobs::JobDevice> oJobDevice);
   void setOnlineDevice(std::shared_ptr<linksvc::LinkDevice> PKDevice);
   void setUnitConverter(std::shared_ptr<cAWBUnits> oJobUnitsMgr) { m_oUnitConverter = std::move(oJobUnitsMgr); }
 
@@ -136,7 +138,7 @@ class cAWBDevice {
   bool WritePoints(const std::function<QString(long code)>& valueFor);
 
   std::shared_ptr<linksvc::LinkDevice> m_oLiveDevice;
-  std::shared_ptr<JobDevice> m_oJobDevice;
+  std::shared_ptr<jobs::JobDevice> m_oJobDevice;
   bool m_bIsVAV = false;
   bool m_bIsOnline = false;
   bool m_bRequires2PointCal = false;

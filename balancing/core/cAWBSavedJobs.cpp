@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace jobs;
+
 using helpers::RegistryHelper;
 
 cAWBSavedJobs::~cAWBSavedJobs() {

@@ -13,10 +13,14 @@
 #include <QString>
 #include <memory>
 
+namespace jobs {
 class Job;
+}  // namespace jobs
+namespace jobs {
 class JobHeader;
+}  // namespace jobs
 
-using JobHeaderList = platform::IndexedList<std::shared_ptr<JobHeader>>;
+using JobHeaderList = platform::IndexedList<std::shared_ptr<jobs::JobHeader>>;
 
 class cAWBSavedJobs {
  public:
@@ -28,7 +32,7 @@ class cAWBSavedJobs {
   // folder's name order (a file whose header cannot be read is left out).
   JobHeaderList JobHeaders();
   // The open job (nullptr before the first InitCurrentJob).
-  const std::shared_ptr<Job>& CurrentJob() const { return m_oJob; }
+  const std::shared_ptr<jobs::Job>& CurrentJob() const { return m_oJob; }
   // Opens the named job (a new empty one for a name the folder does not
   // hold). The job store's failures reach the caller.
   void InitCurrentJob(const QString& sJobName);
@@ -50,6 +54,6 @@ class cAWBSavedJobs {
 
   QString m_sJobsFolder;
   std::unique_ptr<JobHeaderList> m_colJobHeaders;
-  std::shared_ptr<Job> m_oJob;
+  std::shared_ptr<jobs::Job> m_oJob;
   long m_eJobUnits = 0;
 };

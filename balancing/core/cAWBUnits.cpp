@@ -5,6 +5,8 @@
 #include "outside/jobs/units_helper.h"
 #include "platform/format.h"
 
+using namespace jobs;
+
 namespace {
 constexpr int kUnavailable = 114;  // "---"
 }

@@ -11,8 +11,12 @@
 #include <QString>
 #include <memory>
 
+namespace jobs {
 class Job;
+}  // namespace jobs
+namespace jobs {
 class UnitsHelper;
+}  // namespace jobs
 
 class cAWBUnits {
  public:
@@ -20,7 +24,7 @@ class cAWBUnits {
   ~cAWBUnits();
 
   // Keeps the job and takes a new units helper.
-  void Init(std::shared_ptr<Job> oJob);
+  void Init(std::shared_ptr<jobs::Job> oJob);
   QString GetUnitsLabel(long eValueCat) const;
   // A value in saved-job units in the job's display units, and back.
   QString FormatValueForDisplay(long eValueCat, const QString& sValue) const;
@@ -38,6 +42,6 @@ class cAWBUnits {
   static QString GetFlowFormat(long eUnitsForFormat);
 
  private:
-  std::shared_ptr<Job> m_oJob;
-  std::unique_ptr<UnitsHelper> m_oHelper;
+  std::shared_ptr<jobs::Job> m_oJob;
+  std::unique_ptr<jobs::UnitsHelper> m_oHelper;
 };

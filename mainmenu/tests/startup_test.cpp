@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/scripted_modals.h"
 #include "platform/windowdir.h"
 
 #include <QApplication>

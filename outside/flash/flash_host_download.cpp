@@ -92,9 +92,41 @@ void FlashHostDownload::schedule(int delayMs) {
   linksvc::Post(delayMs, [weak, generation] {
     auto self = weak.lock();
     if (!self || self->d->generation != generation) return;
-    if (self->d->query) self->runQuery();
-    else self->run();
+    if (self->d->query) {
+      self->runQuery();
+      return;
+    }
+    try {
+      self->run();
+    } catch (const std::exception&) {
+      // A listener raised into the component: nobody could catch it on the
+      // message loop, so the device ends here with the stop event.
+      qWarning("FlashHostDownload: a listener failed: %s", qPrintable(platform::ErrorText(platform::CurrentError())));
+      self->stopAfterListenerFailure();
+    }
   });
+}
+
+void FlashHostDownload::stopAfterListenerFailure() {
+  if (d->query || d->plan.isEmpty() || d->status == HostPhase::Stopped || d->status == HostPhase::DeviceDone) return;
+  ++d->generation;  // whatever was pending is dropped
+  d->waiting = false;
+  d->transfer.reset();
+  if (d->removed) {
+    // Put the device back on the link as it was, without further events.
+    try {
+      d->network->addToLink(d->nid);
+      if (d->link) d->link->noteDeviceAdded(d->nid);
+      d->removed = false;
+    } catch (const platform::Error&) {
+    }
+  }
+  d->network->beginStep(QString(), {d->nid});
+  d->cancelled = true;
+  d->stoppedStatus = d->status;
+  d->status = HostPhase::Stopped;
+  d->plan = {};
+  UpdateStatusLog.raise(HostPhase::Stopped);
 }
 
 void FlashHostDownload::Setup(const std::shared_ptr<ImageFilesInfo>& imageSet, const std::shared_ptr<ImgFileInfo>& imgInfo,
@@ -181,6 +213,7 @@ void FlashHostDownload::Cancel() {
   if (d->cancelled) return;
   d->cancelled = true;
   if (d->query || !d->setUp || d->plan.isEmpty()) return;
+  d->stoppedStatus = d->status;  // the phase it stops in
   const bool paused = d->waiting;
   if (d->transferBegun && !paused) return;  // the device is finished first
   // Stop here: put the device back on the link when it was taken off.
@@ -217,12 +250,18 @@ void FlashHostDownload::run() {
     return stillCurrent();
   };
   // Runs one exchange with the device; a failure waits for Retry or Cancel.
+  // A device that refuses a save or restore has a configuration error; one
+  // that refuses to leave or join the link failed that phase, like one that
+  // does not answer.
   auto attempt = [&](HostPhase value, const auto& exchange) {
+    const bool configuration = value == HostPhase::SavingConfig || value == HostPhase::RestoringConfig;
     try {
       exchange();
       return true;
     } catch (const platform::Error& e) {
-      fail(e.number() == lonsim::err::Refused ? FlashErrorCode::ConfigurationError : FlashErrorCode::CommunicationLost, value);
+      fail(configuration && e.number() == lonsim::err::Refused ? FlashErrorCode::ConfigurationError
+                                                                : FlashErrorCode::CommunicationLost,
+           value);
       return false;
     }
   };
@@ -261,7 +300,7 @@ void FlashHostDownload::run() {
       if (!announce(HostPhase::Removing, QStringLiteral("Removing the device from the link..."))) return;
       if (!attempt(HostPhase::Removing, [&] {
             d->network->beginStep("RemoveDevice", {d->nid});
-            d->network->removeFromLink(d->nid);
+            d->network->removeFromLink(d->nid, d->downloadDevice->ProgramID(), d->device->DeviceID());
           }))
         return;
       d->removed = true;
@@ -278,7 +317,8 @@ void FlashHostDownload::run() {
         if (!announce(HostPhase::Transferring, QStringLiteral("Transferring the host image..."))) return;
         d->network->beginStep("HostDownload", {d->nid});
         const bool processorB = file.processorCode == 20 || file.processorCode == 36;
-        d->transfer = d->network->beginHostTransfer(d->nid, QFileInfo(file.path).fileName(), file.revision, processorB);
+        d->transfer = d->network->beginHostTransfer(d->nid, QFileInfo(file.path).fileName(), file.revision, processorB,
+                                                    file.image.size(), file.imageCrc());
         d->block = 0;
         d->blocks = static_cast<int>((file.image.size() + step - 1) / step);
         schedule(0);
@@ -328,9 +368,22 @@ void FlashHostDownload::run() {
     }
     case Phase::Add: {
       if (!announce(HostPhase::Adding, QStringLiteral("Adding the device to the link..."))) return;
+      if (d->cancelled) {
+        // On the way to the stop: one try, then the stop whatever came of it.
+        try {
+          d->network->beginStep("AddDevice", {d->nid});
+          d->network->addToLink(d->nid, d->img->ProgramID());
+          d->removed = false;
+          if (d->link) d->link->noteDeviceAdded(d->nid);
+          UpdateStatusLog.raise(HostPhase::Adding);
+        } catch (const platform::Error&) {
+        }
+        next();
+        return;
+      }
       if (!attempt(HostPhase::Adding, [&] {
             d->network->beginStep("AddDevice", {d->nid});
-            d->network->addToLink(d->nid);
+            d->network->addToLink(d->nid, d->img->ProgramID());
           }))
         return;
       d->removed = false;
@@ -372,7 +425,6 @@ void FlashHostDownload::run() {
     }
     case Phase::Stop: {
       d->network->beginStep(QString(), {d->nid});
-      d->stoppedStatus = HostPhase::Transferring;
       d->status = HostPhase::Stopped;
       ++d->generation;
       UpdateStatusLog.raise(HostPhase::Stopped);

@@ -32,8 +32,21 @@
 //    the device's host code).
 //  - Cancel: a device whose transfer has begun is finished (its remaining
 //    phases run, then 14); otherwise the device is put back on the link when
-//    it was taken off, and the component stops: Status 18, StoppedStatus 4,
+//    it was taken off, and the component stops: Status 18, StoppedStatus the
+//    phase it was in at the Cancel (8 removing, 9 adding, ...),
 //    UpdateStatusLog 18. Status is 18 from the Cancel on.
+//  - A listener that raises into the component (its events are raised from
+//    the message loop, where nobody could catch the failure) ends the device:
+//    the device goes back on the link when it was taken off, and the
+//    component stops as after a Cancel (StoppedStatus the phase it was in,
+//    UpdateStatusLog 18).
+//  - A refused save or restore is a ConfigurationError; a refused removal or
+//    addition (a fault, or a program ID or device ID that is not the
+//    device's: removal with the download device's program ID, addition with
+//    ImgFileInfo.ProgramID) is a failure of that phase, CommunicationLost.
+//  - The transfer announces the image's size and CRC; a device whose bytes do
+//    not pass fails the transfer (CommunicationLost, Retry(False) sends it
+//    all again) and its host stays without its application until one passes.
 // The component may be released, or called again, from inside its own events.
 //
 // Faults of the network description acting here: "FlashHostDownload.Setup",
@@ -126,6 +139,7 @@ class FlashHostDownload : public std::enable_shared_from_this<FlashHostDownload>
   void runQuery();
   void run();
   void schedule(int delayMs);
+  void stopAfterListenerFailure();
 };
 
 }  // namespace flashsvc

@@ -11,6 +11,7 @@
 #include "platform/process_state.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cmath>
 #include <vector>
 
@@ -53,12 +54,15 @@ QStringList NeuronIdsOf(const Records& records) {
 // Takes the records one by one through a step of the network: each is
 // announced on state with its 1-based index, then handed to perDevice, which
 // returns false to stop after it. A cancel stops before the next record.
-// Gives the last record taken.
+// Gives the last record taken. The step ends on every way out, a listener
+// that raises included.
 template <class PerDevice>
 std::shared_ptr<DownloadDeviceInfo> RunStep(lonsim::Network& network, const QString& step, const Records& records,
                                             StateEvent& state, DownloadState stateCode, const bool& cancelled,
                                             PerDevice perDevice) {
-  network.beginStep(step, NeuronIdsOf(records));
+  const QStringList ids = NeuronIdsOf(records);
+  const auto endStep = qScopeGuard([&] { network.beginStep(QString(), ids); });
+  network.beginStep(step, ids);
   int index = 0;
   std::shared_ptr<DownloadDeviceInfo> last;
   for (const auto& record : records) {
@@ -68,7 +72,6 @@ std::shared_ptr<DownloadDeviceInfo> RunStep(lonsim::Network& network, const QStr
     state.raise(index, record, stateCode);
     if (!perDevice(index, record)) break;
   }
-  network.beginStep(QString(), NeuronIdsOf(records));
   return last;
 }
 
@@ -207,6 +210,7 @@ void DownloadManager::SaveConfiguration(const std::shared_ptr<DeviceCollection>&
   if (records.empty()) return;
   auto self = shared_from_this();
   running_ = true;
+  const auto notRunning = qScopeGuard([this] { running_ = false; });  // also when a listener raises
   cancelled_ = false;
   auto saveOne = [&](int, const std::shared_ptr<DownloadDeviceInfo>& record) {
     platform::DoEvents();
@@ -236,12 +240,19 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
   auto self = shared_from_this();
   running_ = true;
   cancelled_ = false;
-
-  // The loader takes the network interface's driver for itself.
-  const QString interfaceName = helpers::LonTalkSettings().NetworkInterface();
+  // The loader takes the network interface's driver for itself. Whatever
+  // way the call ends (a listener may raise into it), the driver is closed
+  // and the manager no longer counts as running.
   short handle = -1;
+  const auto release = qScopeGuard([this, &handle] {
+    if (handle >= 0) helpers::ldv_close(handle);
+    handle = -1;
+    running_ = false;
+  });
+  const QString interfaceName = helpers::LonTalkSettings().NetworkInterface();
   const int rc = helpers::ldv_open(interfaceName, handle);
   if (rc != helpers::LDV_OK) {
+    handle = -1;
     NFDCannotOpenDriver.raise();
     for (const auto& record : records) DownloadStatusLog.raise(false, record, DownloadStep::NeuronDownload);
     running_ = false;
@@ -266,7 +277,7 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
       deviceFault = true;
       network->setModeState(nid, 3, 0);
       NLControlStatus.raise(index, QStringLiteral("Information:Download of [%1] to %2 started").arg(fileName, nid));
-      auto transfer = network->beginNeuronTransfer(nid, fileName, nxe.programId, nxe.revision);
+      auto transfer = network->beginNeuronTransfer(nid, fileName, nxe.programId, nxe.revision, nxe.image.size(), nxe.imageCrc());
       const int block = kNeuronWriteBytes;
       const int blocks = static_cast<int>((nxe.image.size() + block - 1) / block);
       int reports = WriteReportsFor(nxeFile.size());
@@ -307,6 +318,7 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
   const auto last =
       RunStep(*network, "NeuronDownload", records, DownloadDeviceState, DownloadState::Transferring, cancelled_, transferOne);
   helpers::ldv_close(handle);
+  handle = -1;
   running_ = false;
   DownloadDeviceState.raise(-1, last, DownloadState::Transferring);
 }

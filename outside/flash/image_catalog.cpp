@@ -1,6 +1,7 @@
 #include "outside/flash/image_catalog.h"
 
 #include "outside/flash/flash_paths.h"
+#include "outside/link/link_service.h"
 #include "outside/lonsim/types.h"
 #include "platform/error.h"
 #include "platform/process_state.h"
@@ -97,6 +98,7 @@ void ImageFileCatalog::setImageFolder(const QString& folder) {
   QString f = folder;
   while (f.size() > 1 && (f.endsWith('/') || f.endsWith('\\'))) f.chop(1);
   platform::RegistryStore().SetString(platform::Hive::HKCU, kSettingsKey, "ImageFolder", f);
+  memo_ = Memo{};
 }
 
 QString ImageFileCatalog::resolve(const QString& fileName) const {
@@ -114,10 +116,15 @@ QString ImageFileCatalog::ProgramDisplayName(const QString& programId, const QSt
 
 std::shared_ptr<CatalogProgramInfo> ImageFileCatalog::ProgramIdInfo(const QString& programId) const {
   const QString id = Normalised(programId);
-  const QHash<QString, QString> programs = ProgramsOf(ImageFolder());
+  const quint64 discovery = linksvc::DiscoveryCount();
+  if (!memo_.valid || memo_.discovery != discovery) memo_ = Memo{true, discovery, ImageFolder(), {}};
+  auto known = memo_.programs.find(id);
+  if (known != memo_.programs.end()) return known.value();
+  const QHash<QString, QString> programs = ProgramsOf(memo_.folder);
   auto it = programs.find(id);
-  if (it == programs.end()) return nullptr;
-  return std::make_shared<CatalogProgramInfo>(id, it.value());
+  auto info = it == programs.end() ? nullptr : std::make_shared<CatalogProgramInfo>(id, it.value());
+  memo_.programs.insert(id, info);
+  return info;
 }
 
 std::shared_ptr<ImgFileInfo> ImageFileCatalog::ImgFileInfoByName(const QString& imgFileName) const {

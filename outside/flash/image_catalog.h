@@ -12,6 +12,7 @@
 // missing or wrong. The file formats are those of image_file.h.
 #include "outside/flash/image_file.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -100,7 +101,10 @@ class ImageFileCatalog {
   // The host-image information of an ".img" file (name in the image folder, or
   // a path); raises as ImageFilesInfoByName.
   std::shared_ptr<ImgFileInfo> ImgFileInfoByName(const QString& imgFileName) const;
-  // Program information when an image set of the folder is for programId; else nothing.
+  // Program information when an image set of the folder is for programId;
+  // else nothing. Asked for every device a discovery finds, it reads the
+  // setting and the folder once per discovery and program ID (a new
+  // discovery, or setImageFolder, reads them again).
   std::shared_ptr<CatalogProgramInfo> ProgramIdInfo(const QString& programId) const;
 
   // The folder used when none was ever set: the demo site's image sets.
@@ -108,6 +112,13 @@ class ImageFileCatalog {
 
  private:
   QString resolve(const QString& fileName) const;
+  struct Memo {
+    bool valid = false;
+    quint64 discovery = 0;
+    QString folder;
+    QHash<QString, std::shared_ptr<CatalogProgramInfo>> programs;  // nothing: no image set for it
+  };
+  mutable Memo memo_;
 };
 
 }  // namespace flashsvc

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <cmath>
 
+namespace jobs {
+
 namespace {
 
 // --- Writing ---------------------------------------------------------------
@@ -336,3 +338,5 @@ QString JobReportText(const Job& job) {
                  .arg(v->Location(), v->DesignFlow(), v->ActualFlow(), v->Pressure());
   return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
+
+}  // namespace jobs

@@ -39,6 +39,8 @@
 #include <QString>
 #include <memory>
 
+namespace jobs {
+
 class Job;
 class JobHeader;
 
@@ -56,3 +58,5 @@ std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QStr
 
 // The text of the job report (Job::CreateReport).
 QString JobReportText(const Job& job);
+
+}  // namespace jobs

@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QSaveFile>
 
+namespace jobs {
+
 // --- Outlets and valves ---------------------------------------------------
 
 void OutletList::setCount(int count) {
   if (count < 0) platform::Raise(platform::err::InvalidProcedureCall);
   while (outlets_.Count() > count) outlets_.Remove(outlets_.Count());
-  while (outlets_.Count() < count) outlets_.Add(std::make_shared<::Outlet>(static_cast<short>(outlets_.Count() + 1)));
+  while (outlets_.Count() < count) outlets_.Add(std::make_shared<jobs::Outlet>(static_cast<short>(outlets_.Count() + 1)));
 }
 
 void WaterData::setValveCount(int count) {
@@ -134,3 +136,5 @@ bool Job::CreateReport() const {
   return WriteAtomically(QDir(folder_).filePath(header_->JobName() + QStringLiteral(" Report.txt")),
                          JobReportText(*this).toUtf8());
 }
+
+}  // namespace jobs

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace jobs {
+
 // One text property: Name() and setName(), kept in Name##_.
 #define PALIX_JOB_TEXT(Name)                                \
  public:                                                    \
@@ -82,12 +84,12 @@ class OutletList {
   // Sizes the list: outlets 1 to count then exist (new ones empty; those
   // above count are dropped). A negative count raises error 5.
   void setCount(int count);
-  std::shared_ptr<::Outlet> Item(int index) const { return outlets_.Item(index); }
+  std::shared_ptr<jobs::Outlet> Item(int index) const { return outlets_.Item(index); }
   auto begin() const { return outlets_.begin(); }
   auto end() const { return outlets_.end(); }
 
  private:
-  platform::IndexedList<std::shared_ptr<::Outlet>> outlets_;
+  platform::IndexedList<std::shared_ptr<jobs::Outlet>> outlets_;
 };
 
 // The inlet row of a series box.
@@ -137,7 +139,7 @@ class JobDevice {
   // The device was found on the live link when it was last added.
   bool IsOnline() const { return isOnline_; }
   void setIsOnline(bool on) { isOnline_ = on; }
-  const std::shared_ptr<::AirBalanceData>& AirBalanceData() const { return airBalance_; }
+  const std::shared_ptr<jobs::AirBalanceData>& AirBalanceData() const { return airBalance_; }
 
  private:
   friend class JobGroup;
@@ -145,7 +147,7 @@ class JobDevice {
   friend class JobDeviceList;
   QString neuronId_, programId_, name_, groupName_;
   bool isVAV_ = false, isOnline_ = false;
-  std::shared_ptr<::AirBalanceData> airBalance_ = std::make_shared<::AirBalanceData>();
+  std::shared_ptr<jobs::AirBalanceData> airBalance_ = std::make_shared<jobs::AirBalanceData>();
 };
 
 using JobDeviceCollection = std::vector<std::shared_ptr<JobDevice>>;
@@ -230,7 +232,7 @@ class Job {
   explicit Job(QString jobsFolder);
 
   const std::shared_ptr<JobHeader>& Header() const { return header_; }
-  const std::shared_ptr<::WaterData>& WaterData() const { return water_; }
+  const std::shared_ptr<jobs::WaterData>& WaterData() const { return water_; }
   const std::shared_ptr<JobDeviceList>& Devices() const { return devices_; }
   const std::shared_ptr<JobGroupList>& Groups() const { return groups_; }
   const QString& JobsFolder() const { return folder_; }
@@ -248,7 +250,9 @@ class Job {
  private:
   QString folder_;
   std::shared_ptr<JobHeader> header_ = std::make_shared<JobHeader>();
-  std::shared_ptr<::WaterData> water_ = std::make_shared<::WaterData>();
+  std::shared_ptr<jobs::WaterData> water_ = std::make_shared<jobs::WaterData>();
   std::shared_ptr<JobDeviceList> devices_ = std::make_shared<JobDeviceList>();
   std::shared_ptr<JobGroupList> groups_ = std::make_shared<JobGroupList>(devices_);
 };
+
+}  // namespace jobs

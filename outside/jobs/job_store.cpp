@@ -9,6 +9,8 @@
 #include <QtDebug>
 #include <optional>
 
+namespace jobs {
+
 bool IsPlainJobName(const QString& name) {
   if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
       name.contains(QLatin1String("..")))
@@ -74,3 +76,5 @@ std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const
     return nullptr;
   }
 }
+
+}  // namespace jobs

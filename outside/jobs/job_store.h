@@ -12,6 +12,8 @@
 #include <QString>
 #include <memory>
 
+namespace jobs {
+
 // True for a name that can stand as a file name in the jobs folder: not
 // empty, no "/" or "\", no "..", no control character.
 bool IsPlainJobName(const QString& name);
@@ -36,3 +38,5 @@ class JobStore {
   // program's warnings, naming the file).
   std::shared_ptr<JobHeader> ReadJobHeader(const QString& jobName, const QString& jobsFolder) const;
 };
+
+}  // namespace jobs

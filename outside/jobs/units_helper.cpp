@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <cmath>
 
+namespace jobs {
+
 namespace {
 
 enum Category { Size = 0, WaterFlow, WaterPressure, Area, Velocity, Airflow, AirDP };
@@ -106,3 +108,5 @@ QString UnitsHelper::ConvertValue(const std::shared_ptr<Job>& job, long category
   const double factor = SavedUnitsPerDisplayUnit(*job, category);
   return NumberText(toSavedJob ? v * factor : v / factor);
 }
+
+}  // namespace jobs

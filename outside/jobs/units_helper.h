@@ -28,6 +28,8 @@
 #include <QString>
 #include <memory>
 
+namespace jobs {
+
 class Job;
 
 class UnitsHelper {
@@ -49,3 +51,5 @@ class UnitsHelper {
   // unknown category).
   static double SavedUnitsPerDisplayUnit(const Job& job, long category);
 };
+
+}  // namespace jobs

@@ -8,7 +8,9 @@
 #include "platform/error.h"
 #include "platform/process_state.h"
 
+#include <QHash>
 #include <QSet>
+#include <map>
 
 namespace linksvc {
 
@@ -22,6 +24,9 @@ constexpr int kServerSearchMs = 300;
 // The link's database takes this long to note a removal or an addition
 // after the device answered.
 constexpr int kConfirmMs = 40;
+// A queued removal or addition is asked again this often, this many times.
+constexpr int kQueuedRetryMs = 1000;
+constexpr int kQueuedAttempts = 120;
 
 struct Identity {
   QString neuronId, programId, deviceId, name;
@@ -31,10 +36,10 @@ Identity IdentityOf(const lonsim::Device& d) { return {d.neuronId, d.programId, 
 
 // Takes a device back onto the link (a new device ID). A device without an
 // application stays applicationless: joining the link gives it none.
-void BringBack(lonsim::Network& network, const QString& nid) {
+void BringBack(lonsim::Network& network, const QString& nid, const QString& programId = QString()) {
   const lonsim::Device* before = network.findDevice(nid);
   const bool applicationless = before && before->mode == 3;
-  network.addToLink(nid);
+  network.addToLink(nid, programId);
   if (applicationless) network.setModeState(nid, 3, 0);
 }
 
@@ -111,17 +116,23 @@ struct LinkManager::Impl {
   long linkState = kClosed;
   long serverMode = 0;
   quint64 generation = 0;  // a new discovery or a close ends the running one
-  QStringList found;
-  QSet<QString> foundSet;
+  // The link's device list in the order found: a removal takes constant
+  // time, so a run that removes and adds back every device stays linear.
+  std::map<quint64, QString> found;
+  QHash<QString, quint64> foundAt;
+  quint64 nextFound = 0;
+  platform::Subscription stepSubscription;
 
   void addFound(const QString& nid) {
-    if (foundSet.contains(nid)) return;
-    foundSet.insert(nid);
-    found.append(nid);
+    if (foundAt.contains(nid)) return;
+    foundAt.insert(nid, nextFound);
+    found.emplace(nextFound++, nid);
   }
   void removeFound(const QString& nid) {
-    if (!foundSet.remove(nid)) return;
-    found.removeOne(nid);
+    auto it = foundAt.find(nid);
+    if (it == foundAt.end()) return;
+    found.erase(it.value());
+    foundAt.erase(it);
   }
 };
 
@@ -132,6 +143,7 @@ struct LinkManager::Discovery {
   QStringList candidates;
   int next = 0;
   int announced = 0;
+  QString domain;      // the domain the link uses (LonTalkSettings.DomainID)
   QStringList strays;  // devices found off the link (mode 1)
   int nextStray = 0;
 };
@@ -151,7 +163,7 @@ LinkManager::~LinkManager() {
 std::shared_ptr<lonsim::Network> LinkManager::network() const { return d->network; }
 QStringList LinkManager::foundDevices() const {
   QStringList out;
-  for (const QString& nid : d->found) {
+  for (const auto& [at, nid] : d->found) {
     const lonsim::Device* dev = d->network->findDevice(nid);
     if (dev && dev->onLink) out << nid;
   }
@@ -191,6 +203,7 @@ void LinkManager::Open(long /*options*/) {
     return;
   }
   d->network->useInterface(ni->name);
+  watchLinkStatusFault();
   d->interfaceName = ni->name;
   d->localNid = ni->localNeuronId.toUpper();
   d->handle = handle;
@@ -259,6 +272,39 @@ void LinkManager::DeviceRevision(const std::shared_ptr<LinkDevice>& device, QStr
   if (d->network->queryStatus(nid)) revision = d->network->findDevice(nid)->firmwareRevision;
 }
 
+// The network description's timed link-status fault: reported on the
+// listener when it comes into force while the link is open.
+void LinkManager::watchLinkStatusFault() {
+  const lonsim::ServiceFaults& faults = d->network->serviceFaults();
+  if (!faults.linkStatus.configured) return;
+  std::weak_ptr<LinkManager> weak = weak_from_this();
+  auto report = [weak](std::int64_t at) {
+    auto self = weak.lock();
+    if (!self) return;
+    const std::int64_t delay = std::max<std::int64_t>(0, at - platform::CurrentClock().elapsedMs());
+    self->post(static_cast<int>(delay), [](LinkManager& link) {
+      if (!link.d->open) return;
+      const lonsim::ServiceFaults& f = link.d->network->serviceFaults();
+      auto listener = link.listener_;
+      listener->LinkStatus.raise(f.linkStatusLevel, f.linkStatusText);
+    });
+  };
+  const std::int64_t at = d->network->startOf(faults.linkStatus);
+  if (at >= 0) {
+    if (!d->network->inForce(faults.linkStatus) && at < platform::CurrentClock().elapsedMs()) return;  // over already
+    report(at);
+    return;
+  }
+  d->stepSubscription = d->network->StepBegun.subscribe([weak, report](const QString& step) {
+    auto self = weak.lock();
+    if (!self) return;
+    const lonsim::ServiceFaults::Timed& t = self->d->network->serviceFaults().linkStatus;
+    if (step != t.fromStep) return;
+    self->d->stepSubscription.reset();  // once
+    report(self->d->network->startOf(t));
+  });
+}
+
 // --- Servers -------------------------------------------------------------------
 
 void LinkManager::FindServers(bool /*keep*/) {
@@ -267,7 +313,7 @@ void LinkManager::FindServers(bool /*keep*/) {
   if (!d->open) return;
   platform::Sleep(kServerSearchMs + static_cast<int>(d->network->channel().transferMs(16)));
   const lonsim::NetworkInterface* ni = d->network->findInterface(d->interfaceName);
-  if (ni && ni->serverMode) {
+  if (ni && ni->serverMode && !d->network->serverLost()) {
     bool support = false;
     auto listener = listener_;
     auto self = shared_from_this();
@@ -276,7 +322,7 @@ void LinkManager::FindServers(bool /*keep*/) {
   }
   const lonsim::ServiceFaults& faults = d->network->serviceFaults();
   std::weak_ptr<LinkManager> weak = weak_from_this();
-  if (faults.serverAppears) {
+  if (faults.serverAppears && !d->network->serverLost()) {
     const bool permanent = faults.serverPermanent;
     Post(0, [weak, permanent] {
       auto self = weak.lock();
@@ -336,9 +382,12 @@ void LinkManager::StartDiscovery(bool /*serverFound*/, long mode, bool& started)
   auto run = std::make_shared<Discovery>();
   run->generation = ++d->generation;
   run->mode = mode;
+  // Devices installed in another domain are not on this link.
+  run->domain = helpers::LonTalkSettings().DomainID();
   for (const lonsim::Device* dev : d->network->devices())
-    if (dev->onLink) run->candidates << dev->neuronId;
+    if (dev->onLink && dev->inDomain(run->domain)) run->candidates << dev->neuronId;
   d->linkState = kDiscovering;
+  NoteDiscoveryStarted();
   started = true;
   post(0, [run](LinkManager& link) { link.discoveryStep(run); });
 }
@@ -388,7 +437,7 @@ void LinkManager::discoveryStep(const std::shared_ptr<Discovery>& run) {
   if (run->mode != 1) return;
   // Devices that answer but have left the link's database come back.
   for (const lonsim::Device* dev : d->network->devices())
-    if (!dev->onLink && dev->kind == 1 && dev->answering()) run->strays << dev->neuronId;
+    if (!dev->onLink && dev->kind == 1 && dev->inDomain(run->domain) && dev->answering()) run->strays << dev->neuronId;
   if (!run->strays.isEmpty()) post(0, [run](LinkManager& link) { link.strayStep(run); });
 }
 
@@ -420,7 +469,7 @@ void LinkManager::strayStep(const std::shared_ptr<Discovery>& run) {
 
 // --- Removing and adding devices -------------------------------------------------
 
-void LinkManager::RemoveLinkDevice(const QString& neuronId, const QString& /*programId*/, const QString& /*deviceId*/,
+void LinkManager::RemoveLinkDevice(const QString& neuronId, const QString& programId, const QString& deviceId,
                                    bool& accepted) {
   accepted = false;
   if (!d->open) return;
@@ -428,22 +477,37 @@ void LinkManager::RemoveLinkDevice(const QString& neuronId, const QString& /*pro
   if (!dev || !dev->onLink) return;
   const QString nid = dev->neuronId;
   d->network->beginStep("RemoveDevice", {nid});
+  accepted = tryQueued([nid, programId, deviceId](LinkManager& link) {
+    link.d->network->removeFromLink(nid, programId, deviceId);
+    link.noteDeviceRemoved(nid);
+  });
+}
+
+// Runs a removal or an addition now; a device that does not answer keeps it
+// queued, asked again every second while the link stays open (so a device
+// restarting after a load is confirmed once it answers, one that never
+// answers is never confirmed). False when the device refused it.
+bool LinkManager::tryQueued(const std::function<void(LinkManager&)>& request, int attempt) {
   try {
-    d->network->removeFromLink(nid);
+    request(*this);
+    return true;
   } catch (const platform::Error& e) {
-    // A device that does not answer stays queued and is never confirmed.
-    accepted = e.number() == lonsim::err::NoAnswer;
-    return;
+    if (e.number() != lonsim::err::NoAnswer) return false;
   }
-  accepted = true;
-  noteDeviceRemoved(nid);
+  if (attempt < kQueuedAttempts) {
+    const quint64 generation = d->generation;
+    post(kQueuedRetryMs, [request, attempt, generation](LinkManager& link) {
+      if (link.d->open && link.d->generation == generation) link.tryQueued(request, attempt + 1);
+    });
+  }
+  return true;
 }
 
 void LinkManager::AddLinkDevice(const QString& neuronId, const QString& programId, bool& accepted) {
   AddLinkDeviceAt(neuronId, programId, QString(), QString(), accepted);
 }
 
-void LinkManager::AddLinkDeviceAt(const QString& neuronId, const QString& /*programId*/, const QString& location1,
+void LinkManager::AddLinkDeviceAt(const QString& neuronId, const QString& programId, const QString& location1,
                                   const QString& location2, bool& accepted) {
   accepted = false;
   if (!d->open) return;
@@ -454,12 +518,14 @@ void LinkManager::AddLinkDeviceAt(const QString& neuronId, const QString& /*prog
   if (!location2.isEmpty()) dev->location[1] = location2;
   if (!dev->onLink) {
     d->network->beginStep("AddDevice", {nid});
-    try {
-      BringBack(*d->network, nid);
-    } catch (const platform::Error& e) {
-      accepted = e.number() == lonsim::err::NoAnswer;
-      return;
-    }
+    accepted = tryQueued([nid, programId](LinkManager& link) {
+      if (link.d->network->findDevice(nid)->onLink) return;  // added meanwhile
+      BringBack(*link.d->network, nid, programId);
+      link.noteDeviceAdded(nid);
+    });
+    return;
+  } else if (!programId.isEmpty() && QString(programId).remove('-').compare(dev->programId, Qt::CaseInsensitive) != 0) {
+    return;  // a device on the link under another program
   }
   accepted = true;
   noteDeviceAdded(nid);

@@ -33,7 +33,10 @@
 //    False when it refuses or is unknown); the confirmation comes on the
 //    message loop: DeviceRemovedFromLink, or OnDeviceModified with the
 //    device's new device ID. A device that does not answer is accepted and
-//    never confirmed.
+//    asked again every second (for two minutes, while the link stays open):
+//    one restarting after an image load is confirmed once it answers, one
+//    that never answers is never confirmed. A program ID or device ID that
+//    is not the device's is refused (accepted False).
 // Link states (LinkState): 0 closed, 2 open, 5 discovering, 6 discovered,
 // 7 taking back devices found during a discovery.
 //
@@ -42,13 +45,20 @@
 // DeviceEntry reach every device in the link's database (the devices of the
 // network that are on the link).
 //
+// Discovery sees only the devices of the domain the LonTalk settings name
+// (DomainID, read at StartDiscovery); a device whose description names no
+// domain is in every one.
+//
 // Faults of the network description act here: service failures
 // "LinkManager.Open", "LinkManager.IsReady", "LinkManager.FindServers",
 // "LinkManager.StartDiscovery", "LinkManager.Close" raise their number and
 // description; "LinkManager.Discovery" breaks a discovery off after its first
 // device with LinkStatus level -1 and the description; linkNotReady makes
 // IsReady answer False; discoveryNeverEnds keeps LinkDiscovered from coming;
-// serverAppears / serverPermanent / serverInstalling (see above); a device's
+// serverAppears / serverPermanent / serverInstalling (see above), while the
+// timed serverLost is in force no server is found; the timed linkStatus is
+// raised as LinkStatus(level, text) when it comes into force while the link
+// is open; a device's
 // refusesRemove / refusesAdd and stopsAnswering (steps "RemoveDevice",
 // "AddDevice").
 #include "outside/link/link_device.h"
@@ -229,6 +239,8 @@ class LinkManager : public std::enable_shared_from_this<LinkManager> {
   void discoveryStep(const std::shared_ptr<Discovery>& run);
   void strayStep(const std::shared_ptr<Discovery>& run);
   void post(int delayMs, std::function<void(LinkManager&)> fn);
+  void watchLinkStatusFault();
+  bool tryQueued(const std::function<void(LinkManager&)>& request, int attempt = 0);
   void raiseLinkEvent(int which, const QString& neuronId);
   std::unique_ptr<Impl> d;
   std::shared_ptr<LinkManagerListener> listener_;

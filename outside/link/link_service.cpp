@@ -32,7 +32,14 @@ const platform::state::Registration kEntriesState(
       g_entriesOwner.reset();
     });
 
+quint64 g_discoveries = 0;
+const platform::state::Registration kDiscoveriesState(
+    "link discovery count", platform::state::Kind::Reset, [] { return g_discoveries != 0; }, [] { g_discoveries = 0; });
+
 }  // namespace
+
+quint64 DiscoveryCount() { return g_discoveries; }
+void NoteDiscoveryStarted() { ++g_discoveries; }
 
 std::shared_ptr<DirectoryEntry> EntryFor(const std::shared_ptr<lonsim::Network>& network, const QString& neuronId) {
   if (g_entriesOwner.lock() != network) {

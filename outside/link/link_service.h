@@ -3,6 +3,7 @@
 // service faults, the device directory's entry objects and safe delivery of
 // events from the message loop.
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,11 @@ std::shared_ptr<DirectoryEntry> EntryFor(const std::shared_ptr<lonsim::Network>&
 
 // The location text (index 0 or 1) the network gives the device, "" when none.
 QString KnownLocation(const QString& neuronId, int index);
+
+// How many discoveries the live links of this process have started (what
+// is read once per discovery goes stale when this changes).
+quint64 DiscoveryCount();
+void NoteDiscoveryStarted();
 
 // Runs fn on the message loop after delayMs. A failure raised by fn (an
 // event listener's) is reported with qWarning and goes no further.

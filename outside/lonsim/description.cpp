@@ -147,19 +147,32 @@ NetworkInterface ReadInterface(const Reader& r, const QJsonObject& o, const QStr
   return ni;
 }
 
+std::int64_t SecondsMs(const Reader& r, const QJsonObject& o, const char* key, const QString& path, std::int64_t def) {
+  if (!r.has(o, key)) return def;
+  return static_cast<std::int64_t>(r.number(o, key, path, 0, 0, 86400.0 * 365) * 1000.0 + 0.5);
+}
+
+QString ReadStep(const Reader& r, const QJsonObject& o, const QString& path, bool required) {
+  const QString step = r.text(o, required ? "step" : "fromStep", path, QString(), required);
+  if (!(step.isEmpty() && !required) && !kSteps.contains(step))
+    r.fail(Reader::at(path, QLatin1String(required ? "step" : "fromStep")),
+           QStringLiteral("\"%1\" is not a download step (%2)").arg(step.left(40), kSteps.join(", ")));
+  return step;
+}
+
 void ReadDeviceFaults(const Reader& r, const QJsonObject& o, const QString& path, DeviceFaults* f) {
   if (r.has(o, "stopsAnswering")) {
     const QString p = Reader::at(path, QStringLiteral("stopsAnswering"));
     const QJsonObject s = r.object(o.value(QLatin1String("stopsAnswering")), p);
-    f->stopsAnsweringStep = r.text(s, "step", p, QString(), true);
-    if (!kSteps.contains(f->stopsAnsweringStep))
-      r.fail(Reader::at(p, QStringLiteral("step")),
-             QStringLiteral("\"%1\" is not a download step (%2)").arg(f->stopsAnsweringStep.left(40), kSteps.join(", ")));
     const QString when = r.text(s, "when", p, QStringLiteral("before"));
-    if (when != QLatin1String("before") && when != QLatin1String("during"))
-      r.fail(Reader::at(p, QStringLiteral("when")), QStringLiteral("expected \"before\" or \"during\""));
+    if (when != QLatin1String("before") && when != QLatin1String("during") && when != QLatin1String("after"))
+      r.fail(Reader::at(p, QStringLiteral("when")), QStringLiteral("expected \"before\", \"during\" or \"after\""));
+    const bool after = when == QLatin1String("after");
+    f->stopsAnsweringStep = after && !r.has(s, "step") ? QString() : ReadStep(r, s, p, true);
     f->stopsAnsweringDuring = when == QLatin1String("during");
     f->stopsAnsweringAtBlock = r.integer(s, "atBlock", p, 0, 0, 1 << 24);
+    f->stopsAnsweringAfterMs = after ? SecondsMs(r, s, "afterSeconds", p, 0) : -1;
+    f->recoversAfterMs = SecondsMs(r, s, "recoversAfterSeconds", p, -1);
   }
   f->refusesRemove = r.boolean(o, "refusesRemove", path, false);
   f->refusesAdd = r.boolean(o, "refusesAdd", path, false);
@@ -198,6 +211,14 @@ Device ReadDevice(const Reader& r, const QJsonObject& o, const QString& path) {
   d.onLink = r.boolean(o, "onLink", path, true);
   d.answers = r.boolean(o, "answers", path, true);
   d.firmwareRevision = r.text(o, "firmwareRevision", path);
+  if (r.has(o, "domain")) {
+    const QString domain = r.text(o, "domain", path).trimmed().toUpper();
+    QByteArray bytes;
+    if (domain.size() > 12 || !HexToBytes(domain, &bytes))
+      r.fail(Reader::at(path, QStringLiteral("domain")), QStringLiteral("expected 0 to 6 bytes in hexadecimal digits"));
+    d.domain = domain;
+  }
+  d.resetMs = r.integer(o, "resetMs", path, 2000, 0, 600000);
   if (r.has(o, "location")) {
     const QString p = Reader::at(path, QStringLiteral("location"));
     const QJsonArray a = r.array(o.value(QLatin1String("location")), p);
@@ -224,6 +245,7 @@ Device ReadDevice(const Reader& r, const QJsonObject& o, const QString& path) {
     host.locked = r.boolean(h, "locked", p, false);
     host.hostCode = r.integer(h, "hostCode", p, 0, 0, 0xFFFF);
     host.imageName = r.text(h, "imageName", p);
+    host.running = r.boolean(h, "running", p, true);
     d.host = host;
   }
   if (r.has(o, "configProperties")) {
@@ -308,6 +330,23 @@ ServiceFaults ReadServiceFaults(const Reader& r, const QJsonObject& o, const QSt
   f.serverAppears = r.boolean(o, "serverAppears", path, false);
   f.serverPermanent = r.boolean(o, "serverPermanent", path, false);
   f.serverInstalling = r.boolean(o, "serverInstalling", path, false);
+  auto timed = [&](const char* key, ServiceFaults::Timed* t) -> QJsonObject {
+    if (!r.has(o, key)) return {};
+    const QString p = Reader::at(path, QLatin1String(key));
+    const QJsonObject s = r.object(o.value(QLatin1String(key)), p);
+    t->configured = true;
+    t->fromStep = ReadStep(r, s, p, false);
+    t->afterMs = SecondsMs(r, s, "afterSeconds", p, 0);
+    t->forMs = SecondsMs(r, s, "recoversAfterSeconds", p, -1);
+    return s;
+  };
+  timed("serverLost", &f.serverLost);
+  const QJsonObject ls = timed("linkStatus", &f.linkStatus);
+  if (f.linkStatus.configured) {
+    const QString p = Reader::at(path, QStringLiteral("linkStatus"));
+    f.linkStatusLevel = r.integer(ls, "level", p, -1, -0x7FFFFFFF, 0x7FFFFFFF);
+    f.linkStatusText = r.text(ls, "text", p);
+  }
   return f;
 }
 
@@ -417,6 +456,8 @@ QJsonObject DeviceToJson(const Device& d) {
   o["onLink"] = d.onLink;
   o["answers"] = d.answers;
   o["firmwareRevision"] = d.firmwareRevision;
+  if (d.domain) o["domain"] = *d.domain;
+  if (d.resetMs != 2000) o["resetMs"] = d.resetMs;
   if (!d.location[0].isEmpty() || !d.location[1].isEmpty()) o["location"] = QJsonArray{d.location[0], d.location[1]};
   if (!d.image.name.isEmpty() || d.image.size != 0)
     o["image"] = QJsonObject{{"name", d.image.name},
@@ -425,7 +466,8 @@ QJsonObject DeviceToJson(const Device& d) {
   if (d.host)
     o["host"] = QJsonObject{{"hardwareModel", d.host->hardwareModel}, {"revisionA", d.host->revisionA},
                             {"revisionB", d.host->revisionB},         {"locked", d.host->locked},
-                            {"hostCode", d.host->hostCode},           {"imageName", d.host->imageName}};
+                            {"hostCode", d.host->hostCode},           {"imageName", d.host->imageName},
+                            {"running", d.host->running}};
   if (d.vav)
     o["vav"] = QJsonObject{{"trueFlowGain", d.vav->trueFlowGain}, {"trueFlowOffset", d.vav->trueFlowOffset},
                            {"fullOpenFlow", d.vav->fullOpenFlow}, {"demandPercent", d.vav->demandPercent},
@@ -447,10 +489,15 @@ QJsonObject DeviceToJson(const Device& d) {
   o["networkVariables"] = nvs;
   const DeviceFaults& f = d.faults;
   QJsonObject fo;
-  if (!f.stopsAnsweringStep.isEmpty())
-    fo["stopsAnswering"] = QJsonObject{{"step", f.stopsAnsweringStep},
-                                       {"when", f.stopsAnsweringDuring ? "during" : "before"},
-                                       {"atBlock", f.stopsAnsweringAtBlock}};
+  if (!f.stopsAnsweringStep.isEmpty() || f.stopsAnsweringAfterMs >= 0) {
+    const bool after = f.stopsAnsweringAfterMs >= 0;
+    QJsonObject so{{"when", after ? "after" : f.stopsAnsweringDuring ? "during" : "before"},
+                   {"atBlock", f.stopsAnsweringAtBlock}};
+    if (!f.stopsAnsweringStep.isEmpty()) so["step"] = f.stopsAnsweringStep;
+    if (after) so["afterSeconds"] = double(f.stopsAnsweringAfterMs) / 1000.0;
+    if (f.recoversAfterMs >= 0) so["recoversAfterSeconds"] = double(f.recoversAfterMs) / 1000.0;
+    fo["stopsAnswering"] = so;
+  }
   if (f.refusesRemove) fo["refusesRemove"] = true;
   if (f.refusesAdd) fo["refusesAdd"] = true;
   if (f.saveConfigFails) fo["saveConfigFails"] = true;
@@ -475,6 +522,19 @@ QJsonObject ServiceFaultsToJson(const ServiceFaults& f) {
   if (f.serverAppears) o["serverAppears"] = true;
   if (f.serverPermanent) o["serverPermanent"] = true;
   if (f.serverInstalling) o["serverInstalling"] = true;
+  auto timed = [](const ServiceFaults::Timed& t) {
+    QJsonObject so{{"afterSeconds", double(t.afterMs) / 1000.0}};
+    if (!t.fromStep.isEmpty()) so["fromStep"] = t.fromStep;
+    if (t.forMs >= 0) so["recoversAfterSeconds"] = double(t.forMs) / 1000.0;
+    return so;
+  };
+  if (f.serverLost.configured) o["serverLost"] = timed(f.serverLost);
+  if (f.linkStatus.configured) {
+    QJsonObject so = timed(f.linkStatus);
+    so["level"] = static_cast<double>(f.linkStatusLevel);
+    so["text"] = f.linkStatusText;
+    o["linkStatus"] = so;
+  }
   return o;
 }
 

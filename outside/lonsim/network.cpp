@@ -98,6 +98,11 @@ Network::Network(Loaded&& loaded)
       extra_(std::move(loaded.extra)) {
   for (Device& d : loaded.devices) devices_.append(std::make_shared<Device>(std::move(d)));
   reindex();
+  loadedMs_ = NowMs();
+  // "Stops answering after" with no step counts from now.
+  for (const auto& d : devices_)
+    if (d->faults.stopsAnsweringStep.isEmpty() && d->faults.stopsAnsweringAfterMs >= 0)
+      d->quietFor(loadedMs_ + d->faults.stopsAnsweringAfterMs, d->faults.recoversAfterMs);
 }
 
 Network::~Network() = default;
@@ -196,9 +201,15 @@ void Network::save(const QString& neuronId) {
       top = doc.object();
     } else {
       // Someone damaged the file: keep it aside rather than overwrite it.
-      const QString aside =
+      // A name no earlier damaged copy has; a copy that cannot be moved
+      // aside is not overwritten either.
+      const QString stem =
           filePath_ + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-      QFile::rename(filePath_, aside);
+      QString aside = stem;
+      for (int n = 2; QFileInfo::exists(aside); ++n) aside = stem + QStringLiteral("-%1").arg(n);
+      if (!QFile::rename(filePath_, aside))
+        platform::Raise(platform::err::PathFileAccess,
+                        QStringLiteral("Path/File access error: %1 could not be read and could not be kept aside").arg(filePath_));
       qWarning().noquote() << QStringLiteral("%1 could not be read; it was kept as %2 and written anew").arg(filePath_, aside);
       whole = true;
     }
@@ -332,7 +343,40 @@ DeviceFaults& Network::deviceFaults(const QString& neuronId) { return require(ne
 void Network::setAnswering(const QString& neuronId, bool answering) {
   Device& d = require(neuronId);
   d.runtime.silenced = !answering;
-  if (answering) d.answers = true;
+  if (answering) {
+    d.answers = true;
+    d.quietFor(-1, -1);
+  }
+}
+
+void Network::silence(Device& d) {
+  d.runtime.stepFaultFired = true;
+  if (d.faults.recoversAfterMs >= 0) d.quietFor(NowMs(), d.faults.recoversAfterMs);
+  else d.runtime.silenced = true;
+}
+
+void Network::appendTrace(TraceEntry entry) {
+  // The oldest entries go a batch at a time, which keeps appending cheap.
+  if (trace_.size() >= 2 * qsizetype(traceLimit_)) trace_.remove(0, trace_.size() - traceLimit_);
+  trace_.append(std::move(entry));
+}
+
+std::int64_t Network::startOf(const ServiceFaults::Timed& f) const {
+  if (!f.configured) return -1;
+  std::int64_t from = loadedMs_;
+  if (!f.fromStep.isEmpty()) {
+    auto it = stepBegunMs_.find(f.fromStep);
+    if (it == stepBegunMs_.end()) return -1;
+    from = it.value();
+  }
+  return from + std::max<std::int64_t>(0, f.afterMs);
+}
+
+bool Network::inForce(const ServiceFaults::Timed& f) const {
+  const std::int64_t start = startOf(f);
+  if (start < 0) return false;
+  const std::int64_t now = NowMs();
+  return now >= start && (f.forMs < 0 || now < start + f.forMs);
 }
 
 void Network::beginStep(const QString& step, const QStringList& neuronIds) {
@@ -343,12 +387,18 @@ void Network::beginStep(const QString& step, const QStringList& neuronIds) {
     for (const QString& nid : neuronIds)
       if (Device* d = editDevice(nid)) targets.append(d);
   }
+  const std::int64_t now = NowMs();
   for (Device* d : targets) {
     d->runtime.step = step;
     d->runtime.stepMessages = 0;
-    if (!step.isEmpty() && d->faults.stopsAnsweringStep == step && !d->faults.stopsAnsweringDuring)
-      d->runtime.silenced = true;
+    d->runtime.stepFaultFired = false;
+    if (step.isEmpty() || d->faults.stopsAnsweringStep != step || d->faults.stopsAnsweringDuring) continue;
+    if (d->faults.stopsAnsweringAfterMs >= 0) d->quietFor(now + d->faults.stopsAnsweringAfterMs, d->faults.recoversAfterMs);
+    else silence(*d);
   }
+  if (step.isEmpty()) return;
+  if (!stepBegunMs_.contains(step)) stepBegunMs_.insert(step, now);
+  StepBegun.raise(step);
 }
 
 // ---------------------------------------------------------------------------
@@ -369,7 +419,7 @@ void Network::noteStepMessage(Device& d) {
   const QString& step = d.runtime.step;
   if (step.isEmpty() || step != d.faults.stopsAnsweringStep || !d.faults.stopsAnsweringDuring) return;
   if (step == kNeuronStep || step == kHostStep) return;  // decided by the transfer's block
-  if (d.runtime.stepMessages >= 1) d.runtime.silenced = true;
+  if (d.runtime.stepMessages >= 1 && !d.runtime.stepFaultFired) silence(d);
 }
 
 bool Network::exchangeQuiet(Device& d, const QString& kind, const QString& detail, int requestBytes,
@@ -383,7 +433,7 @@ bool Network::exchangeQuiet(Device& d, const QString& kind, const QString& detai
   t.detail = detail;
   t.bytes = requestBytes;
   t.answered = d.answering();
-  trace_.append(t);
+  appendTrace(t);
   pace(requestBytes);
   if (!t.answered) {
     paceMs(timeoutMs >= 0 ? timeoutMs : noAnswerTimeoutMs_);
@@ -420,7 +470,7 @@ std::optional<QByteArray> Network::sendExplicit(const QByteArray& request) {
     t.kind = QStringLiteral("Explicit");
     t.detail = QStringLiteral("not sent: ") + why;
     t.bytes = static_cast<int>(request.size());
-    trace_.append(t);
+    appendTrace(t);
     return std::nullopt;
   }
   const auto response = sendExplicit(*decoded);
@@ -444,7 +494,7 @@ std::optional<ExplicitResponse> Network::sendExplicit(const ExplicitRequest& req
     t.neuronId = nid;
     t.detail = request.addressMode() == addressing::NeuronId ? detail : detail + QStringLiteral(", addressing mode %1").arg(request.addressMode());
     t.bytes = size;
-    trace_.append(t);
+    appendTrace(t);
     pace(size);
     if (!needsAnswer) return ExplicitResponse{};
     paceMs(request.noAnswerTimeoutMs());
@@ -583,49 +633,65 @@ void Network::writeConfigProperties(const QString& neuronId, const QList<QPair<i
 }
 
 namespace {
-// Applies a "stops answering" fault of the step an operation belongs to.
-void StepFaultBefore(Device& d, const QString& defaultStep) {
+bool StepFault(const Device& d, const QString& defaultStep, bool during) {
   const QString step = d.runtime.step.isEmpty() ? defaultStep : d.runtime.step;
-  if (d.faults.stopsAnsweringStep == step && !d.faults.stopsAnsweringDuring) d.runtime.silenced = true;
+  return d.faults.stopsAnsweringStep == step && d.faults.stopsAnsweringDuring == during &&
+         d.faults.stopsAnsweringAfterMs < 0 && !d.runtime.stepFaultFired;
 }
-void StepFaultDuring(Device& d, const QString& defaultStep) {
-  const QString step = d.runtime.step.isEmpty() ? defaultStep : d.runtime.step;
-  if (d.faults.stopsAnsweringStep == step && d.faults.stopsAnsweringDuring) d.runtime.silenced = true;
+bool SameProgramId(const QString& a, const QString& b) {
+  return QString(a).remove('-').compare(QString(b).remove('-'), Qt::CaseInsensitive) == 0;
+}
+// Why a device cannot have its configuration saved or restored ("" when it can).
+QString NotConfigured(const Device& d) {
+  if (d.mode == 3 || d.mode == 15) return QStringLiteral("applicationless");
+  if (d.mode == 2) return QStringLiteral("unconfigured");
+  if (d.mode == 6) return QStringLiteral("hard offline");
+  if (d.mode != 4 || d.subMode != 0) return QStringLiteral("offline");
+  return QString();
 }
 }  // namespace
 
-void Network::removeFromLink(const QString& neuronId) {
+void Network::removeFromLink(const QString& neuronId, const QString& programId, const QString& deviceId) {
   Device& d = require(neuronId);
-  StepFaultBefore(d, QStringLiteral("RemoveDevice"));
+  if (StepFault(d, QStringLiteral("RemoveDevice"), false)) silence(d);
   exchange(d, QStringLiteral("Remove"), QString(), 3, 1);
   if (d.faults.refusesRemove)
     platform::Raise(err::Refused, QStringLiteral("Device %1 refused to be removed").arg(Pairs(d.neuronId)));
+  if (!programId.isEmpty() && !SameProgramId(programId, d.programId))
+    platform::Raise(err::Refused, QStringLiteral("Device %1 runs program %2, not %3: it was not removed")
+                                      .arg(Pairs(d.neuronId), d.programId, programId));
+  if (!deviceId.isEmpty() && deviceId.compare(d.deviceId, Qt::CaseInsensitive) != 0)
+    platform::Raise(err::Refused, QStringLiteral("Device %1 has device ID %2, not %3: it was not removed")
+                                      .arg(Pairs(d.neuronId), d.deviceId, deviceId));
   d.onLink = false;
   d.mode = 2;
   d.subMode = 0;
-  StepFaultDuring(d, QStringLiteral("RemoveDevice"));
+  if (StepFault(d, QStringLiteral("RemoveDevice"), true)) silence(d);
   changed(d.neuronId);
 }
 
-QString Network::addToLink(const QString& neuronId) {
+QString Network::addToLink(const QString& neuronId, const QString& programId) {
   Device& d = require(neuronId);
-  StepFaultBefore(d, QStringLiteral("AddDevice"));
+  if (StepFault(d, QStringLiteral("AddDevice"), false)) silence(d);
   exchange(d, QStringLiteral("Add"), QString(), 16, 1);
   if (d.faults.refusesAdd)
     platform::Raise(err::Refused, QStringLiteral("Device %1 refused to be added").arg(Pairs(d.neuronId)));
+  if (!programId.isEmpty() && !SameProgramId(programId, d.programId))
+    platform::Raise(err::Refused, QStringLiteral("Device %1 runs program %2, not %3: it was not added")
+                                      .arg(Pairs(d.neuronId), d.programId, programId));
   d.onLink = true;
   d.mode = 4;
   d.subMode = 0;
   d.deviceId = newDeviceId();
   byDeviceId_.insert(d.deviceId.toUpper(), &d);
-  StepFaultDuring(d, QStringLiteral("AddDevice"));
+  if (StepFault(d, QStringLiteral("AddDevice"), true)) silence(d);
   changed(d.neuronId);
   return d.deviceId;
 }
 
 ConfigSnapshot Network::saveConfiguration(const QString& neuronId) {
   Device& d = require(neuronId);
-  StepFaultBefore(d, QStringLiteral("SaveConfig"));
+  if (StepFault(d, QStringLiteral("SaveConfig"), false)) silence(d);
   ConfigSnapshot snap;
   snap.neuronId = d.neuronId;
   bool first = true;
@@ -634,7 +700,9 @@ ConfigSnapshot Network::saveConfiguration(const QString& neuronId) {
              static_cast<int>(value.size()));
     if (d.faults.saveConfigFails)
       platform::Raise(err::Refused, QStringLiteral("Device %1 failed to save its configuration").arg(Pairs(d.neuronId)));
-    if (first) StepFaultDuring(d, QStringLiteral("SaveConfig"));
+    if (const QString why = NotConfigured(d); !why.isEmpty())
+      platform::Raise(err::Refused, QStringLiteral("Device %1 is %2: its configuration cannot be saved").arg(Pairs(d.neuronId), why));
+    if (first && StepFault(d, QStringLiteral("SaveConfig"), true)) silence(d);
     first = false;
   };
   if (d.configProperties.isEmpty() && d.networkVariables.isEmpty()) step(0, QByteArray(), "none");
@@ -652,14 +720,16 @@ ConfigSnapshot Network::saveConfiguration(const QString& neuronId) {
 
 void Network::restoreConfiguration(const ConfigSnapshot& snap) {
   Device& d = require(snap.neuronId);
-  StepFaultBefore(d, QStringLiteral("RestoreConfig"));
+  if (StepFault(d, QStringLiteral("RestoreConfig"), false)) silence(d);
   bool first = true;
   auto step = [&](int index, const QByteArray& value, const char* what) {
     exchange(d, QStringLiteral("RestoreConfig"), QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(index),
              4 + static_cast<int>(value.size()), 1);
     if (d.faults.restoreConfigFails)
       platform::Raise(err::Refused, QStringLiteral("Device %1 failed to restore its configuration").arg(Pairs(d.neuronId)));
-    if (first) StepFaultDuring(d, QStringLiteral("RestoreConfig"));
+    if (const QString why = NotConfigured(d); !why.isEmpty())
+      platform::Raise(err::Refused, QStringLiteral("Device %1 is %2: its configuration cannot be restored").arg(Pairs(d.neuronId), why));
+    if (first && StepFault(d, QStringLiteral("RestoreConfig"), true)) silence(d);
     first = false;
   };
   if (d.vav) vav::Evaluate(d, NowMs());
@@ -690,17 +760,21 @@ HostProcessor Network::readHostInfo(const QString& neuronId) {
 // ---------------------------------------------------------------------------
 // Transfers
 
+quint32 Network::Checksum(const QByteArray& image) { return Crc32(0xFFFFFFFFu, image) ^ 0xFFFFFFFFu; }
+
 std::unique_ptr<ImageTransfer> Network::beginNeuronTransfer(const QString& neuronId, const QString& imageName,
-                                                            const QString& programId, const QString& revision) {
+                                                            const QString& programId, const QString& revision,
+                                                            qint64 size, quint32 crc) {
   Device& d = require(neuronId);
-  ImageTransfer::Target t{imageName, programId.toUpper(), revision, false};
+  ImageTransfer::Target t{imageName, programId.toUpper(), revision, false, size, crc};
   return std::unique_ptr<ImageTransfer>(new ImageTransfer(weak_from_this(), ImageTransfer::Kind::Neuron, d.neuronId, t));
 }
 
 std::unique_ptr<ImageTransfer> Network::beginHostTransfer(const QString& neuronId, const QString& imageName,
-                                                          const QString& revision, bool processorB) {
+                                                          const QString& revision, bool processorB, qint64 size,
+                                                          quint32 crc) {
   Device& d = require(neuronId);
-  ImageTransfer::Target t{imageName, QString(), revision, processorB};
+  ImageTransfer::Target t{imageName, QString(), revision, processorB, size, crc};
   return std::unique_ptr<ImageTransfer>(new ImageTransfer(weak_from_this(), ImageTransfer::Kind::Host, d.neuronId, t));
 }
 
@@ -722,9 +796,9 @@ ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
   const QString kind = host ? QStringLiteral("HostBlock") : QStringLiteral("NeuronBlock");
   const QString detail = QStringLiteral("block %1").arg(nextBlock_);
   DeviceFaults& f = d->faults;
-  if (f.stopsAnsweringStep == step) {
-    if (!f.stopsAnsweringDuring && nextBlock_ == 0) d->runtime.silenced = true;
-    if (f.stopsAnsweringDuring && nextBlock_ == f.stopsAnsweringAtBlock) d->runtime.silenced = true;
+  if (f.stopsAnsweringStep == step && f.stopsAnsweringAfterMs < 0 && !d->runtime.stepFaultFired) {
+    if (!f.stopsAnsweringDuring && nextBlock_ == 0) net->silence(*d);
+    if (f.stopsAnsweringDuring && nextBlock_ == f.stopsAnsweringAtBlock) net->silence(*d);
   }
   const int requestBytes = 4 + static_cast<int>(block.size());
   if (host && d->answering()) {
@@ -743,7 +817,7 @@ ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
       t.neuronId = d->neuronId;
       t.detail = detail + QStringLiteral(": communication lost");
       t.bytes = requestBytes;
-      net->trace_.append(t);
+      net->appendTrace(t);
       net->pace(requestBytes);
       net->paceMs(net->noAnswerTimeoutMs_);
       over_ = true;
@@ -763,6 +837,13 @@ ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
   }
   crc_ = Crc32(crc_, block);
   bytes_ += block.size();
+  if (host && nextBlock_ == 0 && d->host) {
+    // The host's application is being overwritten: it stops until a whole
+    // image has been taken.
+    d->host->running = false;
+    (target_.processorB ? d->host->revisionB : d->host->revisionA).clear();
+    net->changed(d->neuronId);
+  }
   ++nextBlock_;
   return Result::Ok;
 }
@@ -781,15 +862,27 @@ ImageTransfer::Result ImageTransfer::finish() {
     failed_ = true;
     return Result::NoAnswer;
   }
+  const quint32 received = crc_ ^ 0xFFFFFFFFu;
+  const bool passes = bytes_ == target_.size && received == target_.crc;
   if (host) {
-    if (d->host) {
+    if (d->host && passes) {
       d->host->imageName = target_.imageName;
       (target_.processorB ? d->host->revisionB : d->host->revisionA) = target_.revision;
+      d->host->running = true;
     }
+  } else if (!passes) {
+    // What arrived is not the image: the device has no application to run.
+    d->image.name = target_.imageName;
+    d->image.size = bytes_;
+    d->image.checksum = received;
+    d->firmwareRevision.clear();
+    d->mode = 3;
+    d->subMode = 0;
+    d->quietFor(NowMs(), d->resetMs);
   } else {
     d->image.name = target_.imageName;
     d->image.size = bytes_;
-    d->image.checksum = crc_ ^ 0xFFFFFFFFu;
+    d->image.checksum = received;
     if (!target_.programId.isEmpty()) d->programId = target_.programId;
     if (!target_.revision.isEmpty()) d->firmwareRevision = target_.revision;
     for (ConfigProperty& cp : d->configProperties)
@@ -803,8 +896,13 @@ ImageTransfer::Result ImageTransfer::finish() {
     }
     d->mode = 2;
     d->subMode = 0;
+    d->quietFor(NowMs(), d->resetMs);  // it restarts with its new application
   }
   net->changed(d->neuronId);
+  if (!passes) {
+    failed_ = true;
+    return Result::BadImage;
+  }
   return Result::Ok;
 }
 

@@ -28,11 +28,14 @@
 // a lock: the file is read again and only the changed devices' entries are
 // replaced, so what another program changed in other devices is kept.
 //
-// Every message is appended to the trace (trace()).
+// Every message is appended to the trace (trace()), which keeps the latest
+// traceLimit() entries.
 #include "outside/lonsim/explicit_message.h"
 #include "outside/lonsim/types.h"
+#include "platform/event.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -54,6 +57,7 @@ class ImageTransfer {
     CommLost,      // host: communication was lost (the transfer is over)
     NoAnswer,      // the device does not answer (the transfer is over)
     Locked,        // host: the host processor is locked (the transfer is over)
+    BadImage,      // finish: the bytes received fail the image check (size or CRC)
   };
 
   ImageTransfer(const ImageTransfer&) = delete;
@@ -69,10 +73,13 @@ class ImageTransfer {
   // Sends the next block. Ok advances nextBlock; CrcError keeps it (send the
   // block again); any other result ends the transfer.
   Result sendBlock(const QByteArray& block);
-  // Ends a transfer whose blocks were all taken: the device takes the image
-  // (see Network::beginNeuronTransfer / beginHostTransfer) and the state is
-  // written back. Returns NoAnswer when the device stopped answering, or when
-  // the transfer was over already without success.
+  // Ends a transfer: the device checks the bytes it received against the
+  // size and CRC the transfer announced. When they pass it takes the image
+  // (see Network::beginNeuronTransfer / beginHostTransfer); when they do not
+  // (a block dropped, repeated or out of place) it is left failing its image
+  // check and BadImage is returned. Either way the state is written back.
+  // Returns NoAnswer when the device stopped answering, or when the transfer
+  // was over already without success.
   Result finish();
 
  private:
@@ -82,6 +89,8 @@ class ImageTransfer {
     QString programId;
     QString revision;
     bool processorB = false;
+    qint64 size = 0;     // what the transfer announced to the device
+    quint32 crc = 0;
   };
   ImageTransfer(std::weak_ptr<Network> network, Kind kind, QString neuronId, Target target);
   std::weak_ptr<Network> network_;
@@ -211,12 +220,15 @@ class Network : public std::enable_shared_from_this<Network> {
 
   // Removes a device from the link (it becomes unconfigured, mode 2, and not
   // on the link) / adds it back (configured online, mode 4, on the link, with
-  // a new device ID, which is returned). Raise NoAnswer or Refused (fault).
-  void removeFromLink(const QString& neuronId);
-  QString addToLink(const QString& neuronId);
+  // a new device ID, which is returned). Raise NoAnswer, or Refused (fault,
+  // or a program ID or device ID given that is not the device's: program IDs
+  // compared without "-" and case; an empty one is not checked).
+  void removeFromLink(const QString& neuronId, const QString& programId = QString(), const QString& deviceId = QString());
+  QString addToLink(const QString& neuronId, const QString& programId = QString());
 
   // Configuration save and restore (one message per property and writable
-  // variable). Raise NoAnswer or Refused (fault).
+  // variable). Raise NoAnswer, or Refused (fault, or a device that is not
+  // configured and online: applicationless, unconfigured, offline).
   ConfigSnapshot saveConfiguration(const QString& neuronId);
   void restoreConfiguration(const ConfigSnapshot& snapshot);
 
@@ -224,22 +236,45 @@ class Network : public std::enable_shared_from_this<Network> {
   // without a host processor.
   HostProcessor readHostInfo(const QString& neuronId);
 
-  // Image transfers. A Neuron transfer, when finished, sets the device's
-  // image, program ID (when given) and firmware revision, resets every
-  // configuration property that has a default value, and leaves the device
-  // unconfigured (mode 2) until it is added back. A host transfer sets the
-  // host's image and revision A or B. A transfer to a device that does not
-  // answer, or (host) has no host processor or a locked one, fails at the first block.
+  // Image transfers. The transfer announces the image's identity (program
+  // ID, revision) with its size and CRC; the device takes them only when the
+  // bytes it received pass that check. A Neuron transfer that passes sets the
+  // device's image, program ID (when given) and firmware revision, resets
+  // every configuration property that has a default value, and leaves the
+  // device unconfigured (mode 2) until it is added back; one that fails
+  // leaves it applicationless (mode 3) with no revision. Either way the
+  // device then restarts and answers nothing for its resetMs. A host transfer
+  // stops the host's application at its first block taken (revision A or B
+  // gone, host.running false, written back at once); only a transfer that
+  // passes sets the host's image and revision and starts it again. A
+  // transfer to a device that does not answer, or (host) has no host
+  // processor or a locked one, fails at the first block.
   std::unique_ptr<ImageTransfer> beginNeuronTransfer(const QString& neuronId, const QString& imageName,
-                                                     const QString& programId, const QString& revision);
+                                                     const QString& programId, const QString& revision, qint64 size,
+                                                     quint32 crc);
   std::unique_ptr<ImageTransfer> beginHostTransfer(const QString& neuronId, const QString& imageName,
-                                                   const QString& revision, bool processorB);
+                                                   const QString& revision, bool processorB, qint64 size, quint32 crc);
+  // The CRC-32 a transfer announces for an image's bytes.
+  static quint32 Checksum(const QByteArray& image);
   // Bytes a transfer block holds (the link layer cuts images into these).
   static constexpr int kBlockBytes = 256;
 
+  // --- Timed service faults and steps ---------------------------------------
+  // Whether a timed service fault is in force now.
+  bool inForce(const ServiceFaults::Timed& fault) const;
+  // When the timed fault comes into force (clock ms), or -1 while its step has not begun.
+  std::int64_t startOf(const ServiceFaults::Timed& fault) const;
+  // The search for servers finds none (the serverLost fault).
+  bool serverLost() const { return inForce(serviceFaults_.serverLost); }
+  // Raised by beginStep with the step's name (not for the end of a step).
+  platform::Event<const QString&> StepBegun;
+
   // --- Trace ---------------------------------------------------------------
+  // The latest traceLimit() messages (older ones are dropped).
   const QList<TraceEntry>& trace() const { return trace_; }
   void clearTrace() { trace_.clear(); }
+  int traceLimit() const { return traceLimit_; }
+  void setTraceLimit(int entries) { traceLimit_ = std::max(1, entries); }
   // Trace entries of one kind (and device, when given).
   QList<TraceEntry> traceOf(const QString& kind, const QString& neuronId = QString()) const;
 
@@ -261,6 +296,13 @@ class Network : public std::enable_shared_from_this<Network> {
   void paceMs(int ms);
   std::int64_t carriedUs_ = 0;  // fractions of a millisecond not slept yet
   void changed(const QString& neuronId);
+  void appendTrace(TraceEntry entry);
+  // A step's "stops answering" fault takes effect now.
+  void silence(Device& device);
+  static constexpr int kDefaultTraceLimit = 20000;
+  int traceLimit_ = kDefaultTraceLimit;
+  std::int64_t loadedMs_ = 0;
+  QHash<QString, std::int64_t> stepBegunMs_;  // the first start of each step
 
   QString filePath_;
   QString name_;

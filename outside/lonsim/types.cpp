@@ -1,5 +1,7 @@
 #include "outside/lonsim/types.h"
 
+#include "platform/clock.h"
+
 #include <algorithm>
 
 namespace lonsim {
@@ -16,6 +18,19 @@ std::int64_t Channel::transferMs(std::int64_t payloadBytes) const {
 std::int64_t Channel::transferUs(std::int64_t payloadBytes) const {
   const std::int64_t rate = std::max(1, bitRate);
   return (std::max<std::int64_t>(0, payloadBytes) + kFramingBytes) * 8 * 1000000 / rate;
+}
+
+bool Device::answering() const {
+  if (!answers || runtime.silenced) return false;
+  if (runtime.quietFromMs < 0) return true;
+  const std::int64_t now = platform::CurrentClock().elapsedMs();
+  if (now < runtime.quietFromMs) return true;
+  return runtime.quietUntilMs >= 0 && now >= runtime.quietUntilMs;
+}
+
+void Device::quietFor(std::int64_t fromMs, std::int64_t forMs) {
+  runtime.quietFromMs = fromMs;
+  runtime.quietUntilMs = forMs < 0 ? -1 : fromMs + forMs;
 }
 
 int BitRateOfChannelType(const QString& type) {

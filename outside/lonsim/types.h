@@ -94,6 +94,9 @@ struct HostProcessor {
   bool locked = false;     // a locked host refuses transfers (HostLocked)
   int hostCode = 0;        // 16-bit host code
   QString imageName;       // persisted; the host image last loaded ("" = factory)
+  // persisted; false from the first block of a host transfer until a whole
+  // transfer passed the image check (the old revision is gone meanwhile).
+  bool running = true;
 };
 
 // The Neuron application image the device runs.
@@ -115,6 +118,11 @@ struct DeviceFaults {
   QString stopsAnsweringStep;
   bool stopsAnsweringDuring = false;
   int stopsAnsweringAtBlock = 0;
+  // "after": the device stops answering this long after the step began
+  // (no step: after the network was loaded); -1 when not timed.
+  std::int64_t stopsAnsweringAfterMs = -1;
+  // It answers again this long after it stopped (-1: never).
+  std::int64_t recoversAfterMs = -1;
   bool refusesRemove = false;      // removal from the link is refused
   bool refusesAdd = false;         // adding back to the link is refused
   bool saveConfigFails = false;    // the configuration save fails
@@ -144,6 +152,19 @@ struct ServiceFaults {
   bool serverAppears = false;       // FindServers finds a network server
   bool serverPermanent = false;     // ... a permanent network server (not another service tool)
   bool serverInstalling = false;    // the search finds a server being installed (WaitForServerInstall)
+  // A fault that starts (and may end) during a run: from the start of a
+  // download step ("" from the start of the network), after a delay, for a
+  // time (-1: for good).
+  struct Timed {
+    bool configured = false;
+    QString fromStep;
+    std::int64_t afterMs = 0;
+    std::int64_t forMs = -1;
+  };
+  Timed serverLost;                 // the search for servers finds none (the server is gone)
+  Timed linkStatus;                 // the live link reports a link status ...
+  long linkStatusLevel = -1;        // ... of this level
+  QString linkStatusText;           // ... with this text
   ServiceFailure failure(const QString& operation) const { return failures.value(operation); }
 };
 
@@ -174,6 +195,10 @@ struct Device {
   bool onLink = true;      // persisted; known to the link (false after a removal)
   bool answers = true;     // answers messages (description); see answering()
   QString firmwareRevision;  // persisted; e.g. "2.01"
+  // The domain the device is installed in (hex, two characters a byte);
+  // unset: whatever domain the link uses.
+  std::optional<QString> domain;
+  int resetMs = 2000;        // how long it takes to restart after a Neuron image load
   QString location[2];     // the two location texts (server mode add)
   std::optional<HostProcessor> host;
   NeuronImage image;
@@ -184,16 +209,28 @@ struct Device {
 
   // Runtime state, never written back.
   struct Runtime {
-    bool silenced = false;          // a fault made it stop answering
+    bool silenced = false;          // a fault (or a test) made it stop answering, for good
+    // A time window (platform clock ms) in which it does not answer: a timed
+    // fault, or the restart after an image load. quietUntilMs -1: for good.
+    std::int64_t quietFromMs = -1;
+    std::int64_t quietUntilMs = -1;
     QString step;                   // the download step in progress ("" none)
     int stepMessages = 0;           // messages answered in that step
+    bool stepFaultFired = false;    // the step's "stops answering" fault has taken effect
     int crcErrorsGiven = 0;
     int commLossesGiven = 0;
     double flow = -1;               // VAV: actual airflow at flowAtMs (-1: settled)
     std::int64_t flowAtMs = 0;
   } runtime;
 
-  bool answering() const { return answers && !runtime.silenced; }
+  // Whether it answers now (the platform clock decides the timed windows).
+  bool answering() const;
+  // Whether the device is in the domain a link uses (hex text; "" the zero-length domain).
+  bool inDomain(const QString& linkDomain) const {
+    return !domain || domain->compare(linkDomain.trimmed(), Qt::CaseInsensitive) == 0;
+  }
+  // Makes it quiet from fromMs for forMs (-1: for good).
+  void quietFor(std::int64_t fromMs, std::int64_t forMs);
   bool isMakers() const { return programId.mid(1, 5).compare(QLatin1String(kMakerManufacturerId), Qt::CaseInsensitive) == 0; }
 };
 

@@ -5,8 +5,8 @@
 namespace controls {
 
 namespace {
-constexpr int KeyRole = Qt::UserRole + 1;
-constexpr int CheckedRole = Qt::UserRole + 2;  // the check state last seen
+constexpr int kKeyRole = Qt::UserRole + 1;
+constexpr int kCheckedRole = Qt::UserRole + 2;  // the check state last seen
 }  // namespace
 
 ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
@@ -22,8 +22,8 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
   connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int column) {
     if (column != 0 || !checkboxes_ || settingCheck_) return;
     const bool now = it->checkState(0) == Qt::Checked;
-    if (it->data(0, CheckedRole).toBool() == now) return;
-    it->setData(0, CheckedRole, now);
+    if (it->data(0, kCheckedRole).toBool() == now) return;
+    it->setData(0, kCheckedRole, now);
     emit itemCheck(indexOfTopLevelItem(it));
   });
   connect(this, &QTreeWidget::itemClicked, this,
@@ -41,11 +41,11 @@ int ListView::add(const QString& key, const QString& text) {
   auto* it = new QTreeWidgetItem(this);
   settingCheck_ = true;
   it->setText(0, text);
-  it->setData(0, KeyRole, key);
+  it->setData(0, kKeyRole, key);
   if (checkboxes_) {
     it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
     it->setCheckState(0, Qt::Unchecked);
-    it->setData(0, CheckedRole, false);
+    it->setData(0, kCheckedRole, false);
   }
   settingCheck_ = false;
   return indexOfTopLevelItem(it);
@@ -55,13 +55,13 @@ void ListView::clearRows() { clear(); }
 
 int ListView::findKey(const QString& key) const {
   for (int i = 0; i < count(); ++i)
-    if (topLevelItem(i)->data(0, KeyRole).toString() == key) return i;
+    if (topLevelItem(i)->data(0, kKeyRole).toString() == key) return i;
   return -1;
 }
 
 QTreeWidgetItem* ListView::item(int row) const { return topLevelItem(row); }
 
-QString ListView::key(int row) const { return item(row) ? item(row)->data(0, KeyRole).toString() : QString(); }
+QString ListView::key(int row) const { return item(row) ? item(row)->data(0, kKeyRole).toString() : QString(); }
 QString ListView::text(int row) const { return item(row) ? item(row)->text(0) : QString(); }
 QString ListView::subItem(int row, int i) const { return item(row) ? item(row)->text(i) : QString(); }
 
@@ -80,7 +80,7 @@ void ListView::setChecked(int row, bool on) {
   if (!it || !checkboxes_) return;
   settingCheck_ = true;
   it->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-  it->setData(0, CheckedRole, on);
+  it->setData(0, kCheckedRole, on);
   settingCheck_ = false;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QStringList>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace platform::testing {
@@ -19,12 +18,8 @@ bool HasCancel(int buttons) {
 // is no such button, as the real box does.
 int ResultOfButton(int buttons, int number) {
   static const QList<QList<int>> results = {
-      {mr::OK},
-      {mr::OK, mr::Cancel},
-      {mr::Abort, mr::Retry, mr::Ignore},
-      {mr::Yes, mr::No, mr::Cancel},
-      {mr::Yes, mr::No},
-      {mr::Retry, mr::Cancel},
+      {mr::OK},          {mr::OK, mr::Cancel},    {mr::Abort, mr::Retry, mr::Ignore}, {mr::Yes, mr::No, mr::Cancel},
+      {mr::Yes, mr::No}, {mr::Retry, mr::Cancel},
   };
   const QList<int>& row = buttons < results.size() ? results[buttons] : results[0];
   return number >= 1 && number <= row.size() ? row[number - 1] : row[0];
@@ -50,7 +45,16 @@ QString Describe(const MessageBoxRequest& request) {
       .join(", ");
 }
 
+// What an unexpected box is answered: Cancel, or OK where there is no Cancel.
+int UnexpectedAnswer(const MessageBoxRequest& request) { return HasCancel(request.buttons()) ? mr::Cancel : mr::OK; }
+
 }  // namespace
+
+int AnswerUnexpectedBox(const MessageBoxRequest& request) {
+  ADD_FAILURE() << "Unexpected message box: " << Describe(request).toStdString()
+                << "\n  (no message boxes were expected: the test installs no ScriptedBoxes)";
+  return UnexpectedAnswer(request);
+}
 
 // ---- ScriptedBoxes
 
@@ -89,8 +93,8 @@ ScriptedBoxes::~ScriptedBoxes() {
   QStringList missing;
   for (std::size_t i = next_; i < expected_.size(); ++i) {
     const Expectation& e = *expected_[i];
-    missing << "  " + DescribeExpected(e.title_, e.text_, e.buttons_, e.icon_, e.defaultButton_, e.helpFile_,
-                                       e.context_);
+    missing << "  " +
+                   DescribeExpected(e.title_, e.text_, e.buttons_, e.icon_, e.defaultButton_, e.helpFile_, e.context_);
   }
   ADD_FAILURE() << "Expected message boxes were never shown:\n" << missing.join('\n').toStdString();
 }
@@ -105,7 +109,7 @@ ScriptedBoxes::Expectation& ScriptedBoxes::expect(const QString& title, const QS
 
 int ScriptedBoxes::respond(const MessageBoxRequest& request) {
   shown_.append(request);
-  const int fallback = HasCancel(request.buttons()) ? mr::Cancel : mr::OK;
+  const int fallback = UnexpectedAnswer(request);
   if (next_ >= expected_.size()) {
     ADD_FAILURE() << "Unexpected message box: " << Describe(request).toStdString()
                   << "\n  (no more message boxes were expected)";
@@ -114,9 +118,8 @@ int ScriptedBoxes::respond(const MessageBoxRequest& request) {
 
   const Expectation& e = *expected_[next_];
   QStringList differences;
-  const bool titleMatches =
-      request.title == e.title_ ||
-      (request.title.isEmpty() && e.title_ == QCoreApplication::applicationName());
+  const bool titleMatches = request.title == e.title_ ||
+                            (request.title.isEmpty() && e.title_ == QCoreApplication::applicationName());
   if (!titleMatches) differences << "title";
   if (request.text != e.text_) differences << "text";
   if (e.buttons_ && request.buttons() != *e.buttons_) differences << "buttons";
@@ -127,41 +130,13 @@ int ScriptedBoxes::respond(const MessageBoxRequest& request) {
     // The expectation stays queued: an extra box then costs one failure, not
     // a failure for every box after it.
     ADD_FAILURE() << "Unexpected message box: " << Describe(request).toStdString() << "\n  expected: "
-                  << DescribeExpected(e.title_, e.text_, e.buttons_, e.icon_, e.defaultButton_, e.helpFile_,
-                                      e.context_)
+                  << DescribeExpected(e.title_, e.text_, e.buttons_, e.icon_, e.defaultButton_, e.helpFile_, e.context_)
                          .toStdString()
                   << "\n  differs in: " << differences.join(", ").toStdString();
     return fallback;
   }
   ++next_;
   return e.answer_ ? *e.answer_ : ResultOfButton(request.buttons(), request.defaultButton());
-}
-
-// ---- ScriptedModals
-
-ScriptedModals::ScriptedModals()
-    : previous_(SetModalResponder([this](QWidget* window) { return respond(window); })) {}
-
-ScriptedModals::~ScriptedModals() {
-  SetModalResponder(std::move(previous_));
-  if (!handlers_.empty())
-    ADD_FAILURE() << handlers_.size() << " expected modal window(s) were never shown";
-}
-
-ScriptedModals& ScriptedModals::onNext(Handler handler) {
-  handlers_.push_back(std::move(handler));
-  return *this;
-}
-
-int ScriptedModals::respond(QWidget* window) {
-  if (handlers_.empty()) {
-    ADD_FAILURE() << "Unexpected modal window: class " << window->metaObject()->className() << ", title \""
-                  << window->windowTitle().toStdString() << "\"";
-    return 0;
-  }
-  Handler handler = std::move(handlers_.front());
-  handlers_.pop_front();
-  return handler(window);
 }
 
 }  // namespace platform::testing

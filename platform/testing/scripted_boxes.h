@@ -14,8 +14,6 @@
 
 #include <QList>
 #include <QString>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,11 +26,11 @@ class ScriptedBoxes {
   // answer is not set answers with the box's default button.
   class Expectation {
    public:
-    Expectation& buttons(int buttons);            // mb::OKOnly ... mb::RetryCancel
-    Expectation& icon(int icon);                  // mb::Critical ... mb::Information, or 0
-    Expectation& defaultButton(int number);       // 1, 2 or 3
+    Expectation& buttons(int buttons);       // mb::OKOnly ... mb::RetryCancel
+    Expectation& icon(int icon);             // mb::Critical ... mb::Information, or 0
+    Expectation& defaultButton(int number);  // 1, 2 or 3
     Expectation& help(const QString& helpFile, int context);
-    Expectation& answer(int result);              // mr::...
+    Expectation& answer(int result);  // mr::...
 
    private:
     friend class ScriptedBoxes;
@@ -69,27 +67,9 @@ class ScriptedBoxes {
   MessageBoxResponder previous_;
 };
 
-// Scripted modal windows: each ShowModal runs the next queued handler with
-// the window and returns its result. A modal show with no handler left fails
-// the test (naming the window's class and title) and returns 0; handlers
-// never used fail the test when the ScriptedModals ends.
-class ScriptedModals {
- public:
-  using Handler = std::function<int(QWidget* window)>;
-
-  ScriptedModals();
-  ~ScriptedModals();
-  ScriptedModals(const ScriptedModals&) = delete;
-  ScriptedModals& operator=(const ScriptedModals&) = delete;
-
-  ScriptedModals& onNext(Handler handler);
-  int remaining() const { return static_cast<int>(handlers_.size()); }
-
- private:
-  int respond(QWidget* window);
-
-  std::deque<Handler> handlers_;
-  ModalResponder previous_;
-};
+// What the tests' main answers a box with while no ScriptedBoxes is installed:
+// it fails the running test, naming the box's title and text, and answers as
+// an unexpected box is answered.
+int AnswerUnexpectedBox(const MessageBoxRequest& request);
 
 }  // namespace platform::testing

@@ -1,6 +1,8 @@
 #include "platform/testing/test_env.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdlib>
@@ -40,6 +42,18 @@ QString MakeTempFolder(const QString& hint) {
   const QString path = TestRoot() + "/" + hint + "-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
   QDir().mkpath(path);
   return path;
+}
+
+ChildRun RunOwnTests(const QString& filter) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=" + filter, QStringLiteral("--gtest_also_run_disabled_tests")});
+  ChildRun run;
+  run.finished = child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit;
+  run.exitCode = child.exitCode();
+  run.output = QString::fromLocal8Bit(child.readAll()).toStdString();
+  return run;
 }
 
 }  // namespace platform::testing

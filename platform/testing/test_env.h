@@ -3,7 +3,7 @@
 // network description: each test process gets its own temporary folders.
 #include <QString>
 #include <ostream>
-
+#include <string>
 
 namespace platform::testing {
 
@@ -17,6 +17,18 @@ QString TestRoot();
 
 // A fresh empty folder below TestRoot() for one test.
 QString MakeTempFolder(const QString& hint = QStringLiteral("t"));
+
+// What a run of this test executable in a child process gave.
+struct ChildRun {
+  bool finished = false;  // false: it crashed or did not end within a minute
+  int exitCode = -1;
+  std::string output;  // standard output and error, merged
+};
+
+// Runs the tests that filter names (a --gtest_filter pattern; disabled tests
+// included) in a child process of this test executable: for planted faults
+// that must fail a test, or the whole run, without failing this one.
+ChildRun RunOwnTests(const QString& filter);
 
 }  // namespace platform::testing
 

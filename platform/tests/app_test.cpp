@@ -73,7 +73,8 @@ TEST(App, RuntimeFolderFollowsTheEnvironment) {
   EXPECT_EQ(platform::RuntimeFolder(), temp);
   qputenv("PALIX_RUNTIME_DIR", palix);
   qputenv("XDG_RUNTIME_DIR", xdg);
-  if (tmpdir.isNull()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", tmpdir);
+  if (tmpdir.isNull()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", tmpdir);
 }
 
 TEST(App, PrevInstanceSeesACopyHoldingTheName) {

@@ -276,7 +276,7 @@ TEST(WindowTimer, OutlivesTheClockItWasArmedOn) {
     timer.setEnabled(true);
     clock->RunFor(250);
     EXPECT_EQ(ticks, 2);
-  }  // clock gone with a tick pending on it
+  }                        // clock gone with a tick pending on it
   timer.setInterval(200);  // arms on the clock now current
   ScopedVirtualClock next;
   timer.setEnabled(true);

@@ -2,6 +2,8 @@
 #include "platform/event.h"
 #include "platform/keyed_collection.h"
 
+#include <algorithm>
+#include <vector>
 #include <gtest/gtest.h>
 
 using platform::Error;
@@ -12,8 +14,14 @@ using platform::Subscription;
 TEST(Event, ListenersRunInOrderAndMayChangeByReferenceArguments) {
   Event<int, QString&> changed;
   QStringList order;
-  auto a = changed.subscribe([&](int n, QString& s) { order << "a"; s += QString::number(n); });
-  auto b = changed.subscribe([&](int, QString& s) { order << "b"; s += "!"; });
+  auto a = changed.subscribe([&](int n, QString& s) {
+    order << "a";
+    s += QString::number(n);
+  });
+  auto b = changed.subscribe([&](int, QString& s) {
+    order << "b";
+    s += "!";
+  });
   QString text;
   changed.raise(7, text);
   EXPECT_EQ(order, QStringList({"a", "b"}));
@@ -62,4 +70,34 @@ TEST(KeyedCollection, KeysIgnoreCaseAndMissingKeysRaiseError5) {
   EXPECT_EQ(c.At(0), 2);
   EXPECT_EQ(c.Item("ffeeddccbbaa"), 2);
   EXPECT_THROW(c.At(5), Error);
+}
+
+// Removals interleaved with look-ups, positions and iteration keep the
+// order and every key, against a plain list doing the same.
+TEST(KeyedCollection, RemovalsInterleavedWithLookupsKeepOrderAndKeys) {
+  KeyedCollection<int> c;
+  std::vector<int> model;
+  for (int i = 0; i < 200; ++i) {
+    c.Add(i, QString("K%1").arg(i));
+    model.push_back(i);
+  }
+  for (int round = 0; model.size() > 3; ++round) {
+    const int gone = model[(round * 7) % model.size()];
+    if (round % 3 == 0) c.RemoveAt(static_cast<int>((round * 7) % model.size()));
+    else c.Remove(QString("k%1").arg(gone));
+    model.erase(std::find(model.begin(), model.end(), gone));
+    EXPECT_FALSE(c.Contains(QString("K%1").arg(gone)));
+    ASSERT_EQ(c.Count(), static_cast<int>(model.size()));
+    const int probe = model[(round * 5) % model.size()];
+    EXPECT_EQ(c.Item(QString("K%1").arg(probe)), probe);
+    EXPECT_EQ(c.indexOf(QString("K%1").arg(probe)), static_cast<int>((round * 5) % model.size()));
+    if (round % 10 == 0) {
+      std::vector<int> seen;
+      for (int v : c) seen.push_back(v);
+      EXPECT_EQ(seen, model);
+      EXPECT_EQ(c.At(static_cast<int>(model.size()) - 1), model.back());
+    }
+  }
+  c.Add(999, "K0");  // a removed key may come back
+  EXPECT_EQ(c.Item("K0"), 999);
 }

@@ -54,9 +54,19 @@ TEST(Format, PatternsOfTheProgramsRoundHalfAwayFromZero) {
 }
 
 TEST(Format, LocaleSeparatorsOnlyWhenAsked) {
-  const QLocale system = QLocale::system();
-  EXPECT_EQ(Format(1234.5, "#,##0.00", true), "1" + system.groupSeparator() + "234" + system.decimalPoint() + "50");
-  EXPECT_EQ(Format(1234.5, "#,##0.00", false), "1,234.50");
+  struct Case {
+    QLocale locale;
+    const char* withLocale;
+  };
+  const Case cases[] = {{QLocale(QLocale::German, QLocale::Germany), "1.234,50"},
+                        {QLocale(QLocale::English, QLocale::UnitedStates), "1,234.50"}};
+  const QLocale saved;
+  for (const Case& c : cases) {
+    QLocale::setDefault(c.locale);
+    EXPECT_EQ(Format(1234.5, "#,##0.00", true), c.withLocale) << c.locale.name().toStdString();
+    EXPECT_EQ(Format(1234.5, "#,##0.00", false), "1,234.50") << c.locale.name().toStdString();
+  }
+  QLocale::setDefault(saved);
 }
 
 TEST(FormatDate, DateAndTimeLetters) {

@@ -1,25 +1,15 @@
-#include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QSet>
-#include <QTest>
-#include <QTimer>
+#include <QCoreApplication>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <memory>
 
 using platform::MessageBoxRequest;
 using platform::MsgBox;
-using platform::ShowModal;
 using platform::testing::ScriptedBoxes;
-using platform::testing::ScriptedModals;
 namespace mb = platform::mb;
 namespace mr = platform::mr;
 
@@ -36,32 +26,6 @@ std::vector<std::string> FailuresOf(const std::function<void()>& action) {
   std::vector<std::string> messages;
   for (int i = 0; i < results.size(); ++i) messages.push_back(results.GetTestPartResult(i).message());
   return messages;
-}
-
-// Runs action on the real message box once it is up; stops looking when the
-// driver goes out of scope.
-class BoxDriver {
- public:
-  explicit BoxDriver(std::function<void(QMessageBox*)> action) : action_(std::move(action)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      timer_.stop();
-      action_(box);
-    });
-    timer_.start(0);
-  }
-  bool ran() const { return !timer_.isActive(); }
-
- private:
-  QTimer timer_;
-  std::function<void(QMessageBox*)> action_;
-};
-
-QSet<QMessageBox::StandardButton> ButtonsOf(QMessageBox* box) {
-  QSet<QMessageBox::StandardButton> set;
-  for (QAbstractButton* b : box->buttons()) set.insert(box->standardButton(b));
-  return set;
 }
 
 }  // namespace
@@ -153,6 +117,35 @@ TEST(ScriptedBoxes, AnUnexpectedBoxFailsTheTestAndIsAnsweredSafely) {
   EXPECT_EQ(boxes.shown().size(), 2);
 }
 
+// What the tests' main answers while no ScriptedBoxes is installed: the
+// running test fails, naming the box, and nothing blocks.
+TEST(ScriptedBoxes, ABoxWithNoScriptInstalledFailsTheTestNamingIt) {
+  int answer = 0;
+  EXPECT_NONFATAL_FAILURE(answer = MsgBox("Disk full", mb::RetryCancel + mb::Critical, "Save"),
+                          "Unexpected message box: title \"Save\", text \"Disk full\"");
+  EXPECT_EQ(answer, mr::Cancel);
+  EXPECT_NONFATAL_FAILURE(answer = MsgBox("Overwrite?", mb::YesNo, "Save"), "no message boxes were expected");
+  EXPECT_EQ(answer, mr::OK);
+}
+
+// Run only by the test below, in a child process, as a test run by hand that
+// shows a box nobody expected.
+TEST(ScriptedBoxesPlant, DISABLED_ShowsABoxNobodyExpects) {
+  EXPECT_EQ(MsgBox("Nobody expects this", mb::OKCancel, "Plant"), mr::Cancel);
+  EXPECT_EQ(MsgBox("Nor this", mb::OKOnly, "Plant"), mr::OK);
+}
+
+TEST(ScriptedBoxes, AnUnexpectedBoxFailsOnlyItsTestAndTheRunGoesOn) {
+  const platform::testing::ChildRun child = platform::testing::RunOwnTests("ScriptedBoxesPlant.*:IndexedList.*");
+  const std::string& out = child.output;
+  ASSERT_TRUE(child.finished) << out;  // never brought down
+  EXPECT_EQ(child.exitCode, 1) << out;
+  EXPECT_NE(out.find("title \"Plant\", text \"Nobody expects this\""), std::string::npos) << out;
+  EXPECT_NE(out.find("title \"Plant\", text \"Nor this\""), std::string::npos) << out;
+  EXPECT_NE(out.find("[  FAILED  ] ScriptedBoxesPlant.DISABLED_ShowsABoxNobodyExpects"), std::string::npos) << out;
+  EXPECT_NE(out.find("[       OK ] IndexedList."), std::string::npos) << out;
+}
+
 TEST(ScriptedBoxes, ExpectedBoxesNeverShownFailTheTest) {
   EXPECT_NONFATAL_FAILURE(
       {
@@ -162,6 +155,16 @@ TEST(ScriptedBoxes, ExpectedBoxesNeverShownFailTheTest) {
         MsgBox("Shown", mb::OKOnly, "Flash");
       },
       "title \"Flash\", text \"Never shown\", icon 48");
+}
+
+TEST(MsgBox, WithNothingInstalledABoxIsAnsweredAsIfClosed) {
+  // What a program gets before its real boxes are installed.
+  platform::SetRealBoxes(nullptr, nullptr);
+  const std::pair<int, int> cases[] = {
+      {mb::OKOnly, mr::OK},          {mb::OKCancel, mr::Cancel}, {mb::AbortRetryIgnore, mr::Abort},
+      {mb::YesNoCancel, mr::Cancel}, {mb::YesNo, mr::Yes},       {mb::RetryCancel, mr::Cancel}};
+  for (const auto& [style, answer] : cases) EXPECT_EQ(MsgBox("Stop?", style, "Check"), answer) << style;
+  platform::SetRealBoxes(platform::testing::AnswerUnexpectedBox, nullptr);
 }
 
 TEST(ScriptedBoxes, NestedScriptsRestoreTheOuterOne) {
@@ -174,168 +177,4 @@ TEST(ScriptedBoxes, NestedScriptsRestoreTheOuterOne) {
   }
   EXPECT_EQ(MsgBox("outer", mb::RetryCancel, "T"), mr::Retry);
   EXPECT_TRUE(outer.shown().size() == 1 && outer.shown()[0].text == "outer");
-}
-
-// ---- the real box, offscreen
-
-TEST(MsgBox, RealBoxMapsStylesToButtonsIconAndDefault) {
-  using SB = QMessageBox::StandardButton;
-  struct Case {
-    int style;
-    QSet<SB> buttons;
-    QMessageBox::Icon icon;
-    SB defaultButton;
-    int answer;  // clicking the default button
-  };
-  const std::vector<Case> cases = {
-      {mb::OKOnly, {SB::Ok}, QMessageBox::NoIcon, SB::Ok, mr::OK},
-      {mb::OKCancel + mb::Information + mb::DefaultButton2, {SB::Ok, SB::Cancel}, QMessageBox::Information,
-       SB::Cancel, mr::Cancel},
-      {mb::AbortRetryIgnore + mb::Critical + mb::DefaultButton3, {SB::Abort, SB::Retry, SB::Ignore},
-       QMessageBox::Critical, SB::Ignore, mr::Ignore},
-      {mb::YesNoCancel + mb::Question + mb::DefaultButton2, {SB::Yes, SB::No, SB::Cancel}, QMessageBox::Question,
-       SB::No, mr::No},
-      {mb::YesNo + mb::DefaultButton3, {SB::Yes, SB::No}, QMessageBox::NoIcon, SB::Yes, mr::Yes},
-      {mb::RetryCancel + mb::Exclamation, {SB::Retry, SB::Cancel}, QMessageBox::Warning, SB::Retry, mr::Retry},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.style);
-    BoxDriver driver([&](QMessageBox* box) {
-      EXPECT_EQ(box->windowTitle(), "Check");
-      EXPECT_EQ(box->text(), "<b>Line & more</b>");
-      EXPECT_EQ(box->textFormat(), Qt::PlainText);
-      EXPECT_EQ(ButtonsOf(box), c.buttons);
-      EXPECT_EQ(box->icon(), c.icon);
-      ASSERT_NE(box->defaultButton(), nullptr);
-      EXPECT_EQ(box->standardButton(box->defaultButton()), c.defaultButton);
-      box->defaultButton()->click();
-    });
-    EXPECT_EQ(MsgBox("<b>Line & more</b>", c.style, "Check"), c.answer);
-    EXPECT_TRUE(driver.ran());
-  }
-}
-
-TEST(MsgBox, RealBoxEscapeAndCloseAnswerCancelElseTheFirstButton) {
-  struct Case {
-    int style;
-    bool escape;  // else the window's close button
-    int answer;
-  };
-  const std::vector<Case> cases = {
-      {mb::OKCancel, true, mr::Cancel},        {mb::YesNoCancel + mb::DefaultButton1, true, mr::Cancel},
-      {mb::RetryCancel, false, mr::Cancel},    {mb::YesNo + mb::DefaultButton2, true, mr::Yes},
-      {mb::AbortRetryIgnore, false, mr::Abort}, {mb::OKOnly, true, mr::OK},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.style);
-    BoxDriver driver([&](QMessageBox* box) {
-      if (c.escape)
-        QTest::keyClick(box, Qt::Key_Escape);
-      else
-        box->close();
-    });
-    EXPECT_EQ(MsgBox("Stop?", c.style, "Check"), c.answer);
-    EXPECT_TRUE(driver.ran());
-  }
-}
-
-TEST(MsgBox, RealBoxTakesTheProgramNameAndOwner) {
-  QWidget owner;
-  BoxDriver driver([&](QMessageBox* box) {
-    EXPECT_EQ(box->windowTitle(), QCoreApplication::applicationName());
-    EXPECT_EQ(box->parentWidget(), &owner);
-    EXPECT_EQ(ButtonsOf(box).contains(QMessageBox::Help), false);
-    box->defaultButton()->click();
-  });
-  EXPECT_EQ(MsgBox("Hello", mb::OKOnly, QString(), QString(), 0, &owner), mr::OK);
-  EXPECT_TRUE(driver.ran());
-}
-
-TEST(MsgBox, RealBoxHelpButtonShowsHelpAndKeepsTheBoxUp) {
-  platform::ClearHelpRequests();
-  const QString file = platform::testing::TestRoot() + "/missing/PalixAWB.chm";
-  BoxDriver driver([&](QMessageBox* box) {
-    QAbstractButton* help = box->button(QMessageBox::Help);
-    ASSERT_NE(help, nullptr);
-    help->click();
-    help->click();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(box->isVisible());
-    box->button(QMessageBox::No)->click();
-  });
-  EXPECT_EQ(MsgBox("Keep?", mb::YesNo, "Check", file, 4021), mr::No);
-  EXPECT_TRUE(driver.ran());
-  const auto requests = platform::HelpRequests();
-  ASSERT_EQ(requests.size(), 2);
-  EXPECT_EQ(requests[0].helpFile, file);
-  EXPECT_EQ(requests[0].context, 4021);
-}
-
-// ---- modal windows
-
-TEST(ShowModal, ScriptedHandlersRunInOrderWithTheWindow) {
-  ScriptedModals modals;
-  QDialog first;
-  QWidget second;
-  modals.onNext([&](QWidget* w) {
-    EXPECT_EQ(w, &first);
-    return 5;
-  });
-  modals.onNext([&](QWidget* w) {
-    EXPECT_EQ(w, &second);
-    return 9;
-  });
-  EXPECT_EQ(modals.remaining(), 2);
-  EXPECT_EQ(ShowModal(&first), 5);
-  EXPECT_EQ(ShowModal(&second), 9);
-  EXPECT_EQ(modals.remaining(), 0);
-  EXPECT_FALSE(first.isVisible());
-}
-
-TEST(ShowModal, AnUnexpectedModalFailsNamingTheWindow) {
-  ScriptedModals modals;
-  QLabel label;
-  label.setWindowTitle("Select job");
-  int result = -1;
-  EXPECT_NONFATAL_FAILURE(result = ShowModal(&label), "class QLabel, title \"Select job\"");
-  EXPECT_EQ(result, 0);
-  EXPECT_NONFATAL_FAILURE(
-      {
-        ScriptedModals unused;
-        unused.onNext([](QWidget*) { return 1; });
-      },
-      "never shown");
-}
-
-TEST(ShowModal, RealDialogReturnsItsResult) {
-  QDialog dialog;
-  QTimer::singleShot(0, &dialog, [&] {
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_TRUE(dialog.isModal());
-    dialog.done(7);
-  });
-  EXPECT_EQ(ShowModal(&dialog), 7);
-  EXPECT_FALSE(dialog.isVisible());
-}
-
-TEST(ShowModal, RealWidgetIsApplicationModalUntilHidden) {
-  QWidget widget;
-  bool checked = false;
-  QTimer::singleShot(0, &widget, [&] {
-    EXPECT_TRUE(widget.isVisible());
-    EXPECT_EQ(QApplication::activeModalWidget(), &widget);
-    checked = true;
-    widget.hide();
-  });
-  EXPECT_EQ(ShowModal(&widget), 0);
-  EXPECT_TRUE(checked);
-  EXPECT_FALSE(widget.isVisible());
-  EXPECT_EQ(widget.windowModality(), Qt::NonModal);
-
-  // A window that deletes itself on close ends the wait as well.
-  auto* closing = new QWidget;
-  closing->setAttribute(Qt::WA_DeleteOnClose);
-  QTimer::singleShot(0, closing, [closing] { closing->close(); });
-  EXPECT_EQ(ShowModal(closing), 0);
-  EXPECT_EQ(ShowModal(nullptr), 0);
 }

@@ -3,6 +3,7 @@
 #include "platform/testing/test_env.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -93,7 +94,8 @@ TEST(Registry, ADamagedFileIsSetAsideWithItsContentAndReported) {
   };
   const Case cases[] = {
       {"bad JSON", "{\"format\": \"palix-registry\", \"hives\": {"},
-      {"wrong shape", R"({"format": "palix-registry", "hives": {"HKCU": {"name": "HKCU", "values": [{"name": "x", "type": "dword", "data": "seven"}]}}})"},
+      {"wrong shape",
+       R"({"format": "palix-registry", "hives": {"HKCU": {"name": "HKCU", "values": [{"name": "x", "type": "dword", "data": "seven"}]}}})"},
       {"not a registry", "[1, 2, 3]"},
   };
   for (const Case& c : cases) {
@@ -163,4 +165,28 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
     EXPECT_EQ(store.DwordValue(Hive::HKCU, "Software\\Peer", "a" + QString::number(i)), std::optional<quint32>(i));
     EXPECT_EQ(store.DwordValue(Hive::HKCU, "Software\\Peer", "b" + QString::number(i)), std::optional<quint32>(i));
   }
+}
+
+// A writer killed while it takes the lock could leave an empty lock file
+// behind; neither that file nor a writer killed at any moment may hold up the
+// next writer.
+TEST(Registry, AWriterStartedAfterADeadWriterSucceedsWithinASecond) {
+  const QString file = FreshFile();
+  WriteAll(file + ".lock", "");  // what a writer killed while taking the lock leaves
+  QElapsedTimer timer;
+  timer.start();
+  RegistryStore(file).SetString(Hive::HKCU, "K", "after empty lock file", "v");
+  EXPECT_LT(timer.elapsed(), 1000);
+
+  QProcess writer;
+  writer.start(PALIX_PLATFORM_PEER, {"registry-writer", file, "w", "100000"});
+  ASSERT_TRUE(writer.waitForStarted());
+  while (RegistryStore(file).ValueNames(Hive::HKCU, "Software\\Peer").size() < 5)
+    ASSERT_FALSE(writer.waitForFinished(10)) << "the writer ended early";
+  writer.kill();  // SIGKILL, at whatever point of a write it is
+  ASSERT_TRUE(writer.waitForFinished());
+  timer.restart();
+  RegistryStore(file).SetString(Hive::HKCU, "K", "after killed writer", "v");
+  EXPECT_LT(timer.elapsed(), 1000);
+  EXPECT_EQ(RegistryStore(file).StringValue(Hive::HKCU, "K", "after killed writer"), "v");
 }

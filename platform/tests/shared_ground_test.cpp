@@ -6,9 +6,7 @@
 #include "platform/process_state.h"
 #include "platform/testing/test_env.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdexcept>
@@ -29,12 +27,16 @@ long numberOf(const std::function<void()>& f) {
 }  // namespace
 
 TEST(ErrorTable, RaiseByNumberSuppliesTheStandardText) {
-  const std::pair<long, const char*> cases[] = {
-      {5, "Invalid procedure call or argument"}, {9, "Subscript out of range"}, {53, "File not found"},
-      {75, "Path/File access error"},            {91, "Object variable or With block variable not set"},
-      {321, "Invalid file format"},              {424, "Object required"},
-      {457, "This key is already associated with an element of this collection"},
-      {1234, "Application-defined or object-defined error"}};
+  const std::pair<long, const char*> cases[] = {{5, "Invalid procedure call or argument"},
+                                                {9, "Subscript out of range"},
+                                                {53, "File not found"},
+                                                {75, "Path/File access error"},
+                                                {91, "Object variable or With block variable not set"},
+                                                {321, "Invalid file format"},
+                                                {424, "Object required"},
+                                                {457,
+                                                 "This key is already associated with an element of this collection"},
+                                                {1234, "Application-defined or object-defined error"}};
   for (const auto& [number, text] : cases) {
     try {
       platform::Raise(number);
@@ -77,8 +79,7 @@ TEST(IndexedList, PositionsCountFromOneAndOutOfRangeRaisesError9) {
   list.Remove(2);
   EXPECT_EQ(list.Count(), 2);
   EXPECT_EQ(list.Item(2), "c");
-  for (int bad : {0, -1, 3})
-    EXPECT_EQ(numberOf([&] { list.Item(bad); }), 9) << bad;
+  for (int bad : {0, -1, 3}) EXPECT_EQ(numberOf([&] { list.Item(bad); }), 9) << bad;
   EXPECT_EQ(numberOf([&] { list.Remove(3); }), 9);
   QStringList all;
   for (const QString& s : list) all << s;
@@ -89,12 +90,24 @@ TEST(ProcessState, LeftoversNameTheMustEndItemsAndResetAllGoesInReverse) {
   bool network = false, link = false, cache = false;
   QStringList order;
   {
-    platform::state::Registration n("test network", platform::state::Kind::MustEnd, [&] { return network; },
-                                    [&] { network = false; order << "network"; });
-    platform::state::Registration l("test link", platform::state::Kind::MustEnd, [&] { return link; },
-                                    [&] { link = false; order << "link"; });
-    platform::state::Registration c("test cache", platform::state::Kind::Reset, [&] { return cache; },
-                                    [&] { cache = false; order << "cache"; });
+    platform::state::Registration n(
+        "test network", platform::state::Kind::MustEnd, [&] { return network; },
+        [&] {
+          network = false;
+          order << "network";
+        });
+    platform::state::Registration l(
+        "test link", platform::state::Kind::MustEnd, [&] { return link; },
+        [&] {
+          link = false;
+          order << "link";
+        });
+    platform::state::Registration c(
+        "test cache", platform::state::Kind::Reset, [&] { return cache; },
+        [&] {
+          cache = false;
+          order << "cache";
+        });
     network = link = cache = true;
     EXPECT_EQ(platform::state::Leftovers(), QStringList({"test network", "test link"}));
     platform::state::ResetAll();
@@ -107,21 +120,18 @@ TEST(ProcessState, LeftoversNameTheMustEndItemsAndResetAllGoesInReverse) {
 // Run only by the test below, in a child process: it leaves state up.
 TEST(ProcessStatePlant, DISABLED_LeavesALinkUp) {
   static bool up = false;
-  static platform::state::Registration link("planted link", platform::state::Kind::MustEnd, [] { return up; },
-                                            [] { up = false; });
+  static platform::state::Registration link(
+      "planted link", platform::state::Kind::MustEnd, [] { return up; }, [] { up = false; });
   up = true;
 }
 
 TEST(ProcessState, ATestThatLeavesALinkUpFailsNamingIt) {
-  QProcess child;
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=ProcessStatePlant.*", "--gtest_also_run_disabled_tests"});
-  ASSERT_TRUE(child.waitForFinished(60000));
-  const QString out = QString::fromLocal8Bit(child.readAll());
-  EXPECT_NE(child.exitCode(), 0) << out.toStdString();
-  EXPECT_TRUE(out.contains("the test left process-wide state up: planted link")) << out.toStdString();
-  EXPECT_TRUE(out.contains("[  FAILED  ] ProcessStatePlant.DISABLED_LeavesALinkUp")) << out.toStdString();
+  const platform::testing::ChildRun child = platform::testing::RunOwnTests("ProcessStatePlant.*");
+  ASSERT_TRUE(child.finished) << child.output;
+  EXPECT_NE(child.exitCode, 0) << child.output;
+  EXPECT_NE(child.output.find("the test left process-wide state up: planted link"), std::string::npos) << child.output;
+  EXPECT_NE(child.output.find("[  FAILED  ] ProcessStatePlant.DISABLED_LeavesALinkUp"), std::string::npos)
+      << child.output;
 }
 
 TEST(FileLock, TwoHoldersExcludeEachOtherAndADeadHolderBlocksNoOne) {

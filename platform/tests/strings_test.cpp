@@ -61,11 +61,11 @@ TEST(StringTable, MalformedLinesRaise321NamingTheFileAndLine) {
     int line;
   };
   const Case cases[] = {
-      {"1\tone\n2 two\n", 2},               // no tab
-      {"# c\n\nx1\tone\n", 3},              // identifier not a number
-      {"\tone\n", 1},                       // empty identifier
-      {"1\tone\n2\tbad \\q escape\n", 2},   // unknown escape
-      {"1\tends in \\\n", 1},               // lone backslash at the end
+      {"1\tone\n2 two\n", 2},                   // no tab
+      {"# c\n\nx1\tone\n", 3},                  // identifier not a number
+      {"\tone\n", 1},                           // empty identifier
+      {"1\tone\n2\tbad \\q escape\n", 2},       // unknown escape
+      {"1\tends in \\\n", 1},                   // lone backslash at the end
       {"1\tone\r\n2\ttwo\r\n1\tagain\r\n", 3},  // identifier twice
   };
   UseStringTable(kTable);

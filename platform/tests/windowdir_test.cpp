@@ -100,8 +100,14 @@ TEST(WindowDirectory, DamagedAndStaleEntriesAreSkipped) {
   ASSERT_TRUE(gone.waitForFinished(10000));
 
   const auto entry = [&](const QString& id, qint64 pid, const QString& start) {
-    return QJsonDocument(QJsonObject{{"title", title}, {"class", "ThunderRT6Main"}, {"pid", pid}, {"id", id},
-                                     {"start", start}, {"created", 0}, {"seq", 1}, {"socket", "x"}})
+    return QJsonDocument(QJsonObject{{"title", title},
+                                     {"class", "ThunderRT6Main"},
+                                     {"pid", pid},
+                                     {"id", id},
+                                     {"start", start},
+                                     {"created", 0},
+                                     {"seq", 1},
+                                     {"socket", "x"}})
         .toJson();
   };
   WriteEntry("gone.json", entry("gone", gonePid, "1"));

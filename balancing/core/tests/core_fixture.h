@@ -61,15 +61,15 @@ inline std::shared_ptr<lonsim::Network> UseNetwork(QJsonArray devices = Devices(
   return network;
 }
 
-inline std::shared_ptr<Job> JobIn(bool inchPound, long siAirflow = 0) {
-  auto job = std::make_shared<Job>("unused");
+inline std::shared_ptr<jobs::Job> JobIn(bool inchPound, long siAirflow = 0) {
+  auto job = std::make_shared<jobs::Job>("unused");
   job->Header()->setEnglishUnits(inchPound);
   job->Header()->setSIUnits(!inchPound);
   job->Header()->setSIAirflowUnits(siAirflow);
   return job;
 }
 
-inline std::shared_ptr<cAWBUnits> UnitsFor(std::shared_ptr<Job> job) {
+inline std::shared_ptr<cAWBUnits> UnitsFor(std::shared_ptr<jobs::Job> job) {
   auto units = std::make_shared<cAWBUnits>();
   units->Init(std::move(job));
   return units;

@@ -5,6 +5,8 @@
 #include "balancing/core/tests/core_fixture.h"
 #include "outside/lonsim/vav_box.h"
 
+using namespace jobs;
+
 using linksvc::NetworkVariable;
 
 using namespace awbtest;

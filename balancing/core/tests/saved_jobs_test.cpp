@@ -9,6 +9,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+using namespace jobs;
+
 using helpers::RegistryHelper;
 
 namespace {

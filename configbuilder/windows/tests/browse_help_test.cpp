@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "platform/help.h"
 #include "platform/testing/scripted_boxes.h"
+#include "platform/testing/widgets/scripted_modals.h"
 #include "platform/testing/test_env.h"
 
 #include <QDialogButtonBox>

@@ -3,6 +3,7 @@
 #include "configbuilder/workspace/cFileOps.h"
 #include "configbuilder/workspace/modMain.h"
 #include "platform/testing/scripted_boxes.h"
+#include "platform/testing/widgets/scripted_modals.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>

@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/scripted_modals.h"
 
 #include <QComboBox>
 #include <QLabel>

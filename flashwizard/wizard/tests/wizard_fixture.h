@@ -15,6 +15,7 @@
 #include "platform/help.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/scripted_modals.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -146,7 +146,8 @@ TEST_F(FlashHostTest, ErrorsWaitForARetry) {
 TEST_F(FlashHostTest, LockedHostsMissingTemplatesAndRefusedSaves) {
   UseNetwork({HostDevice("05C1A2000201", "VAV-201", {{"host", QJsonObject{{"locked", true}}}}),
               HostDevice("05C1A2000202", "VAV-202", {{"host", QJsonObject{{"hostCode", 5}}}}),
-              HostDevice("05C1A2000203", "VAV-203", {{"faults", QJsonObject{{"saveConfigFails", true}}}})});
+              HostDevice("05C1A2000203", "VAV-203", {{"faults", QJsonObject{{"saveConfigFails", true}}}}),
+              HostDevice("05C1A2000204", "VAV-204", {{"faults", QJsonObject{{"refusesRemove", true}}}})});
   StartLink();
   struct Case {
     const char* nid;
@@ -157,6 +158,8 @@ TEST_F(FlashHostTest, LockedHostsMissingTemplatesAndRefusedSaves) {
       {"05C1A2000201", "3", {"status 1", "config 5", "status 2", "log 1", "status 8", "log 8", "status 4", "error 2 4"}},
       {"05C1A2000202", "5", {"status 1", "error 4 1"}},
       {"05C1A2000203", "3", {"status 1", "config 5", "status 2", "error 3 1"}},
+      // A refused removal fails the removal; it is no configuration error.
+      {"05C1A2000204", "3", {"status 1", "config 5", "status 2", "log 1", "status 8", "error 2 8"}},
   };
   for (const Case& k : cases) {
     lines_.clear();
@@ -179,7 +182,7 @@ TEST_F(FlashHostTest, CancelStopsBeforeTheTransferAndFinishesADeviceInTransfer) 
   RunToEnd();
   EXPECT_EQ(lines_, QStringList({"status 1", "config 5", "status 2", "log 1", "status 8", "log 8", "status 9", "log 9", "log 18"}));
   EXPECT_EQ(c->Status(), HostPhase::Stopped);
-  EXPECT_EQ(c->StoppedStatus(), HostPhase::Transferring);
+  EXPECT_EQ(c->StoppedStatus(), HostPhase::Removing) << "the phase it stopped in";
   EXPECT_TRUE(net->findDevice("05C1A2000201")->onLink);
   EXPECT_EQ(net->findDevice("05C1A2000201")->host->revisionA, "1.10");
 
@@ -222,4 +225,68 @@ TEST_F(FlashHostTest, TheComponentMayBeReleasedFromInsideItsOwnEvents) {
   clock_->RunFor(120000);
   EXPECT_EQ(c2, nullptr);
   EXPECT_EQ(lines_.count("log 14"), 2);
+}
+
+// The removal goes with the target's program ID and device ID, the addition
+// with the host image's (a "for any program" image must have been given the
+// target's); a refused addition fails the adding, and a Cancel then stops in
+// that phase.
+TEST_F(FlashHostTest, AddingNeedsTheRightProgramIdAndACancelStopsInThePhaseItIsIn) {
+  auto net = UseNetwork({HostDevice("05C1A2000201", "VAV-201")});
+  StartLink();
+  auto catalog = fs_->ImageFileCatalog();
+  auto img = catalog->ImgFileInfoByName("HO.img");
+  img->setProgramID("0000000000000000");  // not stamped with the target's
+  auto c = std::make_shared<FlashHostDownload>();
+  c->Setup(catalog->ImageFilesInfoByName("HO.img"), img, true, fs_->LinkChannel(), fs_->LinkManager(), false, 1);
+  Listen(*c);
+  auto cancel = c->ErrorEvent.subscribe([&](FlashErrorCode, HostPhase) { c->Cancel(); });
+  c->StartDownload(Live("05C1A2000201"), Target("HO.img", "05C1A2000201"));
+  RunToEnd();
+  EXPECT_TRUE(lines_.contains("error 2 9")) << lines_.join(", ").toStdString();
+  EXPECT_EQ(lines_.last(), "log 18");
+  EXPECT_EQ(c->Status(), HostPhase::Stopped);
+  EXPECT_EQ(c->StoppedStatus(), HostPhase::Adding) << "status 18 with stopped status 9";
+  EXPECT_FALSE(net->findDevice("05C1A2000201")->onLink);
+}
+
+// A listener that raises into the component from the message loop ends the
+// device with the stop event; a device taken off the link goes back on it.
+TEST_F(FlashHostTest, AListenerThatRaisesEndsTheDeviceWithTheStopEvent) {
+  auto net = UseNetwork({HostDevice("05C1A2000201", "VAV-201")});
+  StartLink();
+  auto c = Component("HO.img", "HO.img");
+  auto raising = c->UpdateStatus.subscribe([](HostPhase code, const QString&) {
+    if (code == HostPhase::Transferring) platform::Raise(1234, "The listener failed");
+  });
+  c->StartDownload(Live("05C1A2000201"), Target("HO.img", "05C1A2000201"));
+  RunToEnd();
+  EXPECT_EQ(lines_.last(), "log 18") << lines_.join(", ").toStdString();
+  EXPECT_EQ(c->Status(), HostPhase::Stopped);
+  EXPECT_EQ(c->StoppedStatus(), HostPhase::Transferring);
+  EXPECT_TRUE(net->findDevice("05C1A2000201")->onLink);
+  EXPECT_EQ(net->findDevice("05C1A2000201")->host->revisionA, "1.10") << "nothing was transferred";
+}
+
+// The host takes the image it was sent: its revision and image come from
+// the transfer, and a transfer broken off leaves the host without its
+// application until a whole one gets through.
+TEST_F(FlashHostTest, ABrokenOffTransferLeavesTheHostStoppedUntilAWholeOne) {
+  auto net = UseNetwork({HostDevice("05C1A2000201", "VAV-201", {{"faults", QJsonObject{{"hostCommLost", QJsonObject{{"atBlock", 5}, {"times", 1}}}}}})});
+  StartLink();
+  auto c = Component("H.nxe", "H.img");
+  bool sawStopped = false;
+  auto retry = c->ErrorEvent.subscribe([&](FlashErrorCode, HostPhase) {
+    const lonsim::HostProcessor& h = *net->findDevice("05C1A2000201")->host;
+    sawStopped = !h.running && h.revisionA.isEmpty();
+    c->Retry(false);
+  });
+  c->StartDownload(Live("05C1A2000201"), Target("H.nxe", "05C1A2000201"));
+  RunToEnd();
+  EXPECT_TRUE(sawStopped) << "the old revision is gone while the transfer is broken off";
+  EXPECT_EQ(lines_.last(), "log 14");
+  const lonsim::HostProcessor& h = *net->findDevice("05C1A2000201")->host;
+  EXPECT_TRUE(h.running);
+  EXPECT_EQ(h.revisionA, "1.20");
+  EXPECT_EQ(h.imageName, "H.img");
 }

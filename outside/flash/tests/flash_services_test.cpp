@@ -1,6 +1,8 @@
 #include "outside/flash/config_store.h"
 #include "outside/flash/flash_services.h"
 #include "outside/flash/tests/flash_fixture.h"
+#include "outside/helpers/lontalk_settings.h"
+#include "outside/helpers/lonworks_drivers.h"
 #include "platform/error.h"
 
 #include <QFileInfo>
@@ -162,6 +164,7 @@ TEST_F(FlashServicesTest, NeuronTransferNeedsTheDriverThenReportsInsideTheCall) 
   EXPECT_EQ(d->firmwareRevision, "2.10");
   EXPECT_EQ(d->image.name, "V.nxe");
   EXPECT_EQ(d->image.size, 16 * 1024);
+  EXPECT_EQ(d->image.checksum, ReadImageFile(images_ + "/V.nxe").imageCrc()) << "the device holds the file's image";
   EXPECT_EQ(d->mode, 2) << "unconfigured until it is added back";
 
   // The loader's texts: the milestones, and write reports spread over the image.
@@ -284,4 +287,55 @@ TEST_F(FlashServicesTest, DirectoryAndDownloadDevices) {
   auto r = Record(*net->findDevice("05C1A2000101"), "V.nxe");
   net->editDevice("05C1A2000101")->location[0] = "Floor 3";
   EXPECT_EQ(r->Location(0), "Floor 3") << "the location the network knows";
+}
+
+// A listener that raises into a save, a transfer or a restore: the failure
+// reaches the caller, and the manager, the driver and the step are released
+// on the way out, so the next call works.
+TEST_F(FlashServicesTest, AListenerThatRaisesLeavesNothingHeld) {
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102")});
+  auto dm = Manager();
+  auto cm = FNServicesGlobal::FNServices()->ConfigManager();
+  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe")});
+  const QString nid = "05C1A2000101";
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    platform::Event<bool, const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep>* log;
+    int step;
+  } cases[] = {
+      {"save", [&] { dm->SaveConfiguration(list, 2); }, &dm->DownloadStatusLog, 1},
+      {"transfer", [&] { dm->DownloadImage(list, true); }, &dm->DownloadStatusLog, 3},
+      {"restore", [&] { cm->RestoreConfiguration(list, 2); }, &cm->DownloadStatusLog, 7},
+  };
+  for (const Case& c : cases) {
+    {
+      auto raising = c.log->subscribe([](bool, const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep) {
+        platform::Raise(1234, "The listener failed");
+      });
+      long number = 0;
+      try {
+        c.call();
+      } catch (const platform::Error& e) {
+        number = e.number();
+      }
+      EXPECT_EQ(number, 1234) << c.what << ": the listener's failure reaches the caller";
+    }
+    EXPECT_EQ(net->findDevice(nid)->runtime.step, "") << c.what << ": the step is over";
+    short handle = -1;
+    EXPECT_EQ(helpers::ldv_open(helpers::LonTalkSettings().NetworkInterface(), handle), helpers::LDV_OK)
+        << c.what << ": the driver was let go";
+    helpers::ldv_close(handle);
+    // The manager is not left running: the next call goes through.
+    lines_.clear();
+    Listen(*dm);
+    Listen(*cm);
+    EXPECT_NO_THROW(c.call()) << c.what;
+    EXPECT_TRUE(lines_.contains(QString("log 1 VAV-102 %1").arg(c.step))) << c.what << ": " << lines_.join(", ").toStdString();
+    subs_.clear();
+    if (c.step == 3) {  // back on the link for the restore
+      clock_->RunFor(2 * net->findDevice(nid)->resetMs);
+      for (const char* n : {"05C1A2000101", "05C1A2000102"}) net->addToLink(n);
+    }
+  }
 }

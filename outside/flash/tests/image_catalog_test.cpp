@@ -1,5 +1,6 @@
 #include "outside/flash/image_catalog.h"
 #include "outside/flash/tests/image_fixture.h"
+#include "outside/link/link_service.h"
 #include "platform/error.h"
 #include "platform/testing/test_env.h"
 
@@ -113,4 +114,22 @@ TEST(ImageFileCatalog, GroupsFilesIntoSetsAndSaysWhatIsMissingOrWrong) {
 
   // The folder is remembered for the next catalogue.
   EXPECT_EQ(ImageFileCatalog().ImageFolder(), f);
+}
+
+// Discovery asks for every device it finds: the setting and the folder are
+// read once per discovery and program ID, and again for the next discovery.
+TEST(ImageFileCatalog, ProgramInformationIsReadOncePerDiscovery) {
+  const QString f = platform::testing::MakeTempFolder("memo");
+  const QString pid = "99F3A75202030410";
+  ImageFileCatalog catalog;
+  catalog.setImageFolder(f);
+  linksvc::NoteDiscoveryStarted();
+  EXPECT_FALSE(catalog.ProgramIdInfo(pid));
+  Write(f, "V.xif", Xif(pid, "PVC-100", "PVC-100 VAV", "2.10"));
+  Write(f, "V.nxe", Nxe(pid, "PVC-100", "PVC-100 VAV", "2.10", 1024));
+  EXPECT_FALSE(catalog.ProgramIdInfo(pid)) << "the same discovery: not read again";
+  linksvc::NoteDiscoveryStarted();
+  EXPECT_TRUE(catalog.ProgramIdInfo(pid)) << "the next discovery reads it again";
+  catalog.setImageFolder(platform::testing::MakeTempFolder("memo-other"));
+  EXPECT_FALSE(catalog.ProgramIdInfo(pid)) << "another folder";
 }

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+using namespace jobs;
+
 namespace {
 
 QByteArray ReadAll(const QString& path) {

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+using namespace jobs;
+
 namespace {
 
 std::shared_ptr<Job> JobIn(bool inchPound, long siAirflow = 0) {

@@ -339,3 +339,89 @@ TEST(LinkAtExit, ALinkStillOpenAtExitClosesItsDriverCleanly) {
       },
       testing::ExitedWithCode(0), "");
 }
+
+TEST_F(LinkManagerTest, RemovingAndAddingCheckTheProgramIdAndDeviceIdGiven) {
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101")});
+  auto link = OpenLink();
+  const QString nid = "05C1A2000101", pid = "99F3A75202030410", other = "99F3A75202030499";
+  const QString did = net->findDevice(nid)->deviceId;
+  bool accepted = true;
+  link->RemoveLinkDevice(nid, other, did, accepted);
+  EXPECT_FALSE(accepted) << "another program";
+  link->RemoveLinkDevice(nid, pid, "0000FFFF", accepted);
+  EXPECT_FALSE(accepted) << "another device ID";
+  EXPECT_TRUE(net->findDevice(nid)->onLink);
+  link->RemoveLinkDevice(nid, "99F3A7-5202-0304-10", did, accepted);
+  EXPECT_TRUE(accepted);
+  clock_->RunFor(1000);
+  link->AddLinkDevice(nid, other, accepted);
+  EXPECT_FALSE(accepted) << "added under another program";
+  EXPECT_FALSE(net->findDevice(nid)->onLink);
+  link->AddLinkDevice(nid, pid, accepted);
+  EXPECT_TRUE(accepted);
+  EXPECT_TRUE(net->findDevice(nid)->onLink);
+}
+
+TEST_F(LinkManagerTest, DiscoverySeesTheDevicesOfTheDomainInUse) {
+  UseNetwork({Device("05C1A2000101", "VAV-101", {{"domain", "1A"}}), Device("05C1A2000102", "VAV-102", {{"domain", ""}}),
+              Device("05C1A2000103", "VAV-103")});
+  struct Case {
+    const char* domain;
+    QStringList seen;
+  } cases[] = {
+      {"", {"added 05C1A2000102", "added 05C1A2000103"}},
+      {"1a", {"added 05C1A2000101", "added 05C1A2000103"}},
+      {"2B", {"added 05C1A2000103"}},
+  };
+  for (const Case& c : cases) {
+    LonTalkSettings().setDomainID(c.domain);
+    auto link = OpenLink();
+    Recorder rec;
+    rec.attach(link);
+    bool started = false;
+    link->StartDiscovery(false, 1, started);
+    clock_->RunFor(10000);
+    EXPECT_EQ(rec.lines.filter("added"), c.seen) << c.domain;
+    LinkServicesApp::Global().ReleaseLink();
+  }
+  LonTalkSettings().setDomainID("");
+}
+
+// Faults that start and end during a run, from the description alone: the
+// server is lost from the Neuron transfer on, the link reports a status of
+// -1 two seconds into the host transfer, and a device that stopped answering
+// comes back.
+TEST_F(LinkManagerTest, TimedFaultsOfTheDescription) {
+  auto net = UseNetwork(
+      {Device("05C1A2000101", "VAV-101",
+              {{"faults", QJsonObject{{"stopsAnswering", QJsonObject{{"step", "HostDownload"}, {"when", "before"},
+                                                                     {"recoversAfterSeconds", 30}}}}}})},
+      QJsonObject{{"serverLost", QJsonObject{{"fromStep", "NeuronDownload"}}},
+                  {"linkStatus", QJsonObject{{"fromStep", "HostDownload"}, {"afterSeconds", 2}, {"level", -1},
+                                             {"text", "Link lost"}}}});
+  LonTalkSettings().setNetworkInterface("PIPE");
+  auto link = OpenLink();
+  auto support = link->Listener()->SupportServerConnection.subscribe([](bool& yes) { yes = true; });
+  QStringList statuses;
+  auto status = link->Listener()->LinkStatus.subscribe([&](long level, const QString& text) {
+    statuses << QString("%1 %2").arg(level).arg(text);
+  });
+  long mode = -1;
+  link->FindServers(false);
+  link->ServerMode(mode);
+  EXPECT_EQ(mode, 1) << "the server before the transfer";
+  net->beginStep("NeuronDownload", {});
+  net->beginStep("", {});
+  link->FindServers(false);
+  link->ServerMode(mode);
+  EXPECT_EQ(mode, 0) << "no server after it";
+
+  net->beginStep("HostDownload", {"05C1A2000101"});
+  clock_->RunFor(1000);
+  EXPECT_TRUE(statuses.isEmpty());
+  clock_->RunFor(1500);
+  EXPECT_EQ(statuses, QStringList({"-1 Link lost"}));
+  EXPECT_FALSE(net->queryStatus("05C1A2000101"));
+  clock_->RunFor(30000);
+  EXPECT_TRUE(net->queryStatus("05C1A2000101")) << "the device is back";
+}

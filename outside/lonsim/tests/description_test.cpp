@@ -233,3 +233,24 @@ TEST(Description, WrittenDescriptionLoadsBackTheSame) {
   EXPECT_EQ(again->findDevice(fixture::kBox)->configProperties.size(), net->findDevice(fixture::kBox)->configProperties.size());
   EXPECT_EQ(again->findDevice(fixture::kBox)->host->revisionA, "1.10");
 }
+
+TEST(Description, ADamagedUserCopyIsKeptAsideAndNeverOverwritten) {
+  platform::ScopedVirtualClock clock;
+  const QString folder = platform::testing::MakeTempFolder("damaged");
+  const QString path = folder + "/net.json";
+  WriteFile(path, TinyDescription());
+  auto net = Network::OpenFile(path);
+  // Damaged twice by someone else, within the same second.
+  const QByteArray damage[] = {"{ \"devices\": [ first damage", "second damage"};
+  for (const QByteArray& bytes : damage) {
+    WriteFile(path, bytes);
+    net->setModeState(fixture::kBox, 4, 1);
+  }
+  QStringList kept;
+  for (const QString& name : QDir(folder).entryList({"net.json.damaged-*"}, QDir::Files, QDir::Name))
+    kept << QString::fromLatin1(ReadFile(folder + "/" + name));
+  kept.sort();
+  EXPECT_EQ(kept, QStringList({"second damage", "{ \"devices\": [ first damage"}));
+  // The copy itself is written anew from the network's state.
+  EXPECT_EQ(Network::OpenFile(path)->findDevice(fixture::kBox)->subMode, 1);
+}

@@ -1,11 +1,14 @@
 // Messages on the simulated network: pacing, Query Status, network
 // management, transfers and injected faults.
+#include "outside/lonsim/description.h"
 #include "outside/lonsim/explicit_message.h"
 #include "outside/lonsim/network.h"
 #include "outside/lonsim/tests/fixture.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace lonsim;
@@ -38,10 +41,32 @@ QByteArray WizardQueryStatus(const QString& neuronId) {
   return EncodeRequest(r);
 }
 
-// Sends an image of n bytes in blocks; returns the first result that is not Ok.
-Result SendImage(ImageTransfer& t, int bytes) {
-  for (int at = 0; at < bytes; at += Network::kBlockBytes) {
-    const Result r = t.sendBlock(QByteArray(std::min(Network::kBlockBytes, bytes - at), char(at / Network::kBlockBytes)));
+// An image of n bytes, each block different.
+QByteArray Image(int bytes) {
+  QByteArray image(bytes, '\0');
+  for (int i = 0; i < bytes; ++i) image[i] = char(i / Network::kBlockBytes + i % 7);
+  return image;
+}
+
+std::unique_ptr<ImageTransfer> Neuron(Network& net, const QString& nid, const QString& name, const QString& programId,
+                                      const QString& revision, const QByteArray& image) {
+  return net.beginNeuronTransfer(nid, name, programId, revision, image.size(), Network::Checksum(image));
+}
+
+std::unique_ptr<ImageTransfer> Host(Network& net, const QString& nid, const QString& revision, bool processorB,
+                                    const QByteArray& image) {
+  return net.beginHostTransfer(nid, "host.img", revision, processorB, image.size(), Network::Checksum(image));
+}
+
+// Sends the blocks of an image in order (or those order gives); returns the
+// first result that is not Ok, else the finish's.
+Result SendImage(ImageTransfer& t, const QByteArray& image, int blockBytes = Network::kBlockBytes,
+                 QList<int> order = {}) {
+  const int blocks = static_cast<int>((image.size() + blockBytes - 1) / blockBytes);
+  if (order.isEmpty())
+    for (int b = 0; b < blocks; ++b) order << b;
+  for (int b : order) {
+    const Result r = t.sendBlock(image.mid(qsizetype(b) * blockBytes, blockBytes));
     if (r != Result::Ok) return r;
   }
   return t.finish();
@@ -58,8 +83,9 @@ TEST(Network, ImageTransferTakesTheChannelTime) {
     platform::ScopedVirtualClock clock;
     auto net = fixture::Tiny(c.channel);
     const std::int64_t start = clock->elapsedMs();
-    auto t = net->beginNeuronTransfer(kBox, "new.nxe", "", "3.20");
-    ASSERT_EQ(SendImage(*t, 64 * 1024), Result::Ok);
+    const QByteArray image = Image(64 * 1024);
+    auto t = Neuron(*net, kBox, "new.nxe", "", "3.20", image);
+    ASSERT_EQ(SendImage(*t, image), Result::Ok);
     const double took = static_cast<double>(clock->elapsedMs() - start);
     const double bitTime = 64.0 * 1024 * 8 * 1000 / c.bitRate;
     EXPECT_GE(took, bitTime) << c.channel;
@@ -125,16 +151,21 @@ TEST(Network, NeuronDownloadWithSaveRemoveAddAndRestore) {
   const ConfigSnapshot saved = net->saveConfiguration(kBox);
   net->removeFromLink(kBox);
   EXPECT_FALSE(net->findDevice(kBox)->onLink);
-  auto t = net->beginNeuronTransfer(kBox, "PVC200H_0320.nxe", "99F3A75205030421", "3.20");
-  ASSERT_EQ(SendImage(*t, 3000), Result::Ok);
+  const QByteArray image = Image(3000);
+  auto t = Neuron(*net, kBox, "PVC200H_0320.nxe", "99F3A75205030421", "3.20", image);
+  ASSERT_EQ(SendImage(*t, image), Result::Ok);
   const Device* d = net->findDevice(kBox);
   EXPECT_EQ(d->firmwareRevision, "3.20");
   EXPECT_EQ(d->programId, "99F3A75205030421");
   EXPECT_EQ(d->image.size, 3000);
+  EXPECT_EQ(d->image.checksum, Network::Checksum(image));
   EXPECT_EQ(d->mode, 2);
+  clock->RunFor(d->resetMs);  // it restarts before it answers again
   EXPECT_EQ(d->configProperties[gain].value, QByteArray::fromHex("07D0"));  // the image's default
 
-  const QString newId = net->addToLink(kBox);
+  EXPECT_EQ(ErrorOf([&] { net->addToLink(kBox, "99F3A75205030420"); }), err::Refused) << "the old program ID";
+  EXPECT_FALSE(d->onLink);
+  const QString newId = net->addToLink(kBox, "99F3A7-5205-0304-21");
   EXPECT_NE(newId, "00000002");
   EXPECT_EQ(net->findDeviceById(newId), d);
   EXPECT_EQ(net->findDeviceById("00000002"), nullptr);
@@ -151,8 +182,8 @@ TEST(Network, InjectedDeviceFaults) {
     f.stopsAnsweringStep = "NeuronDownload";
     f.stopsAnsweringDuring = true;
     f.stopsAnsweringAtBlock = 5;
-    auto t = net->beginNeuronTransfer(kBox, "x.nxe", "", "");
-    EXPECT_EQ(SendImage(*t, 10 * Network::kBlockBytes), Result::NoAnswer);
+    auto t = Neuron(*net, kBox, "x.nxe", "", "", Image(10 * Network::kBlockBytes));
+    EXPECT_EQ(SendImage(*t, Image(10 * Network::kBlockBytes)), Result::NoAnswer);
     EXPECT_EQ(t->nextBlock(), 5);
     EXPECT_EQ(t->finish(), Result::NoAnswer);
     EXPECT_FALSE(net->queryStatus(kBox));
@@ -190,7 +221,7 @@ TEST(Network, HostTransferFaults) {
   {  // a CRC error at block 2 once: resending the block goes on
     auto net = fixture::Tiny();
     net->deviceFaults(kBox).hostCrcErrorAtBlock = 2;
-    auto t = net->beginHostTransfer(kBox, "host.img", "1.20", false);
+    auto t = Host(*net, kBox, "1.20", false, QByteArray(3 * 64, 'h'));
     for (int i = 0; i < 2; ++i) EXPECT_EQ(t->sendBlock(QByteArray(64, 'h')), Result::Ok);
     EXPECT_EQ(t->sendBlock(QByteArray(64, 'h')), Result::CrcError);
     EXPECT_EQ(t->nextBlock(), 2);
@@ -202,19 +233,26 @@ TEST(Network, HostTransferFaults) {
   {  // communication lost at block 1 for one transfer; the next transfer gets through
     auto net = fixture::Tiny();
     net->deviceFaults(kBox).hostCommLostAtBlock = 1;
-    auto t = net->beginHostTransfer(kBox, "host.img", "1.20", true);
-    EXPECT_EQ(t->sendBlock("a"), Result::Ok);
-    EXPECT_EQ(t->sendBlock("b"), Result::CommLost);
+    const QByteArray image = Image(600);
+    auto t = Host(*net, kBox, "1.20", true, image);
+    EXPECT_EQ(t->sendBlock(image.left(256)), Result::Ok);
+    EXPECT_EQ(t->sendBlock(image.mid(256, 256)), Result::CommLost);
     EXPECT_TRUE(t->over());
-    auto again = net->beginHostTransfer(kBox, "host.img", "1.20", true);
-    EXPECT_EQ(SendImage(*again, 600), Result::Ok);
+    // The broken-off transfer leaves its trace: the host runs nothing and
+    // its old revision is gone, in the user's copy too.
+    EXPECT_FALSE(net->findDevice(kBox)->host->running);
+    EXPECT_EQ(net->findDevice(kBox)->host->revisionB, "");
+    EXPECT_FALSE(DeviceToJson(*net->findDevice(kBox))["host"].toObject()["running"].toBool());
+    auto again = Host(*net, kBox, "1.20", true, image);
+    EXPECT_EQ(SendImage(*again, image), Result::Ok);
     EXPECT_EQ(net->findDevice(kBox)->host->revisionB, "1.20");
+    EXPECT_TRUE(net->findDevice(kBox)->host->running);
   }
   {  // a locked host, and a device without a host
     auto net = fixture::Tiny();
     net->editDevice(kBox)->host->locked = true;
-    EXPECT_EQ(net->beginHostTransfer(kBox, "h.img", "2", false)->sendBlock("a"), Result::Locked);
-    EXPECT_EQ(net->beginHostTransfer(kPlain, "h.img", "2", false)->sendBlock("a"), Result::NoAnswer);
+    EXPECT_EQ(Host(*net, kBox, "2", false, "a")->sendBlock("a"), Result::Locked);
+    EXPECT_EQ(Host(*net, kPlain, "2", false, "a")->sendBlock("a"), Result::NoAnswer);
     EXPECT_EQ(ErrorOf([&] { net->readHostInfo(kPlain); }), err::Refused);
     EXPECT_TRUE(net->readHostInfo(kBox).locked);
   }
@@ -232,4 +270,140 @@ TEST(Network, ServiceFaultsAreDataForTheServices) {
   EXPECT_TRUE(net->serviceFaults().serverAppears);
   net->serviceFaults().failures["FSServices.Init"] = {77, "Broken"};
   EXPECT_TRUE(net->serviceFaults().failure("FSServices.Init").active());
+}
+
+TEST(Network, ADeviceTakesOnlyTheImageItReceivedWhole) {
+  platform::ScopedVirtualClock clock;
+  const QByteArray image = Image(8 * Network::kBlockBytes);
+  struct Case {
+    const char* what;
+    QList<int> order;  // the blocks sent, in order
+  } cases[] = {
+      {"every block in order", {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"a block dropped", {0, 1, 2, 4, 5, 6, 7}},
+      {"a block sent twice", {0, 1, 2, 2, 3, 4, 5, 6, 7}},
+      {"two blocks swapped", {0, 1, 3, 2, 4, 5, 6, 7}},
+      {"the first block over and over", {0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const bool whole = c.order == QList<int>({0, 1, 2, 3, 4, 5, 6, 7});
+    auto net = fixture::Tiny();
+    auto neuron = Neuron(*net, kBox, "new.nxe", "99F3A75205030421", "3.20", image);
+    EXPECT_EQ(SendImage(*neuron, image, Network::kBlockBytes, c.order), whole ? Result::Ok : Result::BadImage) << c.what;
+    const Device* d = net->findDevice(kBox);
+    EXPECT_EQ(d->image.checksum == Network::Checksum(image), whole) << c.what;
+    EXPECT_EQ(d->mode, whole ? 2 : 3) << c.what << ": applicationless unless whole";
+    EXPECT_EQ(d->firmwareRevision, whole ? "3.20" : "") << c.what;
+    EXPECT_EQ(d->programId, whole ? "99F3A75205030421" : "99F3A75205030420") << c.what;
+
+    clock->RunFor(d->resetMs);  // it restarts after the load
+    auto host = Host(*net, kBox, "1.30", false, image);
+    EXPECT_EQ(SendImage(*host, image, Network::kBlockBytes, c.order), whole ? Result::Ok : Result::BadImage) << c.what;
+    EXPECT_EQ(d->host->running, whole) << c.what;
+    EXPECT_EQ(d->host->revisionA, whole ? "1.30" : "") << c.what;
+  }
+}
+
+TEST(Network, ADeviceAnswersAgainOnlyAfterItsResetTime) {
+  platform::ScopedVirtualClock clock;
+  auto net = fixture::Tiny();
+  net->editDevice(kBox)->resetMs = 3000;
+  const QByteArray image = Image(1000);
+  auto t = Neuron(*net, kBox, "new.nxe", "", "3.20", image);
+  ASSERT_EQ(SendImage(*t, image), Result::Ok);
+  const std::int64_t loaded = clock->elapsedMs();
+  EXPECT_FALSE(net->queryStatus(kBox));
+  clock->RunFor(3000 - (clock->elapsedMs() - loaded));
+  EXPECT_TRUE(net->queryStatus(kBox));
+}
+
+// What each operation raises against each device state (0: it is done).
+TEST(Network, RefusalsByDeviceState) {
+  platform::ScopedVirtualClock clock;
+  enum Op { Save, Restore, Remove, RemoveOtherProgram, RemoveOtherDeviceId, Add, AddOtherProgram, Transfer, kOps };
+  const long R = err::Refused, N = err::NoAnswer;
+  struct Row {
+    const char* state;
+    int mode, subMode;
+    bool answers;
+    long expected[kOps];
+  } rows[] = {
+      //                                     save restore remove  pid  did  add  pid  transfer
+      {"configured online", 4, 0, true, {0, 0, 0, R, R, 0, R, 0}},
+      {"applicationless", 3, 0, true, {R, R, 0, R, R, 0, R, 0}},
+      {"unconfigured", 2, 0, true, {R, R, 0, R, R, 0, R, 0}},
+      {"configured offline", 4, 1, true, {R, R, 0, R, R, 0, R, 0}},
+      {"hard offline", 6, 0, true, {R, R, 0, R, R, 0, R, 0}},
+      {"not answering", 4, 0, false, {N, N, N, N, N, N, N, N}},
+  };
+  const QString other = "99F3A75205039999";
+  for (const Row& row : rows) {
+    for (int op = 0; op < kOps; ++op) {
+      auto net = fixture::Tiny();
+      const ConfigSnapshot snapshot = net->saveConfiguration(kBox);
+      Device* d = net->editDevice(kBox);
+      d->mode = row.mode;
+      d->subMode = row.subMode;
+      d->answers = row.answers;
+      const QString pid = d->programId, did = d->deviceId;
+      const long got = ErrorOf([&] {
+        switch (op) {
+          case Save: net->saveConfiguration(kBox); break;
+          case Restore: net->restoreConfiguration(snapshot); break;
+          case Remove: net->removeFromLink(kBox, pid, did); break;
+          case RemoveOtherProgram: net->removeFromLink(kBox, other, did); break;
+          case RemoveOtherDeviceId: net->removeFromLink(kBox, pid, "0000FFFF"); break;
+          case Add: net->addToLink(kBox, pid); break;
+          case AddOtherProgram: net->addToLink(kBox, other); break;
+          case Transfer: {
+            const QByteArray image = Image(600);
+            const Result r = SendImage(*Neuron(*net, kBox, "n.nxe", "", "", image), image);
+            if (r == Result::NoAnswer) platform::Raise(err::NoAnswer);
+            break;
+          }
+        }
+      });
+      EXPECT_EQ(got, row.expected[op]) << row.state << ", operation " << op;
+    }
+  }
+}
+
+TEST(Network, TimedFaultsStartAndEndDuringARun) {
+  platform::ScopedVirtualClock clock;
+  auto net = Network::FromBytes(fixture::TinyDescription()
+                                    .replace(R"("name": "Plain",)",
+                                             R"("name": "Plain", "faults": {"stopsAnswering":
+                                                {"when": "after", "step": "NeuronDownload", "afterSeconds": 5,
+                                                 "recoversAfterSeconds": 10}},)")
+                                    .replace(R"("devices": [)", R"("faults": {"serverLost": {"fromStep": "NeuronDownload",
+                                                "afterSeconds": 1, "recoversAfterSeconds": 60}}, "devices": [)"));
+  clock->RunFor(60000);
+  EXPECT_TRUE(net->queryStatus(kPlain)) << "nothing before the step";
+  EXPECT_FALSE(net->serverLost());
+  net->beginStep("NeuronDownload", {kPlain});
+  clock->RunFor(4000);
+  EXPECT_TRUE(net->queryStatus(kPlain));
+  EXPECT_TRUE(net->serverLost());
+  clock->RunFor(1000);
+  EXPECT_FALSE(net->queryStatus(kPlain)) << "5 s into the step";
+  clock->RunFor(10000);
+  EXPECT_TRUE(net->queryStatus(kPlain)) << "back 10 s later";
+  clock->RunFor(60000);
+  EXPECT_FALSE(net->serverLost()) << "the server is back";
+  // The faults are written back as they were read.
+  auto again = Network::FromBytes(QJsonDocument(net->toJson()).toJson());
+  EXPECT_EQ(QJsonDocument(again->toJson()).toJson(), QJsonDocument(net->toJson()).toJson());
+  EXPECT_EQ(again->findDevice(kPlain)->faults.recoversAfterMs, 10000);
+  EXPECT_EQ(again->serviceFaults().serverLost.afterMs, 1000);
+}
+
+TEST(Network, TheTraceKeepsTheLatestMessages) {
+  platform::ScopedVirtualClock clock;
+  auto net = fixture::Tiny();
+  net->setTraceLimit(100);
+  for (int i = 0; i < 1000; ++i) net->queryStatus(kPlain);
+  EXPECT_LE(net->trace().size(), 200);
+  EXPECT_GE(net->trace().size(), 100);
+  net->readHostInfo(kBox);
+  EXPECT_EQ(net->trace().last().kind, "HostInfo") << "the latest is kept";
 }

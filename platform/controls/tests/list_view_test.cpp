@@ -13,7 +13,7 @@ controls::ListView* Filled(controls::ListView& list) {
   list.setColumnHiddenAt(3, true);
   list.setCheckboxes(true);
   for (const auto& [key, name, status] : {std::tuple{"B", "VAV-2", "Available"}, std::tuple{"A", "VAV-1", "Locked"},
-                                         std::tuple{"C", "VAV-3", "Available"}}) {
+                                          std::tuple{"C", "VAV-3", "Available"}}) {
     const int row = list.add(QString(key) + "X", name);
     list.setSubItem(row, 2, status);
   }

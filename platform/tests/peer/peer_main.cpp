@@ -39,9 +39,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "window" && args.size() == 3) {
-    platform::WindowRegistration window(args[1], args[2], [](bool restore) {
-      Say(restore ? "front restore" : "front");
-    });
+    platform::WindowRegistration window(args[1], args[2],
+                                        [](bool restore) { Say(restore ? "front restore" : "front"); });
     Say("ready");
     return app.exec();
   }

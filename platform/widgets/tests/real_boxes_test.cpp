@@ -1,0 +1,229 @@
+// The real message box and modal show, offscreen.
+#include "platform/help.h"
+#include "platform/msgbox.h"
+#include "platform/testing/test_env.h"
+#include "platform/testing/widgets/scripted_modals.h"
+#include "platform/widgets/real_boxes.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <functional>
+
+using platform::MsgBox;
+using platform::ShowModal;
+using platform::testing::ScriptedModals;
+namespace mb = platform::mb;
+namespace mr = platform::mr;
+
+namespace {
+
+// Runs action on the real message box once it is up; stops looking when the
+// driver goes out of scope.
+class BoxDriver {
+ public:
+  explicit BoxDriver(std::function<void(QMessageBox*)> action) : action_(std::move(action)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      timer_.stop();
+      action_(box);
+    });
+    timer_.start(0);
+  }
+  bool ran() const { return !timer_.isActive(); }
+
+ private:
+  QTimer timer_;
+  std::function<void(QMessageBox*)> action_;
+};
+
+QSet<QMessageBox::StandardButton> ButtonsOf(QMessageBox* box) {
+  QSet<QMessageBox::StandardButton> set;
+  for (QAbstractButton* b : box->buttons()) set.insert(box->standardButton(b));
+  return set;
+}
+
+// The tests' main scripts every box; these tests reach the real one.
+class RealBox : public ::testing::Test {
+ protected:
+  RealBox() { platform::SetMessageBoxResponder(platform::widgets::ShowRealBox); }
+};
+
+}  // namespace
+
+TEST_F(RealBox, MapsStylesToButtonsIconAndDefault) {
+  using SB = QMessageBox::StandardButton;
+  struct Case {
+    int style;
+    QSet<SB> buttons;
+    QMessageBox::Icon icon;
+    SB defaultButton;
+    int answer;  // clicking the default button
+  };
+  const std::vector<Case> cases = {
+      {mb::OKOnly, {SB::Ok}, QMessageBox::NoIcon, SB::Ok, mr::OK},
+      {mb::OKCancel + mb::Information + mb::DefaultButton2,
+       {SB::Ok, SB::Cancel},
+       QMessageBox::Information,
+       SB::Cancel,
+       mr::Cancel},
+      {mb::AbortRetryIgnore + mb::Critical + mb::DefaultButton3,
+       {SB::Abort, SB::Retry, SB::Ignore},
+       QMessageBox::Critical,
+       SB::Ignore,
+       mr::Ignore},
+      {mb::YesNoCancel + mb::Question + mb::DefaultButton2,
+       {SB::Yes, SB::No, SB::Cancel},
+       QMessageBox::Question,
+       SB::No,
+       mr::No},
+      {mb::YesNo + mb::DefaultButton3, {SB::Yes, SB::No}, QMessageBox::NoIcon, SB::Yes, mr::Yes},
+      {mb::RetryCancel + mb::Exclamation, {SB::Retry, SB::Cancel}, QMessageBox::Warning, SB::Retry, mr::Retry},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    BoxDriver driver([&](QMessageBox* box) {
+      EXPECT_EQ(box->windowTitle(), "Check");
+      EXPECT_EQ(box->text(), "<b>Line & more</b>");
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      EXPECT_EQ(ButtonsOf(box), c.buttons);
+      EXPECT_EQ(box->icon(), c.icon);
+      ASSERT_NE(box->defaultButton(), nullptr);
+      EXPECT_EQ(box->standardButton(box->defaultButton()), c.defaultButton);
+      box->defaultButton()->click();
+    });
+    EXPECT_EQ(MsgBox("<b>Line & more</b>", c.style, "Check"), c.answer);
+    EXPECT_TRUE(driver.ran());
+  }
+}
+
+TEST_F(RealBox, EscapeAndCloseAnswerCancelElseTheFirstButton) {
+  struct Case {
+    int style;
+    bool escape;  // else the window's close button
+    int answer;
+  };
+  const std::vector<Case> cases = {
+      {mb::OKCancel, true, mr::Cancel},         {mb::YesNoCancel + mb::DefaultButton1, true, mr::Cancel},
+      {mb::RetryCancel, false, mr::Cancel},     {mb::YesNo + mb::DefaultButton2, true, mr::Yes},
+      {mb::AbortRetryIgnore, false, mr::Abort}, {mb::OKOnly, true, mr::OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    BoxDriver driver([&](QMessageBox* box) {
+      if (c.escape) QTest::keyClick(box, Qt::Key_Escape);
+      else box->close();
+    });
+    EXPECT_EQ(MsgBox("Stop?", c.style, "Check"), c.answer);
+    EXPECT_TRUE(driver.ran());
+  }
+}
+
+TEST_F(RealBox, TakesTheProgramNameAndOwner) {
+  QWidget owner;
+  BoxDriver driver([&](QMessageBox* box) {
+    EXPECT_EQ(box->windowTitle(), QCoreApplication::applicationName());
+    EXPECT_EQ(box->parentWidget(), &owner);
+    EXPECT_EQ(ButtonsOf(box).contains(QMessageBox::Help), false);
+    box->defaultButton()->click();
+  });
+  EXPECT_EQ(MsgBox("Hello", mb::OKOnly, QString(), QString(), 0, &owner), mr::OK);
+  EXPECT_TRUE(driver.ran());
+}
+
+TEST_F(RealBox, HelpButtonShowsHelpAndKeepsTheBoxUp) {
+  platform::ClearHelpRequests();
+  const QString file = platform::testing::TestRoot() + "/missing/PalixAWB.chm";
+  BoxDriver driver([&](QMessageBox* box) {
+    QAbstractButton* help = box->button(QMessageBox::Help);
+    ASSERT_NE(help, nullptr);
+    help->click();
+    help->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->isVisible());
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(MsgBox("Keep?", mb::YesNo, "Check", file, 4021), mr::No);
+  EXPECT_TRUE(driver.ran());
+  const auto requests = platform::HelpRequests();
+  ASSERT_EQ(requests.size(), 2);
+  EXPECT_EQ(requests[0].helpFile, file);
+  EXPECT_EQ(requests[0].context, 4021);
+}
+
+// ---- modal windows
+
+TEST(ShowModal, ScriptedHandlersRunInOrderWithTheWindow) {
+  ScriptedModals modals;
+  QDialog first;
+  QWidget second;
+  modals.onNext([&](QWidget* w) {
+    EXPECT_EQ(w, &first);
+    return 5;
+  });
+  modals.onNext([&](QWidget* w) {
+    EXPECT_EQ(w, &second);
+    return 9;
+  });
+  EXPECT_EQ(modals.remaining(), 2);
+  EXPECT_EQ(ShowModal(&first), 5);
+  EXPECT_EQ(ShowModal(&second), 9);
+  EXPECT_EQ(modals.remaining(), 0);
+  EXPECT_FALSE(first.isVisible());
+}
+
+TEST(ShowModal, AnUnexpectedModalFailsNamingTheWindow) {
+  ScriptedModals modals;
+  QLabel label;
+  label.setWindowTitle("Select job");
+  int result = -1;
+  EXPECT_NONFATAL_FAILURE(result = ShowModal(&label), "class QLabel, title \"Select job\"");
+  EXPECT_EQ(result, 0);
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ScriptedModals unused;
+        unused.onNext([](QWidget*) { return 1; });
+      },
+      "never shown");
+}
+
+TEST(ShowModal, RealDialogReturnsItsResult) {
+  QDialog dialog;
+  QTimer::singleShot(0, &dialog, [&] {
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.isModal());
+    dialog.done(7);
+  });
+  EXPECT_EQ(ShowModal(&dialog), 7);
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(ShowModal, RealWidgetIsApplicationModalUntilHidden) {
+  QWidget widget;
+  bool checked = false;
+  QTimer::singleShot(0, &widget, [&] {
+    EXPECT_TRUE(widget.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), &widget);
+    checked = true;
+    widget.hide();
+  });
+  EXPECT_EQ(ShowModal(&widget), 0);
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(widget.isVisible());
+  EXPECT_EQ(widget.windowModality(), Qt::NonModal);
+
+  // A window that deletes itself on close ends the wait as well.
+  auto* closing = new QWidget;
+  closing->setAttribute(Qt::WA_DeleteOnClose);
+  QTimer::singleShot(0, closing, [closing] { closing->close(); });
+  EXPECT_EQ(ShowModal(closing), 0);
+  EXPECT_EQ(ShowModal(nullptr), 0);
+}
