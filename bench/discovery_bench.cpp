@@ -49,7 +49,8 @@ void Discovery(benchmark::State& state) {
     link->Open(0);
     int announced = 0;
     bool discovered = false;
-    auto a = link->DeviceAddedToLink.subscribe([&](const QString&, const QString&, const QString&, const QString&) { ++announced; });
+    auto a = link->DeviceAddedToLink.subscribe(
+        [&](const QString&, const QString&, const QString&, const QString&) { ++announced; });
     auto b = link->LinkDiscovered.subscribe([&](bool) { discovered = true; });
     bool started = false;
     link->StartDiscovery(false, 2, started);
@@ -62,7 +63,8 @@ void Discovery(benchmark::State& state) {
   state.SetComplexityN(devices);
   state.counters["virtual_s"] = static_cast<double>(virtualMs) / 1000.0;
   state.counters["us_per_device"] =
-      benchmark::Counter(static_cast<double>(devices), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(devices),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   lonsim::Network::SetCurrent(nullptr);
 }
 

@@ -78,7 +78,9 @@ QString HexToPercent(const QString& sHex, bool bFlag) {
 
 QString PercentToHex(const QString& sPercent) { return HundredthsToHex(LeadingNumber(sPercent) * 2.0, false); }
 
-QString TempToHex(const QString& sValue, bool bFahrenheit) { return HundredthsToHex(LeadingNumber(sValue), bFahrenheit); }
+QString TempToHex(const QString& sValue, bool bFahrenheit) {
+  return HundredthsToHex(LeadingNumber(sValue), bFahrenheit);
+}
 
 QString HundredthsToHex(double dValue, bool bFahrenheit) {
   float v = static_cast<float>(dValue);

@@ -22,8 +22,8 @@ inline constexpr const char* LaunchFailureTitle = "Error Launching Product";
 // program that could not be started (indented by five spaces), and for any
 // error but a missing file, a line with the error.
 struct LaunchFailureTexts {
-  QString notFound;     // first part when the file does not exist (error 53)
-  QString notLaunched;  // first part for any other error
+  QString notFound;                                          // first part when the file does not exist (error 53)
+  QString notLaunched;                                       // first part for any other error
   std::function<QString(const platform::Error&)> errorLine;  // third part, errors other than 53
 };
 

@@ -54,8 +54,8 @@ bool IsRow(int row) { return row >= 0 && row < FPalixMain::RowCount && row != 3;
 }  // namespace
 
 FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kClientWidth, kClientHeight);
   QFont small = font();
   small.setPointSize(8);
@@ -151,8 +151,9 @@ void FPalixMain::Form_Load() {
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
   }
 
-  registration_ = std::make_unique<platform::WindowRegistration>(
-      windowTitle(), QString::fromLatin1(common::windowclass::Menu), [this](bool restore) { BringToFront(restore); });
+  registration_ = std::make_unique<platform::WindowRegistration>(windowTitle(),
+                                                                 QString::fromLatin1(common::windowclass::Menu),
+                                                                 [this](bool restore) { BringToFront(restore); });
 }
 
 void FPalixMain::InitMainMenu() {
@@ -230,8 +231,8 @@ bool FPalixMain::CheckLonTalkToolRunning(int row) {
   setCursor(savedCursor);
   if (!m_bLaunchAllowed) {
     try {
-      platform::MsgBox(LoadResString(601), platform::mb::OKOnly + platform::mb::Exclamation, LoadResString(600),
-                       {}, 0, this);
+      platform::MsgBox(LoadResString(601), platform::mb::OKOnly + platform::mb::Exclamation, LoadResString(600), {}, 0,
+                       this);
     } catch (const platform::Error&) {
     }
   }

@@ -41,7 +41,9 @@ QString LoadResText(int iResID) {
   try {
     return awb::Res(iResID);
   } catch (const std::exception&) {
-    return QStringLiteral("Internal Error: %1, Loading String Resource #%2").arg(platform::CurrentError().number()).arg(iResID);
+    return QStringLiteral("Internal Error: %1, Loading String Resource #%2")
+        .arg(platform::CurrentError().number())
+        .arg(iResID);
   }
 }
 

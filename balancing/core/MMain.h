@@ -19,9 +19,9 @@ namespace MMain {
 
 // Override state codes (the device model's, cAWBDevice).
 namespace ovr {
-inline constexpr long AirDrivePercent = 0, AirOpen = 1, AirClosed = 2, AirMinimum = 3, AirMaximum = 4,
-                      WaterOpen = 5, WaterClosed = 6, FanOff = 7, FanOn = 8, AirNormal = 9, WaterNormal = 10,
-                      FanNormal = 11, NotKnown = 12;
+inline constexpr long AirDrivePercent = 0, AirOpen = 1, AirClosed = 2, AirMinimum = 3, AirMaximum = 4, WaterOpen = 5,
+                      WaterClosed = 6, FanOff = 7, FanOn = 8, AirNormal = 9, WaterNormal = 10, FanNormal = 11,
+                      NotKnown = 12;
 }
 
 // Calibration result codes of CalcFlowCalibration.

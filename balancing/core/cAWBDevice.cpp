@@ -43,7 +43,8 @@ bool IsFlowCode(long code) {
 long CodeOfScope(long scope, long index) {
   if (scope == 0) return index;
   if (scope == 4) return index == 30 ? long{cAWBDevice::FlowOffset} : 0L;
-  if (scope == 6) return index == 7 ? long{cAWBDevice::InletKFactor} : index == 4 ? long{cAWBDevice::FanConfiguration} : 0L;
+  if (scope == 6)
+    return index == 7 ? long{cAWBDevice::InletKFactor} : index == 4 ? long{cAWBDevice::FanConfiguration} : 0L;
   return 0;
 }
 
@@ -74,8 +75,8 @@ struct InletRow {
   float k;
   long nominal;
 };
-constexpr InletRow kInletTable[] = {{1.22f, 106},   {1.28f, 165},  {1.015f, 236}, {1.065f, 425},  {1.095f, 661},
-                                    {1.065f, 944},  {1.065f, 1416}, {1.065f, 1888}, {1.14f, 1038}, {1.14f, 3776}};
+constexpr InletRow kInletTable[] = {{1.22f, 106},  {1.28f, 165},   {1.015f, 236},  {1.065f, 425}, {1.095f, 661},
+                                    {1.065f, 944}, {1.065f, 1416}, {1.065f, 1888}, {1.14f, 1038}, {1.14f, 3776}};
 
 }  // namespace
 
@@ -245,8 +246,7 @@ bool cAWBDevice::OnlineDevIsVAV(bool& bRequires2PointCalibration) const {
         if (point->Scope() == 0 && code != FlowOffset && code != BoxAirflow && code != AirflowSetpoint &&
             code != UnitStatus)
           mark(code);
-        else if (point->Scope() == 4 && maker && code == FlowOffset)
-          mark(code);
+        else if (point->Scope() == 4 && maker && code == FlowOffset) mark(code);
       }
     }
     std::shared_ptr<NetworkVariableList> variables;
@@ -268,8 +268,8 @@ bool cAWBDevice::OnlineDevIsVAV(bool& bRequires2PointCalibration) const {
   return CombineVAVChecks(maker, f52, f50, f27, f54, f51, f57, f55, f37, f67, f430, bRequires2PointCalibration);
 }
 
-bool cAWBDevice::CombineVAVChecks(bool bMaker, bool b52, bool b50, bool b27, bool b54, bool b51, bool b57,
-                                  bool b55, bool b37, bool b67, bool b430, bool& bRequires2PointCalibration) {
+bool cAWBDevice::CombineVAVChecks(bool bMaker, bool b52, bool b50, bool b27, bool b54, bool b51, bool b57, bool b55,
+                                  bool b37, bool b67, bool b430, bool& bRequires2PointCalibration) {
   const bool all = bMaker && b52 && b50 && b27 && b54 && b51 && b57 && b55 && b37 && b67 && b430;
   bRequires2PointCalibration = all;
   return all;
@@ -434,13 +434,12 @@ bool cAWBDevice::DownloadCalibration(const QString& sFlowGain, const QString& sF
   const double gainRaw = std::nearbyint(m_dFlowGain * 2000.0);
   const double offsetRaw = std::nearbyint(m_dFlowOffset * 200.0);
   if (!(gainRaw >= 0 && gainRaw <= 0xFFFF)) {
-    MMain::ShowResMessage(kGainRefused, MMain::LoadResText(kGainRefused + 1).replace(QLatin1Char('|'), sFlowGain),
-                          48);
+    MMain::ShowResMessage(kGainRefused, MMain::LoadResText(kGainRefused + 1).replace(QLatin1Char('|'), sFlowGain), 48);
     return false;
   }
   if (!(offsetRaw >= -32768 && offsetRaw <= 20000)) {
-    MMain::ShowResMessage(kOffsetRefused,
-                          MMain::LoadResText(kOffsetRefused + 1).replace(QLatin1Char('|'), sFlowOffset), 48);
+    MMain::ShowResMessage(kOffsetRefused, MMain::LoadResText(kOffsetRefused + 1).replace(QLatin1Char('|'), sFlowOffset),
+                          48);
     return false;
   }
   const QString gainHex = MMain::ScaledValueToHex(PlainNumber(m_dFlowGain));

@@ -43,9 +43,22 @@ class cAWBDevice {
  public:
   // Point type codes.
   enum Code : long {
-    Location = 17, MaxHeatFlow = 37, MaxFlow = 51, MinFlow = 54, MinHeatFlow = 55, NominalFlow = 57, FlowGain = 67,
-    FlowOffset = 430, FanConfiguration = 604, InletKFactor = 607,
-    FanOverride = 10, WaterOverride = 15, AirOverride = 16, UnitStatus = 27, AirflowSetpoint = 50, BoxAirflow = 52,
+    Location = 17,
+    MaxHeatFlow = 37,
+    MaxFlow = 51,
+    MinFlow = 54,
+    MinHeatFlow = 55,
+    NominalFlow = 57,
+    FlowGain = 67,
+    FlowOffset = 430,
+    FanConfiguration = 604,
+    InletKFactor = 607,
+    FanOverride = 10,
+    WaterOverride = 15,
+    AirOverride = 16,
+    UnitStatus = 27,
+    AirflowSetpoint = 50,
+    BoxAirflow = 52,
   };
 
   cAWBDevice() = default;

@@ -51,7 +51,9 @@ long AirState(long command) {
 // The command text of a state for a variable of that member ("" when the
 // variable does not take the state).
 QString CommandFor(long member, long state, const QString& percent) {
-  const auto airOrWater = [](const char* head) { return QString::fromLatin1(head) + QStringLiteral("0000") + QStringLiteral("0000"); };
+  const auto airOrWater = [](const char* head) {
+    return QString::fromLatin1(head) + QStringLiteral("0000") + QStringLiteral("0000");
+  };
   if (member == cAWBDevice::FanOverride) {
     if (state == FanOff) return QStringLiteral("0000");
     if (state == FanOn) return QStringLiteral("6401");

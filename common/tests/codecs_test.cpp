@@ -9,9 +9,10 @@ TEST(Codecs, ResourceIdOfADesignCaption) {
   struct Case {
     const char* text;
     long id;
-  } cases[] = {{"110:OK", 110}, {"112:&Help", 112}, {" 740 :Network Interface Error", 740}, {"0:zero", 0},
-               {"OK", -1},      {":OK", -1},        {"abc:OK", -1},                      {"-5:minus", -5},
-               {"", -1},        {"1 2:x", -1},      {"99999999999:x", -1}};
+  } cases[] = {{"110:OK", 110}, {"112:&Help", 112},   {" 740 :Network Interface Error", 740},
+               {"0:zero", 0},   {"OK", -1},           {":OK", -1},
+               {"abc:OK", -1},  {"-5:minus", -5},     {"", -1},
+               {"1 2:x", -1},   {"99999999999:x", -1}};
   for (const Case& c : cases) EXPECT_EQ(GetResIDFromText(c.text), c.id) << c.text;
 }
 
@@ -29,8 +30,12 @@ TEST(Codecs, HexPairsBytesAndText) {
     const char* hex;
     bool ok;
     QByteArray bytes;
-  } cases[] = {{"01AB", true, QByteArray("\x01\xAB", 2)}, {"01A", false, {}}, {"01ab", false, {}},
-               {"01G0", false, {}},                      {"", false, {}},     {"00FF00", true, QByteArray("\x00\xFF\x00", 3)}};
+  } cases[] = {{"01AB", true, QByteArray("\x01\xAB", 2)},
+               {"01A", false, {}},
+               {"01ab", false, {}},
+               {"01G0", false, {}},
+               {"", false, {}},
+               {"00FF00", true, QByteArray("\x00\xFF\x00", 3)}};
   for (const Case& c : cases) {
     bool ok = !c.ok;
     EXPECT_EQ(HexToBytes(c.hex, ok), c.bytes) << c.hex;
@@ -47,8 +52,9 @@ TEST(Codecs, PercentAtTwoHundredAPercent) {
   struct Decode {
     const char* hex;
     double percent;
-  } decodes[] = {{"4E20", 100.0}, {"4E21", 100.005 - 327.67}, {"FF38", 326.68 - 327.67}, {"2710", 50.0},
-                 {"0001", 0.005}, {"0000", 0.0}};
+  } decodes[] = {{"4E20", 100.0},           {"4E21", 100.005 - 327.67},
+                 {"FF38", 326.68 - 327.67}, {"2710", 50.0},
+                 {"0001", 0.005},           {"0000", 0.0}};
   for (const Decode& d : decodes) EXPECT_NEAR(TextValue(HexToPercent(d.hex, false)), d.percent, 1e-4) << d.hex;
   EXPECT_EQ(HexToPercent("2710", false), "50");
   EXPECT_NEAR(TextValue(HexToPercent("FF38", true)), 326.68, 1e-4);  // with the flag, no wrap

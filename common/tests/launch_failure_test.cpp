@@ -66,8 +66,10 @@ TEST_F(HandOver, AMainMenuThatIsMissingOrCannotStartIsReported) {
   {
     ScriptedBoxes boxes;
     boxes
-        .expect("Error Launching Product", "The Palix Service Tool application launcher could not find the following "
-                                           "file: \n\n     " + folder_ + "/Palix")
+        .expect("Error Launching Product",
+                "The Palix Service Tool application launcher could not find the following "
+                "file: \n\n     " +
+                    folder_ + "/Palix")
         .buttons(platform::mb::OKOnly)
         .icon(0);
     EXPECT_FALSE(common::HandOverToMainMenu(box_));

@@ -15,7 +15,7 @@ TEST(OfferInterfaces, LeavesOutThePipeAndPicksTheConfiguredOneExactly) {
   const Case cases[] = {
       {{"LON1", "PIPE", "LON2"}, "LON2", {"LON1", "LON2"}, 1},
       {{"PIPE", "LON1"}, "LON1", {"LON1"}, 0},
-      {{"LON1", "LON2"}, "lon2", {"LON1", "LON2"}, -1},  // case counts
+      {{"LON1", "LON2"}, "lon2", {"LON1", "LON2"}, -1},                 // case counts
       {{"LON1", "pipe", "Pipe"}, "pipe", {"LON1", "pipe", "Pipe"}, 1},  // only "PIPE" is left out
       {{"LON1", "LON2"}, "PIPE", {"LON1", "LON2"}, -1},
       {{"PIPE"}, "PIPE", {}, -1},

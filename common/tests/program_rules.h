@@ -33,8 +33,9 @@ inline common::StartupRules BalancingRules() {
   common::StartupRules rules;
   rules.programName = QStringLiteral("PalixAWB");
   rules.passesSwitch = common::switches::WholeLineIsSwitch;
-  rules.handOver.texts = TableLauncherTexts(
-      [](const platform::Error& e) { return QStringLiteral("\n\nError: %1\t%2").arg(e.number()).arg(e.description()); });
+  rules.handOver.texts = TableLauncherTexts([](const platform::Error& e) {
+    return QStringLiteral("\n\nError: %1\t%2").arg(e.number()).arg(e.description());
+  });
   rules.handOver.style = platform::mb::OKOnly + platform::mb::Critical;
   rules.firstCopyTitle = QStringLiteral("Palix Air and Water Balancing Tool");
   rules.restoreFirstCopy = common::Restore::Yes;

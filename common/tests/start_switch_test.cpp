@@ -17,19 +17,13 @@ TEST(StartSwitch, EachToolHasItsOwnRule) {
     bool balancing;  // whole trimmed line is the switch
   };
   const Case cases[] = {
-      {"/FULL", true, true},
-      {"/full", true, true},
+      {"/FULL", true, true},        {"/full", true, true},
       {"  /Full  ", false, true},  // the wizard's first piece is empty
-      {"/Full ", true, true},
-      {"x/FULLy", true, false},
-      {"/Fullscreen", true, false},
-      {"/FULL /Config", true, false},
-      {"foo /FULL", false, false},
-      {"-FULL", false, false},
-      {"/FUL", false, false},
-      {"FULL", false, false},
-      {"", false, false},
-      {"   ", false, false},
+      {"/Full ", true, true},       {"x/FULLy", true, false},
+      {"/Fullscreen", true, false}, {"/FULL /Config", true, false},
+      {"foo /FULL", false, false},  {"-FULL", false, false},
+      {"/FUL", false, false},       {"FULL", false, false},
+      {"", false, false},           {"   ", false, false},
       {"\t/FULL", true, false},  // blanks are spaces only
   };
   for (const Case& c : cases) {

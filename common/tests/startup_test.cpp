@@ -78,8 +78,10 @@ TEST(SharedStartUp, WithItsSwitchEachToolPassesTheGate) {
     const char* program;
     QString commandLine;
   };
-  const Case cases[] = {
-      {"wizard", "/Full other words"}, {"balancing", " /full "}, {"builder", "/FULL"}, {"builder", folder + "/box.pcf"}};
+  const Case cases[] = {{"wizard", "/Full other words"},
+                        {"balancing", " /full "},
+                        {"builder", "/FULL"},
+                        {"builder", folder + "/box.pcf"}};
   ScriptedBoxes none;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine.toStdString());
@@ -151,9 +153,12 @@ TEST(SharedStartUp, ASecondCopyBringsTheFirstForwardRestoringItWhereTheToolSaysS
       {"builder", "first", "no", {question, "second copy ended"}, "front restore"},
       {"builder", "first", "yes", {question, "runs"}, ""},
       // No window to bring forward: the wizard reports it, the others end all the same.
-      {"wizard", "claim", "",
+      {"wizard",
+       "claim",
+       "",
        {"box Palix Flash Download Wizard|Error 5: Invalid procedure call or argument  The wizard will now shut down.",
-        "failed"}, ""},
+        "failed"},
+       ""},
       {"balancing", "claim", "", {"second copy ended"}, ""},
       {"builder", "claim", "no", {question, "second copy ended"}, ""},
       // The only copy runs.

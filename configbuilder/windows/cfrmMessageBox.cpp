@@ -267,7 +267,6 @@ void cfrmMessageBox::keyPressEvent(QKeyEvent* event) {
 bool cfrmMessageBox::eventFilter(QObject* watched, QEvent* event) {
   auto* button = qobject_cast<QPushButton*>(watched);
   if (button && event->type() == QEvent::FocusIn) m_lFocusBtn = CodeOf(button);
-  if (button && event->type() == QEvent::MouseMove && m_bAutoFocus && m_lFocusBtn != CodeOf(button))
-    button->setFocus();
+  if (button && event->type() == QEvent::MouseMove && m_bAutoFocus && m_lFocusBtn != CodeOf(button)) button->setFocus();
   return QDialog::eventFilter(watched, event);
 }

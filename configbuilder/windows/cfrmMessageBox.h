@@ -28,8 +28,8 @@ class cfrmMessageBox : public QDialog, public MessageBoxCB {
   static constexpr int ButtonWidth = 1200;
   static constexpr int ButtonHeight = 360;
   static constexpr int ButtonDesignTop = 1410;
-  static constexpr int MinLabelHeight = ButtonDesignTop - 2 * Gap;                  // 1170
-  static constexpr int MaxLabelWidth = ClientWidth - IconSize - 3 * IconLeft;       // 5610
+  static constexpr int MinLabelHeight = ButtonDesignTop - 2 * Gap;             // 1170
+  static constexpr int MaxLabelWidth = ClientWidth - IconSize - 3 * IconLeft;  // 5610
 
   // The keys of ilsIcons, in index order (icon code 1 is "delete").
   static constexpr std::array<const char*, 8> IconKeys{"delete", "move",     "rename",  "replace",

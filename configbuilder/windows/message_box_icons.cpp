@@ -26,7 +26,8 @@ void Page(QPainter& p, qreal x, qreal y) {
   p.drawLine(QPointF(x + 13, y), QPointF(x + 13, y + 6));
   p.drawLine(QPointF(x + 13, y + 6), QPointF(x + 19, y + 6));
   p.setPen(QPen(QColor(150, 170, 200), 1));
-  for (int line = 0; line < 4; ++line) p.drawLine(QPointF(x + 3, y + 10 + 4 * line), QPointF(x + 15, y + 10 + 4 * line));
+  for (int line = 0; line < 4; ++line)
+    p.drawLine(QPointF(x + 3, y + 10 + 4 * line), QPointF(x + 15, y + 10 + 4 * line));
 }
 
 void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& colour) {
@@ -94,7 +95,7 @@ std::array<QPixmap, 8> Make() {
   for (int i = 0; i < 4; ++i) icons[i] = Drawn(i);
   QStyle* style = QApplication::style();
   const QStyle::StandardPixmap standard[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxQuestion,
-                                              QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical};
+                                             QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical};
   for (int i = 0; i < 4; ++i) icons[4 + i] = style->standardIcon(standard[i]).pixmap(Size, Size);
   return icons;
 }

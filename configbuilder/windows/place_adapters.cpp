@@ -70,12 +70,9 @@ double WindowPlace::ScreenWidth() const { return twips::FromPixelsX(ScreenOf(win
 double WindowPlace::ScreenHeight() const { return twips::FromPixelsY(ScreenOf(window()).height()); }
 
 ItemViewColumns::ItemViewColumns(QAbstractItemView* grd) {
-  if (auto* table = qobject_cast<QTableView*>(grd))
-    header_ = table->horizontalHeader();
-  else if (auto* tree = qobject_cast<QTreeView*>(grd))
-    header_ = tree->header();
-  else
-    platform::Raise(grd ? platform::err::MethodNotSupported : platform::err::ObjectNotSet);
+  if (auto* table = qobject_cast<QTableView*>(grd)) header_ = table->horizontalHeader();
+  else if (auto* tree = qobject_cast<QTreeView*>(grd)) header_ = tree->header();
+  else platform::Raise(grd ? platform::err::MethodNotSupported : platform::err::ObjectNotSet);
 }
 
 QHeaderView& ItemViewColumns::header() const {

@@ -86,8 +86,8 @@ QString WithSeparator(QString folder) {
 QStringList FilesOf(const QString& folder) {
   QStringList files;
   const QDir dir(folder);
-  for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                           QDir::Unsorted)) {
+  for (const QString& name :
+       dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted)) {
     const QString path = dir.filePath(name);
     if (IsFile(path)) files << path;
   }
@@ -98,9 +98,7 @@ long Ask(int titleId, const QString& text, long icon, long style) {
   return messagebox::Default().DisplayMsg(modMain::LoadResText(titleId), text, icon, style);
 }
 
-void Report(int titleId, const QString& text) {
-  Ask(titleId, text, MessageBoxCB::IconCritical, MessageBoxCB::OKOnly);
-}
+void Report(int titleId, const QString& text) { Ask(titleId, text, MessageBoxCB::IconCritical, MessageBoxCB::OKOnly); }
 
 void ReportError(int titleId, int textId, const QString& name, const platform::Error& e) {
   Report(titleId, modMain::LoadMsg(textId, name, e.number(), e.description()));
@@ -162,9 +160,11 @@ QString cFileOps::MakeUniqueName(QString folderPath, const QString& name, int pl
     platform::Raise(OperationEnded);
   }
   folderPath = WithSeparator(folderPath);
-  QString candidate = folderPath + AddPCFExtension(modMain::ReplaceTextToken(modMain::LoadResText(plainId), name), bIsFile);
+  QString candidate =
+      folderPath + AddPCFExtension(modMain::ReplaceTextToken(modMain::LoadResText(plainId), name), bIsFile);
   for (int n = 2; PathExists(candidate, title); ++n)
-    candidate = folderPath + AddPCFExtension(modMain::ReplaceTextToken(modMain::ReplaceNumberToken(numbered, n), name), bIsFile);
+    candidate = folderPath +
+                AddPCFExtension(modMain::ReplaceTextToken(modMain::ReplaceNumberToken(numbered, n), name), bIsFile);
   return candidate;
 }
 
@@ -190,7 +190,8 @@ bool cFileOps::RemoveFile(const QString& path, bool bInFolder) {
   const QString name = NameOf(path);
   const bool readOnly = IsReadOnly(path);
   if (readOnly || !bInFolder) {
-    const QString prefix = readOnly ? modMain::ReplaceTextToken(modMain::LoadResText(ReadOnlyFilePrefix), name) : QString();
+    const QString prefix = readOnly ? modMain::ReplaceTextToken(modMain::LoadResText(ReadOnlyFilePrefix), name)
+                                    : QString();
     const long answer =
         Ask(DeleteFileTitle, prefix + modMain::ReplaceTextToken(modMain::LoadResText(DeleteFileQuestion), name),
             MessageBoxCB::IconDelete,
@@ -234,8 +235,8 @@ void cFileOps::DeleteFolder() {
     question += modMain::ReplaceTextToken(modMain::LoadResText(DeleteFolderQuestion), name);
     if (!FilesOf(folder).isEmpty()) question += modMain::LoadResText(DeleteFolderFiles);
     question += modMain::LoadResText(DeleteFolderEnd);
-    if (Ask(DeleteFolderTitle, question, MessageBoxCB::IconDelete, MessageBoxCB::YesNo + MessageBoxCB::DefaultButton2) !=
-        MessageBoxCB::ResultYes)
+    if (Ask(DeleteFolderTitle, question, MessageBoxCB::IconDelete,
+            MessageBoxCB::YesNo + MessageBoxCB::DefaultButton2) != MessageBoxCB::ResultYes)
       return;
 
     // Removing the files of a read-only folder needs its write bit: it is
@@ -305,8 +306,8 @@ bool cFileOps::RenameItem(std::optional<QString>& item, bool folder, const QStri
   if (IsReadOnly(oldPath)) {
     // Old name for the first "%s", new name for the second (neither searched again).
     const QString question = modMain::LoadMsg(texts.readOnly, oldName, 0, sNewName);
-    if (Ask(ConfirmRenameTitle, question, MessageBoxCB::IconRename, MessageBoxCB::YesNo + MessageBoxCB::DefaultButton2) !=
-        MessageBoxCB::ResultYes)
+    if (Ask(ConfirmRenameTitle, question, MessageBoxCB::IconRename,
+            MessageBoxCB::YesNo + MessageBoxCB::DefaultButton2) != MessageBoxCB::ResultYes)
       return false;
   }
   if (const int error = RenameNoReplace(oldPath, target); error != 0) {

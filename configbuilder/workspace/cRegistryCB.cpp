@@ -99,7 +99,8 @@ QString cRegistryCB::ReadDwordValue(RegistryHelper* key, const QString& sName) {
   long type = 0, error = 0;
   QVariant v;
   key->QueryValue(sName, type, v, error);
-  if (error != RegistryHelper::ERROR_SUCCESS || type != RegistryHelper::REG_DWORD) platform::Raise(ErrValueNotRead, QString());
+  if (error != RegistryHelper::ERROR_SUCCESS || type != RegistryHelper::REG_DWORD)
+    platform::Raise(ErrValueNotRead, QString());
   // A DWORD reads as the signed 32-bit number it holds.
   return QString::number(static_cast<qint32>(v.value<quint32>()));
 }
@@ -177,7 +178,9 @@ void cRegistryCB::setHideAssociationWarning(bool bHide) {
 }
 
 QString cRegistryCB::MainWindowPos() { return ReadListValue(QStringLiteral("Main Position")); }
-void cRegistryCB::setMainWindowPos(const QString& sPosition) { WriteListValue(QStringLiteral("Main Position"), sPosition); }
+void cRegistryCB::setMainWindowPos(const QString& sPosition) {
+  WriteListValue(QStringLiteral("Main Position"), sPosition);
+}
 
 QString cRegistryCB::NewPCFGrid() { return ReadListValue(QStringLiteral("NewPCF Grid")); }
 void cRegistryCB::setNewPCFGrid(const QString& sData) { WriteListValue(QStringLiteral("NewPCF Grid"), sData); }
@@ -254,7 +257,8 @@ void cRegistryCB::AssociatePCF(const QString& sAppPath) {
     try {
       RegistryHelper helper;
       long error = 0;
-      if (OpenKey(helper, HKCU, QLatin1String(ExplorerChoiceKey))) helper.DeleteValue(QStringLiteral("Application"), error);
+      if (OpenKey(helper, HKCU, QLatin1String(ExplorerChoiceKey)))
+        helper.DeleteValue(QStringLiteral("Application"), error);
       helper.CloseKey(error);
       if (!CreateKey(helper, QStringLiteral(".pcf"), HKCR)) return;
       if (!SetText(helper, QString(), QLatin1String(PcfClass))) return;
@@ -262,7 +266,8 @@ void cRegistryCB::AssociatePCF(const QString& sAppPath) {
       SetText(helper, QString(), QStringLiteral("Palix Configuration File"));
       {
         RegistryHelper icon;
-        if (CreateKey(icon, QStringLiteral("DefaultIcon"), helper.KeyHandle())) SetText(icon, QString(), sAppPath + ",1");
+        if (CreateKey(icon, QStringLiteral("DefaultIcon"), helper.KeyHandle()))
+          SetText(icon, QString(), sAppPath + ",1");
       }
       if (!CreateKey(helper, QStringLiteral("shell"), helper.KeyHandle())) return;
       SetText(helper, QString(), QStringLiteral("open"));

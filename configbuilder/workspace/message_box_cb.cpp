@@ -8,8 +8,8 @@ namespace messagebox {
 namespace {
 Provider g_provider;
 const platform::state::Registration kProviderState(
-    "configuration builder message box", platform::state::Kind::Reset,
-    [] { return static_cast<bool>(g_provider); }, [] { g_provider = nullptr; });
+    "configuration builder message box", platform::state::Kind::Reset, [] { return static_cast<bool>(g_provider); },
+    [] { g_provider = nullptr; });
 }  // namespace
 
 void SetProvider(Provider provider) { g_provider = std::move(provider); }

@@ -27,12 +27,9 @@ void SetFolderChooser(std::shared_ptr<FolderChooser> chooser) { g_chooser = std:
 int BrowseFlags(bool bEditBox, bool bPrinters, bool bComputers, bool bIncludeFiles) {
   int flags = StatusTextFlag;
   if (bEditBox) flags |= EditBoxFlag;
-  if (bPrinters)
-    flags |= PrintersFlag;
-  else if (bComputers)
-    flags |= ComputersFlag;
-  else if (bIncludeFiles)
-    flags |= IncludeFilesFlag;
+  if (bPrinters) flags |= PrintersFlag;
+  else if (bComputers) flags |= ComputersFlag;
+  else if (bIncludeFiles) flags |= IncludeFilesFlag;
   return flags;
 }
 
@@ -77,9 +74,8 @@ QString BrowseForFolder(QWidget* hwndOwner, const QString& sTitle, const QString
   const std::shared_ptr<FolderChooser> chooser = g_chooser;
   if (!chooser) return QString();
   try {
-    const std::optional<QString> chosen =
-        chooser->Choose({hwndOwner, sTitle, BrowseFlags(bEditBox, bPrinters, bComputers, bIncludeFiles),
-                         &BrowseCallbackProc});
+    const std::optional<QString> chosen = chooser->Choose(
+        {hwndOwner, sTitle, BrowseFlags(bEditBox, bPrinters, bComputers, bIncludeFiles), &BrowseCallbackProc});
     return chosen.value_or(QString());
   } catch (...) {
     // The dialog could not be opened: nothing chosen.

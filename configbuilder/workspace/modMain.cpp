@@ -135,8 +135,9 @@ QString FormatProgramID(const QString& sProgID) {
 }
 
 QString GetAppVersion(const AppVersion& version) {
-  return platform::Format(version.major, QStringLiteral("0")) + '.' + platform::Format(version.minor, QStringLiteral("00")) +
-         '.' + platform::Format(version.revision, QStringLiteral("0000"));
+  return platform::Format(version.major, QStringLiteral("0")) + '.' +
+         platform::Format(version.minor, QStringLiteral("00")) + '.' +
+         platform::Format(version.revision, QStringLiteral("0000"));
 }
 
 QString GetSharedConfigsFolder() {

@@ -93,8 +93,7 @@ bool PackageDeclaresType() {
     xml.readNext();
     if (xml.isStartElement() && xml.name() == QLatin1String("mime-type"))
       inType = IsOurType(xml.attributes().value(QLatin1String("type")).toString());
-    else if (xml.isEndElement() && xml.name() == QLatin1String("mime-type"))
-      inType = false;
+    else if (xml.isEndElement() && xml.name() == QLatin1String("mime-type")) inType = false;
     else if (inType && xml.isStartElement() && xml.name() == QLatin1String("glob") &&
              xml.attributes().value(QLatin1String("pattern")) == QLatin1String("*.pcf"))
       return true;

@@ -10,8 +10,8 @@
 #include "platform/error.h"
 
 using flashsvc::ExplicitMsgManager;
-using flashsvc::FSServicesGlobal;
 using flashsvc::FlashHostDownload;
+using flashsvc::FSServicesGlobal;
 using linksvc::LinkChannel;
 using linksvc::LinkNetwork;
 

@@ -64,9 +64,7 @@ void CFDStateMgr::StateChange(FDProgramState eNewState, const QString& sMsg) {
   // Errors of an action reach the caller with their own number and
   // description; the state stays as the action left it.
   switch (eNewState) {
-    case FDProgramState::Error:
-      SetProgramState(FDProgramState::Error);
-      break;
+    case FDProgramState::Error: SetProgramState(FDProgramState::Error); break;
     case FDProgramState::Uninitialized:
       SetProgramState(FDProgramState::Uninitialized);
       TermFSServices();
@@ -75,9 +73,7 @@ void CFDStateMgr::StateChange(FDProgramState eNewState, const QString& sMsg) {
       SetProgramState(FDProgramState::Initializing);
       InitFSServices();
       break;
-    case FDProgramState::Ready:
-      SetProgramState(FDProgramState::Ready);
-      break;
+    case FDProgramState::Ready: SetProgramState(FDProgramState::Ready); break;
     case FDProgramState::StartingLink:
       SetProgramState(FDProgramState::StartingLink);
       raiseLinkStatus(ProgramStateText());
@@ -85,9 +81,7 @@ void CFDStateMgr::StateChange(FDProgramState eNewState, const QString& sMsg) {
       SetProgramState(FDProgramState::LinkStarted);
       raiseLinkStatus(ProgramStateText());
       break;
-    case FDProgramState::LinkStarted:
-      SetProgramState(FDProgramState::LinkStarted);
-      break;
+    case FDProgramState::LinkStarted: SetProgramState(FDProgramState::LinkStarted); break;
     case FDProgramState::ShuttingDownLink:
       SetProgramState(FDProgramState::ShuttingDownLink);
       TermLink(false);
@@ -156,15 +150,9 @@ void CFDStateMgr::StateChange(FDProgramState eNewState, const QString& sMsg) {
       downloadObject().TerminateDownload(previous);
       break;
     }
-    case FDProgramState::TerminateStep:
-      SetProgramState(FDProgramState::TerminateStep);
-      break;
-    case FDProgramState::Terminated:
-      SetProgramState(FDProgramState::Terminated);
-      break;
-    case FDProgramState::UpdatingLink:
-      SetProgramState(FDProgramState::UpdatingLink);
-      break;
+    case FDProgramState::TerminateStep: SetProgramState(FDProgramState::TerminateStep); break;
+    case FDProgramState::Terminated: SetProgramState(FDProgramState::Terminated); break;
+    case FDProgramState::UpdatingLink: SetProgramState(FDProgramState::UpdatingLink); break;
     case FDProgramState::AddingDevices:
       SetProgramState(FDProgramState::AddingDevices);
       downloadObject().AddDevice();

@@ -24,7 +24,6 @@ class LinkManager;
 class LinkManagerListener;
 }  // namespace linksvc
 
-
 class CFDStateMgr {
  public:
   CFDStateMgr();
@@ -45,7 +44,9 @@ class CFDStateMgr {
 
   // --- Friend members ---------------------------------------------------------
   std::shared_ptr<IFDFlashDownload> FDFlashDownload() const { return flashDownload_; }
-  void setFDFlashDownload(std::shared_ptr<IFDFlashDownload> oFlashDownload) { flashDownload_ = std::move(oFlashDownload); }
+  void setFDFlashDownload(std::shared_ptr<IFDFlashDownload> oFlashDownload) {
+    flashDownload_ = std::move(oFlashDownload);
+  }
 
   // Stores a program state without its action, text or events.
   void SetProgramState(FDProgramState eState) { m_eProgramState = eState; }
@@ -81,15 +82,15 @@ class CFDStateMgr {
   static QString StateText(FDProgramState eState);
 
   // --- Events (listeners may change the arguments) ---------------------------
-  platform::Event<bool&, bool&> ServerFoundConnect;   // bConnect, bPermanent
-  platform::Event<bool&> WaitForServerInstall;        // bWait
+  platform::Event<bool&, bool&> ServerFoundConnect;       // bConnect, bPermanent
+  platform::Event<bool&> WaitForServerInstall;            // bWait
   platform::Event<bool&, QString&> TerminateApplication;  // bError, sMsg
-  platform::Event<QString&> DownloadStatus;           // sMsg
+  platform::Event<QString&> DownloadStatus;               // sMsg
   // iDownloadCount, oDownloadDevice, eDwnldSeqState
   platform::Event<short&, std::shared_ptr<flashsvc::DownloadDeviceInfo>&, int&> DownloadDeviceState;
   // bSuccess, oDownloadDevice, eDwnldSeqState
   platform::Event<bool&, std::shared_ptr<flashsvc::DownloadDeviceInfo>&, int&> DownloadStatusLog;
-  platform::Event<QString&> LinkStatus;               // sMsg
+  platform::Event<QString&> LinkStatus;  // sMsg
 
  protected:
   // Action of state 11.
@@ -138,7 +139,7 @@ class CFDStateMgr {
   std::shared_ptr<DeviceIds> codeRequesting_;
   std::shared_ptr<DeviceIds> announced_;
   std::shared_ptr<DeviceIds> listed_;
-  qint64 lastActivity_ = 0;  // seconds since the epoch; 0 at creation
+  qint64 lastActivity_ = 0;           // seconds since the epoch; 0 at creation
   QHash<QString, bool> programInfo_;  // hasProgramInfo's answers in this discovery
   int exitReason_ = -1;
   std::shared_ptr<linksvc::LinkManagerListener> m_oLinkManagerListener;

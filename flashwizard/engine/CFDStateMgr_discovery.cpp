@@ -135,14 +135,12 @@ bool CFDStateMgr::DeviceRequestsCode(const QString& sDeviceID) {
 void CFDStateMgr::m_oLinkManagerListener_LinkStatus(long eStatusLevel, const QString& sStatus) {
   const FDProgramState state = m_eProgramState;
   const bool errorLevel = eStatusLevel == 0 || eStatusLevel == -1;
-  if ((state == FDProgramState::NeuronDownloading || state == FDProgramState::HostDownloading || state == FDProgramState::Terminating ||
-       state == FDProgramState::UpdatingLink) &&
+  if ((state == FDProgramState::NeuronDownloading || state == FDProgramState::HostDownloading ||
+       state == FDProgramState::Terminating || state == FDProgramState::UpdatingLink) &&
       !errorLevel)
     return;
-  if (eStatusLevel == 1 || eStatusLevel == 2)
-    raiseLinkStatus(sStatus);
-  else if (errorLevel)
-    StateChange(FDProgramState::Error, QString());
+  if (eStatusLevel == 1 || eStatusLevel == 2) raiseLinkStatus(sStatus);
+  else if (errorLevel) StateChange(FDProgramState::Error, QString());
 }
 
 void CFDStateMgr::m_oLinkManagerListener_LinkDiscovered(bool /*bPassiveModeRequired*/) {

@@ -205,4 +205,5 @@ void CFDStateMgr::m_oLinkManagerListener_ServerFoundConnect(bool& bConnect, bool
   ServerFoundConnect.raise(bConnect, bPermanent);
 }
 
-void CFDStateMgr::m_oLinkManagerListener_DiscoveryRequested(long /*eRSC_ServerClass*/, const QString& /*sServerPath*/) {}
+void CFDStateMgr::m_oLinkManagerListener_DiscoveryRequested(long /*eRSC_ServerClass*/, const QString& /*sServerPath*/) {
+}

@@ -2,8 +2,8 @@
 
 #include "outside/helpers/lonworks_drivers.h"
 
-using helpers::LDV_OK;
 using helpers::ldv_close;
+using helpers::LDV_OK;
 using helpers::ldv_open;
 
 namespace FlashCommon {
@@ -27,8 +27,7 @@ QString StripDashes(const QString& sText) {
 }
 
 QString FormatProgramID(const QString& sProgramID) {
-  return sProgramID.mid(0, 6) + "-" + sProgramID.mid(6, 4) + "-" + sProgramID.mid(10, 4) + "-" +
-         sProgramID.mid(14, 2);
+  return sProgramID.mid(0, 6) + "-" + sProgramID.mid(6, 4) + "-" + sProgramID.mid(10, 4) + "-" + sProgramID.mid(14, 2);
 }
 
 QString FormatNeuronID(const QString& sNeuronID) {

@@ -25,7 +25,8 @@ inline std::ostream& operator<<(std::ostream& os, DeviceMode m) { return os << s
 
 // The device's mode code; pings it first with Query Status when bQueryStatus.
 // A device that does not answer, or whose mode cannot be read, gives 1.
-DeviceMode GetDeviceModeState(short iModeIndex, const std::shared_ptr<linksvc::LinkDevice>& oLinkDevice, bool bQueryStatus);
+DeviceMode GetDeviceModeState(short iModeIndex, const std::shared_ptr<linksvc::LinkDevice>& oLinkDevice,
+                              bool bQueryStatus);
 
 // The text of a mode code ("Unknown" for Unknown and any number without a name).
 QString DeviceModeStateText(DeviceMode iModeCode);

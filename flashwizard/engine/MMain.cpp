@@ -96,8 +96,9 @@ void StartWizard() {
 
     g_wizardStateMgr->Init(g_stateMgr);
     g_wizard->Show();
-    wizardWindow = std::make_unique<platform::WindowRegistration>(
-        fdw::Res(101), QString::fromLatin1(common::windowclass::Wizard), bringWizardToFront);
+    wizardWindow = std::make_unique<platform::WindowRegistration>(fdw::Res(101),
+                                                                  QString::fromLatin1(common::windowclass::Wizard),
+                                                                  bringWizardToFront);
 
     if (g_parts.runMessageLoop) g_parts.runMessageLoop();
   } catch (const std::exception&) {
@@ -105,8 +106,8 @@ void StartWizard() {
   }
   wizardWindow.reset();
   if (pending) {
-    platform::MsgBox(common::StartupFailureText(*pending, fdw::Res(3301)), platform::mb::OKOnly + platform::mb::Critical,
-                     fdw::Res(101));
+    platform::MsgBox(common::StartupFailureText(*pending, fdw::Res(3301)),
+                     platform::mb::OKOnly + platform::mb::Critical, fdw::Res(101));
   }
   ReleaseObjects();
 }

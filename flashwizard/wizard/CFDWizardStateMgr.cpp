@@ -46,8 +46,8 @@ CFDWizardStateMgr::~CFDWizardStateMgr() = default;
 void CFDWizardStateMgr::Init(const std::shared_ptr<CFDStateMgr>& oFDStateMgr) {
   m_oFDStateMgrListener.clear();
   if (!oFDStateMgr) return;
-  m_oFDStateMgrListener.push_back(
-      oFDStateMgr->WaitForServerInstall.subscribe([this](bool& bWait) { m_oFDStateMgrListener_WaitForServerInstall(bWait); }));
+  m_oFDStateMgrListener.push_back(oFDStateMgr->WaitForServerInstall.subscribe(
+      [this](bool& bWait) { m_oFDStateMgrListener_WaitForServerInstall(bWait); }));
   m_oFDStateMgrListener.push_back(oFDStateMgr->ServerFoundConnect.subscribe(
       [this](bool& bConnect, bool& bPermanent) { m_oFDStateMgrListener_ServerFoundConnect(bConnect, bPermanent); }));
   m_oFDStateMgrListener.push_back(oFDStateMgr->TerminateApplication.subscribe(
@@ -276,7 +276,8 @@ void CFDWizardStateMgr::ShutDownWizard(bool bError, QString sMsg) {
 void CFDWizardStateMgr::ReleaseWizardObjects() {
   auto mgr = MMain::FDStateMgr();
   if (mgr) {
-    if (mgr->ProgramState() > FDProgramState::StartingLink) mgr->StateChange(FDProgramState::ShuttingDownLink, QString());
+    if (mgr->ProgramState() > FDProgramState::StartingLink)
+      mgr->StateChange(FDProgramState::ShuttingDownLink, QString());
     mgr->StateChange(FDProgramState::Uninitialized, QString());
   }
   m_oFDStateMgrListener.clear();

@@ -25,11 +25,10 @@ class ListView;
 // down inside any of them, and a step that goes on after that would work on
 // released objects. Every such call returns a Flow, which the compiler does
 // not let the caller drop.
-enum class [[nodiscard]] Flow { GoOn, Ended };
+enum class [[nodiscard]] Flow{GoOn, Ended};
 
 class CFDWizardStateMgr : public IFDWizardStateMgr {
  public:
-
   CFDWizardStateMgr();
   ~CFDWizardStateMgr() override;
 

@@ -81,9 +81,10 @@ void frmNIError::Form_Load() {
   auto list = link_->NetworkInterfaces();
   const int count = list ? list->Count() : 0;
   // The list is asked for again for every item.
-  common::FillInterfaceCombo(
-      *cboNetworkInterface,
-      common::OfferInterfaces(count, [this](int i) { return link_->NetworkInterfaces()->Item(i)->Name(); }, configured_));
+  common::FillInterfaceCombo(*cboNetworkInterface,
+                             common::OfferInterfaces(
+                                 count, [this](int i) { return link_->NetworkInterfaces()->Item(i)->Name(); },
+                                 configured_));
 }
 
 void frmNIError::InitLink(const std::shared_ptr<LinkManager>& oLink) { link_ = oLink; }
@@ -112,10 +113,8 @@ void frmNIError::ShowModal() {
 
 void frmNIError::cmdNIError_Click(int index) {
   lastButton_ = index;
-  if (index == 0 || index == 1)
-    hide();
-  else if (index == 2)
-    MHelp::ShowFormHelp(this);
+  if (index == 0 || index == 1) hide();
+  else if (index == 2) MHelp::ShowFormHelp(this);
 }
 
 void frmNIError::reject() {

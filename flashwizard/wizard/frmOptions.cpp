@@ -149,9 +149,9 @@ void frmOptions::Form_Load() {
     common::ShowConfiguredInterfaceOnly(*cboNetworkInterface, configured);
     return;
   }
-  common::FillInterfaceCombo(
-      *cboNetworkInterface,
-      common::OfferInterfaces(list->Count(), [&list](int i) { return list->Item(i)->Name(); }, configured));
+  common::FillInterfaceCombo(*cboNetworkInterface,
+                             common::OfferInterfaces(
+                                 list->Count(), [&list](int i) { return list->Item(i)->Name(); }, configured));
 }
 
 void frmOptions::selectLength(int index) {

@@ -114,12 +114,9 @@ FDWizardButton& frmWizard::cmdFDWizard(WizardCmd index) {
 
 void frmWizard::setMousePointer(MousePointer pointer) {
   mousePointer_ = pointer;
-  if (pointer == MousePointer::Hourglass)
-    setCursor(Qt::WaitCursor);
-  else if (pointer == MousePointer::ArrowHourglass)
-    setCursor(Qt::BusyCursor);
-  else
-    unsetCursor();
+  if (pointer == MousePointer::Hourglass) setCursor(Qt::WaitCursor);
+  else if (pointer == MousePointer::ArrowHourglass) setCursor(Qt::BusyCursor);
+  else unsetCursor();
 }
 
 void frmWizard::Show() {
@@ -138,8 +135,8 @@ void frmWizard::Form_Load() {
   loaded_ = true;
   finishFlag_ = false;
   setWindowTitle(fdw::Res(101));
-  for (WizardCmd i : {WizardCmd::Back, WizardCmd::Next, WizardCmd::Help, WizardCmd::Cancel, WizardCmd::Finish,
-                      WizardCmd::Settings})
+  for (WizardCmd i :
+       {WizardCmd::Back, WizardCmd::Next, WizardCmd::Help, WizardCmd::Cancel, WizardCmd::Finish, WizardCmd::Settings})
     buttons_[i]->setEnabled(false);
   for (int i = 0; i < StepCount; ++i) placePage(i, false);
   setMousePointer(MousePointer::Hourglass);
@@ -197,8 +194,8 @@ void frmWizard::GoToWizardState(FDWizardState& eNewState, FDWizardDirection& eDi
   auto mgr = wizard::WizardStateMgr();
   if (!mgr) platform::Raise(platform::err::ObjectRequired);
   const FDWizardState current = currentState_;
-  const bool firstEntry =
-      eNewState == FDWizardState::Intro && eDirection == FDWizardDirection::None && !firstEntryDone_;
+  const bool firstEntry = eNewState == FDWizardState::Intro && eDirection == FDWizardDirection::None &&
+                          !firstEntryDone_;
 
   // The exit ends the program inside the state change.
   if (eNewState == FDWizardState::Exit) {
@@ -270,10 +267,8 @@ void frmWizard::Unload() {
 
 void frmWizard::closeEvent(QCloseEvent* event) {
   // No close box: the window closes only through the wizard's exit.
-  if (unloaded_)
-    event->accept();
-  else
-    event->ignore();
+  if (unloaded_) event->accept();
+  else event->ignore();
 }
 
 void frmWizard::reject() {

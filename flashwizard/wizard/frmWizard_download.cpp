@@ -23,12 +23,11 @@ void frmWizard::buildConfirmPage() {
   auto* characteristics = label("You have set up a flash download with the following characteristics:", p);
   name(characteristics, "lblS4Characteristics");
   b->addWidget(characteristics);
-  b->addLayout(wizard::layout::labelPairs(p, {
-       {"lblS4DeviceType", "Device type:"},
-       {"lblS4ImageFile", "Image file type:"},
-       {"lblS4ImageFileProgram", "Image file program ID:"},
-       {"lblS4ImageFileRevision", "Image file revision:"},
-       {"lblS4ImageFileName", "Image file name:"}}));
+  b->addLayout(wizard::layout::labelPairs(p, {{"lblS4DeviceType", "Device type:"},
+                                              {"lblS4ImageFile", "Image file type:"},
+                                              {"lblS4ImageFileProgram", "Image file program ID:"},
+                                              {"lblS4ImageFileRevision", "Image file revision:"},
+                                              {"lblS4ImageFileName", "Image file name:"}}));
   auto* targets = new QLabel("Target devices:", p);
   name(targets, "lblS4TargetDevices");
   b->addWidget(targets);
@@ -47,9 +46,11 @@ void frmWizard::buildDownloadPage() {
   auto* title = label("Step 5. Download", p, true, 3);
   name(title, "lblS5Txt");
   b->addWidget(title);
-  b->addWidget(label("The wizard is downloading the image file to the target devices. When the download is "
-                     "complete, click the Finish button to exit the wizard. If you want to download to additional "
-                     "devices, click the Back button.", p));
+  b->addWidget(
+      label("The wizard is downloading the image file to the target devices. When the download is "
+            "complete, click the Finish button to exit the wizard. If you want to download to additional "
+            "devices, click the Back button.",
+            p));
   auto* status = label("Status:", p);
   name(status, "lblS5Status");
   b->addWidget(status);

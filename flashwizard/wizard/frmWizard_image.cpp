@@ -22,11 +22,12 @@ void frmWizard::buildImagePage() {
   };
   b->addWidget(pageText(label("Step 2. Select an image file", p, true, 3)));
   b->addWidget(pageText(label("Select the image file that you want to download.", p)));
-  b->addWidget(pageText(label(
-      "Depending on the type of device you are downloading to, there may be one to three files in an image file "
-      "set. All files in a set will have the same name with a different extension (IMG, NXE, or XIF). The File "
-      "name box shows only the common file names. If you browse, you can select any of the three possible file "
-      "types and the wizard will find the others in the set.", p)));
+  b->addWidget(pageText(
+      label("Depending on the type of device you are downloading to, there may be one to three files in an image file "
+            "set. All files in a set will have the same name with a different extension (IMG, NXE, or XIF). The File "
+            "name box shows only the common file names. If you browse, you can select any of the three possible file "
+            "types and the wizard will find the others in the set.",
+            p)));
   auto* row = new QHBoxLayout;
   auto* fileName = new QLabel("&File name:", p);
   name(fileName, "lblS2FileName");
@@ -42,15 +43,16 @@ void frmWizard::buildImagePage() {
   row->addWidget(cmdS2Browse);
   row->addStretch(1);
   b->addLayout(row);
-  b->addLayout(wizard::layout::labelPairs(p, {
-       {"lblS2Location", "Location:"},
-       {"lblS2DevType", "Device type:"},
-       {"lblS2ProgID", "Program ID:"},
-       {"lblS2ImgFileType", "Image file type:"},
-       {"lblS2Revision", "Revision:"},
-       {"lblS2PlugInAvail", "Plug-in available:"},
-       {"lblS2FilesFound", "File(s) found:"}}));
+  b->addLayout(wizard::layout::labelPairs(p, {{"lblS2Location", "Location:"},
+                                              {"lblS2DevType", "Device type:"},
+                                              {"lblS2ProgID", "Program ID:"},
+                                              {"lblS2ImgFileType", "Image file type:"},
+                                              {"lblS2Revision", "Revision:"},
+                                              {"lblS2PlugInAvail", "Plug-in available:"},
+                                              {"lblS2FilesFound", "File(s) found:"}}));
   b->addStretch(1);
-  b->addWidget(pageText(label("Note: If you are using a non-Holmak NXE file for a non-Holmak device, the NXE file "
-                              "must be in Intel format.", p)));
+  b->addWidget(
+      pageText(label("Note: If you are using a non-Holmak NXE file for a non-Holmak device, the NXE file "
+                     "must be in Intel format.",
+                     p)));
 }

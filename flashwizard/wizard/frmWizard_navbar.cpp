@@ -96,13 +96,9 @@ void frmWizard::cmdFDWizard_Click(WizardCmd index) {
         GoToWizardState(state, direction);
         break;
       case WizardCmd::S3HSelectAll:
-      case WizardCmd::S3NHSelectAll:
-        SetAllTargetsChecked(true);
-        break;
+      case WizardCmd::S3NHSelectAll: SetAllTargetsChecked(true); break;
       case WizardCmd::S3HClearAll:
-      case WizardCmd::S3NHClearAll:
-        SetAllTargetsChecked(false);
-        break;
+      case WizardCmd::S3NHClearAll: SetAllTargetsChecked(false); break;
       case WizardCmd::Settings: {
         frmOptions options(this);
         platform::ShowModal(&options);

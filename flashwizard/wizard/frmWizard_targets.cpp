@@ -135,8 +135,6 @@ void frmWizard::SetAllTargetsChecked(bool bCheck) {
 }
 
 void frmWizard::SortListByColumn(controls::ListView* list, int column) {
-  if (list->sortColumn() == column)
-    list->sortBy(column, !list->sortDescending());
-  else
-    list->sortBy(column, false);
+  if (list->sortColumn() == column) list->sortBy(column, !list->sortDescending());
+  else list->sortBy(column, false);
 }

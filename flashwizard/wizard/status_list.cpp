@@ -79,10 +79,8 @@ void StatusList::scrollTo(const QModelIndex& index, ScrollHint hint) {
     case PositionAtBottom: bar->setValue(top + h - height); break;
     case PositionAtCenter: bar->setValue(top + h / 2 - height / 2); break;
     case EnsureVisible:
-      if (top < bar->value())
-        bar->setValue(top);
-      else if (top + h > bar->value() + height)
-        bar->setValue(top + h - height);
+      if (top < bar->value()) bar->setValue(top);
+      else if (top + h > bar->value() + height) bar->setValue(top + h - height);
       break;
   }
 }

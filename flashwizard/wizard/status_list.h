@@ -49,7 +49,7 @@ class StatusList : public QAbstractItemView {
   int rowsInSight() const;
 
   QStandardItemModel* model_;
-  int widest_ = 0;  // the widest line's width
+  int widest_ = 0;             // the widest line's width
   mutable int rowHeight_ = 0;  // 0 until measured
 };
 

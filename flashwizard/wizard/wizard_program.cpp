@@ -34,10 +34,8 @@ void SetEndProgramHandler(std::function<void()> handler) { g_endHandler = std::m
 
 void EndProgram() {
   g_ended = true;
-  if (g_endHandler)
-    g_endHandler();
-  else
-    QCoreApplication::exit(0);
+  if (g_endHandler) g_endHandler();
+  else QCoreApplication::exit(0);
 }
 
 bool ProgramEnded() { return g_ended; }

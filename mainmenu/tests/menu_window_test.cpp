@@ -240,8 +240,8 @@ TEST_F(MenuWindow, ReportsAMissingOrUnstartableProgramAndStaysOpen) {
   {
     ScriptedBoxes boxes;
     boxes
-        .expect("Error Launching Product", "The Palix Service Tool Main Menu could not find the following file: " +
-                                               lf + lf + "     " + folder_ + "/PalixFDW")
+        .expect("Error Launching Product", "The Palix Service Tool Main Menu could not find the following file: " + lf +
+                                               lf + "     " + folder_ + "/PalixFDW")
         .buttons(mb::OKOnly)
         .icon(0);
     menu->cmdSelect[6]->click();
@@ -255,8 +255,8 @@ TEST_F(MenuWindow, ReportsAMissingOrUnstartableProgramAndStaysOpen) {
     ScriptedBoxes boxes;
     boxes
         .expect("Error Launching Product",
-                "The Palix Service Tool Main Menu could not launch the selected application: " + lf + lf +
-                    "     " + folder_ + "/PalixCB" + lf + lf + "Error: 70     Permission denied    " + lf)
+                "The Palix Service Tool Main Menu could not launch the selected application: " + lf + lf + "     " +
+                    folder_ + "/PalixCB" + lf + lf + "Error: 70     Permission denied    " + lf)
         .buttons(mb::OKOnly)
         .icon(0);
     menu->cmdSelect[4]->click();
@@ -266,8 +266,8 @@ TEST_F(MenuWindow, ReportsAMissingOrUnstartableProgramAndStaysOpen) {
   UseProgramFolder("/");
   auto atRoot = OpenMenu();
   ScriptedBoxes boxes;
-  boxes.expect("Error Launching Product", "The Palix Service Tool Main Menu could not find the following file: " +
-                                              lf + lf + "     /PalixPlexa4");
+  boxes.expect("Error Launching Product",
+               "The Palix Service Tool Main Menu could not find the following file: " + lf + lf + "     /PalixPlexa4");
   atRoot->cmdSelect[0]->click();
 }
 
@@ -276,7 +276,8 @@ TEST_F(MenuWindow, EveryButtonHasTheNameOfWhatItDoes) {
   EXPECT_EQ(menu->cmdExit->accessibleName(), "Exit");
   const QList<QPushButton*> buttons = menu->findChildren<QPushButton*>();
   EXPECT_EQ(buttons.size(), 7);
-  for (const QPushButton* button : buttons) EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+  for (const QPushButton* button : buttons)
+    EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
   const QPair<int, const char*> tools[] = {{0, "Plexa4 Service Tool"},
                                            {1, "LonTalk® Configuration Only Service Tool"},
                                            {2, "LonTalk® Service Tool"},

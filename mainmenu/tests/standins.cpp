@@ -51,8 +51,8 @@ int KillAll(const QString& folder, const QString& name) {
 }
 
 ServiceToolLock::ServiceToolLock()
-    : lock_(std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/palix-service-tool-standins-%1.lock")
-                                                               .arg(::getuid()))) {
+    : lock_(std::make_unique<QLockFile>(QDir::tempPath() +
+                                        QStringLiteral("/palix-service-tool-standins-%1.lock").arg(::getuid()))) {
   lock_->setStaleLockTime(0);
   lock_->lock();
 }

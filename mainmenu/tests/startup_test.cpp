@@ -132,8 +132,8 @@ TEST_F(MenuRestart, EndsTheToolWaitsAndStartsItAgainWithTheTextBetweenTheSlashes
     const char* argument;
     const char* passed;
   };
-  for (const Case& c : {Case{"/word", "/word"}, Case{"before/ two words /after/more", "/ two words "},
-                        Case{"/", "/"}}) {
+  for (const Case& c :
+       {Case{"/word", "/word"}, Case{"before/ two words /after/more", "/ two words "}, Case{"/", "/"}}) {
     SCOPED_TRACE(c.argument);
     QProcess running;
     running.start(tool, {});

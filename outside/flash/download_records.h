@@ -79,8 +79,8 @@ class DeviceCollection {
 //   7 RestoreConfig    config     config     config    3
 class DownloadDevice {
  public:
-  DownloadDevice(QString imageFileName, int imageKind, QString programId, bool isHostDevice,
-                 bool isApplicationless, QString hostCode);
+  DownloadDevice(QString imageFileName, int imageKind, QString programId, bool isHostDevice, bool isApplicationless,
+                 QString hostCode);
 
   bool StepRequired(DownloadStep step) const;
   StepStatusCode StepStatus(DownloadStep step) const;

@@ -39,19 +39,19 @@ enum class DownloadState {
 // The host component's status codes (UpdateStatus, UpdateStatusLog, Status,
 // StoppedStatus): the phase of a device's host download.
 enum class HostPhase {
-  None = 0,               // nothing started (StoppedStatus before a stop)
-  SavingConfig = 1,       // saving the configuration
-  ReadingConfig = 2,      // ... reading it from the device
-  Transferring = 4,       // the host image transfer
-  RestartAhead = 5,       // waiting for the application to start
-  Restarted = 6,          // the application has started
-  Removing = 8,           // removing the device from the link
-  Adding = 9,             // adding it back
-  RestoringConfig = 10,   // restoring the configuration
-  WritingConfig = 11,     // ... writing it to the device
-  DeviceDone = 14,        // the device is done
-  RemovingAndAdding = 16, // removing and adding
-  Stopped = 18,           // the component stopped (after a Cancel)
+  None = 0,                // nothing started (StoppedStatus before a stop)
+  SavingConfig = 1,        // saving the configuration
+  ReadingConfig = 2,       // ... reading it from the device
+  Transferring = 4,        // the host image transfer
+  RestartAhead = 5,        // waiting for the application to start
+  Restarted = 6,           // the application has started
+  Removing = 8,            // removing the device from the link
+  Adding = 9,              // adding it back
+  RestoringConfig = 10,    // restoring the configuration
+  WritingConfig = 11,      // ... writing it to the device
+  DeviceDone = 14,         // the device is done
+  RemovingAndAdding = 16,  // removing and adding
+  Stopped = 18,            // the component stopped (after a Cancel)
 };
 
 // The host component's error codes (ErrorEvent's eFlashErrorCode).
@@ -63,15 +63,10 @@ enum class FlashErrorCode {
 };
 
 template <class Code>
-  requires std::is_enum_v<Code>
-constexpr int toInt(Code code) {
-  return static_cast<int>(code);
-}
+requires std::is_enum_v<Code>
+constexpr int toInt(Code code) { return static_cast<int>(code); }
 
 template <class Code>
-  requires std::is_enum_v<Code>
-std::ostream& operator<<(std::ostream& out, Code code) {
-  return out << toInt(code);
-}
+requires std::is_enum_v<Code> std::ostream& operator<<(std::ostream& out, Code code) { return out << toInt(code); }
 
 }  // namespace flashsvc

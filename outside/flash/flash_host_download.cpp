@@ -30,10 +30,12 @@ void ExplicitMsgManager::FinishDevice(const std::shared_ptr<linksvc::LinkDevice>
   // The exchange with the device ends; nothing is sent.
 }
 
-std::shared_ptr<HostDeviceInfo> ExplicitMsgManager::ReadHostDeviceInfo(const std::shared_ptr<linksvc::LinkDevice>& device) {
+std::shared_ptr<HostDeviceInfo> ExplicitMsgManager::ReadHostDeviceInfo(
+    const std::shared_ptr<linksvc::LinkDevice>& device) {
   auto network = linksvc::CurrentNetwork();
   linksvc::CheckFailure(*network, "ExplicitMsgManager.ReadHostDeviceInfo");
-  if (!network_) platform::Raise(platform::err::InvalidProcedureCall, "ExplicitMsgManager: not attached to a link network");
+  if (!network_)
+    platform::Raise(platform::err::InvalidProcedureCall, "ExplicitMsgManager: not attached to a link network");
   if (!enabled_) platform::Raise(platform::err::InvalidProcedureCall, "ExplicitMsgManager: not enabled");
   if (!device) platform::Raise(platform::err::ObjectRequired);
   const lonsim::HostProcessor h = network->readHostInfo(device->NeuronID());
@@ -54,7 +56,8 @@ struct FlashHostDownload::Impl {
   // Host query.
   QStringList queryList;
   int queryNext = 0;
-  std::shared_ptr<platform::KeyedCollection<QString>> hostDevices = std::make_shared<platform::KeyedCollection<QString>>();
+  std::shared_ptr<platform::KeyedCollection<QString>> hostDevices =
+      std::make_shared<platform::KeyedCollection<QString>>();
 
   // Transfer.
   std::shared_ptr<linksvc::LinkDevice> device;
@@ -129,8 +132,9 @@ void FlashHostDownload::stopAfterListenerFailure() {
   UpdateStatusLog.raise(HostPhase::Stopped);
 }
 
-void FlashHostDownload::Setup(const std::shared_ptr<ImageFilesInfo>& imageSet, const std::shared_ptr<ImgFileInfo>& imgInfo,
-                              bool /*direct*/, const std::shared_ptr<linksvc::LinkChannel>& /*channel*/,
+void FlashHostDownload::Setup(const std::shared_ptr<ImageFilesInfo>& imageSet,
+                              const std::shared_ptr<ImgFileInfo>& imgInfo, bool /*direct*/,
+                              const std::shared_ptr<linksvc::LinkChannel>& /*channel*/,
                               const std::shared_ptr<linksvc::LinkManager>& link, bool query, long /*processorType*/) {
   d->network = link ? link->network() : linksvc::CurrentNetwork();
   linksvc::CheckFailure(*d->network, "FlashHostDownload.Setup");
@@ -260,7 +264,7 @@ void FlashHostDownload::run() {
       return true;
     } catch (const platform::Error& e) {
       fail(configuration && e.number() == lonsim::err::Refused ? FlashErrorCode::ConfigurationError
-                                                                : FlashErrorCode::CommunicationLost,
+                                                               : FlashErrorCode::CommunicationLost,
            value);
       return false;
     }

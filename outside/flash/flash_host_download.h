@@ -77,8 +77,11 @@ class HostDeviceInfo {
   int HostCode() const { return hostCode_; }
 
   HostDeviceInfo(int hardwareModel, QString revisionA, QString revisionB, bool locked, int hostCode)
-      : hardwareModel_(hardwareModel), revisionA_(std::move(revisionA)), revisionB_(std::move(revisionB)),
-        locked_(locked), hostCode_(hostCode) {}
+      : hardwareModel_(hardwareModel),
+        revisionA_(std::move(revisionA)),
+        revisionB_(std::move(revisionB)),
+        locked_(locked),
+        hostCode_(hostCode) {}
 
  private:
   int hardwareModel_;
@@ -120,18 +123,19 @@ class FlashHostDownload : public std::enable_shared_from_this<FlashHostDownload>
   // After a host query: the devices with a host processor (key and item: Neuron ID).
   std::shared_ptr<platform::KeyedCollection<QString>> HostDevices() const;
 
-  void Setup(const std::shared_ptr<ImageFilesInfo>& imageSet, const std::shared_ptr<ImgFileInfo>& imgInfo,
-             bool direct, const std::shared_ptr<linksvc::LinkChannel>& channel, const std::shared_ptr<linksvc::LinkManager>& link,
+  void Setup(const std::shared_ptr<ImageFilesInfo>& imageSet, const std::shared_ptr<ImgFileInfo>& imgInfo, bool direct,
+             const std::shared_ptr<linksvc::LinkChannel>& channel, const std::shared_ptr<linksvc::LinkManager>& link,
              bool query, long processorType);
-  void StartDownload(const std::shared_ptr<linksvc::LinkDevice>& device, const std::shared_ptr<DownloadDevice>& downloadDevice);
+  void StartDownload(const std::shared_ptr<linksvc::LinkDevice>& device,
+                     const std::shared_ptr<DownloadDevice>& downloadDevice);
   void Retry(bool crcError);
   void Cancel();
 
-  platform::Event<int> UpdateProgressBar;                    // iValue
-  platform::Event<HostPhase, const QString&> UpdateStatus;   // iValue, sMsg
-  platform::Event<FlashErrorCode, HostPhase> ErrorEvent;      // eFlashErrorCode, iValue
-  platform::Event<HostPhase> UpdateStatusLog;                 // iValue
-  platform::Event<int> HostDownloadSaveRestoreConfigInit;    // iNciCount
+  platform::Event<int> UpdateProgressBar;                   // iValue
+  platform::Event<HostPhase, const QString&> UpdateStatus;  // iValue, sMsg
+  platform::Event<FlashErrorCode, HostPhase> ErrorEvent;    // eFlashErrorCode, iValue
+  platform::Event<HostPhase> UpdateStatusLog;               // iValue
+  platform::Event<int> HostDownloadSaveRestoreConfigInit;   // iNciCount
 
  private:
   struct Impl;

@@ -139,7 +139,9 @@ void FSServices::StopLinkServices() {
   linksvc::LinkServicesApp::Global().ReleaseLink();
 }
 
-std::shared_ptr<linksvc::LinkManager> FSServices::LinkManager() const { return linksvc::LinkServicesApp::Global().CurrentLink(); }
+std::shared_ptr<linksvc::LinkManager> FSServices::LinkManager() const {
+  return linksvc::LinkServicesApp::Global().CurrentLink();
+}
 
 std::shared_ptr<linksvc::LinkManagerListener> FSServices::LinkManagerListener() const {
   auto link = LinkManager();
@@ -151,9 +153,10 @@ std::shared_ptr<linksvc::LinkChannel> FSServices::LinkChannel() const {
   return std::make_shared<linksvc::LinkChannel>(c.type, c.bitRate);
 }
 
-std::shared_ptr<flashsvc::DownloadDevice> FSServices::CreateDownloadDevice(const QString& imageFileName, const QString& programId,
-                                                                   bool isHostDevice, bool isApplicationless,
-                                                                   const QString& hostCode) const {
+std::shared_ptr<flashsvc::DownloadDevice> FSServices::CreateDownloadDevice(const QString& imageFileName,
+                                                                           const QString& programId, bool isHostDevice,
+                                                                           bool isApplicationless,
+                                                                           const QString& hostCode) const {
   std::shared_ptr<ImageFilesInfo> set;
   try {
     set = catalog_->ImageFilesInfoByName(imageFileName);
@@ -162,8 +165,8 @@ std::shared_ptr<flashsvc::DownloadDevice> FSServices::CreateDownloadDevice(const
   }
   if (!set || !set->IsComplete()) return nullptr;
   if (set->ImageKind() == 2 && !isHostDevice) return nullptr;
-  return std::make_shared<flashsvc::DownloadDevice>(imageFileName, set->ImageKind(), programId, isHostDevice, isApplicationless,
-                                            hostCode);
+  return std::make_shared<flashsvc::DownloadDevice>(imageFileName, set->ImageKind(), programId, isHostDevice,
+                                                    isApplicationless, hostCode);
 }
 
 std::shared_ptr<FSServices> FSServicesGlobal::FSServices() { return g_fsServices; }
@@ -225,7 +228,8 @@ void DownloadManager::SaveConfiguration(const std::shared_ptr<DeviceCollection>&
     platform::DoEvents();
     return true;
   };
-  const auto last = RunStep(*network, "SaveConfig", records, DownloadDeviceState, DownloadState::Saving, cancelled_, saveOne);
+  const auto last =
+      RunStep(*network, "SaveConfig", records, DownloadDeviceState, DownloadState::Saving, cancelled_, saveOne);
   running_ = false;
   DownloadDeviceState.raise(-1, last, DownloadState::Saving);
 }
@@ -277,7 +281,8 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
       deviceFault = true;
       network->setModeState(nid, 3, 0);
       NLControlStatus.raise(index, QStringLiteral("Information:Download of [%1] to %2 started").arg(fileName, nid));
-      auto transfer = network->beginNeuronTransfer(nid, fileName, nxe.programId, nxe.revision, nxe.image.size(), nxe.imageCrc());
+      auto transfer =
+          network->beginNeuronTransfer(nid, fileName, nxe.programId, nxe.revision, nxe.image.size(), nxe.imageCrc());
       const int block = kNeuronWriteBytes;
       const int blocks = static_cast<int>((nxe.image.size() + block - 1) / block);
       int reports = WriteReportsFor(nxeFile.size());
@@ -290,9 +295,10 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
         platform::Sleep(kNeuronProgramMs);
         const int due = static_cast<int>(qint64(b + 1) * reports / blocks);
         for (; reported < due; ++reported)
-          NLControlStatus.raise(
-              index, QStringLiteral("Information:Writing device's memory at 0x%1")
-                         .arg(QString::number(qint64(reported) * nxe.image.size() / reports, 16).toUpper().rightJustified(4, '0')));
+          NLControlStatus.raise(index, QStringLiteral("Information:Writing device's memory at 0x%1")
+                                           .arg(QString::number(qint64(reported) * nxe.image.size() / reports, 16)
+                                                    .toUpper()
+                                                    .rightJustified(4, '0')));
         platform::DoEvents();  // a cancel finishes this device first
       }
       if (result == lonsim::ImageTransfer::Result::Ok) result = transfer->finish();
@@ -315,8 +321,8 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
     }
     return true;
   };
-  const auto last =
-      RunStep(*network, "NeuronDownload", records, DownloadDeviceState, DownloadState::Transferring, cancelled_, transferOne);
+  const auto last = RunStep(*network, "NeuronDownload", records, DownloadDeviceState, DownloadState::Transferring,
+                            cancelled_, transferOne);
   helpers::ldv_close(handle);
   handle = -1;
   running_ = false;
@@ -345,8 +351,8 @@ void ConfigManager::RestoreConfiguration(const std::shared_ptr<DeviceCollection>
     return true;
   };
   const bool neverCancelled = false;  // a restore runs to its end
-  const auto last =
-      RunStep(*network, "RestoreConfig", records, DownloadDeviceState, DownloadState::Restoring, neverCancelled, restoreOne);
+  const auto last = RunStep(*network, "RestoreConfig", records, DownloadDeviceState, DownloadState::Restoring,
+                            neverCancelled, restoreOne);
   DownloadDeviceState.raise(-1, last, DownloadState::Restoring);
 }
 

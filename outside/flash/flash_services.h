@@ -104,8 +104,8 @@ class FSServices {
   // without a host processor. hostCode: "" for a Neuron-only image, "-1"
   // when not known, else the decimal host code.
   std::shared_ptr<flashsvc::DownloadDevice> CreateDownloadDevice(const QString& imageFileName, const QString& programId,
-                                                         bool isHostDevice, bool isApplicationless,
-                                                         const QString& hostCode) const;
+                                                                 bool isHostDevice, bool isApplicationless,
+                                                                 const QString& hostCode) const;
 
  private:
   std::shared_ptr<flashsvc::ImageFileCatalog> catalog_;
@@ -135,12 +135,16 @@ class DownloadManager : public std::enable_shared_from_this<DownloadManager> {
   // The devices the last transfer took (and, after a cancel, still counts).
   std::shared_ptr<DeviceCollection> Devices() const { return devices_; }
 
-  platform::Event<const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep> NeuronError;  // oDownloadDevice, eDownloadSeqState
+  platform::Event<const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep>
+      NeuronError;  // oDownloadDevice, eDownloadSeqState
   platform::Event<> NFDCannotOpenDriver;
   platform::Event<int, const QString&> NLControlStatus;  // iDownloadCount, sStatus
-  platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&> DownloadTerminated;  // m_iDwnldDeviceCount, oDownloadDevice
-  platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&, DownloadState> DownloadDeviceState;  // iCount, oDownloadDevice, eDownloadState
-  platform::Event<bool, const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep> DownloadStatusLog;  // bSuccess, oDownloadDevice, eDwnldSeqState
+  platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&>
+      DownloadTerminated;  // m_iDwnldDeviceCount, oDownloadDevice
+  platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&, DownloadState>
+      DownloadDeviceState;  // iCount, oDownloadDevice, eDownloadState
+  platform::Event<bool, const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep>
+      DownloadStatusLog;  // bSuccess, oDownloadDevice, eDwnldSeqState
 
  private:
   friend class ConfigManager;

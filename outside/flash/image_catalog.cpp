@@ -47,8 +47,8 @@ const platform::state::Registration kProgramsState(
 
 QHash<QString, QString> ProgramsOf(const QString& folder) {
   QDir dir(folder);
-  const QFileInfoList files = dir.entryInfoList({"*.nxe", "*.img", "*.xif", "*.NXE", "*.IMG", "*.XIF"},
-                                                QDir::Files, QDir::Name | QDir::IgnoreCase);
+  const QFileInfoList files = dir.entryInfoList({"*.nxe", "*.img", "*.xif", "*.NXE", "*.IMG", "*.XIF"}, QDir::Files,
+                                                QDir::Name | QDir::IgnoreCase);
   QString signature;
   for (const QFileInfo& f : files)
     signature += f.fileName() + '|' + QString::number(f.size()) + '|' +
@@ -131,7 +131,8 @@ std::shared_ptr<ImgFileInfo> ImageFileCatalog::ImgFileInfoByName(const QString& 
   const QString path = resolve(imgFileName);
   ImageFileKind kind;
   if (!flashsvc::KindOfFileName(path, &kind) || kind != ImageFileKind::Img) {
-    if (!QFileInfo::exists(path)) platform::Raise(platform::err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
+    if (!QFileInfo::exists(path))
+      platform::Raise(platform::err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
     platform::Raise(platform::err::BadFileFormat,
                     QStringLiteral("%1: this is not a host image file (.img)").arg(QFileInfo(path).fileName()));
   }
@@ -155,9 +156,9 @@ std::shared_ptr<ImageFilesInfo> ImageFileCatalog::ImageFilesInfoByName(const QSt
 
   // The set's files, found without regard to case.
   struct Member {
-    QString fileName;                 // as it is in the folder; empty when missing
+    QString fileName;  // as it is in the folder; empty when missing
     std::optional<ImageFile> file;
-    QString problem;                  // why it cannot be used
+    QString problem;  // why it cannot be used
   };
   Member members[3];
   const ImageFileKind kinds[3] = {ImageFileKind::Xif, ImageFileKind::Nxe, ImageFileKind::Img};
@@ -206,7 +207,8 @@ std::shared_ptr<ImageFilesInfo> ImageFileCatalog::ImageFilesInfoByName(const QSt
   if (program) info->programId_ = program->programId;
   if (info->imageKind_ == 2 && img.file) info->revision_ = img.file->revision;
   else if (program) info->revision_ = program->revision;
-  info->isMakerImage_ = info->programId_.mid(1, 5).compare(QLatin1String(lonsim::kMakerManufacturerId), Qt::CaseInsensitive) == 0 ? 1 : 0;
+  info->isMakerImage_ =
+      info->programId_.mid(1, 5).compare(QLatin1String(lonsim::kMakerManufacturerId), Qt::CaseInsensitive) == 0 ? 1 : 0;
   switch (info->imageKind_) {
     case 1: info->imageFileType_ = QStringLiteral("Neuron image (NXE)"); break;
     case 2:
@@ -218,8 +220,9 @@ std::shared_ptr<ImageFilesInfo> ImageFileCatalog::ImageFilesInfoByName(const QSt
   // What keeps the set from being used, the first problem found.
   QString problem;
   auto missing = [&](const char* what, ImageFileKind kind) {
-    return QStringLiteral("The image set \"%1\" is incomplete: the %2 %3%4 is missing from the folder %5. "
-                          "Copy every file of the set into that folder and select it again.")
+    return QStringLiteral(
+               "The image set \"%1\" is incomplete: the %2 %3%4 is missing from the folder %5. "
+               "Copy every file of the set into that folder and select it again.")
         .arg(setName, QLatin1String(what), stem, flashsvc::KindExtension(kind), folder);
   };
   for (const Member* m : {&xif, &nxe, &img}) {
@@ -232,7 +235,8 @@ std::shared_ptr<ImageFilesInfo> ImageFileCatalog::ImageFilesInfoByName(const QSt
     else if (!hasN) problem = missing("Neuron image file", ImageFileKind::Nxe);
   }
   auto disagree = [&](const Member& a, const Member& b, const char* what, const QString& va, const QString& vb) {
-    return QStringLiteral("The files of the image set \"%1\" do not belong together: %2 is for %3 %4, but %5 is for %3 %6.")
+    return QStringLiteral(
+               "The files of the image set \"%1\" do not belong together: %2 is for %3 %4, but %5 is for %3 %6.")
         .arg(setName, a.fileName, QLatin1String(what), va, b.fileName, vb);
   };
   if (problem.isEmpty() && xif.file && nxe.file) {

@@ -46,8 +46,8 @@ class ImgFileInfo {
 // One image set.
 class ImageFilesInfo {
  public:
-  QString Folder() const { return folder_; }          // without a trailing "/"
-  QString FileName() const { return fileName_; }      // the file the set was asked for by
+  QString Folder() const { return folder_; }      // without a trailing "/"
+  QString FileName() const { return fileName_; }  // the file the set was asked for by
   QString ImageFileType() const { return imageFileType_; }
   QString ProgramID() const { return programId_; }
   QString DeviceType() const { return deviceType_; }

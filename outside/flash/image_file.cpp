@@ -171,12 +171,14 @@ ImageFile ParseImageFile(const QByteArray& bytes, const QString& fileName) {
     bool ok = false;
     const qint64 v = text.toLongLong(&ok);
     if (!ok || v < min || v > max)
-      Bad(fileName, QStringLiteral("\"%1\" is %2, not a number from %3 to %4").arg(QLatin1String(key), text).arg(min).arg(max));
+      Bad(fileName,
+          QStringLiteral("\"%1\" is %2, not a number from %3 to %4").arg(QLatin1String(key), text).arg(min).arg(max));
     return v;
   };
 
   f.programId = need("program-id").toUpper();
-  if (!IsHex(f.programId, 16)) Bad(fileName, QStringLiteral("the program ID \"%1\" is not 16 hexadecimal digits").arg(f.programId));
+  if (!IsHex(f.programId, 16))
+    Bad(fileName, QStringLiteral("the program ID \"%1\" is not 16 hexadecimal digits").arg(f.programId));
   f.model = need("model");
   f.deviceType = values.value("device-type", f.model);
   f.revision = need("revision");
@@ -189,16 +191,19 @@ ImageFile ParseImageFile(const QByteArray& bytes, const QString& fileName) {
 
   const qint64 size = number("image-size", 1, kMaxImageBytes);
   const QString crcText = need("image-crc");
-  if (!IsHex(crcText, 8)) Bad(fileName, QStringLiteral("the image CRC \"%1\" is not 8 hexadecimal digits").arg(crcText));
+  if (!IsHex(crcText, 8))
+    Bad(fileName, QStringLiteral("the image CRC \"%1\" is not 8 hexadecimal digits").arg(crcText));
   if (actual == ImageFileKind::Img) {
     f.hardwareModel = need("hardware-model");
     f.processorCode = static_cast<int>(number("processor-code", 0, 255));
     f.processor = values.value("processor", QStringLiteral("Application"));
     f.transferStep = static_cast<int>(number("transfer-step", 1, 3276));
-    for (const QString& t : values.value("templates").split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
+    for (const QString& t :
+         values.value("templates").split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
       bool ok = false;
       const int code = t.toInt(&ok);
-      if (!ok || code < 0 || code > 65535) Bad(fileName, QStringLiteral("the template code \"%1\" is not a number from 0 to 65535").arg(t));
+      if (!ok || code < 0 || code > 65535)
+        Bad(fileName, QStringLiteral("the template code \"%1\" is not a number from 0 to 65535").arg(t));
       f.templates << code;
     }
   }
@@ -227,7 +232,8 @@ ImageFile ReadImageFile(const QString& path) {
     Bad(name, QStringLiteral("the file is larger than an image file can be (%1 bytes)").arg(info.size()));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    platform::Raise(platform::err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, file.errorString()));
+    platform::Raise(platform::err::PathFileAccess,
+                    QStringLiteral("Path/File access error: %1: %2").arg(path, file.errorString()));
   ImageFile f = ParseImageFile(file.readAll(), name);  // its size was checked above
   f.path = info.absoluteFilePath();
   return f;
@@ -267,7 +273,8 @@ void WriteImageFile(const QString& path, const ImageFile& file) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(EncodeImageFile(file)) < 0 || !f.commit())
-    platform::Raise(platform::err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+    platform::Raise(platform::err::PathFileAccess,
+                    QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
 }
 
 }  // namespace flashsvc

@@ -24,7 +24,9 @@ QString LonTalkSettings::NetworkInterface() const { return Read("NetworkInterfac
 void LonTalkSettings::setNetworkInterface(const QString& name) { Write("NetworkInterface", name); }
 QString LonTalkSettings::DomainID() const { return Read("DomainID", QString()); }
 void LonTalkSettings::setDomainID(const QString& hex) { Write("DomainID", hex); }
-QString LonTalkSettings::ServiceToolFolder() const { return WithoutTrailingSlash(Read("ServiceToolFolder", QString())); }
+QString LonTalkSettings::ServiceToolFolder() const {
+  return WithoutTrailingSlash(Read("ServiceToolFolder", QString()));
+}
 void LonTalkSettings::setServiceToolFolder(const QString& folder) { Write("ServiceToolFolder", folder); }
 QString LonTalkSettings::NetworkDescription() const { return Read("NetworkDescription", QString()); }
 void LonTalkSettings::setNetworkDescription(const QString& path) { Write("NetworkDescription", path); }

@@ -187,7 +187,9 @@ void RegistryHelper::EnumSubKey(long index, QString& name, long& done) {
 }
 
 QString RegistryHelper::DataFolder(long /*reserved*/) const {
-  QString folder = RegistryStore().StringValue(Hive::HKLM, QStringLiteral("SOFTWARE\\Holmak\\Palix"), QStringLiteral("DataFolder")).trimmed();
+  QString folder = RegistryStore()
+                       .StringValue(Hive::HKLM, QStringLiteral("SOFTWARE\\Holmak\\Palix"), QStringLiteral("DataFolder"))
+                       .trimmed();
   if (folder.isEmpty()) {
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty() || !QDir::isAbsolutePath(data)) data = QDir::homePath() + QStringLiteral("/.local/share");

@@ -47,8 +47,7 @@ class RegistryHelper {
 
   // Opens subKey below parent, creating it (and missing parents) when it is
   // missing, and makes it current. options and accessMask are accepted as given.
-  void CreateKey(const QString& subKey, quint32 parent, long options, long accessMask, long& disposition,
-                 long& error);
+  void CreateKey(const QString& subKey, quint32 parent, long options, long accessMask, long& disposition, long& error);
   // Opens an existing subKey below parent and makes it current (error 2 when missing).
   void OpenKey(quint32 parent, const QString& subKey, long accessMask, long& error);
   // The handle of the current key, usable as a parent while this object keeps
@@ -77,8 +76,7 @@ class RegistryHelper {
   QString SharedDataFolder(const QString& subPath) const;
 
   // Convenience reads and writes in one call (no key stays open).
-  static QString ReadString(quint32 root, const QString& key, const QString& name,
-                            const QString& fallback = QString());
+  static QString ReadString(quint32 root, const QString& key, const QString& name, const QString& fallback = QString());
   static void WriteString(quint32 root, const QString& key, const QString& name, const QString& value);
 
  private:

@@ -124,8 +124,7 @@ void DrawTool(QPainter& p, int tool) {
       p.drawPolyline(QPolygonF({QPointF(12, 9.5), QPointF(16, 13.5), QPointF(20, 9.5)}));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

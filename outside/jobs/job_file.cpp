@@ -213,7 +213,9 @@ QJsonObject Document(const Reader& r, const QByteArray& bytes, const QString& fi
   if (version < 0) r.fail(Place{nullptr, "version"}, QStringLiteral("missing"));
   if (version > kJobFileVersion)
     r.fail(Place{nullptr, "version"},
-           QStringLiteral("written by a later version of the program (%1; this one reads %2)").arg(version).arg(kJobFileVersion));
+           QStringLiteral("written by a later version of the program (%1; this one reads %2)")
+               .arg(version)
+               .arg(kJobFileVersion));
   return root;
 }
 
@@ -310,8 +312,8 @@ QString JobReportText(const Job& job) {
   const JobHeader& h = *job.Header();
   QStringList lines;
   lines << QStringLiteral("Balancing job report: %1").arg(h.JobName());
-  for (const QString& line : {h.Address1(), h.Address2(),
-                              QStringList{h.City(), h.State(), h.ZipCode()}.join(QLatin1Char(' ')).trimmed()})
+  for (const QString& line :
+       {h.Address1(), h.Address2(), QStringList{h.City(), h.State(), h.ZipCode()}.join(QLatin1Char(' ')).trimmed()})
     if (!line.isEmpty()) lines << line;
   lines << QStringLiteral("Project: %1").arg(h.ProjectNumber()) << QStringLiteral("Technician: %1").arg(h.Technician())
         << QStringLiteral("Date: %1").arg(h.JobDate())
@@ -319,11 +321,14 @@ QString JobReportText(const Job& job) {
                .arg(h.IsInchPound() ? QStringLiteral("inch-pound") : QStringLiteral("SI"))
         << QString();
   for (const auto& d : *job.Devices()) {
-    lines << QStringLiteral("%1  %2  %3%4").arg(d->NeuronID(), d->DeviceName(), d->IsVAV() ? QStringLiteral("VAV box") : QStringLiteral("other equipment"),
-                                              d->GroupName().isEmpty() ? QString() : QStringLiteral("  group %1").arg(d->GroupName()));
+    lines << QStringLiteral("%1  %2  %3%4")
+                 .arg(d->NeuronID(), d->DeviceName(),
+                      d->IsVAV() ? QStringLiteral("VAV box") : QStringLiteral("other equipment"),
+                      d->GroupName().isEmpty() ? QString() : QStringLiteral("  group %1").arg(d->GroupName()));
     if (!d->IsVAV()) continue;
     const AirBalanceData& ab = *d->AirBalanceData();
-    lines << QStringLiteral("    flow gain %1, flow offset %2; maximum sensor %3 / hood %4; minimum sensor %5 / hood %6")
+    lines << QStringLiteral(
+                 "    flow gain %1, flow offset %2; maximum sensor %3 / hood %4; minimum sensor %5 / hood %6")
                  .arg(ab.FlowGain(), ab.FlowOffset(), ab.MaxSensorCalibrated(), ab.MaxHoodCalibrated(),
                       ab.MinSensorCalibrated(), ab.MinHoodCalibrated());
     for (const auto& o : *ab.Outlets())

@@ -14,7 +14,8 @@ namespace jobs {
 void OutletList::setCount(int count) {
   if (count < 0) platform::Raise(platform::err::InvalidProcedureCall);
   while (outlets_.Count() > count) outlets_.Remove(outlets_.Count());
-  while (outlets_.Count() < count) outlets_.Add(std::make_shared<jobs::Outlet>(static_cast<short>(outlets_.Count() + 1)));
+  while (outlets_.Count() < count)
+    outlets_.Add(std::make_shared<jobs::Outlet>(static_cast<short>(outlets_.Count() + 1)));
 }
 
 void WaterData::setValveCount(int count) {

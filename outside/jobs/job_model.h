@@ -28,16 +28,20 @@ namespace jobs {
 
 // The text properties of each part, in one place for the classes and the file format.
 #define PALIX_JOB_HEADER_TEXTS(X) \
-  X(JobName) X(Address1) X(Address2) X(City) X(State) X(ZipCode) X(ProjectNumber) X(Description) X(Technician) X(JobDate)
+  X(JobName)                      \
+  X(Address1) X(Address2) X(City) X(State) X(ZipCode) X(ProjectNumber) X(Description) X(Technician) X(JobDate)
 #define PALIX_PRIMARY_AIR_TEXTS(X) \
-  X(MaxVelocity) X(MaxDP) X(MaxDesign) X(MaxInitial) X(MaxCalibrated) X(MinDP) X(MinDesign) X(MinInitial) X(MinCalibrated)
-#define PALIX_OUTLET_TEXTS(X)                                                                                  \
-  X(Location) X(Length) X(Width) X(Area) X(MinDesign) X(MaxInitial) X(MinInitial) X(KFactor) X(MaxCalibrated) \
-  X(MaxVelocity) X(MaxDP) X(MaxDesign) X(MinCalibrated) X(MinDP)
-#define PALIX_AIR_BALANCE_TEXTS(X)                                                                          \
-  X(MaxSensorInitial) X(MaxHoodInitial) X(MinSensorInitial) X(MinHoodInitial) X(MaxSensorCalibrated)       \
-  X(MaxHoodCalibrated) X(ECMUnits) X(ECMTens) X(FlowGain) X(FlowOffset) X(MaxDesignTotal) X(MinDesignTotal) \
-  X(MinSensorCalibrated) X(MinHoodCalibrated)
+  X(MaxVelocity)                   \
+  X(MaxDP) X(MaxDesign) X(MaxInitial) X(MaxCalibrated) X(MinDP) X(MinDesign) X(MinInitial) X(MinCalibrated)
+#define PALIX_OUTLET_TEXTS(X)                                                                                    \
+  X(Location)                                                                                                    \
+  X(Length) X(Width) X(Area) X(MinDesign) X(MaxInitial) X(MinInitial) X(KFactor) X(MaxCalibrated) X(MaxVelocity) \
+      X(MaxDP) X(MaxDesign) X(MinCalibrated) X(MinDP)
+#define PALIX_AIR_BALANCE_TEXTS(X)                                                                                \
+  X(MaxSensorInitial)                                                                                             \
+  X(MaxHoodInitial) X(MinSensorInitial) X(MinHoodInitial) X(MaxSensorCalibrated) X(MaxHoodCalibrated) X(ECMUnits) \
+      X(ECMTens) X(FlowGain) X(FlowOffset) X(MaxDesignTotal) X(MinDesignTotal) X(MinSensorCalibrated)             \
+          X(MinHoodCalibrated)
 #define PALIX_WATER_VALVE_TEXTS(X) X(Location) X(Size) X(Setting) X(DesignFlow) X(Pressure) X(ActualFlow)
 
 class JobDeviceList;

@@ -52,7 +52,8 @@ std::optional<QByteArray> ReadBytes(const QString& path) {
 
 std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jobsFolder) const {
   if (!IsPlainJobName(jobName))
-    platform::Raise(platform::err::BadFileName, QStringLiteral("\"%1\" cannot be the name of a job file.").arg(jobName));
+    platform::Raise(platform::err::BadFileName,
+                    QStringLiteral("\"%1\" cannot be the name of a job file.").arg(jobName));
   auto job = std::make_shared<Job>(jobsFolder);
   const QString path = JobFilePath(jobsFolder, jobName);
   const std::optional<QByteArray> bytes = ReadBytes(path);

@@ -56,13 +56,14 @@ QString NumberText(double value) {
 }  // namespace
 
 QString UnitsHelper::OutletTypeName(long outletType) const {
-  static const char* const names[] = {"",      "Ceiling Diffuser", "Slot Diffuser", "Sidewall Register",
-                                      "Floor Register", "Oval", "Round", "Rectangular", "Linear Grille", "Other Outlet"};
+  static const char* const names[] = {
+      "",      "Ceiling Diffuser", "Slot Diffuser", "Sidewall Register", "Floor Register", "Oval",
+      "Round", "Rectangular",      "Linear Grille", "Other Outlet"};
   return outletType >= 1 && outletType <= 9 ? QString::fromLatin1(names[outletType]) : QString();
 }
 
 QString UnitsHelper::InletSizeName(long inletSize) const {
-  static const char* const names[] = {"6 in.",  "7 in.",  "8 in.",  "10 in.",      "12 in.",     "14 in.",
+  static const char* const names[] = {"6 in.",  "7 in.",  "8 in.",      "10 in.",      "12 in.", "14 in.",
                                       "16 in.", "18 in.", "14 x 8 in.", "24 x 16 in.", "Unknown"};
   return inletSize >= 0 && inletSize <= 10 ? QString::fromLatin1(names[inletSize]) : QString();
 }
@@ -100,8 +101,8 @@ QString UnitsHelper::UnitLabel(const std::shared_ptr<Job>& job, long category, l
   }
 }
 
-QString UnitsHelper::ConvertValue(const std::shared_ptr<Job>& job, long category, const QString& value,
-                                  bool toSavedJob, long) const {
+QString UnitsHelper::ConvertValue(const std::shared_ptr<Job>& job, long category, const QString& value, bool toSavedJob,
+                                  long) const {
   double v = 0;
   if (!ReadNumber(value, v)) return QString();
   if (!job) return NumberText(v);

@@ -18,7 +18,8 @@ void ExplicitMessage::Prepare(int messageKind, int direction, int totalLength) {
   if (messageKind != 1 || direction != 2 ||
       totalLength < 1 + lonsim::kServiceHeaderLength + lonsim::kAddressHeaderLength)
     platform::Raise(platform::err::InvalidProcedureCall,
-                    QStringLiteral("ExplicitMessage.Prepare: a network-management request of at least %1 bytes is expected")
+                    QStringLiteral(
+                        "ExplicitMessage.Prepare: a network-management request of at least %1 bytes is expected")
                         .arg(1 + lonsim::kServiceHeaderLength + lonsim::kAddressHeaderLength));
   prepared_ = true;
   totalLength_ = totalLength;
@@ -26,7 +27,8 @@ void ExplicitMessage::Prepare(int messageKind, int direction, int totalLength) {
 
 void ExplicitMessage::SetService(const std::vector<int>& values) {
   if (static_cast<int>(values.size()) != lonsim::kServiceHeaderLength)
-    platform::Raise(platform::err::InvalidProcedureCall, "ExplicitMessage.SetService: twelve service values are expected");
+    platform::Raise(platform::err::InvalidProcedureCall,
+                    "ExplicitMessage.SetService: twelve service values are expected");
   service_ = values;
   serviceSet_ = true;
 }
@@ -41,7 +43,8 @@ void ExplicitMessage::SetAddressing(const std::vector<int>& values, const QByteA
 }
 
 void ExplicitMessage::SetCode(int code, const QByteArray& data) {
-  if (code < 0 || code > 255) platform::Raise(platform::err::InvalidProcedureCall, "ExplicitMessage.SetCode: the code is one byte");
+  if (code < 0 || code > 255)
+    platform::Raise(platform::err::InvalidProcedureCall, "ExplicitMessage.SetCode: the code is one byte");
   code_ = code;
   data_ = data;
   codeSet_ = true;
@@ -50,10 +53,12 @@ void ExplicitMessage::SetCode(int code, const QByteArray& data) {
 void ExplicitMessage::Send(int mode) {
   if (!prepared_ || !serviceSet_ || !addressSet_ || !codeSet_)
     platform::Raise(platform::err::InvalidProcedureCall, "ExplicitMessage.Send: the message is not complete");
-  if (mode != 0) platform::Raise(platform::err::InvalidProcedureCall, "ExplicitMessage.Send: only mode 0 (send and wait) exists");
+  if (mode != 0)
+    platform::Raise(platform::err::InvalidProcedureCall, "ExplicitMessage.Send: only mode 0 (send and wait) exists");
   lonsim::ExplicitRequest request;
   for (int i = 0; i < lonsim::kServiceHeaderLength; ++i) request.service[i] = static_cast<std::uint8_t>(service_[i]);
-  for (int i = 0; i < lonsim::kAddressValueCount; ++i) request.addressing[i] = static_cast<std::uint8_t>(addressing_[i]);
+  for (int i = 0; i < lonsim::kAddressValueCount; ++i)
+    request.addressing[i] = static_cast<std::uint8_t>(addressing_[i]);
   request.neuronId = destination_;
   request.code = static_cast<std::uint8_t>(code_);
   request.data = data_;

@@ -9,7 +9,8 @@ namespace {
 
 const lonsim::Device& Require(const lonsim::Network& network, const QString& neuronId) {
   const lonsim::Device* d = network.findDevice(neuronId);
-  if (!d) platform::Raise(lonsim::err::UnknownDevice, QStringLiteral("There is no device %1 on the link.").arg(neuronId));
+  if (!d)
+    platform::Raise(lonsim::err::UnknownDevice, QStringLiteral("There is no device %1 on the link.").arg(neuronId));
   return *d;
 }
 

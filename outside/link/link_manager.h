@@ -169,7 +169,7 @@ class NetworkInterfaceList {
 // (FSServices.LinkManagerListener).
 class LinkManagerListener {
  public:
-  platform::Event<long, const QString&> DiscoveryRequested;    // eRSC_ServerClass, sServerPath
+  platform::Event<long, const QString&> DiscoveryRequested;     // eRSC_ServerClass, sServerPath
   platform::Event<bool> LinkDiscovered;                         // bPassiveModeRequired
   platform::Event<long, const QString&> LinkStatus;             // eStatusLevel, sStatus
   platform::Event<long, const QString&, long> AppExitRequired;  // eStatusLevel, sStatusDescription, eExitReason
@@ -193,16 +193,21 @@ class LinkManager : public std::enable_shared_from_this<LinkManager> {
   void FindServers(bool keep);
   void StartDiscovery(bool serverFound, long mode, bool& started);
   void StopDiscovery(long& result);
-  void StopDiscovery() { long r = 0; StopDiscovery(r); }
+  void StopDiscovery() {
+    long r = 0;
+    StopDiscovery(r);
+  }
   std::shared_ptr<linksvc::LinkSession> LinkSession();
   void AddLinkDeviceAt(const QString& neuronId, const QString& programId, const QString& location1,
                        const QString& location2, bool& accepted);
   void AddLinkDevice(const QString& neuronId, const QString& programId, bool& accepted);
-  void RemoveLinkDevice(const QString& neuronId, const QString& programId, const QString& deviceId,
-                        bool& accepted);
+  void RemoveLinkDevice(const QString& neuronId, const QString& programId, const QString& deviceId, bool& accepted);
   void Open(long options);
   void Close(long& result);
-  void Close() { long r = 0; Close(r); }
+  void Close() {
+    long r = 0;
+    Close(r);
+  }
   void LinkState(long& state) const;
   void ServerMode(long& mode) const;
   std::shared_ptr<LinkDeviceSet> GetDevices(long options);

@@ -13,9 +13,9 @@ namespace lonsim {
 
 namespace {
 
-const QStringList kSteps = {QStringLiteral("SaveConfig"),      QStringLiteral("RemoveDevice"),
-                            QStringLiteral("NeuronDownload"),  QStringLiteral("AddDevice"),
-                            QStringLiteral("HostDownload"),    QStringLiteral("RemoveAddDevice"),
+const QStringList kSteps = {QStringLiteral("SaveConfig"),     QStringLiteral("RemoveDevice"),
+                            QStringLiteral("NeuronDownload"), QStringLiteral("AddDevice"),
+                            QStringLiteral("HostDownload"),   QStringLiteral("RemoveAddDevice"),
                             QStringLiteral("RestoreConfig")};
 
 bool IsHex(const QString& s, int length) {
@@ -58,7 +58,9 @@ class Reader {
     return v.toArray();
   }
 
-  bool has(const QJsonObject& o, const char* key) const { return o.contains(QLatin1String(key)) && !o.value(QLatin1String(key)).isNull(); }
+  bool has(const QJsonObject& o, const char* key) const {
+    return o.contains(QLatin1String(key)) && !o.value(QLatin1String(key)).isNull();
+  }
 
   QString text(const QJsonObject& o, const char* key, const QString& path, const QString& def = QString(),
                bool required = false) const {
@@ -72,8 +74,7 @@ class Reader {
     return v.toString();
   }
 
-  double number(const QJsonObject& o, const char* key, const QString& path, double def, double min,
-                double max) const {
+  double number(const QJsonObject& o, const char* key, const QString& path, double def, double min, double max) const {
     const QString p = at(path, QLatin1String(key));
     if (!has(o, key)) return def;
     const QJsonValue v = o.value(QLatin1String(key));
@@ -99,14 +100,16 @@ class Reader {
   bool boolean(const QJsonObject& o, const char* key, const QString& path, bool def) const {
     if (!has(o, key)) return def;
     const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isBool()) fail(at(path, QLatin1String(key)), QStringLiteral("expected true or false, found %1").arg(KindName(v)));
+    if (!v.isBool())
+      fail(at(path, QLatin1String(key)), QStringLiteral("expected true or false, found %1").arg(KindName(v)));
     return v.toBool();
   }
 
   QString hexId(const QJsonObject& o, const char* key, const QString& path, int digits) const {
     const QString s = text(o, key, path, QString(), true).trimmed();
     if (!IsHex(s, digits))
-      fail(at(path, QLatin1String(key)), QStringLiteral("expected %1 hexadecimal digits, found \"%2\"").arg(digits).arg(s.left(40)));
+      fail(at(path, QLatin1String(key)),
+           QStringLiteral("expected %1 hexadecimal digits, found \"%2\"").arg(digits).arg(s.left(40)));
     return s.toUpper();
   }
 
@@ -114,7 +117,8 @@ class Reader {
     const QString s = text(o, key, path);
     QByteArray b;
     if (!HexToBytes(s, &b))
-      fail(at(path, QLatin1String(key)), QStringLiteral("expected hexadecimal bytes (two digits a byte), found \"%1\"").arg(s.left(40)));
+      fail(at(path, QLatin1String(key)),
+           QStringLiteral("expected hexadecimal bytes (two digits a byte), found \"%1\"").arg(s.left(40)));
     return b;
   }
 
@@ -200,7 +204,8 @@ Device ReadDevice(const Reader& r, const QJsonObject& o, const QString& path) {
   d.programId = r.hexId(o, "programId", path, 16);
   d.deviceId = r.text(o, "deviceId", path, d.neuronId.right(8));
   if (d.deviceId.size() != 8)
-    r.fail(Reader::at(path, QStringLiteral("deviceId")), QStringLiteral("expected 8 characters, found \"%1\"").arg(d.deviceId.left(40)));
+    r.fail(Reader::at(path, QStringLiteral("deviceId")),
+           QStringLiteral("expected 8 characters, found \"%1\"").arg(d.deviceId.left(40)));
   d.name = r.text(o, "name", path);
   d.model = r.text(o, "model", path);
   d.kind = r.integer(o, "kind", path, 1, 0, 0x7FFFFFFF);
@@ -413,9 +418,11 @@ Network::Loaded ParseDescription(const QByteArray& bytes, const QString& name) {
     const QString p = Reader::at(QStringLiteral("devices"), i);
     Device d = ReadDevice(r, r.object(devs[i], p), p);
     if (nids.contains(d.neuronId))
-      r.fail(Reader::at(p, QStringLiteral("neuronId")), QStringLiteral("%1 is used by another device as well").arg(d.neuronId));
+      r.fail(Reader::at(p, QStringLiteral("neuronId")),
+             QStringLiteral("%1 is used by another device as well").arg(d.neuronId));
     if (ids.contains(d.deviceId.toUpper()))
-      r.fail(Reader::at(p, QStringLiteral("deviceId")), QStringLiteral("%1 is used by another device as well").arg(d.deviceId));
+      r.fail(Reader::at(p, QStringLiteral("deviceId")),
+             QStringLiteral("%1 is used by another device as well").arg(d.deviceId));
     nids.insert(d.neuronId);
     ids.insert(d.deviceId.toUpper());
     out.devices.append(std::move(d));
@@ -427,7 +434,8 @@ Network::Loaded ParseDescription(const QByteArray& bytes, const QString& name) {
   out.nextDeviceId = r.integer(top, "nextDeviceId", QString(), 0, 0, 0x7FFFFFFF);
 
   for (auto it = top.begin(); it != top.end(); ++it) {
-    static const QStringList kKnown = {"format", "channel", "noAnswerTimeoutMs", "interfaces", "devices", "faults", "nextDeviceId"};
+    static const QStringList kKnown = {"format",  "channel", "noAnswerTimeoutMs", "interfaces",
+                                       "devices", "faults",  "nextDeviceId"};
     if (!kKnown.contains(it.key())) out.extra.insert(it.key(), it.value());
   }
   return out;
@@ -464,13 +472,18 @@ QJsonObject DeviceToJson(const Device& d) {
                              {"size", static_cast<double>(d.image.size)},
                              {"checksum", static_cast<double>(d.image.checksum)}};
   if (d.host)
-    o["host"] = QJsonObject{{"hardwareModel", d.host->hardwareModel}, {"revisionA", d.host->revisionA},
-                            {"revisionB", d.host->revisionB},         {"locked", d.host->locked},
-                            {"hostCode", d.host->hostCode},           {"imageName", d.host->imageName},
+    o["host"] = QJsonObject{{"hardwareModel", d.host->hardwareModel},
+                            {"revisionA", d.host->revisionA},
+                            {"revisionB", d.host->revisionB},
+                            {"locked", d.host->locked},
+                            {"hostCode", d.host->hostCode},
+                            {"imageName", d.host->imageName},
                             {"running", d.host->running}};
   if (d.vav)
-    o["vav"] = QJsonObject{{"trueFlowGain", d.vav->trueFlowGain}, {"trueFlowOffset", d.vav->trueFlowOffset},
-                           {"fullOpenFlow", d.vav->fullOpenFlow}, {"demandPercent", d.vav->demandPercent},
+    o["vav"] = QJsonObject{{"trueFlowGain", d.vav->trueFlowGain},
+                           {"trueFlowOffset", d.vav->trueFlowOffset},
+                           {"fullOpenFlow", d.vav->fullOpenFlow},
+                           {"demandPercent", d.vav->demandPercent},
                            {"responseMs", d.vav->responseMs}};
   QJsonArray cps;
   for (const ConfigProperty& cp : d.configProperties) {
@@ -491,7 +504,9 @@ QJsonObject DeviceToJson(const Device& d) {
   QJsonObject fo;
   if (!f.stopsAnsweringStep.isEmpty() || f.stopsAnsweringAfterMs >= 0) {
     const bool after = f.stopsAnsweringAfterMs >= 0;
-    QJsonObject so{{"when", after ? "after" : f.stopsAnsweringDuring ? "during" : "before"},
+    QJsonObject so{{"when", after                    ? "after"
+                            : f.stopsAnsweringDuring ? "during"
+                                                     : "before"},
                    {"atBlock", f.stopsAnsweringAtBlock}};
     if (!f.stopsAnsweringStep.isEmpty()) so["step"] = f.stopsAnsweringStep;
     if (after) so["afterSeconds"] = double(f.stopsAnsweringAfterMs) / 1000.0;
@@ -515,7 +530,8 @@ QJsonObject ServiceFaultsToJson(const ServiceFaults& f) {
   QJsonObject failures;
   for (auto it = f.failures.begin(); it != f.failures.end(); ++it)
     if (it->active())
-      failures.insert(it.key(), QJsonObject{{"number", static_cast<double>(it->number)}, {"description", it->description}});
+      failures.insert(it.key(),
+                      QJsonObject{{"number", static_cast<double>(it->number)}, {"description", it->description}});
   if (!failures.isEmpty()) o["failures"] = failures;
   if (f.linkNotReady) o["linkNotReady"] = true;
   if (f.discoveryNeverEnds) o["discoveryNeverEnds"] = true;

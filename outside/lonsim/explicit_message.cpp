@@ -11,9 +11,7 @@ constexpr int kRequestHeader = kServiceHeaderLength + kAddressHeaderLength;
 
 QString ExplicitRequest::neuronIdText() const { return NeuronIdFromBytes(neuronId); }
 
-int ExplicitRequest::noAnswerTimeoutMs() const {
-  return (retryCount() + 1) * kTimerMs[transmitTimerCode() & 0x0F];
-}
+int ExplicitRequest::noAnswerTimeoutMs() const { return (retryCount() + 1) * kTimerMs[transmitTimerCode() & 0x0F]; }
 
 QByteArray EncodeRequest(const ExplicitRequest& request) {
   QByteArray out;

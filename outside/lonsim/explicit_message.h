@@ -40,7 +40,9 @@ inline constexpr int kNeuronIdBytes = 6;
 namespace nm {
 inline constexpr std::uint8_t QueryStatus = 0x51;
 inline constexpr std::uint8_t Wink = 0x70;
-inline constexpr std::uint8_t QuerySuccess(std::uint8_t code) { return static_cast<std::uint8_t>((code & 0x1F) | 0x20); }
+inline constexpr std::uint8_t QuerySuccess(std::uint8_t code) {
+  return static_cast<std::uint8_t>((code & 0x1F) | 0x20);
+}
 inline constexpr std::uint8_t QueryFailure(std::uint8_t code) { return static_cast<std::uint8_t>(code & 0x1F); }
 }  // namespace nm
 

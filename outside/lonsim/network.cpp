@@ -57,7 +57,8 @@ QByteArray ReadFileBytes(const QString& path) {
   QFile f(path);
   if (!f.exists()) platform::Raise(platform::err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
   if (!f.open(QIODevice::ReadOnly))
-    platform::Raise(platform::err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+    platform::Raise(platform::err::PathFileAccess,
+                    QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
   return f.readAll();
 }
 
@@ -65,7 +66,8 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-    platform::Raise(platform::err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+    platform::Raise(platform::err::PathFileAccess,
+                    QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
 }
 
 int ModelByte(const QString& programId) {
@@ -136,7 +138,8 @@ QString Network::UserCopyPath(const QString& sourcePath) {
   const QString source = QFileInfo(sourcePath).absoluteFilePath();
   const QString demo = QFileInfo(DemoDescriptionPath()).absoluteFilePath();
   if (QDir::cleanPath(source) == QDir::cleanPath(demo)) return base + QStringLiteral("/network.json");
-  const QByteArray hash = QCryptographicHash::hash(QDir::cleanPath(source).toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+  const QByteArray hash =
+      QCryptographicHash::hash(QDir::cleanPath(source).toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
   QString stem = QFileInfo(source).completeBaseName();
   if (stem.isEmpty()) stem = QStringLiteral("network");
   return base + QStringLiteral("/networks/") + stem + '-' + QString::fromLatin1(hash) + QStringLiteral(".json");
@@ -203,14 +206,16 @@ void Network::save(const QString& neuronId) {
       // Someone damaged the file: keep it aside rather than overwrite it.
       // A name no earlier damaged copy has; a copy that cannot be moved
       // aside is not overwritten either.
-      const QString stem =
-          filePath_ + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+      const QString stem = filePath_ + QStringLiteral(".damaged-") +
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
       QString aside = stem;
       for (int n = 2; QFileInfo::exists(aside); ++n) aside = stem + QStringLiteral("-%1").arg(n);
       if (!QFile::rename(filePath_, aside))
-        platform::Raise(platform::err::PathFileAccess,
-                        QStringLiteral("Path/File access error: %1 could not be read and could not be kept aside").arg(filePath_));
-      qWarning().noquote() << QStringLiteral("%1 could not be read; it was kept as %2 and written anew").arg(filePath_, aside);
+        platform::Raise(
+            platform::err::PathFileAccess,
+            QStringLiteral("Path/File access error: %1 could not be read and could not be kept aside").arg(filePath_));
+      qWarning().noquote()
+          << QStringLiteral("%1 could not be read; it was kept as %2 and written anew").arg(filePath_, aside);
       whole = true;
     }
   } else {
@@ -262,7 +267,8 @@ const NetworkInterface* Network::findInterface(const QString& name) const {
 
 void Network::useInterface(const QString& name) {
   const NetworkInterface* ni = findInterface(name);
-  if (!ni) platform::Raise(err::UnknownInterface, QStringLiteral("Network interface \"%1\" is not installed").arg(name));
+  if (!ni)
+    platform::Raise(err::UnknownInterface, QStringLiteral("Network interface \"%1\" is not installed").arg(name));
   interfaceInUse_ = ni->name;
 }
 
@@ -299,22 +305,26 @@ Device* Lookup(const Network& network, const QHash<QString, Device*>& index, qsi
 }  // namespace
 
 const Device* Network::findDevice(const QString& neuronId) const {
-  return Lookup(*this, byNeuronId_, devices_.size(), neuronId, [](const Device& d) -> const QString& { return d.neuronId; });
+  return Lookup(*this, byNeuronId_, devices_.size(), neuronId,
+                [](const Device& d) -> const QString& { return d.neuronId; });
 }
 
 const Device* Network::findDeviceById(const QString& deviceId) const {
-  return Lookup(*this, byDeviceId_, devices_.size(), deviceId, [](const Device& d) -> const QString& { return d.deviceId; });
+  return Lookup(*this, byDeviceId_, devices_.size(), deviceId,
+                [](const Device& d) -> const QString& { return d.deviceId; });
 }
 
 Device* Network::editDevice(const QString& neuronId) {
-  return Lookup(*this, byNeuronId_, devices_.size(), neuronId, [](const Device& d) -> const QString& { return d.neuronId; });
+  return Lookup(*this, byNeuronId_, devices_.size(), neuronId,
+                [](const Device& d) -> const QString& { return d.neuronId; });
 }
 
 Device& Network::addDevice(const Device& d) {
   if (NeuronIdToBytes(d.neuronId).isEmpty())
     platform::Raise(platform::err::InvalidProcedureCall, QStringLiteral("Not a Neuron ID: \"%1\"").arg(d.neuronId));
   if (findDevice(d.neuronId))
-    platform::Raise(platform::err::KeyAlreadyInCollection, QStringLiteral("Neuron ID %1 is on the network already").arg(d.neuronId));
+    platform::Raise(platform::err::KeyAlreadyInCollection,
+                    QStringLiteral("Neuron ID %1 is on the network already").arg(d.neuronId));
   auto added = std::make_shared<Device>(d);
   added->neuronId = added->neuronId.toUpper();
   if (added->deviceId.isEmpty() || findDeviceById(added->deviceId)) added->deviceId = newDeviceId();
@@ -334,7 +344,9 @@ QString Network::newDeviceId() {
 
 Device& Network::require(const QString& neuronId) {
   Device* d = editDevice(neuronId);
-  if (!d) platform::Raise(err::UnknownDevice, QStringLiteral("No device with Neuron ID %1 on the network").arg(Pairs(neuronId)));
+  if (!d)
+    platform::Raise(err::UnknownDevice,
+                    QStringLiteral("No device with Neuron ID %1 on the network").arg(Pairs(neuronId)));
   return *d;
 }
 
@@ -393,7 +405,8 @@ void Network::beginStep(const QString& step, const QStringList& neuronIds) {
     d->runtime.stepMessages = 0;
     d->runtime.stepFaultFired = false;
     if (step.isEmpty() || d->faults.stopsAnsweringStep != step || d->faults.stopsAnsweringDuring) continue;
-    if (d->faults.stopsAnsweringAfterMs >= 0) d->quietFor(now + d->faults.stopsAnsweringAfterMs, d->faults.recoversAfterMs);
+    if (d->faults.stopsAnsweringAfterMs >= 0)
+      d->quietFor(now + d->faults.stopsAnsweringAfterMs, d->faults.recoversAfterMs);
     else silence(*d);
   }
   if (step.isEmpty()) return;
@@ -422,8 +435,8 @@ void Network::noteStepMessage(Device& d) {
   if (d.runtime.stepMessages >= 1 && !d.runtime.stepFaultFired) silence(d);
 }
 
-bool Network::exchangeQuiet(Device& d, const QString& kind, const QString& detail, int requestBytes,
-                            int responseBytes, int timeoutMs) {
+bool Network::exchangeQuiet(Device& d, const QString& kind, const QString& detail, int requestBytes, int responseBytes,
+                            int timeoutMs) {
   noteStepMessage(d);
   TraceEntry t;
   t.atMs = NowMs();
@@ -492,7 +505,9 @@ std::optional<ExplicitResponse> Network::sendExplicit(const ExplicitRequest& req
     t.interfaceName = interfaceInUse_;
     t.kind = kind;
     t.neuronId = nid;
-    t.detail = request.addressMode() == addressing::NeuronId ? detail : detail + QStringLiteral(", addressing mode %1").arg(request.addressMode());
+    t.detail = request.addressMode() == addressing::NeuronId
+                   ? detail
+                   : detail + QStringLiteral(", addressing mode %1").arg(request.addressMode());
     t.bytes = size;
     appendTrace(t);
     pace(size);
@@ -520,7 +535,8 @@ std::optional<ExplicitResponse> Network::sendExplicit(const ExplicitRequest& req
   } else {
     response.code = nm::QueryFailure(request.code);
   }
-  const int answerBytes = request.serviceType() == service::RequestResponse ? 1 + static_cast<int>(response.data.size()) : 0;
+  const int answerBytes = request.serviceType() == service::RequestResponse ? 1 + static_cast<int>(response.data.size())
+                                                                            : 0;
   if (!exchangeQuiet(*d, kind, detail, size, answerBytes, request.noAnswerTimeoutMs())) return std::nullopt;
   if (request.serviceType() == service::Acknowledged) return ExplicitResponse{};
   return response;
@@ -563,7 +579,8 @@ bool HasApplication(const Device& d) { return d.mode != 3 && d.mode != 15; }
 QByteArray Network::readNetworkVariable(const QString& neuronId, int index) {
   Device& d = require(neuronId);
   if (index < 0 || index >= d.networkVariables.size())
-    platform::Raise(err::BadIndex, QStringLiteral("Device %1 has no network variable %2").arg(Pairs(d.neuronId)).arg(index));
+    platform::Raise(err::BadIndex,
+                    QStringLiteral("Device %1 has no network variable %2").arg(Pairs(d.neuronId)).arg(index));
   if (d.vav) vav::RefreshOutputs(d, NowMs());
   const QByteArray value = d.networkVariables[index].value;
   exchange(d, QStringLiteral("ReadNV"), QStringLiteral("index %1").arg(index), 3, static_cast<int>(value.size()));
@@ -579,13 +596,15 @@ QByteArray Network::readNetworkVariable(const QString& neuronId, int index) {
 void Network::writeNetworkVariable(const QString& neuronId, int index, const QByteArray& value) {
   Device& d = require(neuronId);
   if (index < 0 || index >= d.networkVariables.size())
-    platform::Raise(err::BadIndex, QStringLiteral("Device %1 has no network variable %2").arg(Pairs(d.neuronId)).arg(index));
+    platform::Raise(err::BadIndex,
+                    QStringLiteral("Device %1 has no network variable %2").arg(Pairs(d.neuronId)).arg(index));
   exchange(d, QStringLiteral("WriteNV"), QStringLiteral("index %1").arg(index), 3 + static_cast<int>(value.size()), 1);
   NetworkVariable& nv = d.networkVariables[index];
   if (!HasApplication(d))
     platform::Raise(err::Refused, QStringLiteral("Device %1 runs no application").arg(Pairs(d.neuronId)));
   if (!nv.writable)
-    platform::Raise(err::Refused, QStringLiteral("Network variable %1 of device %2 cannot be written").arg(nv.name, Pairs(d.neuronId)));
+    platform::Raise(err::Refused, QStringLiteral("Network variable %1 of device %2 cannot be written")
+                                      .arg(nv.name, Pairs(d.neuronId)));
   if (value.size() != nv.value.size())
     platform::Raise(err::Refused, QStringLiteral("Network variable %1 of device %2 takes %3 bytes, not %4")
                                       .arg(nv.name, Pairs(d.neuronId))
@@ -599,7 +618,8 @@ void Network::writeNetworkVariable(const QString& neuronId, int index, const QBy
 QByteArray Network::readConfigProperty(const QString& neuronId, int index) {
   Device& d = require(neuronId);
   if (index < 0 || index >= d.configProperties.size())
-    platform::Raise(err::BadIndex, QStringLiteral("Device %1 has no configuration property %2").arg(Pairs(d.neuronId)).arg(index));
+    platform::Raise(err::BadIndex,
+                    QStringLiteral("Device %1 has no configuration property %2").arg(Pairs(d.neuronId)).arg(index));
   const QByteArray value = d.configProperties[index].value;
   exchange(d, QStringLiteral("ReadCP"), QStringLiteral("index %1").arg(index), 4, static_cast<int>(value.size()));
   return value;
@@ -613,14 +633,17 @@ void Network::writeConfigProperties(const QString& neuronId, const QList<QPair<i
   Device& d = require(neuronId);
   for (const auto& [index, value] : values) {
     if (index < 0 || index >= d.configProperties.size())
-      platform::Raise(err::BadIndex, QStringLiteral("Device %1 has no configuration property %2").arg(Pairs(d.neuronId)).arg(index));
+      platform::Raise(err::BadIndex,
+                      QStringLiteral("Device %1 has no configuration property %2").arg(Pairs(d.neuronId)).arg(index));
   }
   for (const auto& [index, value] : values)
-    exchange(d, QStringLiteral("WriteCP"), QStringLiteral("index %1").arg(index), 4 + static_cast<int>(value.size()), 1);
+    exchange(d, QStringLiteral("WriteCP"), QStringLiteral("index %1").arg(index), 4 + static_cast<int>(value.size()),
+             1);
   for (const auto& [index, value] : values) {
     const ConfigProperty& cp = d.configProperties[index];
     if (!cp.writable)
-      platform::Raise(err::Refused, QStringLiteral("Configuration property %1 of device %2 cannot be written").arg(cp.name, Pairs(d.neuronId)));
+      platform::Raise(err::Refused, QStringLiteral("Configuration property %1 of device %2 cannot be written")
+                                        .arg(cp.name, Pairs(d.neuronId)));
     if (value.size() != cp.value.size())
       platform::Raise(err::Refused, QStringLiteral("Configuration property %1 of device %2 takes %3 bytes, not %4")
                                         .arg(cp.name, Pairs(d.neuronId))
@@ -699,9 +722,11 @@ ConfigSnapshot Network::saveConfiguration(const QString& neuronId) {
     exchange(d, QStringLiteral("SaveConfig"), QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(index), 4,
              static_cast<int>(value.size()));
     if (d.faults.saveConfigFails)
-      platform::Raise(err::Refused, QStringLiteral("Device %1 failed to save its configuration").arg(Pairs(d.neuronId)));
+      platform::Raise(err::Refused,
+                      QStringLiteral("Device %1 failed to save its configuration").arg(Pairs(d.neuronId)));
     if (const QString why = NotConfigured(d); !why.isEmpty())
-      platform::Raise(err::Refused, QStringLiteral("Device %1 is %2: its configuration cannot be saved").arg(Pairs(d.neuronId), why));
+      platform::Raise(err::Refused,
+                      QStringLiteral("Device %1 is %2: its configuration cannot be saved").arg(Pairs(d.neuronId), why));
     if (first && StepFault(d, QStringLiteral("SaveConfig"), true)) silence(d);
     first = false;
   };
@@ -726,9 +751,11 @@ void Network::restoreConfiguration(const ConfigSnapshot& snap) {
     exchange(d, QStringLiteral("RestoreConfig"), QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(index),
              4 + static_cast<int>(value.size()), 1);
     if (d.faults.restoreConfigFails)
-      platform::Raise(err::Refused, QStringLiteral("Device %1 failed to restore its configuration").arg(Pairs(d.neuronId)));
+      platform::Raise(err::Refused,
+                      QStringLiteral("Device %1 failed to restore its configuration").arg(Pairs(d.neuronId)));
     if (const QString why = NotConfigured(d); !why.isEmpty())
-      platform::Raise(err::Refused, QStringLiteral("Device %1 is %2: its configuration cannot be restored").arg(Pairs(d.neuronId), why));
+      platform::Raise(err::Refused, QStringLiteral("Device %1 is %2: its configuration cannot be restored")
+                                        .arg(Pairs(d.neuronId), why));
     if (first && StepFault(d, QStringLiteral("RestoreConfig"), true)) silence(d);
     first = false;
   };
@@ -736,7 +763,8 @@ void Network::restoreConfiguration(const ConfigSnapshot& snap) {
   bool any = false;
   for (int i = 0; i < snap.configValues.size() && i < d.configProperties.size(); ++i) {
     step(i, snap.configValues[i], "property");
-    if (snap.configValues[i].size() == d.configProperties[i].value.size()) d.configProperties[i].value = snap.configValues[i];
+    if (snap.configValues[i].size() == d.configProperties[i].value.size())
+      d.configProperties[i].value = snap.configValues[i];
     any = true;
   }
   for (auto it = snap.writableVariables.begin(); it != snap.writableVariables.end(); ++it) {
@@ -767,7 +795,8 @@ std::unique_ptr<ImageTransfer> Network::beginNeuronTransfer(const QString& neuro
                                                             qint64 size, quint32 crc) {
   Device& d = require(neuronId);
   ImageTransfer::Target t{imageName, programId.toUpper(), revision, false, size, crc};
-  return std::unique_ptr<ImageTransfer>(new ImageTransfer(weak_from_this(), ImageTransfer::Kind::Neuron, d.neuronId, t));
+  return std::unique_ptr<ImageTransfer>(
+      new ImageTransfer(weak_from_this(), ImageTransfer::Kind::Neuron, d.neuronId, t));
 }
 
 std::unique_ptr<ImageTransfer> Network::beginHostTransfer(const QString& neuronId, const QString& imageName,
@@ -803,12 +832,14 @@ ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
   const int requestBytes = 4 + static_cast<int>(block.size());
   if (host && d->answering()) {
     if (!d->host || d->host->locked) {
-      net->exchangeQuiet(*d, kind, detail + (d->host ? QStringLiteral(": locked") : QStringLiteral(": no host")), requestBytes, 2);
+      net->exchangeQuiet(*d, kind, detail + (d->host ? QStringLiteral(": locked") : QStringLiteral(": no host")),
+                         requestBytes, 2);
       over_ = true;
       failed_ = true;
       return d->host ? Result::Locked : Result::NoAnswer;
     }
-    if (nextBlock_ == f.hostCommLostAtBlock && (f.hostCommLostTimes == 0 || d->runtime.commLossesGiven < f.hostCommLostTimes)) {
+    if (nextBlock_ == f.hostCommLostAtBlock &&
+        (f.hostCommLostTimes == 0 || d->runtime.commLossesGiven < f.hostCommLostTimes)) {
       ++d->runtime.commLossesGiven;
       TraceEntry t;
       t.atMs = NowMs();
@@ -824,7 +855,8 @@ ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
       failed_ = true;
       return Result::CommLost;
     }
-    if (nextBlock_ == f.hostCrcErrorAtBlock && (f.hostCrcErrorTimes == 0 || d->runtime.crcErrorsGiven < f.hostCrcErrorTimes)) {
+    if (nextBlock_ == f.hostCrcErrorAtBlock &&
+        (f.hostCrcErrorTimes == 0 || d->runtime.crcErrorsGiven < f.hostCrcErrorTimes)) {
       ++d->runtime.crcErrorsGiven;
       net->exchangeQuiet(*d, kind, detail + QStringLiteral(": CRC error"), requestBytes, 2);
       return Result::CrcError;
@@ -891,7 +923,8 @@ ImageTransfer::Result ImageTransfer::finish() {
       if (nv.writable) nv.value.fill('\0');
     if (d->vav) {
       const int fan = vav::FindNetworkVariable(*d, vav::code::FanOverride);
-      if (fan >= 0 && d->networkVariables[fan].value.size() == 2) d->networkVariables[fan].value = QByteArray::fromHex("00FF");
+      if (fan >= 0 && d->networkVariables[fan].value.size() == 2)
+        d->networkVariables[fan].value = QByteArray::fromHex("00FF");
       d->runtime.flow = -1;
     }
     d->mode = 2;

@@ -52,12 +52,12 @@ class ImageTransfer {
  public:
   enum class Kind { Neuron, Host };
   enum class Result {
-    Ok,            // the block was taken
-    CrcError,      // host: the device reported a CRC error for this block (resend it)
-    CommLost,      // host: communication was lost (the transfer is over)
-    NoAnswer,      // the device does not answer (the transfer is over)
-    Locked,        // host: the host processor is locked (the transfer is over)
-    BadImage,      // finish: the bytes received fail the image check (size or CRC)
+    Ok,        // the block was taken
+    CrcError,  // host: the device reported a CRC error for this block (resend it)
+    CommLost,  // host: communication was lost (the transfer is over)
+    NoAnswer,  // the device does not answer (the transfer is over)
+    Locked,    // host: the host processor is locked (the transfer is over)
+    BadImage,  // finish: the bytes received fail the image check (size or CRC)
   };
 
   ImageTransfer(const ImageTransfer&) = delete;
@@ -89,7 +89,7 @@ class ImageTransfer {
     QString programId;
     QString revision;
     bool processorB = false;
-    qint64 size = 0;     // what the transfer announced to the device
+    qint64 size = 0;  // what the transfer announced to the device
     quint32 crc = 0;
   };
   ImageTransfer(std::weak_ptr<Network> network, Kind kind, QString neuronId, Target target);
@@ -111,7 +111,8 @@ class Network : public std::enable_shared_from_this<Network> {
   // --- Loading -------------------------------------------------------------
   static std::shared_ptr<Network> OpenDefault();
   static std::shared_ptr<Network> OpenFile(const QString& path);
-  static std::shared_ptr<Network> FromBytes(const QByteArray& bytes, const QString& name = QStringLiteral("network description"));
+  static std::shared_ptr<Network> FromBytes(const QByteArray& bytes,
+                                            const QString& name = QStringLiteral("network description"));
   // The description the programs start from (PALIX_NETWORK, the setting, the demo).
   static QString SourceDescriptionPath();
   // The demo description in the program folder.
@@ -202,7 +203,10 @@ class Network : public std::enable_shared_from_this<Network> {
   bool queryStatus(const QString& neuronId);
 
   // Node state and sub-mode; raises NoAnswer / UnknownDevice.
-  struct ModeState { int mode = 0; int subMode = 0; };
+  struct ModeState {
+    int mode = 0;
+    int subMode = 0;
+  };
   ModeState modeState(const QString& neuronId);
   // Sets the node state (the link layer's commands: offline, online, ...).
   void setModeState(const QString& neuronId, int mode, int subMode);
@@ -223,7 +227,8 @@ class Network : public std::enable_shared_from_this<Network> {
   // a new device ID, which is returned). Raise NoAnswer, or Refused (fault,
   // or a program ID or device ID given that is not the device's: program IDs
   // compared without "-" and case; an empty one is not checked).
-  void removeFromLink(const QString& neuronId, const QString& programId = QString(), const QString& deviceId = QString());
+  void removeFromLink(const QString& neuronId, const QString& programId = QString(),
+                      const QString& deviceId = QString());
   QString addToLink(const QString& neuronId, const QString& programId = QString());
 
   // Configuration save and restore (one message per property and writable
@@ -286,10 +291,10 @@ class Network : public std::enable_shared_from_this<Network> {
   friend class ImageTransfer;
   Device& require(const QString& neuronId);
   // Paces and traces one exchange; raises NoAnswer when the device does not answer.
-  void exchange(Device& device, const QString& kind, const QString& detail, int requestBytes,
-                int responseBytes, int timeoutMs = -1);
-  bool exchangeQuiet(Device& device, const QString& kind, const QString& detail, int requestBytes,
-                     int responseBytes, int timeoutMs = -1);
+  void exchange(Device& device, const QString& kind, const QString& detail, int requestBytes, int responseBytes,
+                int timeoutMs = -1);
+  bool exchangeQuiet(Device& device, const QString& kind, const QString& detail, int requestBytes, int responseBytes,
+                     int timeoutMs = -1);
   void noteStepMessage(Device& device);
   // Sleeps the time a packet of n payload bytes takes on the channel.
   void pace(int payloadBytes);

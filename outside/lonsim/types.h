@@ -59,41 +59,41 @@ int BitRateOfChannelType(const QString& type);
 
 // A network interface the programs can open by name.
 struct NetworkInterface {
-  QString name;            // "LON1", "LON2", "PIPE" ...
-  QString localNeuronId;   // 12 upper-case hex digits: the interface's own Neuron ID
-  bool serverMode = false; // a network server is reachable through it (LinkManager.ServerMode 1)
-  bool opens = true;       // false: ldv_open fails with openError
-  int openError = 4;       // the LDV-style code ldv_open returns when it does not open
+  QString name;             // "LON1", "LON2", "PIPE" ...
+  QString localNeuronId;    // 12 upper-case hex digits: the interface's own Neuron ID
+  bool serverMode = false;  // a network server is reachable through it (LinkManager.ServerMode 1)
+  bool opens = true;        // false: ldv_open fails with openError
+  int openError = 4;        // the LDV-style code ldv_open returns when it does not open
   bool isPipe() const { return name.compare(QLatin1String(kPipeInterface), Qt::CaseInsensitive) == 0; }
 };
 
 // A configuration property. Scope 0: standard types (the index is the
 // standard type number); 4 and 6: the maker's own types.
 struct ConfigProperty {
-  QString name;            // e.g. "nciMaxFlow" (informative)
+  QString name;  // e.g. "nciMaxFlow" (informative)
   int scope = 0;
   int typeIndex = 0;
-  QByteArray value;        // persisted; most significant byte first
-  QByteArray defaultValue; // the value the application image sets (empty: the loaded value)
-  bool writable = true;    // false: writes are refused
+  QByteArray value;         // persisted; most significant byte first
+  QByteArray defaultValue;  // the value the application image sets (empty: the loaded value)
+  bool writable = true;     // false: writes are refused
 };
 
 // A network variable.
 struct NetworkVariable {
-  QString name;            // e.g. "nvoBoxFlow" (informative)
-  QString selfDoc;         // self-documentation text ("@1|52;..." or "&...")
-  QByteArray value;        // persisted (for the VAV box's computed outputs: ignored, see vav_box.h)
-  bool writable = false;   // input variables are writable
+  QString name;           // e.g. "nvoBoxFlow" (informative)
+  QString selfDoc;        // self-documentation text ("@1|52;..." or "&...")
+  QByteArray value;       // persisted (for the VAV box's computed outputs: ignored, see vav_box.h)
+  bool writable = false;  // input variables are writable
 };
 
 // A host processor beside the Neuron chip.
 struct HostProcessor {
-  int hardwareModel = 0;   // 16-bit
-  QString revisionA;       // persisted; revision of processor A
-  QString revisionB;       // persisted; revision of processor B
-  bool locked = false;     // a locked host refuses transfers (HostLocked)
-  int hostCode = 0;        // 16-bit host code
-  QString imageName;       // persisted; the host image last loaded ("" = factory)
+  int hardwareModel = 0;  // 16-bit
+  QString revisionA;      // persisted; revision of processor A
+  QString revisionB;      // persisted; revision of processor B
+  bool locked = false;    // a locked host refuses transfers (HostLocked)
+  int hostCode = 0;       // 16-bit host code
+  QString imageName;      // persisted; the host image last loaded ("" = factory)
   // persisted; false from the first block of a host transfer until a whole
   // transfer passed the image check (the old revision is gone meanwhile).
   bool running = true;
@@ -101,9 +101,9 @@ struct HostProcessor {
 
 // The Neuron application image the device runs.
 struct NeuronImage {
-  QString name;            // persisted; file name of the image last loaded ("" = factory)
-  qint64 size = 0;         // persisted; bytes received
-  quint32 checksum = 0;    // persisted; CRC-32 of the bytes received
+  QString name;          // persisted; file name of the image last loaded ("" = factory)
+  qint64 size = 0;       // persisted; bytes received
+  quint32 checksum = 0;  // persisted; CRC-32 of the bytes received
 };
 
 // A device-level fault. Faults are data: lonsim applies the ones that concern
@@ -123,14 +123,14 @@ struct DeviceFaults {
   std::int64_t stopsAnsweringAfterMs = -1;
   // It answers again this long after it stopped (-1: never).
   std::int64_t recoversAfterMs = -1;
-  bool refusesRemove = false;      // removal from the link is refused
-  bool refusesAdd = false;         // adding back to the link is refused
-  bool saveConfigFails = false;    // the configuration save fails
-  bool restoreConfigFails = false; // the configuration restore fails
-  int hostCrcErrorAtBlock = -1;    // host transfer: CRC error at this block (-1 none)
-  int hostCrcErrorTimes = 1;       // ... this many times (0: every time)
-  int hostCommLostAtBlock = -1;    // host transfer: communication lost at this block (-1 none)
-  int hostCommLostTimes = 1;       // ... this many transfers (0: every time)
+  bool refusesRemove = false;       // removal from the link is refused
+  bool refusesAdd = false;          // adding back to the link is refused
+  bool saveConfigFails = false;     // the configuration save fails
+  bool restoreConfigFails = false;  // the configuration restore fails
+  int hostCrcErrorAtBlock = -1;     // host transfer: CRC error at this block (-1 none)
+  int hostCrcErrorTimes = 1;        // ... this many times (0: every time)
+  int hostCommLostAtBlock = -1;     // host transfer: communication lost at this block (-1 none)
+  int hostCommLostTimes = 1;        // ... this many transfers (0: every time)
 };
 
 // A failure of one outside service operation, raised by the link and flash
@@ -161,10 +161,10 @@ struct ServiceFaults {
     std::int64_t afterMs = 0;
     std::int64_t forMs = -1;
   };
-  Timed serverLost;                 // the search for servers finds none (the server is gone)
-  Timed linkStatus;                 // the live link reports a link status ...
-  long linkStatusLevel = -1;        // ... of this level
-  QString linkStatusText;           // ... with this text
+  Timed serverLost;           // the search for servers finds none (the server is gone)
+  Timed linkStatus;           // the live link reports a link status ...
+  long linkStatusLevel = -1;  // ... of this level
+  QString linkStatusText;     // ... with this text
   ServiceFailure failure(const QString& operation) const { return failures.value(operation); }
 };
 
@@ -175,7 +175,7 @@ struct VavSettings {
   double trueFlowGain = 1.0;
   double trueFlowOffset = 0.0;
   // Airflow (saved-job units) through the fully open damper.
-  int fullOpenFlow = 0;            // 0: 1.2 x nominal flow
+  int fullOpenFlow = 0;  // 0: 1.2 x nominal flow
   // Cooling demand 0..100 % between minimum and maximum setpoint in normal operation.
   double demandPercent = 0.0;
   // Time constant of the airflow following its target, ms (0: at once).
@@ -184,22 +184,22 @@ struct VavSettings {
 
 // One device on the channel.
 struct Device {
-  QString neuronId;        // 12 upper-case hex digits (the key)
-  QString programId;       // persisted; 16 upper-case hex digits
-  QString deviceId;        // persisted; 8 characters, the link's ID (a device that rejoins gets a new one)
-  QString name;            // device name
-  QString model;           // model text (key of the image files' model)
-  int kind = 1;            // LinkDevice.DeviceKind: 1 a flash-capable application device, 2 other
-  int mode = 4;            // persisted; node state 2, 3, 4, 6 or 15
-  int subMode = 0;         // persisted; for mode 4: 0 online, 1 offline
-  bool onLink = true;      // persisted; known to the link (false after a removal)
-  bool answers = true;     // answers messages (description); see answering()
+  QString neuronId;          // 12 upper-case hex digits (the key)
+  QString programId;         // persisted; 16 upper-case hex digits
+  QString deviceId;          // persisted; 8 characters, the link's ID (a device that rejoins gets a new one)
+  QString name;              // device name
+  QString model;             // model text (key of the image files' model)
+  int kind = 1;              // LinkDevice.DeviceKind: 1 a flash-capable application device, 2 other
+  int mode = 4;              // persisted; node state 2, 3, 4, 6 or 15
+  int subMode = 0;           // persisted; for mode 4: 0 online, 1 offline
+  bool onLink = true;        // persisted; known to the link (false after a removal)
+  bool answers = true;       // answers messages (description); see answering()
   QString firmwareRevision;  // persisted; e.g. "2.01"
   // The domain the device is installed in (hex, two characters a byte);
   // unset: whatever domain the link uses.
   std::optional<QString> domain;
-  int resetMs = 2000;        // how long it takes to restart after a Neuron image load
-  QString location[2];     // the two location texts (server mode add)
+  int resetMs = 2000;   // how long it takes to restart after a Neuron image load
+  QString location[2];  // the two location texts (server mode add)
   std::optional<HostProcessor> host;
   NeuronImage image;
   QList<ConfigProperty> configProperties;
@@ -209,17 +209,17 @@ struct Device {
 
   // Runtime state, never written back.
   struct Runtime {
-    bool silenced = false;          // a fault (or a test) made it stop answering, for good
+    bool silenced = false;  // a fault (or a test) made it stop answering, for good
     // A time window (platform clock ms) in which it does not answer: a timed
     // fault, or the restart after an image load. quietUntilMs -1: for good.
     std::int64_t quietFromMs = -1;
     std::int64_t quietUntilMs = -1;
-    QString step;                   // the download step in progress ("" none)
-    int stepMessages = 0;           // messages answered in that step
-    bool stepFaultFired = false;    // the step's "stops answering" fault has taken effect
+    QString step;                 // the download step in progress ("" none)
+    int stepMessages = 0;         // messages answered in that step
+    bool stepFaultFired = false;  // the step's "stops answering" fault has taken effect
     int crcErrorsGiven = 0;
     int commLossesGiven = 0;
-    double flow = -1;               // VAV: actual airflow at flowAtMs (-1: settled)
+    double flow = -1;  // VAV: actual airflow at flowAtMs (-1: settled)
     std::int64_t flowAtMs = 0;
   } runtime;
 
@@ -231,27 +231,29 @@ struct Device {
   }
   // Makes it quiet from fromMs for forMs (-1: for good).
   void quietFor(std::int64_t fromMs, std::int64_t forMs);
-  bool isMakers() const { return programId.mid(1, 5).compare(QLatin1String(kMakerManufacturerId), Qt::CaseInsensitive) == 0; }
+  bool isMakers() const {
+    return programId.mid(1, 5).compare(QLatin1String(kMakerManufacturerId), Qt::CaseInsensitive) == 0;
+  }
 };
 
 // A configuration snapshot taken by the configuration save.
 struct ConfigSnapshot {
   QString neuronId;
-  QList<QByteArray> configValues;          // one per configuration property, in order
-  QMap<int, QByteArray> writableVariables; // index -> value of each writable network variable
+  QList<QByteArray> configValues;           // one per configuration property, in order
+  QMap<int, QByteArray> writableVariables;  // index -> value of each writable network variable
 };
 
 // One message (or transfer block) carried by the channel.
 struct TraceEntry {
-  std::int64_t atMs = 0;   // platform clock elapsedMs when it was sent
-  QString interfaceName;   // the interface in use ("" none opened)
-  QString kind;            // "QueryStatus", "Explicit", "ModeState", "ReadNV", "WriteNV", "ReadCP",
-                           // "WriteCP", "Remove", "Add", "SaveConfig", "RestoreConfig",
-                           // "NeuronBlock", "HostBlock", "HostInfo", "Wink" ...
-  QString neuronId;        // the addressed device
-  QString detail;          // e.g. "index 3", "block 17", "code 0x51"
-  int bytes = 0;           // payload bytes sent
-  bool answered = false;   // the device answered
+  std::int64_t atMs = 0;  // platform clock elapsedMs when it was sent
+  QString interfaceName;  // the interface in use ("" none opened)
+  QString kind;           // "QueryStatus", "Explicit", "ModeState", "ReadNV", "WriteNV", "ReadCP",
+                          // "WriteCP", "Remove", "Add", "SaveConfig", "RestoreConfig",
+                          // "NeuronBlock", "HostBlock", "HostInfo", "Wink" ...
+  QString neuronId;       // the addressed device
+  QString detail;         // e.g. "index 3", "block 17", "code 0x51"
+  int bytes = 0;          // payload bytes sent
+  bool answered = false;  // the device answered
 };
 
 }  // namespace lonsim

@@ -75,7 +75,8 @@ QByteArray Percent(double percent) {
 
 double PercentOf(const QByteArray& bytes, int at) {
   if (at < 0 || bytes.size() < at + 2) return 0.0;
-  const auto raw = static_cast<std::int16_t>((static_cast<quint8>(bytes[at]) << 8) | static_cast<quint8>(bytes[at + 1]));
+  const auto raw =
+      static_cast<std::int16_t>((static_cast<quint8>(bytes[at]) << 8) | static_cast<quint8>(bytes[at + 1]));
   return raw / 200.0;
 }
 
@@ -127,7 +128,8 @@ void AddStandardPoints(Device& device, const BoxSetup& s) {
   nvs.append(Nv(code::UnitStatus, "nvoUnitStatus", "Unit status", Zeros(12), false));
   nvs.append(Nv(code::AirOverride, "nviAirOverride", "Air damper override", Zeros(5), true));
   nvs.append(Nv(code::WaterOverride, "nviWaterOverride", "Water valve override", Zeros(5), true));
-  if (s.fanConfig != 0) nvs.append(Nv(code::FanOverride, "nviFanOverride", "Fan override", QByteArray::fromHex("00FF"), true));
+  if (s.fanConfig != 0)
+    nvs.append(Nv(code::FanOverride, "nviFanOverride", "Fan override", QByteArray::fromHex("00FF"), true));
 }
 
 Reading Evaluate(Device& device, std::int64_t nowMs) {

@@ -50,10 +50,10 @@ namespace lonsim::vav {
 
 // Point codes (configuration property scope-0 type numbers and variable members).
 namespace code {
-inline constexpr int Location = 17, MaxFlow = 51, MaxHeatFlow = 37, MinFlow = 54, MinHeatFlow = 55,
-                     NominalFlow = 57, FlowGain = 67;
-inline constexpr int FanOverride = 10, WaterOverride = 15, AirOverride = 16, UnitStatus = 27,
-                     FlowSetpoint = 50, BoxFlow = 52;
+inline constexpr int Location = 17, MaxFlow = 51, MaxHeatFlow = 37, MinFlow = 54, MinHeatFlow = 55, NominalFlow = 57,
+                     FlowGain = 67;
+inline constexpr int FanOverride = 10, WaterOverride = 15, AirOverride = 16, UnitStatus = 27, FlowSetpoint = 50,
+                     BoxFlow = 52;
 }  // namespace code
 inline constexpr int kOffsetScope = 4, kOffsetType = 30;
 inline constexpr int kMakerScope = 6, kFanConfigType = 4, kKFactorType = 7;
@@ -68,7 +68,7 @@ struct BoxSetup {
   int nominalFlow = 425;
   int minFlow = 100, maxFlow = 400, minHeatFlow = 150, maxHeatFlow = 300;
   double flowGain = 1.0, flowOffset = 0.0;
-  int fanConfig = 0;      // 0 none, 1 parallel, 2 series
+  int fanConfig = 0;  // 0 none, 1 parallel, 2 series
   double kFactor = 1.065;
 };
 
@@ -77,9 +77,9 @@ void AddStandardPoints(Device& device, const BoxSetup& setup);
 
 // What the box does at a moment.
 struct Reading {
-  double actualFlow = 0;   // what a flow hood measures
-  int reportedFlow = 0;    // box airflow (member 52)
-  int setpointInForce = 0; // member 50
+  double actualFlow = 0;    // what a flow hood measures
+  int reportedFlow = 0;     // box airflow (member 52)
+  int setpointInForce = 0;  // member 50
   double damperPercent = 0;
   int airOverride = air::Normal;
 };
@@ -98,11 +98,11 @@ int FindNetworkVariable(const Device& device, int member);
 int MemberOf(const QString& selfDoc);
 
 // Codecs of the layouts above.
-QByteArray Flow(int flow);                 // 2 bytes
-int FlowOf(const QByteArray& bytes);       // unsigned 16-bit; -1 when too short
-QByteArray Gain(double gain);              // x 2000, 2 bytes
+QByteArray Flow(int flow);            // 2 bytes
+int FlowOf(const QByteArray& bytes);  // unsigned 16-bit; -1 when too short
+QByteArray Gain(double gain);         // x 2000, 2 bytes
 double GainOf(const QByteArray& bytes);
-QByteArray Percent(double percent);        // x 200, signed, 2 bytes
+QByteArray Percent(double percent);  // x 200, signed, 2 bytes
 double PercentOf(const QByteArray& bytes, int at = 0);
 
 }  // namespace lonsim::vav

@@ -92,8 +92,7 @@ std::shared_ptr<const PlugInCatalog> PlugInCatalog::Load(const QString& path) {
       if (!it.value().isString()) bad(path, QStringLiteral("%1.items.%2 is not a text").arg(where, it.key()));
       entry.items.insert(it.key().toCaseFolded(), it.value().toString());
     }
-    if (catalog->programs_.contains(entry.programId))
-      bad(path, where + QStringLiteral(".programId is listed twice"));
+    if (catalog->programs_.contains(entry.programId)) bad(path, where + QStringLiteral(".programId is listed twice"));
     catalog->programs_.insert(entry.programId, entry);
   }
   return catalog;

@@ -35,7 +35,7 @@ struct ProgramEntry {
   QString deviceType;
   QString firmwareRev;
   QString displayName;
-  QString plugIn;  // id of a listed plug-in, or empty
+  QString plugIn;                 // id of a listed plug-in, or empty
   QHash<QString, QString> items;  // case-folded name -> value
 };
 

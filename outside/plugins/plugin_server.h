@@ -70,7 +70,7 @@ class PIDInfoGlobal {
   // argument (a device-specific qualifier) is not used by this catalogue.
   // Raises when the catalogue cannot be read.
   static std::shared_ptr<const ProgramIdInfo> GetProgramIdInfo(const QString& sProgramID,
-                                                                const QString& sQualifier = QString());
+                                                               const QString& sQualifier = QString());
   // The plug-in of a program ID's information; nullptr when it has none.
   static std::shared_ptr<const PlugInInfo> GetPlugInInfo(const std::shared_ptr<const ProgramIdInfo>& info);
 };

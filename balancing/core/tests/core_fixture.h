@@ -16,10 +16,10 @@
 
 namespace awbtest {
 
-inline const char* kBox = "0B0000000001";        // the maker's VAV box, standard points
-inline const char* kForeignBox = "0B0000000002"; // the same points under another maker's program ID
-inline const char* kNvBox = "0B0000000003";      // the maker's box offering its setpoints as configuration variables
-inline const char* kPlain = "0B0000000004";      // a device without VAV points
+inline const char* kBox = "0B0000000001";         // the maker's VAV box, standard points
+inline const char* kForeignBox = "0B0000000002";  // the same points under another maker's program ID
+inline const char* kNvBox = "0B0000000003";       // the maker's box offering its setpoints as configuration variables
+inline const char* kPlain = "0B0000000004";       // a device without VAV points
 inline const char* kMakerProgramId = "99F3A75202030410";
 
 inline QJsonObject Nv(const char* selfDoc, const char* value, bool writable = true) {
@@ -27,8 +27,8 @@ inline QJsonObject Nv(const char* selfDoc, const char* value, bool writable = tr
 }
 
 inline QJsonArray Devices() {
-  const QJsonObject vav{{"nominalFlow", 425}, {"minFlow", 100}, {"maxFlow", 400}, {"minHeatFlow", 150},
-                        {"maxHeatFlow", 300}, {"fanConfig", 2},   {"kFactor", 1.065}, {"trueFlowGain", 1.1},
+  const QJsonObject vav{{"nominalFlow", 425},  {"minFlow", 100},  {"maxFlow", 400},        {"minHeatFlow", 150},
+                        {"maxHeatFlow", 300},  {"fanConfig", 2},  {"kFactor", 1.065},      {"trueFlowGain", 1.1},
                         {"trueFlowOffset", 5}, {"responseMs", 0}, {"location", "Room 101"}};
   return QJsonArray{
       QJsonObject{{"neuronId", kBox}, {"programId", kMakerProgramId}, {"name", "VAV-101"}, {"vav", vav}},
@@ -41,7 +41,8 @@ inline QJsonArray Devices() {
                               Nv("&1,0,0,54,1;Minimum airflow", "0064"), Nv("&1,0,0,55,1;Heating minimum", "0096"),
                               Nv("&1,0,0,57,1;Nominal airflow", "01A9"), Nv("&1,0,0,67,1;Flow gain", "07D0"),
                               Nv("&1,0,4,30,1;Flow offset", "0000"), Nv("@1|52;Box airflow", "00C8", false),
-                              Nv("@1|50;Airflow setpoint", "00C8", false), Nv("@1|27;Unit status", "030000000013880000000000", false),
+                              Nv("@1|50;Airflow setpoint", "00C8", false),
+                              Nv("@1|27;Unit status", "030000000013880000000000", false),
                               Nv("@1|16;Air override", "0000000000")}}},
       QJsonObject{{"neuronId", kPlain},
                   {"programId", "8000010A12030401"},
@@ -81,7 +82,9 @@ class CoreTest : public ::testing::Test {
   void SetUp() override { awb::UseAWBStringTable(); }
   void TearDown() override { lonsim::Network::SetCurrent(nullptr); }
 
-  std::shared_ptr<linksvc::LinkDevice> live(const char* neuronId) { return std::make_shared<linksvc::LinkDevice>(network_, neuronId); }
+  std::shared_ptr<linksvc::LinkDevice> live(const char* neuronId) {
+    return std::make_shared<linksvc::LinkDevice>(network_, neuronId);
+  }
   lonsim::Device& sim(const char* neuronId) { return *network_->editDevice(neuronId); }
 
   platform::ScopedVirtualClock clock_;

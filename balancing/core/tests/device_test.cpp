@@ -44,9 +44,12 @@ TEST_F(DeviceTest, LiveBoxGivesEveryProperty) {
   struct Flow {
     const char* what;
     double value;
-  } flows[] = {{"min", d.VAVMinFlow(valid)},         {"max", d.VAVMaxFlow(valid)},
-               {"min heat", d.VAVMinHeatFlow(valid)}, {"max heat", d.VAVMaxHeatFlow(valid)},
-               {"nominal", d.VAVNominalFlow(valid)},  {"box", d.VAVCurrentAirFlow(valid)},
+  } flows[] = {{"min", d.VAVMinFlow(valid)},
+               {"max", d.VAVMaxFlow(valid)},
+               {"min heat", d.VAVMinHeatFlow(valid)},
+               {"max heat", d.VAVMaxHeatFlow(valid)},
+               {"nominal", d.VAVNominalFlow(valid)},
+               {"box", d.VAVCurrentAirFlow(valid)},
                {"in force", d.VAVAirflowSetpoint(valid)}};
   const double want[] = {100, 400, 150, 300, 425, 100, 100};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(flows[i].value, want[i]) << flows[i].what;
@@ -90,7 +93,12 @@ TEST_F(DeviceTest, VavTestNeedsTheMakerAndEveryPoint) {
 TEST_F(DeviceTest, OffsetOfAnotherMakersBoxIsNotRead) {
   cp(kForeignBox, 4, 30) = vav::Percent(2.5);
   sim(kForeignBox).programId = kMakerProgramId;  // as the maker's box it is read ...
-  EXPECT_DOUBLE_EQ([&] { bool v; return bind(kForeignBox).VAVFlowOffset(v); }(), 2.5);
+  EXPECT_DOUBLE_EQ(
+      [&] {
+        bool v;
+        return bind(kForeignBox).VAVFlowOffset(v);
+      }(),
+      2.5);
   sim(kForeignBox).programId = "9123456202030410";  // ... under another maker's ID the box is no VAV box at all
   bool v = false;
   EXPECT_DOUBLE_EQ(bind(kForeignBox).VAVFlowOffset(v), 0.0);
@@ -107,11 +115,25 @@ TEST_F(DeviceTest, PointCodesOfBothSelfDocumentationForms) {
   struct Case {
     const char* selfDoc;
     long code;
-  } cases[] = {{"@1|16;Air override", 16}, {"@1|52", 52},         {"@2|10|x;y", 10},    {"@1|17;not a member", 0},
-               {"@1|abc;x", 0},            {"@1", 0},             {"&1,0,0,51,1;Max", 51}, {"&1,0,0,17", 17},
-               {"&1,0,4,30", 430},         {"&1,0,4,31", 0},      {"&1,0,6,7", 607},     {"&1,0,6,4", 604},
-               {"&1,0,5,4", 0},            {"&1,0", 0},           {"&1,0,,51", 0},        {"&1,0,x,51", 0},
-               {"&1,0,0,5x", 0},           {"plain text", 0},     {"", 0}};
+  } cases[] = {{"@1|16;Air override", 16},
+               {"@1|52", 52},
+               {"@2|10|x;y", 10},
+               {"@1|17;not a member", 0},
+               {"@1|abc;x", 0},
+               {"@1", 0},
+               {"&1,0,0,51,1;Max", 51},
+               {"&1,0,0,17", 17},
+               {"&1,0,4,30", 430},
+               {"&1,0,4,31", 0},
+               {"&1,0,6,7", 607},
+               {"&1,0,6,4", 604},
+               {"&1,0,5,4", 0},
+               {"&1,0", 0},
+               {"&1,0,,51", 0},
+               {"&1,0,x,51", 0},
+               {"&1,0,0,5x", 0},
+               {"plain text", 0},
+               {"", 0}};
   QJsonArray nvs;
   for (const Case& c : cases) nvs.append(Nv(c.selfDoc, "00"));
   QJsonArray devices = Devices();
@@ -134,7 +156,7 @@ TEST_F(DeviceTest, InletTableAndFanConfigurationBytes) {
     const char* digits;
     int nominal;
     long size;
-  } inlets[] = {{"0988", 106, 0}, {"0988", 107, 10}, {"0852", 425, 3},  {"0852", 944, 5},
+  } inlets[] = {{"0988", 106, 0},  {"0988", 107, 10}, {"0852", 425, 3},  {"0852", 944, 5},
                 {"0852", 1416, 6}, {"0852", 1888, 7}, {"0852", 426, 10}, {"0853", 425, 10},
                 {"0A00", 165, 1},  {"08E8", 1038, 8}, {"08E8", 3776, 9}};
   for (const Inlet& c : inlets) {
@@ -167,7 +189,11 @@ TEST_F(DeviceTest, FlowsOutsideTheRangeAreInvalidAndUnconverted) {
     int raw;
     bool valid;
     double shown;
-  } cases[] = {{10000, true, 10000 / 0.471947443}, {10001, false, 10001}, {0x8000, false, 0x8000}, {0xFFFF, false, 0xFFFF}, {0, true, 0}};
+  } cases[] = {{10000, true, 10000 / 0.471947443},
+               {10001, false, 10001},
+               {0x8000, false, 0x8000},
+               {0xFFFF, false, 0xFFFF},
+               {0, true, 0}};
   for (const Case& c : cases) {
     cp(kBox, 0, 51) = vav::Flow(c.raw);
     bool valid = !c.valid;
@@ -186,7 +212,7 @@ TEST_F(DeviceTest, SetpointsAreWrittenAndReadBackFromTheBox) {
   auto units = UnitsFor(JobIn(true));
   cAWBDevice d = bind(kBox, units);
   bool valid = false;
-  d.setVAVMinFlow(valid, 300);      // cfm
+  d.setVAVMinFlow(valid, 300);  // cfm
   d.setVAVMaxFlow(valid, 800);
   d.setVAVMinHeatFlow(valid, 400);
   d.setVAVMaxHeatFlow(valid, 600);
@@ -233,10 +259,18 @@ TEST_F(DeviceTest, CalibrationIsWrittenAndReadBackAndWrappedValuesAreRefused) {
     const char* offset;
     const char* text;
   } refused[] = {
-      {"-1", "0", "The flow gain -1 cannot be stored in the device, which holds flow gains from 0.000 to 32.767.\nThe calibration values were not written."},
-      {"32.768", "0", "The flow gain 32.768 cannot be stored in the device, which holds flow gains from 0.000 to 32.767.\nThe calibration values were not written."},
-      {"1", "150", "The flow offset 150 cannot be stored in the device, which holds flow offsets from -163.840 to 100.000.\nThe calibration values were not written."},
-      {"1", "-170", "The flow offset -170 cannot be stored in the device, which holds flow offsets from -163.840 to 100.000.\nThe calibration values were not written."},
+      {"-1", "0",
+       "The flow gain -1 cannot be stored in the device, which holds flow gains from 0.000 to 32.767.\nThe calibration "
+       "values were not written."},
+      {"32.768", "0",
+       "The flow gain 32.768 cannot be stored in the device, which holds flow gains from 0.000 to 32.767.\nThe "
+       "calibration values were not written."},
+      {"1", "150",
+       "The flow offset 150 cannot be stored in the device, which holds flow offsets from -163.840 to 100.000.\nThe "
+       "calibration values were not written."},
+      {"1", "-170",
+       "The flow offset -170 cannot be stored in the device, which holds flow offsets from -163.840 to 100.000.\nThe "
+       "calibration values were not written."},
   };
   for (const Refused& r : refused) {
     network_->clearTrace();
@@ -253,7 +287,8 @@ TEST_F(DeviceTest, CalibrationIsWrittenAndReadBackAndWrappedValuesAreRefused) {
 TEST_F(DeviceTest, DeviceThatStopsAnswering) {
   cAWBDevice d = bind(kBox);
   network_->setAnswering(kBox, false);
-  EXPECT_THROW(d.DownloadSetpoints(), platform::Error);  // the variables cannot be taken: the failure reaches the caller
+  EXPECT_THROW(d.DownloadSetpoints(),
+               platform::Error);  // the variables cannot be taken: the failure reaches the caller
   bool two = true;
   EXPECT_FALSE(d.OnlineDevIsVAV(two));
   cAWBDevice silent = bind(kBox);

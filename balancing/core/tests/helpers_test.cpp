@@ -11,9 +11,9 @@ using namespace awbtest;
 using HelpersTest = CoreTest;
 
 TEST_F(HelpersTest, OverrideStateTexts) {
-  const char* texts[] = {"Drive to | %", "Drive Open", "Drive Close", "Drive Minimum", "Drive Maximum",
-                         "Drive Open",   "Drive Close", "Off",         "On",            "Auto",
-                         "Auto",         "Auto",        "NA"};
+  const char* texts[] = {
+      "Drive to | %", "Drive Open", "Drive Close", "Drive Minimum", "Drive Maximum", "Drive Open", "Drive Close",
+      "Off",          "On",         "Auto",        "Auto",          "Auto",          "NA"};
   for (long state = 0; state <= 12; ++state) EXPECT_EQ(MMain::GetOverrideStateText(state), texts[state]) << state;
   EXPECT_THROW(MMain::GetOverrideStateText(13), platform::Error);
 }
@@ -24,12 +24,17 @@ TEST_F(HelpersTest, StringLoaderReportsAMissingEntryInItsText) {
 }
 
 TEST_F(HelpersTest, MessageTakesTitleNAndTextNPlusOneUnlessGivenOne) {
-  boxes_.expect("Calibration Calculation Error", "The Flow Gain and Flow Offset cannot be calculated with an invalid Nominal Flow.")
+  boxes_
+      .expect("Calibration Calculation Error",
+              "The Flow Gain and Flow Offset cannot be calculated with an invalid Nominal Flow.")
       .buttons(platform::mb::OKOnly)
       .icon(0)
       .answer(platform::mr::OK);
   EXPECT_EQ(MMain::ShowResMessage(3064, "", 0), platform::mr::OK);
-  boxes_.expect("Calibration Calculation Error", "my own text").buttons(platform::mb::YesNo).defaultButton(2).answer(platform::mr::No);
+  boxes_.expect("Calibration Calculation Error", "my own text")
+      .buttons(platform::mb::YesNo)
+      .defaultButton(2)
+      .answer(platform::mr::No);
   EXPECT_EQ(MMain::ShowResMessage(3064, "my own text", 308), platform::mr::No);
   // No title entry: no box, 0. No text entry: an empty text.
   EXPECT_EQ(MMain::ShowResMessage(4242, "", 0), 0);
@@ -43,14 +48,14 @@ TEST_F(HelpersTest, CalibrationFitAndEveryOutcome) {
     long code;
     double gain, offset;
   } cases[] = {
-      {-1, -1, 550, 500, 1000, MMain::cal::Ok, 1.1, 0},              // one point
-      {300, 200, 1000, 900, 1000, MMain::cal::Ok, 1.0, 10.0},        // two points
+      {-1, -1, 550, 500, 1000, MMain::cal::Ok, 1.1, 0},        // one point
+      {300, 200, 1000, 900, 1000, MMain::cal::Ok, 1.0, 10.0},  // two points
       {250, 200, 1100, 1000, 1000, MMain::cal::Ok, 1.0625, 3.75},
-      {-1, 200, 550, 500, 1000, MMain::cal::Ok, 1.1, 0},             // no hood reading at minimum: one point
-      {0, 0, 0, 0, 0, MMain::cal::NoNominalFlow, 0, 0},              // the order of the checks decides
+      {-1, 200, 550, 500, 1000, MMain::cal::Ok, 1.1, 0},  // no hood reading at minimum: one point
+      {0, 0, 0, 0, 0, MMain::cal::NoNominalFlow, 0, 0},   // the order of the checks decides
       {300, 0, 1000, 0, 1000, MMain::cal::MaxSensorZero, 0, 0},
       {300, 0, 1000, 900, 1000, MMain::cal::MinSensorZero, 0, 0},
-      {300, 200, 1000, -1, 1000, MMain::cal::MinAboveMax, 0, 0},     // maximum not taken, minimum positive
+      {300, 200, 1000, -1, 1000, MMain::cal::MinAboveMax, 0, 0},  // maximum not taken, minimum positive
       {300, 0, 1000, -1, 1000, MMain::cal::MinSensorZero, 0, 0},
       {-1, -1, 1000, -1, 1000, MMain::cal::SensorsEqual, 0, 0},
       {300, 950, 1000, 900, 1000, MMain::cal::MinAboveMax, 0, 0},
@@ -59,7 +64,8 @@ TEST_F(HelpersTest, CalibrationFitAndEveryOutcome) {
       {300, 100000000, 1000, 100000001, 1000, MMain::cal::ArithmeticFailure, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.hoodLow << " " << c.ucmLow << " " << c.hoodHigh << " " << c.ucmHigh << " " << c.nominal);
+    SCOPED_TRACE(testing::Message() << c.hoodLow << " " << c.ucmLow << " " << c.hoodHigh << " " << c.ucmHigh << " "
+                                    << c.nominal);
     double gain = -9, offset = -9;
     long code = -9;
     EXPECT_EQ(MMain::CalcFlowCalibration(c.hoodLow, c.ucmLow, c.hoodHigh, c.ucmHigh, c.nominal, gain, offset, code),

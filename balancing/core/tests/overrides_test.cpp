@@ -85,7 +85,9 @@ TEST_F(OverridesTest, BoxAirflowFollowsTheAirOverride) {
     long state;
     double flow;      // the box's airflow (L/s) after rebinding
     double setpoint;  // the setpoint in force
-  } steps[] = {{MMain::ovr::AirMaximum, 400, 400}, {MMain::ovr::AirMinimum, 100, 100}, {MMain::ovr::AirClosed, 0, 100},
+  } steps[] = {{MMain::ovr::AirMaximum, 400, 400},
+               {MMain::ovr::AirMinimum, 100, 100},
+               {MMain::ovr::AirClosed, 0, 100},
                {MMain::ovr::AirNormal, 100, 100}};
   for (const Step& s : steps) {
     send(d, s.state);

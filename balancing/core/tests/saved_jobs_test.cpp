@@ -30,7 +30,9 @@ class SavedJobsTest : public ::testing::Test {
   }
   // A job file whose header holds headerName.
   void writeJob(const QString& file, const QString& headerName) const {
-    write(file, QStringLiteral(R"({"format":"PalixAWB job","version":1,"header":{"JobName":"%1"}})").arg(headerName).toUtf8());
+    write(
+        file,
+        QStringLiteral(R"({"format":"PalixAWB job","version":1,"header":{"JobName":"%1"}})").arg(headerName).toUtf8());
   }
   static QStringList Names(const JobHeaderList& headers) {
     QStringList names;
@@ -86,7 +88,7 @@ TEST_F(SavedJobsTest, DeleteTakesTheNameOfTheLastListingsHeader) {
 
   writeJob("Echo.awb", "Another name");
   saved.JobHeaders();
-  EXPECT_FALSE(saved.DeleteJob("Echo"));  // the header's name counts, not the file's
+  EXPECT_FALSE(saved.DeleteJob("Echo"));          // the header's name counts, not the file's
   EXPECT_FALSE(saved.DeleteJob("Another name"));  // ... and no file of that name exists
   EXPECT_TRUE(QFile::exists(QDir(jobs()).filePath("Echo.awb")));
 

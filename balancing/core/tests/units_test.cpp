@@ -17,11 +17,21 @@ TEST_F(UnitsTest, EveryCategoryAndUnitsCodeBothWays) {
     const char* display;
     const char* label;
   } cases[] = {
-      {0, 0, "25.4", "10", "in."},         {0, 1, "6.30901964", "100", "gpm"},   {0, 2, "2.98898", "1", "ft. H2O"},
-      {0, 3, "0.09290304", "1", "sq. ft."}, {0, 4, "2.54", "500", "fpm"},         {0, 5, "471.947443", "1000", "cfm"},
-      {0, 6, "249.082", "1", "in. w.g."},  {1, 5, "1234.6", "1234.6", "L/s"},     {2, 5, "1234.56", "1.23456", "m3/s"},
-      {3, 5, "205", "12.3", "m3/min"},     {1, 0, "30", "30", "cm"},             {3, 1, "2.5", "2.5", "L/s"},
-      {2, 2, "40", "40", "kPa"},           {1, 3, "0.5", "0.5", "m2"},           {1, 4, "2.5", "2.5", "m/s"},
+      {0, 0, "25.4", "10", "in."},
+      {0, 1, "6.30901964", "100", "gpm"},
+      {0, 2, "2.98898", "1", "ft. H2O"},
+      {0, 3, "0.09290304", "1", "sq. ft."},
+      {0, 4, "2.54", "500", "fpm"},
+      {0, 5, "471.947443", "1000", "cfm"},
+      {0, 6, "249.082", "1", "in. w.g."},
+      {1, 5, "1234.6", "1234.6", "L/s"},
+      {2, 5, "1234.56", "1.23456", "m3/s"},
+      {3, 5, "205", "12.3", "m3/min"},
+      {1, 0, "30", "30", "cm"},
+      {3, 1, "2.5", "2.5", "L/s"},
+      {2, 2, "40", "40", "kPa"},
+      {1, 3, "0.5", "0.5", "m2"},
+      {1, 4, "2.5", "2.5", "m/s"},
       {1, 6, "62.5", "62.5", "Pa"},
   };
   for (const Case& c : cases) {
@@ -77,12 +87,14 @@ TEST_F(UnitsTest, OutletTypesByName) {
 TEST_F(UnitsTest, GridColumnFormats) {
   cAWBUnits units;
   units.Init(JobIn(true));
-  const char* air[16] = {"", "", "", "##0.0", "##0.0", "#0.00", "0.00", "#,##0.0", "#0.00", "F", "F", "F", "#0.00", "F", "F", "F"};
+  const char* air[16] = {"",      "",  "",  "##0.0", "##0.0", "#0.00", "0.00", "#,##0.0",
+                         "#0.00", "F", "F", "F",     "#0.00", "F",     "F",    "F"};
   const char* flow[] = {"#,##0", "#,##0", "#,##0.000", "#,##0.0", ""};
   for (long code = 0; code <= 4; ++code)
     for (long col = 0; col <= 16; ++col) {
       const QString want = col < 16 ? QString(air[col]) : QString();
-      EXPECT_EQ(units.GetGridDisplayFormat(true, code, col), want == "F" ? QString(flow[code]) : want) << code << "/" << col;
+      EXPECT_EQ(units.GetGridDisplayFormat(true, code, col), want == "F" ? QString(flow[code]) : want)
+          << code << "/" << col;
     }
   const char* water[] = {"", "", "#,##0.00", "#,##0.00", "#,##0.0", "#,##0.00", "#,##0.0", ""};
   for (long col = 0; col <= 7; ++col)

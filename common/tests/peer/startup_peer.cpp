@@ -47,9 +47,10 @@ int main(int argc, char** argv) {
     if (platform::PrevInstance(rules.programName)) return 2;
     std::unique_ptr<platform::WindowRegistration> window;
     if (mode == "first") {
-      window = std::make_unique<platform::WindowRegistration>(
-          rules.firstCopyTitle, QStringLiteral("ThunderRT6FormDC"),
-          [](bool restore) { Say(restore ? "front restore" : "front"); });
+      window = std::make_unique<platform::WindowRegistration>(rules.firstCopyTitle, QStringLiteral("ThunderRT6FormDC"),
+                                                              [](bool restore) {
+                                                                Say(restore ? "front restore" : "front");
+                                                              });
     }
     Say("ready");
     return app.exec();

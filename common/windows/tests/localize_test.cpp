@@ -17,9 +17,7 @@ namespace {
 class LocalizeTest : public ::testing::Test {
  protected:
   // The platform's test table: 1 "One", 2 "Two", 110 "OK", 112 "Help".
-  void SetUp() override {
-    platform::UseStringTable(":/strings/localize_test.txt");
-  }
+  void SetUp() override { platform::UseStringTable(":/strings/localize_test.txt"); }
 };
 
 }  // namespace

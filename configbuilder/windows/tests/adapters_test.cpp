@@ -49,10 +49,10 @@ TEST(WindowPlace, PlaceSavedAndRestoredThroughTheSettings) {
     pos.Save(&place);
   }
   const QString stored = settings->MainWindowPos();
-  EXPECT_EQ(stored, QStringList({QString::number(twips::FromPixelsX(20)), QString::number(twips::FromPixelsY(40)),
-                                 QString::number(twips::FromPixelsX(500)), QString::number(twips::FromPixelsY(320)),
-                                 "0"})
-                        .join(','));
+  EXPECT_EQ(stored,
+            QStringList({QString::number(twips::FromPixelsX(20)), QString::number(twips::FromPixelsY(40)),
+                         QString::number(twips::FromPixelsX(500)), QString::number(twips::FromPixelsY(320)), "0"})
+                .join(','));
 
   // Restored maximised; closed while still maximised, the normal bounds stay.
   settings->setMainWindowPos(stored.section(',', 0, 3) + ",2");
@@ -83,8 +83,7 @@ TEST(WindowPlace, AFixedSizeDialogKeepsItsSizeAndStoresItsPlaceOnly) {
   EXPECT_EQ(dlg.size(), QSize(300, 200));
   dlg.move(30, 60);
   pos.Save(&place);
-  EXPECT_EQ(settings->OptionsWindowPos(),
-            QString("%1,%2").arg(twips::FromPixelsX(30)).arg(twips::FromPixelsY(60)));
+  EXPECT_EQ(settings->OptionsWindowPos(), QString("%1,%2").arg(twips::FromPixelsX(30)).arg(twips::FromPixelsY(60)));
 }
 
 QStandardItemModel* Columns(QObject* parent, int n) { return new QStandardItemModel(0, n, parent); }

@@ -94,38 +94,46 @@ TEST_F(MessageBox, EnterPressesTheDefaultButton) {
                    QTest::keyClick(box.focusWidget(), Qt::Key_Return);
                  }),
             2);
-  EXPECT_EQ(Show(2, [](cfrmMessageBox& box) {
-              EXPECT_EQ(Shown(box), (QStringList{"cmdYes=&Yes", "cmdNo=&No", "cmdCancel=Cancel"}));
-              QTest::keyClick(box.focusWidget(), Qt::Key_Return);
-            }),
+  EXPECT_EQ(Show(2,
+                 [](cfrmMessageBox& box) {
+                   EXPECT_EQ(Shown(box), (QStringList{"cmdYes=&Yes", "cmdNo=&No", "cmdCancel=Cancel"}));
+                   QTest::keyClick(box.focusWidget(), Qt::Key_Return);
+                 }),
             6);
   EXPECT_EQ(Show(3 + 768, [](cfrmMessageBox& box) { EXPECT_EQ(box.focusWidget(), box.cmdCancel); }), 2);
   EXPECT_EQ(Show(6, [](cfrmMessageBox& box) { EXPECT_EQ(Shown(box), QStringList{"cmdOkay=OK"}); }), 1);
 }
 
 TEST_F(MessageBox, LetterKeysOfTheShownCaptionsOnly) {
-  EXPECT_EQ(Show(4, [](cfrmMessageBox& box) { QTest::keyClick(&box, Qt::Key_C); }, 8, 1304, 1305), 6);
-  EXPECT_EQ(Show(4, [](cfrmMessageBox& box) {
-              EXPECT_EQ(Shown(box), (QStringList{"cmdYes=&Continue", "cmdNo=&Abort"}));
-              EXPECT_EQ(box.cmdNo->accessibleName(), "Abort");
-              QTest::keyClick(&box, Qt::Key_A, Qt::ShiftModifier);
-            }, 8, 1304, 1305),
+  EXPECT_EQ(Show(
+                4, [](cfrmMessageBox& box) { QTest::keyClick(&box, Qt::Key_C); }, 8, 1304, 1305),
+            6);
+  EXPECT_EQ(Show(
+                4,
+                [](cfrmMessageBox& box) {
+                  EXPECT_EQ(Shown(box), (QStringList{"cmdYes=&Continue", "cmdNo=&Abort"}));
+                  EXPECT_EQ(box.cmdNo->accessibleName(), "Abort");
+                  QTest::keyClick(&box, Qt::Key_A, Qt::ShiftModifier);
+                },
+                8, 1304, 1305),
             7);
   // An OK box after a Yes/No question: the captions are back, Y does nothing.
-  EXPECT_EQ(Show(0, [](cfrmMessageBox& box) {
-              EXPECT_EQ(box.Key(1), "");
-              EXPECT_EQ(box.Key(2), "");
-              QTest::keyClick(&box, Qt::Key_Y);
-              EXPECT_TRUE(box.isVisible());
-              QTest::keyClick(&box, Qt::Key_1, Qt::KeypadModifier);
-              QTest::keyClick(&box, Qt::Key_F1);
-              EXPECT_TRUE(box.isVisible());
-            }),
+  EXPECT_EQ(Show(0,
+                 [](cfrmMessageBox& box) {
+                   EXPECT_EQ(box.Key(1), "");
+                   EXPECT_EQ(box.Key(2), "");
+                   QTest::keyClick(&box, Qt::Key_Y);
+                   EXPECT_TRUE(box.isVisible());
+                   QTest::keyClick(&box, Qt::Key_1, Qt::KeypadModifier);
+                   QTest::keyClick(&box, Qt::Key_F1);
+                   EXPECT_TRUE(box.isVisible());
+                 }),
             1);
-  EXPECT_EQ(Show(3, [](cfrmMessageBox& box) {
-              EXPECT_EQ(box.Key(1), "Y");
-              QTest::keyClick(&box, Qt::Key_N);
-            }),
+  EXPECT_EQ(Show(3,
+                 [](cfrmMessageBox& box) {
+                   EXPECT_EQ(box.Key(1), "Y");
+                   QTest::keyClick(&box, Qt::Key_N);
+                 }),
             7);
 }
 
@@ -140,18 +148,24 @@ TEST_F(MessageBox, ClosedWithoutAButtonAnswersAsItsCancelButton) {
 
 TEST_F(MessageBox, IconsAndLabelSize) {
   for (long icon : {0L, 9L, 8L})
-    Show(0, [&](cfrmMessageBox& box) {
-      EXPECT_EQ(box.imgIcon->pixmap().toImage(), box.ilsIcons[7].toImage()) << icon;
-    }, icon);
-  Show(0, [](cfrmMessageBox& box) {
-    EXPECT_EQ(box.imgIcon->pixmap().toImage(), box.ilsIcons[0].toImage());
-    EXPECT_EQ(box.lblMessage->height(), twips::ToPixelsY(1170));
-    EXPECT_EQ(box.lblMessage->text(), " \nShort\n ");
-  }, 1, 0, 0, "Short");
-  Show(0, [](cfrmMessageBox& box) {
-    EXPECT_EQ(box.lblMessage->width(), twips::ToPixelsX(5610));
-    EXPECT_GT(box.lblMessage->sizeHint().width(), box.lblMessage->width());
-  }, 5, 0, 0, QString(300, 'W'));
+    Show(
+        0, [&](cfrmMessageBox& box) { EXPECT_EQ(box.imgIcon->pixmap().toImage(), box.ilsIcons[7].toImage()) << icon; },
+        icon);
+  Show(
+      0,
+      [](cfrmMessageBox& box) {
+        EXPECT_EQ(box.imgIcon->pixmap().toImage(), box.ilsIcons[0].toImage());
+        EXPECT_EQ(box.lblMessage->height(), twips::ToPixelsY(1170));
+        EXPECT_EQ(box.lblMessage->text(), " \nShort\n ");
+      },
+      1, 0, 0, "Short");
+  Show(
+      0,
+      [](cfrmMessageBox& box) {
+        EXPECT_EQ(box.lblMessage->width(), twips::ToPixelsX(5610));
+        EXPECT_GT(box.lblMessage->sizeHint().width(), box.lblMessage->width());
+      },
+      5, 0, 0, QString(300, 'W'));
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(box_.ilsIcons[i].size(), QSize(32, 32)) << cfrmMessageBox::IconKeys[i];
 }
 
@@ -192,8 +206,9 @@ TEST_F(MessageBox, Pictures) {
       {"msgbox-yesnocancel", 3, 259, 0, 0, "The file \"ro.pcf\" is a read-only file.  Delete it?"},
   };
   for (const Shot& s : shots)
-    Show(s.style, [&](cfrmMessageBox& box) { EXPECT_TRUE(box.grab().save(dir + "/" + s.name + ".png")); }, s.icon, s.b1,
-         s.b2, s.text);
+    Show(
+        s.style, [&](cfrmMessageBox& box) { EXPECT_TRUE(box.grab().save(dir + "/" + s.name + ".png")); }, s.icon, s.b1,
+        s.b2, s.text);
   QPixmap sheet(8 * 40, 40);
   sheet.fill(Qt::white);
   {

@@ -54,10 +54,8 @@ QString WriteFile(const QString& path, const QByteArray& content) {
 
 void SetReadOnly(const QString& path, bool readOnly) {
   QFile::Permissions p = QFile::permissions(path);
-  if (readOnly)
-    p &= ~(QFile::WriteOwner | QFile::WriteUser);
-  else
-    p |= QFile::WriteOwner | QFile::WriteUser;
+  if (readOnly) p &= ~(QFile::WriteOwner | QFile::WriteUser);
+  else p |= QFile::WriteOwner | QFile::WriteUser;
   EXPECT_TRUE(QFile::setPermissions(path, p)) << path.toStdString();
 }
 

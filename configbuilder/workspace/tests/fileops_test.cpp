@@ -209,8 +209,8 @@ TEST_F(FileOps, RenameRefusesAnythingButANameInTheSameFolder) {
   ScriptedMessageBox box;
   const QString a = WriteFile(Path("sub/a.pcf"));
   QString newPath;
-  for (const QString& name : {QString("../a.pcf"), QString(".."), QString("."), QString("x/y"),
-                              QString("a") + QChar(0) + "b"}) {
+  for (const QString& name :
+       {QString("../a.pcf"), QString(".."), QString("."), QString("x/y"), QString("a") + QChar(0) + "b"}) {
     box.expect("Rename Error", "", Critical, 0, OK);
     EXPECT_FALSE(ops_.RenameFile(a, name, newPath)) << name.toStdString();
     box.expect("Rename Error", "", Critical, 0, OK);
@@ -226,8 +226,8 @@ TEST_F(FileOps, ReadOnlyItemsAreRenamedOnlyAfterYes) {
   const QString ro = WriteFile(Path("ro.pcf"));
   SetReadOnly(ro, true);
   QString newPath;
-  box.expect("Confirm Rename", "Are you sure you want to rename the read-only file \"ro.pcf\" to \"new%s.pcf\"?", Rename,
-             YesNo, No);
+  box.expect("Confirm Rename", "Are you sure you want to rename the read-only file \"ro.pcf\" to \"new%s.pcf\"?",
+             Rename, YesNo, No);
   EXPECT_FALSE(ops_.RenameFile(ro, "new%s.pcf", newPath));
   EXPECT_TRUE(Exists("ro.pcf"));
   QDir(root_).mkdir("old");

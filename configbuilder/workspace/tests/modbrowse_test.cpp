@@ -15,10 +15,10 @@ TEST(Browse, StatusLineShowsLongPathsShortenedAfterTheRoot) {
       {"C:/Program Files/Palix/Configs/Site A/Building 12/Floor 3", "C:/.../Configs/Site A/Building 12/Floor 3"},
       {"/home/tech/Palix/Configs/Site A/Building 12/Floor 3", "/.../Configs/Site A/Building 12/Floor 3"},
       {"C:/Configs/Site A/Building 12/Floor 3/Room 4", "C:/Configs/Site A/Building 12/Floor 3/Room 4"},  // 44
-      {"C:/Configs/Site A/Building 12/Floor 3/Room 45", "C:/.../Site A/Building 12/Floor 3/Room 45"},   // 45
+      {"C:/Configs/Site A/Building 12/Floor 3/Room 45", "C:/.../Site A/Building 12/Floor 3/Room 45"},    // 45
       {"//server/share/Palix/Configs/Site A/Building 12/Floor 3", "//server/.../Site A/Building 12/Floor 3"},
       {"C:/", "C:/"},
-      {"C:/" + QString(50, 'x'), "C:/" + QString(50, 'x')},  // nothing between root and last
+      {"C:/" + QString(50, 'x'), "C:/" + QString(50, 'x')},        // nothing between root and last
       {"C:/a/" + QString(50, 'x'), "C:/.../" + QString(50, 'x')},  // the last piece stays whole
   };
   for (const Case& c : cases) EXPECT_EQ(modBrowse::StatusPath(c.path), c.shown) << c.path.toStdString();
@@ -59,7 +59,8 @@ TEST(Browse, DialogPreselectsTheInitialFolderAndShowsTheHighlightedPath) {
   modBrowse::SetFolderChooser(chooser);
   chooser->highlighted = {"C:/Program Files/Palix/Configs/Site A/Building 12/Floor 3", "", "/cfg"};
   chooser->answer = "/cfg/site";
-  EXPECT_EQ(modBrowse::BrowseForFolder(nullptr, "Select base folder for tree view.", "/cfg", false, false, false, false),
+  EXPECT_EQ(modBrowse::BrowseForFolder(nullptr, "Select base folder for tree view.", "/cfg", false, false, false,
+                                       false),
             "/cfg/site");
   EXPECT_EQ(chooser->seen.title, "Select base folder for tree view.");
   EXPECT_EQ(chooser->seen.flags, 4);

@@ -26,7 +26,8 @@ TEST_F(CBTest, TokensFillTheFirstRemainingTokenOfTheirKind) {
       {"no token", 1, "no token"},
       {"%s and %0", 5, "%s and 5"},
   };
-  for (const Case& c : cases) EXPECT_EQ(modMain::ReplaceNumberToken(c.text, c.number), c.expected) << c.text.toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(modMain::ReplaceNumberToken(c.text, c.number), c.expected) << c.text.toStdString();
   EXPECT_EQ(modMain::ReplaceNumberToken(modMain::ReplaceNumberToken("Scanned %0 of %0 files...", 1), 2),
             "Scanned 1 of 2 files...");
 

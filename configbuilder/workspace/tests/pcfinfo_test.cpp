@@ -23,7 +23,9 @@ QByteArray Header(const QByteArray& signature, const QByteArray& text, int size,
 class PCFInfo : public ::testing::Test {
  protected:
   QString folder_ = platform::testing::MakeTempFolder("pcf");
-  QString File(const QString& name, const QByteArray& content) { return cbtest::WriteFile(folder_ + "/" + name, content); }
+  QString File(const QString& name, const QByteArray& content) {
+    return cbtest::WriteFile(folder_ + "/" + name, content);
+  }
 };
 
 TEST_F(PCFInfo, VersionAndProgramIdByHeader) {
@@ -50,8 +52,7 @@ TEST_F(PCFInfo, VersionAndProgramIdByHeader) {
       {"other manufacturer", Header("Palix", "8123450A12030401", 200), 0, ""},
       {"other usage and channel", Header("Palix", "89F3A70A12030501", 200), 0, ""},
       // The 8 form wins even when its usage is wrong and a good 9 form follows.
-      {"8 form first, 9 form later",
-       Header("Palix", QByteArray("89F3A70A12050401") + "-" + kPid9, 200), 0, ""},
+      {"8 form first, 9 form later", Header("Palix", QByteArray("89F3A70A12050401") + "-" + kPid9, 200), 0, ""},
       {"9 form before a good 8 form", Header("Palix", kPid9 + "-" + kPid, 200), 1, kPid},
       {"lower-case hex", Header("Palix", "89f3a70a12030401", 200), 0, ""},
       {"empty", "", 0, ""},

@@ -31,13 +31,14 @@ class Window : public WinPosWindow {
   int BorderStyle() const override { return border; }
   int WindowState() const override { return state; }
   void setWindowState(int s) override { state = s; }
-  void Move(double l, double t, double w, double h) override {
-    left = l, top = t, width = w, height = h;
-  }
+  void Move(double l, double t, double w, double h) override { left = l, top = t, width = w, height = h; }
   double ScreenWidth() const override { return 15360; }
   double ScreenHeight() const override { return 11520; }
-  QString place() const { return QStringList{QString::number(left), QString::number(top), QString::number(width),
-                                             QString::number(height), QString::number(state)}.join(','); }
+  QString place() const {
+    return QStringList{QString::number(left), QString::number(top), QString::number(width), QString::number(height),
+                       QString::number(state)}
+        .join(',');
+  }
   double left = 0, top = 0, width, height;
   int border;
   int state = 0;
@@ -62,18 +63,18 @@ TEST_F(Places, WindowPlaceFromTheStoredList) {
     long argWidth;
     const char* placed;  // left,top,width,height,state
   } cases[] = {
-      {"", 2, -1, "4680,3760,6000,4000,0"},                     // first run: centred
+      {"", 2, -1, "4680,3760,6000,4000,0"},  // first run: centred
       {"100,200,3000,2000,2", 2, -1, "100,200,3000,2000,2"},
-      {"100,200,3000,2000,5", 2, -1, "100,200,3000,2000,0"},    // bad state
+      {"100,200,3000,2000,5", 2, -1, "100,200,3000,2000,0"},  // bad state
       {"100,200,3000,2000,x", 2, -1, "100,200,3000,2000,0"},
       {"100,200,3000,2000", 2, -1, "100,200,3000,2000,0"},
-      {"100,200", 2, -1, "100,200,6000,4000,0"},                // own size
-      {"100,200", 2, 7000, "100,200,7000,4000,0"},              // given width
-      {"100,200,3000,2000,2", 3, -1, "100,200,6000,4000,0"},    // fixed: place only
-      {"14000,-50,3000,2000,0", 2, -1, "12360,-50,3000,2000,0"}, // kept on screen; a negative top stays
+      {"100,200", 2, -1, "100,200,6000,4000,0"},                  // own size
+      {"100,200", 2, 7000, "100,200,7000,4000,0"},                // given width
+      {"100,200,3000,2000,2", 3, -1, "100,200,6000,4000,0"},      // fixed: place only
+      {"14000,-50,3000,2000,0", 2, -1, "12360,-50,3000,2000,0"},  // kept on screen; a negative top stays
       {"-10,20,3000,2000,0", 2, -1, "0,20,3000,2000,0"},
       {"100,12000,3000,2000,0", 2, -1, "100,9520,3000,2000,0"},
-      {"x,200,3000,2000,0", 2, -1, "4680,3760,6000,4000,0"},    // no place: centred
+      {"x,200,3000,2000,0", 2, -1, "4680,3760,6000,4000,0"},  // no place: centred
       {"100,200,3000", 2, -1, "4680,3760,6000,4000,0"},
       {"100.6,199.5,3000,2000,1", 2, -1, "101,200,3000,2000,1"},
   };

@@ -47,8 +47,8 @@ TEST_F(Settings, EmptyKeyGivesEveryDefault) {
   EXPECT_TRUE(r.StatusBarMode());
   EXPECT_FALSE(r.HideAssociationWarning());
   EXPECT_EQ(r.SplitterPos(), -1);
-  for (const char* list : {"MainWindowPos", "NewPCFWindowPos", "OptionsWindowPos", "PasteWindowPos", "FileListGrid",
-                           "NewPCFGrid"})
+  for (const char* list :
+       {"MainWindowPos", "NewPCFWindowPos", "OptionsWindowPos", "PasteWindowPos", "FileListGrid", "NewPCFGrid"})
     EXPECT_EQ(r.GetTextProperty(list), "") << list;
   EXPECT_EQ(r.StartupFolder(), "");
 }
@@ -187,7 +187,7 @@ TEST_F(Settings, DesktopAssociationForTheCurrentUser) {
   cbtest::WriteFile(pcfdesktop::MimeAppsListPath(), before.toUtf8());
   cRegistryCB r;
   EXPECT_EQ(r.VerifyPCFAssociation(kApp), -1);  // another program chosen on the desktop
-  r.AssociatePCF(kApp);  // takes the choice back, as it removes Explorer's
+  r.AssociatePCF(kApp);                         // takes the choice back, as it removes Explorer's
   EXPECT_EQ(ReadAll(pcfdesktop::MimeAppsListPath()),
             "# mine\n[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n"
             "image/png=viewer.desktop;\napplication/x-palix-config=palix-cb.desktop;\n");

@@ -53,8 +53,8 @@ TEST_F(DiscoveryTest, OneDevice) {
   UseNetwork(Description(Vav("05C1A2000101", "D0000101", "VAV-101")));
   OpenLink();
   ASSERT_TRUE(Discover());
-  EXPECT_EQ(LinesAfterDiscovering(),
-            (QStringList{"Discovering on domain ZL...", "Adding devices...", "Link discovery complete.", "1 device found."}));
+  EXPECT_EQ(LinesAfterDiscovering(), (QStringList{"Discovering on domain ZL...", "Adding devices...",
+                                                  "Link discovery complete.", "1 device found."}));
   EXPECT_TRUE(wizard->buttons[3].isDefault);
   EXPECT_EQ(wizard->buttons[3].focused, 1);
   EXPECT_FALSE(wizard->buttons[2].isDefault);
@@ -71,11 +71,11 @@ TEST_F(DiscoveryTest, TheDemoSite) {
   // Eleven devices answer; two request code, four have a host processor (the
   // test's image folder knows the program of the first model only, so the
   // others are named by Neuron ID).
-  EXPECT_EQ(LinesAfterDiscovering(), (QStringList{"Discovering on domain ZL...", "Adding device VAV-105...",
-                                                  "Adding device VAV-106...", "Adding devices...",
-                                                  "Adding device 05-C1-A2-00-02-01...", "Adding device 05-C1-A2-00-02-02...",
-                                                  "Adding device 05-C1-A2-00-02-03...", "Adding device 05-C1-A2-00-02-04...",
-                                                  "Link discovery complete.", "11 devices found."}));
+  EXPECT_EQ(LinesAfterDiscovering(),
+            (QStringList{"Discovering on domain ZL...", "Adding device VAV-105...", "Adding device VAV-106...",
+                         "Adding devices...", "Adding device 05-C1-A2-00-02-01...",
+                         "Adding device 05-C1-A2-00-02-02...", "Adding device 05-C1-A2-00-02-03...",
+                         "Adding device 05-C1-A2-00-02-04...", "Link discovery complete.", "11 devices found."}));
 }
 
 TEST_F(DiscoveryTest, TheDemoSiteAfterABrokenOffLoad) {
@@ -101,7 +101,8 @@ TEST_F(DiscoveryTest, TheDemoSiteAfterABrokenOffLoad) {
     ASSERT_TRUE(Discover());
     EXPECT_EQ(stateMgr->ProgramState(), State(11));
     EXPECT_TRUE(terminations.isEmpty()) << terminations.join(" | ").toStdString();
-    EXPECT_TRUE(LinesAfterDiscovering().contains("Adding device VAV-103...")) << LinesAfterDiscovering().join(" | ").toStdString();
+    EXPECT_TRUE(LinesAfterDiscovering().contains("Adding device VAV-103..."))
+        << LinesAfterDiscovering().join(" | ").toStdString();
     EXPECT_EQ(lines.last(), "11 devices found.");
     EXPECT_LT(clock->elapsedMs() - started, 240000);
     Restart();
@@ -119,10 +120,9 @@ TEST_F(DiscoveryTest, CodeRequestingDevicesAreAnnouncedButNotListed) {
                          Vav("05C1A2000101", "D0000101", "VAV-101")));
   OpenLink();
   ASSERT_TRUE(Discover());
-  EXPECT_EQ(LinesAfterDiscovering(),
-            (QStringList{"Discovering on domain ZL...", "Adding device 05-C1-A2-00-01-05...",
-                         "Adding device 05-C1-A2-00-01-06...", "Adding devices...", "Link discovery complete.",
-                         "3 devices found."}));
+  EXPECT_EQ(LinesAfterDiscovering(), (QStringList{"Discovering on domain ZL...", "Adding device 05-C1-A2-00-01-05...",
+                                                  "Adding device 05-C1-A2-00-01-06...", "Adding devices...",
+                                                  "Link discovery complete.", "3 devices found."}));
 }
 
 TEST_F(DiscoveryTest, EachDiscoveryAsksTheCatalogueAfresh) {
@@ -162,13 +162,15 @@ TEST_F(DiscoveryTest, ADeviceTakenBackCompletesDiscovery) {
   // and must not be listed when the link takes it back.
   for (int mode : {3, 2, 4}) {
     SCOPED_TRACE(mode);
-    UseNetwork(Description(Vav("05C1A2000101", "D0000101", "VAV-101") + "," +
-                           Vav("05C1A2000102", "D0000102", "VAV-102", "\"onLink\": false, \"mode\": " + QByteArray::number(mode))));
+    UseNetwork(Description(
+        Vav("05C1A2000101", "D0000101", "VAV-101") + "," +
+        Vav("05C1A2000102", "D0000102", "VAV-102", "\"onLink\": false, \"mode\": " + QByteArray::number(mode))));
     OpenLink();
     ASSERT_TRUE(Discover());
     EXPECT_EQ(stateMgr->ProgramState(), State(11));
     EXPECT_TRUE(terminations.isEmpty());
-    EXPECT_TRUE(LinesAfterDiscovering().contains("Adding device VAV-102...")) << LinesAfterDiscovering().join(" | ").toStdString();
+    EXPECT_TRUE(LinesAfterDiscovering().contains("Adding device VAV-102..."))
+        << LinesAfterDiscovering().join(" | ").toStdString();
     EXPECT_EQ(lines.last(), "2 devices found.");
     EXPECT_TRUE(network->findDevice("05C1A2000102")->onLink);
     Restart();
@@ -213,8 +215,8 @@ TEST_F(DiscoveryTest, ADuplicateAnnouncementCountsButAddsNothing) {
 }
 
 TEST_F(DiscoveryTest, AnnouncementsOutsideDiscoveryAreIgnored) {
-  UseNetwork(Description(Vav("05C1A2000101", "D0000101", "VAV-101") + "," +
-                         Vav("05C1A2000102", "D0000102", "VAV-102")));
+  UseNetwork(
+      Description(Vav("05C1A2000101", "D0000101", "VAV-101") + "," + Vav("05C1A2000102", "D0000102", "VAV-102")));
   OpenLink();
   ASSERT_TRUE(Discover());
   Listener()->DeviceAddedToLink.raise(QString("05C1A2000101"), QString("99F3A75202030410"), QString("D0000101"),

@@ -31,8 +31,10 @@ inline QByteArray Description(const QByteArray& devices, const QByteArray& fault
   "interfaces": [ {"name": "LON1", "localNeuronId": "04A0B1C20001"},
                   {"name": "LON2", "localNeuronId": "04A0B1C20002", "opens": false},
                   {"name": "LON3", "localNeuronId": "04A0B1C20003", "serverMode": true} ],
-  "devices": [ )" + devices + R"( ],
-  "faults": )" + faults + "}";
+  "devices": [ )" +
+         devices + R"( ],
+  "faults": )" +
+         faults + "}";
 }
 
 // The demo site's network description.

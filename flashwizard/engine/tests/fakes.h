@@ -23,7 +23,7 @@ class FakeWizard : public IFDWizard {
   // The discovery timer as the wizard window holds it before discovery.
   platform::WindowTimer timer{2000};
   std::map<int, FakeButton> buttons;  // by button number
-  int mousePointer = -1;  // the number of the pointer set last
+  int mousePointer = -1;              // the number of the pointer set last
   int shown = 0;
   QStringList fronts;  // "front" or "front restore"
   std::function<void()> onDestroy;

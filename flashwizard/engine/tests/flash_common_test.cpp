@@ -5,9 +5,11 @@
 using namespace FlashCommon;
 
 TEST(FlashCommon, FormatNeuronID) {
-  struct Case { QString in, out; };
-  for (const Case& c : {Case{"0123456789AB", "01-23-45-67-89-AB"}, Case{"01234", "01-23"}, Case{"", ""},
-                        Case{"0", "0"}, Case{"012", "01"}}) {
+  struct Case {
+    QString in, out;
+  };
+  for (const Case& c : {Case{"0123456789AB", "01-23-45-67-89-AB"}, Case{"01234", "01-23"}, Case{"", ""}, Case{"0", "0"},
+                        Case{"012", "01"}}) {
     EXPECT_EQ(FormatNeuronID(c.in), c.out) << c.in.toStdString();
   }
 }
@@ -21,10 +23,13 @@ TEST(FlashCommon, FormatProgramIDAndStripDashes) {
 
 TEST(FlashCommon, ProgramIDDeviceClass) {
   const QString maker = MakerManufacturerCode;
-  struct Case { QString pid; short cls; };
-  for (const Case& c : {Case{"9" + maker + "5202000000", 2}, Case{"9" + maker + "5205000000", 3},
-                        Case{"9" + maker + "5203000000", 0}, Case{"9000015202000000", 1},
-                        Case{"9123455202000000", 0}, Case{"", 0}, Case{"9" + maker, 0}}) {
+  struct Case {
+    QString pid;
+    short cls;
+  };
+  for (const Case& c :
+       {Case{"9" + maker + "5202000000", 2}, Case{"9" + maker + "5205000000", 3}, Case{"9" + maker + "5203000000", 0},
+        Case{"9000015202000000", 1}, Case{"9123455202000000", 0}, Case{"", 0}, Case{"9" + maker, 0}}) {
     EXPECT_EQ(ProgramIDDeviceClass(c.pid), c.cls) << c.pid.toStdString();
   }
 }
@@ -36,8 +41,8 @@ TEST(FlashCommon, HexStringToBytes) {
   EXPECT_EQ(HexStringToBytes("00ff1a", ok), QByteArray::fromHex("00ff1a"));  // lower case is hexadecimal too
   EXPECT_TRUE(ok);
   // An empty text, an odd length or a character that is not a hexadecimal digit fails.
-  for (const QString& bad : {QString(), QString("01234"), QString("0123456789AG"), QString("01-23"), QString("0 "),
-                             QString("Z0")}) {
+  for (const QString& bad :
+       {QString(), QString("01234"), QString("0123456789AG"), QString("01-23"), QString("0 "), QString("Z0")}) {
     ok = true;
     EXPECT_TRUE(HexStringToBytes(bad, ok).isEmpty()) << bad.toStdString();
     EXPECT_FALSE(ok) << bad.toStdString();

@@ -17,7 +17,9 @@ constexpr Global::DeviceMode Mode(short number) { return Global::DeviceMode{numb
 
 class GlobalTest : public EngineTest {
  protected:
-  std::shared_ptr<LinkDevice> Device(const QString& neuronId) { return std::make_shared<LinkDevice>(network, neuronId); }
+  std::shared_ptr<LinkDevice> Device(const QString& neuronId) {
+    return std::make_shared<LinkDevice>(network, neuronId);
+  }
 };
 
 }  // namespace
@@ -31,7 +33,11 @@ TEST_F(GlobalTest, ModeStatesAndTheirTexts) {
                          Vav("0A000000000F", "D000000F", "None", R"("mode": 15)") + "," +
                          Vav("0A0000000001", "D0000001", "Silent", R"("answers": false)")));
   network->useInterface("LON1");
-  struct Case { QString neuronId; short code; QString text; };
+  struct Case {
+    QString neuronId;
+    short code;
+    QString text;
+  };
   for (const Case& c : {Case{"0A0000000002", 2, "Unconfigured"}, Case{"0A0000000003", 3, "Applicationless"},
                         Case{"0A0000000004", 4, "Configured/Online"}, Case{"0A000000000C", 12, "Configured/Offline"},
                         Case{"0A0000000006", 6, "Hard Offline"}, Case{"0A000000000F", -1, "None"},
@@ -45,12 +51,16 @@ TEST_F(GlobalTest, ModeStatesAndTheirTexts) {
 }
 
 TEST(ModeCodes, NodeStatesAndSubStates) {
-  struct Case { int node, sub; short code; };
+  struct Case {
+    int node, sub;
+    short code;
+  };
   for (const Case& c : {Case{2, 0, 2}, Case{3, 0, 3}, Case{4, 0, 4}, Case{4, 1, 12}, Case{4, 2, 0}, Case{6, 0, 6},
                         Case{15, 0, -1}, Case{5, 0, 0}, Case{0, 0, 0}}) {
     EXPECT_EQ(Global::ModeCodeOf(c.node, c.sub), Mode(c.code)) << c.node << "/" << c.sub;
   }
-  for (short unlisted : {0, 5, 7, 99, -2}) EXPECT_EQ(Global::DeviceModeStateText(Mode(unlisted)), "Unknown") << unlisted;
+  for (short unlisted : {0, 5, 7, 99, -2})
+    EXPECT_EQ(Global::DeviceModeStateText(Mode(unlisted)), "Unknown") << unlisted;
 }
 
 TEST_F(GlobalTest, QueryStatusAsTheDeviceSeesIt) {

@@ -63,7 +63,11 @@ TEST_F(HostQueryTest, FindsTheHostDevices) {
 }
 
 TEST_F(HostQueryTest, ProgressOnlyInADownloadRun) {
-  struct Case { bool downloadRun; int state; bool progress; };
+  struct Case {
+    bool downloadRun;
+    int state;
+    bool progress;
+  };
   for (const Case& c : {Case{false, 9, false}, Case{false, 28, false}, Case{true, 9, false}, Case{true, 2, true}}) {
     SCOPED_TRACE(QString("download run %1, state %2").arg(c.downloadRun).arg(c.state).toStdString());
     RecordingQuery query(c.downloadRun);

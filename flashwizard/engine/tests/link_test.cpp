@@ -103,21 +103,60 @@ TEST_F(LinkTest, ServiceFailuresCarryTheirNumberAndOperation) {
     QString description;
   };
   const std::vector<Case> cases = {
-      {"FSServices.Init", [](CFDStateMgr& m) { m.StateChange(State(1)); }, 1234, "CFDStateMgr.InitFSServices - Service broke"},
-      {"FSServices.Term", [](CFDStateMgr& m) { m.StateChange(State(1)); m.StateChange(State(0)); }, 1234,
-       "CFDStateMgr.TermFSServices - Service broke"},
-      {"FNServices.Init", [](CFDStateMgr& m) { m.StateChange(State(1)); m.InitFNServices(); }, 1234,
-       "CFDStateMgr.InitFNServices - Service broke"},
-      {"FNServices.Term", [](CFDStateMgr& m) { m.StateChange(State(1)); m.InitFNServices(); m.TermFNServices(); }, 1234,
-       "CFDStateMgr.TermFNServices - Service broke"},
-      {"LinkManager.Open", [](CFDStateMgr& m) { m.StateChange(State(1)); m.StateChange(State(3)); }, 1234, "CFDStateMgr.InitLink - failed"},
-      {"LinkManager.IsReady", [](CFDStateMgr& m) { m.StateChange(State(1)); m.StateChange(State(3)); }, 1234, "CFDStateMgr.InitLink - failed"},
-      {"FSServices.StopLinkServices", [](CFDStateMgr& m) { m.StateChange(State(1)); m.StateChange(State(3)); m.StateChange(State(5)); }, 1103,
-       "CFDStateMgr.TermLink - failed"},
-      {"LinkManager.StartDiscovery", [](CFDStateMgr& m) { m.StateChange(State(1)); m.StateChange(State(3)); m.StateChange(State(9)); }, 1102,
-       "CFDStateMgr.DiscoverLink - failed"},
-      {"FlashHostDownload.Setup", [](CFDStateMgr& m) { m.StateChange(State(1)); m.StateChange(State(3)); m.StateChange(State(9)); }, 1102,
-       "CFDStateMgr.DiscoverLink - failed"},
+      {"FSServices.Init", [](CFDStateMgr& m) { m.StateChange(State(1)); }, 1234,
+       "CFDStateMgr.InitFSServices - Service broke"},
+      {"FSServices.Term",
+       [](CFDStateMgr& m) {
+         m.StateChange(State(1));
+         m.StateChange(State(0));
+       },
+       1234, "CFDStateMgr.TermFSServices - Service broke"},
+      {"FNServices.Init",
+       [](CFDStateMgr& m) {
+         m.StateChange(State(1));
+         m.InitFNServices();
+       },
+       1234, "CFDStateMgr.InitFNServices - Service broke"},
+      {"FNServices.Term",
+       [](CFDStateMgr& m) {
+         m.StateChange(State(1));
+         m.InitFNServices();
+         m.TermFNServices();
+       },
+       1234, "CFDStateMgr.TermFNServices - Service broke"},
+      {"LinkManager.Open",
+       [](CFDStateMgr& m) {
+         m.StateChange(State(1));
+         m.StateChange(State(3));
+       },
+       1234, "CFDStateMgr.InitLink - failed"},
+      {"LinkManager.IsReady",
+       [](CFDStateMgr& m) {
+         m.StateChange(State(1));
+         m.StateChange(State(3));
+       },
+       1234, "CFDStateMgr.InitLink - failed"},
+      {"FSServices.StopLinkServices",
+       [](CFDStateMgr& m) {
+         m.StateChange(State(1));
+         m.StateChange(State(3));
+         m.StateChange(State(5));
+       },
+       1103, "CFDStateMgr.TermLink - failed"},
+      {"LinkManager.StartDiscovery",
+       [](CFDStateMgr& m) {
+         m.StateChange(State(1));
+         m.StateChange(State(3));
+         m.StateChange(State(9));
+       },
+       1102, "CFDStateMgr.DiscoverLink - failed"},
+      {"FlashHostDownload.Setup",
+       [](CFDStateMgr& m) {
+         m.StateChange(State(1));
+         m.StateChange(State(3));
+         m.StateChange(State(9));
+       },
+       1102, "CFDStateMgr.DiscoverLink - failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -210,9 +249,10 @@ TEST_F(LinkTest, AMissingInterfaceEndsTheWizardWithTheHelpBox) {
   stateMgr->StateChange(State(1));
   const QString helpFile = FSServicesGlobal::FSServices()->FolderProvider()->HelpFolder() + "/PalixPlexa5.chm";
   ScriptedBoxes boxes;
-  boxes.expect("Palix Flash Download Wizard",
-               "The wizard is unable to locate and run the network interface needed for communicating with devices. "
-               "Click the Help button and follow the instructions to re-establish network communications.")
+  boxes
+      .expect("Palix Flash Download Wizard",
+              "The wizard is unable to locate and run the network interface needed for communicating with devices. "
+              "Click the Help button and follow the instructions to re-establish network communications.")
       .buttons(platform::mb::OKOnly)
       .icon(platform::mb::Critical)
       .help(helpFile, 210);
@@ -249,7 +289,8 @@ TEST_F(LinkTest, ServerEventsAreRelayed) {
   stateMgr->StateChange(State(1));
   stateMgr->StateChange(State(3));
   auto listener = FSServicesGlobal::FSServices()->LinkManagerListener();
-  auto connect = stateMgr->ServerFoundConnect.subscribe([](bool& bConnect, bool& bPermanent) { bConnect = bPermanent; });
+  auto connect =
+      stateMgr->ServerFoundConnect.subscribe([](bool& bConnect, bool& bPermanent) { bConnect = bPermanent; });
   bool bConnect = false, bPermanent = true;
   listener->ServerFoundConnect.raise(bConnect, bPermanent);
   EXPECT_TRUE(bConnect);  // the listener's answer goes back to the link

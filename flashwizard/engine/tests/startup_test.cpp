@@ -28,7 +28,9 @@ class StartUp : public ::testing::Test {
     parts.createWizardStateMgr = [this] {
       auto w = std::make_shared<FakeWizardStateMgr>();
       wizardStateMgr = w;
-      w->onDestroy = [this] { released << (stateMgr.expired() ? "wizard state manager (late)" : "wizard state manager"); };
+      w->onDestroy = [this] {
+        released << (stateMgr.expired() ? "wizard state manager (late)" : "wizard state manager");
+      };
       return w;
     };
     parts.createWizard = [this] {
@@ -125,7 +127,8 @@ TEST_F(StartUp, AStartUpErrorShowsTheShutDownBox) {
   parts.runMessageLoop = [this] { ++loops; };
   MMain::SetWizardParts(parts);
   ScriptedBoxes boxes;
-  boxes.expect("Palix Flash Download Wizard", "Error 1234: The window could not be made  The wizard will now shut down.")
+  boxes
+      .expect("Palix Flash Download Wizard", "Error 1234: The window could not be made  The wizard will now shut down.")
       .buttons(platform::mb::OKOnly)
       .icon(platform::mb::Critical);
   MMain::StartWizard();

@@ -78,8 +78,9 @@ class StateTable : public ::testing::Test {
     download = std::make_shared<RecordingDownload>(mgr);
     mgr.setFDFlashDownload(download);
     subs.push_back(mgr.LinkStatus.subscribe([this](QString& s) { linkStatus << s; }));
-    subs.push_back(mgr.TerminateApplication.subscribe(
-        [this](bool& bError, QString& sMsg) { terminations.push_back({bError, sMsg}); }));
+    subs.push_back(mgr.TerminateApplication.subscribe([this](bool& bError, QString& sMsg) {
+      terminations.push_back({bError, sMsg});
+    }));
   }
 
   RecordingStateMgr mgr;

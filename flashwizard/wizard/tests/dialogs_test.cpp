@@ -83,7 +83,8 @@ class DialogTest : public ::testing::Test {
 // --- frmNIError --------------------------------------------------------------------
 
 TEST_F(DialogTest, ErrorDialogListsTheLinksInterfacesButThePipeAndShowsTheConfiguredOne) {
-  UseNetwork(R"({"name": "LON1", "localNeuronId": "04A0B1C20001"}, {"name": "PIPE", "localNeuronId": "04A0B1C20002"}, {"name": "LON2", "localNeuronId": "04A0B1C20003"})");
+  UseNetwork(
+      R"({"name": "LON1", "localNeuronId": "04A0B1C20001"}, {"name": "PIPE", "localNeuronId": "04A0B1C20002"}, {"name": "LON2", "localNeuronId": "04A0B1C20003"})");
   settings.setNetworkInterface("LON2");
   frmNIError dialog;
   dialog.InitLink(StartLink());
@@ -144,9 +145,19 @@ TEST_F(DialogTest, ErrorDialogRetryAnswersTrueOnlyWhenRetryWasTheLastButton) {
   const Case cases[] = {
       {"retry", [](frmNIError& d) { d.cmdNIError[1]->click(); }, true},
       {"close", [](frmNIError& d) { d.cmdNIError[0]->click(); }, false},
-      {"help then close", [](frmNIError& d) { d.cmdNIError[2]->click(); d.cmdNIError[0]->click(); }, false},
+      {"help then close",
+       [](frmNIError& d) {
+         d.cmdNIError[2]->click();
+         d.cmdNIError[0]->click();
+       },
+       false},
       {"close box", [](frmNIError& d) { d.reject(); }, false},
-      {"help then close box", [](frmNIError& d) { d.cmdNIError[2]->click(); d.reject(); }, false},
+      {"help then close box",
+       [](frmNIError& d) {
+         d.cmdNIError[2]->click();
+         d.reject();
+       },
+       false},
       {"escape", [](frmNIError& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false},
   };
   for (const Case& c : cases) {
@@ -183,7 +194,8 @@ TEST_F(DialogTest, ErrorDialogWithNoInterfaceListedKeepsTheConfiguredInterface) 
 QRadioButton* Option(frmOptions& d, int index) { return d.optDomainLength.at(index); }
 
 TEST_F(DialogTest, SettingsShowTheirTextsAndTheLinksInterfaces) {
-  UseNetwork(R"({"name": "LON1", "localNeuronId": "04A0B1C20004"}, {"name": "PIPE", "localNeuronId": "04A0B1C20005"}, {"name": "LON2", "localNeuronId": "04A0B1C20006"})");
+  UseNetwork(
+      R"({"name": "LON1", "localNeuronId": "04A0B1C20004"}, {"name": "PIPE", "localNeuronId": "04A0B1C20005"}, {"name": "LON2", "localNeuronId": "04A0B1C20006"})");
   StartLink();
   settings.setNetworkInterface("LON2");
   settings.setDomainID("1A2B3C");
@@ -225,14 +237,26 @@ TEST_F(DialogTest, SettingsDomainRulesAndWhatASecondSettingsObjectSees) {
   };
   auto choose = [](int index) { return [index](frmOptions& d) { Option(d, index)->click(); }; };
   const Case cases[] = {
-      {"one byte, one character", "", [](frmOptions& d) { Option(d, 1)->click(); QTest::keyClicks(d.txtDomain, "7"); },
+      {"one byte, one character", "",
+       [](frmOptions& d) {
+         Option(d, 1)->click();
+         QTest::keyClicks(d.txtDomain, "7");
+       },
        true, "07", "07"},
-      {"three bytes, two characters", "", [](frmOptions& d) { Option(d, 3)->click(); QTest::keyClicks(d.txtDomain, "AB"); },
+      {"three bytes, two characters", "",
+       [](frmOptions& d) {
+         Option(d, 3)->click();
+         QTest::keyClicks(d.txtDomain, "AB");
+       },
        false, "", "AB"},
       {"length 0 empties the id", "0A", choose(0), true, "", ""},
       {"length 1 after 6 keeps two characters", "0123456789AB", choose(1), true, "01", "01"},
       {"lower case is upper case, others refused", "",
-       [](frmOptions& d) { Option(d, 3)->click(); QTest::keyClicks(d.txtDomain, "bG-c9z1a0"); }, true, "BC91A0", "BC91A0"},
+       [](frmOptions& d) {
+         Option(d, 3)->click();
+         QTest::keyClicks(d.txtDomain, "bG-c9z1a0");
+       },
+       true, "BC91A0", "BC91A0"},
       {"defaults", "0A0B0C", [](frmOptions& d) { d.cmdDefaults->click(); }, true, "", ""},
   };
   for (const Case& c : cases) {
@@ -275,8 +299,8 @@ TEST_F(DialogTest, SettingsLoadAStoredIdOfAnUnofferedLengthAsItIs) {
     QString id;
     int option;
   };
-  for (const Case& c : {Case{"ABCD", 3}, Case{"A", 1}, Case{"ABC", 1}, Case{"ABCDEF0123", 6},
-                        Case{"ABCDEF0123456789", 6}}) {
+  for (const Case& c :
+       {Case{"ABCD", 3}, Case{"A", 1}, Case{"ABC", 1}, Case{"ABCDEF0123", 6}, Case{"ABCDEF0123456789", 6}}) {
     SCOPED_TRACE(c.id.toStdString());
     LonTalkSettings().setDomainID(c.id);
     frmOptions dialog;

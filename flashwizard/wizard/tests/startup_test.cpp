@@ -35,7 +35,8 @@ TEST(PalixFDWWizard, TheSwitchOpensTheWizardWhichDiscoversTheDemoNetworkAndEnds)
     clock->RunFor(2000);  // the intro, then Next is enabled
     window->button(WizardCmd::Next)->click();
     discovered = clock->RunUntil(
-        [] { return MMain::FDStateMgr() && MMain::FDStateMgr()->ProgramState() == FDProgramState::DiscoveryComplete; }, 600000);
+        [] { return MMain::FDStateMgr() && MMain::FDStateMgr()->ProgramState() == FDProgramState::DiscoveryComplete; },
+        600000);
     // A wizard that ended early (an unexpected box) has no lines to read.
     const int lines = window->lstS1StatusList->count();
     lastLine = lines > 0 ? window->lstS1StatusList->item(lines - 1)->text() : QString();

@@ -71,8 +71,8 @@ class WizardTest : public ::testing::Test {
   // Next on Step 0 and the discovery on the demo network until it completes.
   bool Discover(std::int64_t limitMs = 600000) {
     Click(WizardCmd::Next);
-    return clock->RunUntil([this] { return stateMgr->ProgramState() == FDProgramState::DiscoveryComplete || ended > 0; },
-                           limitMs);
+    return clock->RunUntil(
+        [this] { return stateMgr->ProgramState() == FDProgramState::DiscoveryComplete || ended > 0; }, limitMs);
   }
 
   QStringList StatusLines() const {

@@ -27,8 +27,8 @@ TEST_F(WizardTest, StartSequenceEntersTheIntroThenEnablesNextAndSettingsOneTickL
   EXPECT_EQ(window->windowTitle(), "Palix Flash Download Wizard");
   EXPECT_EQ(window->visiblePage(), 0);
   EXPECT_EQ(window->mousePointer(), MousePointer::Hourglass);
-  for (WizardCmd b : {WizardCmd::Back, WizardCmd::Next, WizardCmd::Help, WizardCmd::Cancel, WizardCmd::Finish,
-                WizardCmd::Settings})
+  for (WizardCmd b :
+       {WizardCmd::Back, WizardCmd::Next, WizardCmd::Help, WizardCmd::Cancel, WizardCmd::Finish, WizardCmd::Settings})
     EXPECT_FALSE(Enabled(b)) << b;
 
   clock->RunFor(1000);  // first tick: Step 0
@@ -121,14 +121,18 @@ TEST_F(WizardTest, CancelAtEachPointEndsInOrderWithoutAMessage) {
     std::function<void(WizardTest&)> reach;
   };
   const Case cases[] = {
-      {"intro", [](WizardTest& t) { t.StartAndEnable(); } },
+      {"intro", [](WizardTest& t) { t.StartAndEnable(); }},
       {"during discovery",
        [](WizardTest& t) {
          t.StartAndEnable();
          t.Click(WizardCmd::Next);
          ASSERT_EQ(t.stateMgr->ProgramState(), FDProgramState::Discovering);
        }},
-      {"after discovery", [](WizardTest& t) { t.StartAndEnable(); ASSERT_TRUE(t.Discover()); }},
+      {"after discovery",
+       [](WizardTest& t) {
+         t.StartAndEnable();
+         ASSERT_TRUE(t.Discover());
+       }},
       {"image page",
        [](WizardTest& t) {
          t.StartAndEnable();

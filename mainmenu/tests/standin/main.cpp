@@ -15,8 +15,7 @@ int main(int argc, char** argv) {
   alarm(120);
   if (argc == 4 && std::strcmp(argv[1], "--window") == 0) {
     QCoreApplication app(argc, argv);
-    platform::WindowRegistration window(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                                        [](bool) {});
+    platform::WindowRegistration window(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), [](bool) {});
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     return app.exec();

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1 || size > 1 << 20) return 0;
   static const char* const kNames[] = {"fuzz.nxe", "fuzz.img", "fuzz.xif"};
   const QString name = QString::fromLatin1(kNames[data[0] % 3]);
-  const QByteArray bytes = WithClosingChecksum(QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
+  const QByteArray bytes =
+      WithClosingChecksum(QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
   try {
     const flashsvc::ImageFile file = flashsvc::ParseImageFile(bytes, name);
     // What was read writes itself out and reads back.

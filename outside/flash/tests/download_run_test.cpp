@@ -21,10 +21,13 @@ TEST_F(DownloadRunTest, ANeuronAndHostDownloadOfTwoDevices) {
   QStringList events;
   std::vector<platform::Subscription> subs, linkSubs;
   auto hook = [&](const std::shared_ptr<LinkManagerListener>& l) {
-    linkSubs.push_back(l->DeviceAddedToLink.subscribe([&](const QString& nid, const QString&, const QString&, const QString&) { events << "announced " + nid; }));
+    linkSubs.push_back(l->DeviceAddedToLink.subscribe(
+        [&](const QString& nid, const QString&, const QString&, const QString&) { events << "announced " + nid; }));
     linkSubs.push_back(l->LinkDiscovered.subscribe([&](bool) { events << "discovered"; }));
-    linkSubs.push_back(l->DeviceRemovedFromLink.subscribe([&](const QString& nid, const QString&, const QString&, const QString&) { events << "removed " + nid; }));
-    linkSubs.push_back(l->OnDeviceModified.subscribe([&](const QString& nid, const QString&, const QString&, const QString&) { events << "added " + nid; }));
+    linkSubs.push_back(l->DeviceRemovedFromLink.subscribe(
+        [&](const QString& nid, const QString&, const QString&, const QString&) { events << "removed " + nid; }));
+    linkSubs.push_back(l->OnDeviceModified.subscribe(
+        [&](const QString& nid, const QString&, const QString&, const QString&) { events << "added " + nid; }));
   };
 
   // Link and discovery.
@@ -38,15 +41,18 @@ TEST_F(DownloadRunTest, ANeuronAndHostDownloadOfTwoDevices) {
   EXPECT_EQ(events, QStringList({"announced 05C1A2000201", "announced 05C1A2000202", "discovered"}));
 
   auto list = std::make_shared<DeviceCollection>();
-  for (const char* nid : {"05C1A2000201", "05C1A2000202"}) list->Add(nid, Record(*net->findDevice(nid), "H.nxe", false, "3"));
+  for (const char* nid : {"05C1A2000201", "05C1A2000202"})
+    list->Add(nid, Record(*net->findDevice(nid), "H.nxe", false, "3"));
   auto dm = FNServicesGlobal::FNServices()->DownloadManager();
   auto cm = FNServicesGlobal::FNServices()->ConfigManager();
-  subs.push_back(dm->DownloadStatusLog.subscribe([&](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
-    events << QString("step %1 %2 %3").arg(toInt(step)).arg(r->Name()).arg(ok ? "ok" : "failed");
-  }));
-  subs.push_back(cm->DownloadStatusLog.subscribe([&](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
-    events << QString("step %1 %2 %3").arg(toInt(step)).arg(r->Name()).arg(ok ? "ok" : "failed");
-  }));
+  subs.push_back(
+      dm->DownloadStatusLog.subscribe([&](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
+        events << QString("step %1 %2 %3").arg(toInt(step)).arg(r->Name()).arg(ok ? "ok" : "failed");
+      }));
+  subs.push_back(
+      cm->DownloadStatusLog.subscribe([&](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
+        events << QString("step %1 %2 %3").arg(toInt(step)).arg(r->Name()).arg(ok ? "ok" : "failed");
+      }));
 
   // Step 1: save.
   events.clear();
@@ -97,10 +103,12 @@ TEST_F(DownloadRunTest, ANeuronAndHostDownloadOfTwoDevices) {
   const auto onLink = fs_->LinkManager()->GetDevices(0);
   for (const auto& live : *onLink) {
     auto c = std::make_shared<FlashHostDownload>();
-    c->Setup(fs_->ImageFileCatalog()->ImageFilesInfoByName("H.nxe"), fs_->ImageFileCatalog()->ImgFileInfoByName("H.img"),
-             true, fs_->LinkChannel(), fs_->LinkManager(), false, 1);
+    c->Setup(fs_->ImageFileCatalog()->ImageFilesInfoByName("H.nxe"),
+             fs_->ImageFileCatalog()->ImgFileInfoByName("H.img"), true, fs_->LinkChannel(), fs_->LinkManager(), false,
+             1);
     bool finished = false;
-    auto s = c->UpdateStatusLog.subscribe([&](HostPhase code) { finished = finished || code == HostPhase::DeviceDone; });
+    auto s =
+        c->UpdateStatusLog.subscribe([&](HostPhase code) { finished = finished || code == HostPhase::DeviceDone; });
     c->StartDownload(live, list->Item(live->NeuronID())->DownloadDevice());
     clock_->RunUntil([&] { return finished; }, 120000);
     done += finished ? 1 : 0;

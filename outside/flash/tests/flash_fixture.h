@@ -52,8 +52,8 @@ class FlashTest : public linktest::LinkTest {
   }
 
   // A download record for a device of the network, with its download device.
-  std::shared_ptr<flashsvc::DownloadDeviceInfo> Record(const lonsim::Device& d, const QString& imageFile, bool host = false,
-                                             const QString& hostCode = "") {
+  std::shared_ptr<flashsvc::DownloadDeviceInfo> Record(const lonsim::Device& d, const QString& imageFile,
+                                                       bool host = false, const QString& hostCode = "") {
     auto r = std::make_shared<flashsvc::DownloadDeviceInfo>();
     r->setNeuronID(d.neuronId);
     r->setProgramID(d.programId);

@@ -23,10 +23,14 @@ class FlashHostTest : public flashtest::FlashTest {
     return c;
   }
   void Listen(FlashHostDownload& c) {
-    subs_.push_back(c.UpdateStatus.subscribe([this](HostPhase code, const QString&) { lines_ << QString("status %1").arg(toInt(code)); }));
-    subs_.push_back(c.UpdateStatusLog.subscribe([this](HostPhase code) { lines_ << QString("log %1").arg(toInt(code)); }));
-    subs_.push_back(c.ErrorEvent.subscribe([this](FlashErrorCode e, HostPhase code) { lines_ << QString("error %1 %2").arg(toInt(e)).arg(toInt(code)); }));
-    subs_.push_back(c.HostDownloadSaveRestoreConfigInit.subscribe([this](int n) { lines_ << QString("config %1").arg(n); }));
+    subs_.push_back(c.UpdateStatus.subscribe(
+        [this](HostPhase code, const QString&) { lines_ << QString("status %1").arg(toInt(code)); }));
+    subs_.push_back(
+        c.UpdateStatusLog.subscribe([this](HostPhase code) { lines_ << QString("log %1").arg(toInt(code)); }));
+    subs_.push_back(c.ErrorEvent.subscribe(
+        [this](FlashErrorCode e, HostPhase code) { lines_ << QString("error %1 %2").arg(toInt(e)).arg(toInt(code)); }));
+    subs_.push_back(
+        c.HostDownloadSaveRestoreConfigInit.subscribe([this](int n) { lines_ << QString("config %1").arg(n); }));
     subs_.push_back(c.UpdateProgressBar.subscribe([this](int v) { progress_ += v; }));
   }
   std::shared_ptr<LinkDevice> Live(const QString& nid) {
@@ -92,8 +96,9 @@ TEST_F(FlashHostTest, AHostOnlyImageRunsEveryPhaseOnTheMessageLoop) {
   EXPECT_TRUE(lines_.isEmpty()) << "StartDownload returns at once";
   const auto start = now();
   RunToEnd();
-  EXPECT_EQ(lines_, QStringList({"status 1", "config 5", "status 2", "log 1", "status 8", "log 8", "status 4", "status 5",
-                                 "log 6", "status 9", "log 9", "status 10", "config 5", "status 11", "log 10", "log 14"}));
+  EXPECT_EQ(lines_,
+            QStringList({"status 1", "config 5", "status 2", "log 1", "status 8", "log 8", "status 4", "status 5",
+                         "log 6", "status 9", "log 9", "status 10", "config 5", "status 11", "log 10", "log 14"}));
   EXPECT_EQ(c->Status(), HostPhase::DeviceDone);
   // 8 KiB in 64 blocks of 128 bytes: a progress step every 10 blocks, and the configuration items.
   EXPECT_EQ(progress_, 6 + 5 + 5);
@@ -120,12 +125,16 @@ TEST_F(FlashHostTest, ANeuronAndHostImageTransfersTheHostPartOnly) {
 }
 
 TEST_F(FlashHostTest, ErrorsWaitForARetry) {
-  auto net = UseNetwork({HostDevice("05C1A2000201", "VAV-201", {{"faults", QJsonObject{{"hostCrcError", QJsonObject{{"atBlock", 3}, {"times", 1}}}}}}),
-                         HostDevice("05C1A2000202", "VAV-202", {{"faults", QJsonObject{{"hostCommLost", QJsonObject{{"atBlock", 10}, {"times", 1}}}}}})});
+  auto net =
+      UseNetwork({HostDevice("05C1A2000201", "VAV-201",
+                             {{"faults", QJsonObject{{"hostCrcError", QJsonObject{{"atBlock", 3}, {"times", 1}}}}}}),
+                  HostDevice("05C1A2000202", "VAV-202",
+                             {{"faults", QJsonObject{{"hostCommLost", QJsonObject{{"atBlock", 10}, {"times", 1}}}}}})});
   StartLink();
   // CRC error: retried from inside the event, the block goes again.
   auto c = Component("H.nxe", "H.img");
-  auto sub = c->ErrorEvent.subscribe([&](FlashErrorCode code, HostPhase) { c->Retry(code == FlashErrorCode::CrcError); });
+  auto sub =
+      c->ErrorEvent.subscribe([&](FlashErrorCode code, HostPhase) { c->Retry(code == FlashErrorCode::CrcError); });
   c->StartDownload(Live("05C1A2000201"), Target("H.nxe", "05C1A2000201"));
   RunToEnd();
   EXPECT_EQ(lines_, QStringList({"status 4", "error 1 4", "status 5", "log 6", "log 14"}));
@@ -155,7 +164,9 @@ TEST_F(FlashHostTest, LockedHostsMissingTemplatesAndRefusedSaves) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"05C1A2000201", "3", {"status 1", "config 5", "status 2", "log 1", "status 8", "log 8", "status 4", "error 2 4"}},
+      {"05C1A2000201",
+       "3",
+       {"status 1", "config 5", "status 2", "log 1", "status 8", "log 8", "status 4", "error 2 4"}},
       {"05C1A2000202", "5", {"status 1", "error 4 1"}},
       {"05C1A2000203", "3", {"status 1", "config 5", "status 2", "error 3 1"}},
       // A refused removal fails the removal; it is no configuration error.
@@ -180,7 +191,8 @@ TEST_F(FlashHostTest, CancelStopsBeforeTheTransferAndFinishesADeviceInTransfer) 
   });
   c->StartDownload(Live("05C1A2000201"), Target("HO.img", "05C1A2000201"));
   RunToEnd();
-  EXPECT_EQ(lines_, QStringList({"status 1", "config 5", "status 2", "log 1", "status 8", "log 8", "status 9", "log 9", "log 18"}));
+  EXPECT_EQ(lines_, QStringList({"status 1", "config 5", "status 2", "log 1", "status 8", "log 8", "status 9", "log 9",
+                                 "log 18"}));
   EXPECT_EQ(c->Status(), HostPhase::Stopped);
   EXPECT_EQ(c->StoppedStatus(), HostPhase::Removing) << "the phase it stopped in";
   EXPECT_TRUE(net->findDevice("05C1A2000201")->onLink);
@@ -201,7 +213,8 @@ TEST_F(FlashHostTest, CancelStopsBeforeTheTransferAndFinishesADeviceInTransfer) 
 }
 
 TEST_F(FlashHostTest, TheComponentMayBeReleasedFromInsideItsOwnEvents) {
-  UseNetwork({HostDevice("05C1A2000201", "VAV-201", {{"faults", QJsonObject{{"hostCrcError", QJsonObject{{"atBlock", 2}, {"times", 0}}}}}}),
+  UseNetwork({HostDevice("05C1A2000201", "VAV-201",
+                         {{"faults", QJsonObject{{"hostCrcError", QJsonObject{{"atBlock", 2}, {"times", 0}}}}}}),
               HostDevice("05C1A2000202", "VAV-202")});
   StartLink();
   auto c = Component("H.nxe", "H.img");
@@ -272,7 +285,9 @@ TEST_F(FlashHostTest, AListenerThatRaisesEndsTheDeviceWithTheStopEvent) {
 // the transfer, and a transfer broken off leaves the host without its
 // application until a whole one gets through.
 TEST_F(FlashHostTest, ABrokenOffTransferLeavesTheHostStoppedUntilAWholeOne) {
-  auto net = UseNetwork({HostDevice("05C1A2000201", "VAV-201", {{"faults", QJsonObject{{"hostCommLost", QJsonObject{{"atBlock", 5}, {"times", 1}}}}}})});
+  auto net =
+      UseNetwork({HostDevice("05C1A2000201", "VAV-201",
+                             {{"faults", QJsonObject{{"hostCommLost", QJsonObject{{"atBlock", 5}, {"times", 1}}}}}})});
   StartLink();
   auto c = Component("H.nxe", "H.img");
   bool sawStopped = false;

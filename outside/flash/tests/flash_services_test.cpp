@@ -21,12 +21,14 @@ class FlashServicesTest : public flashtest::FlashTest {
   // Listens to a manager's events as "<event> <index> <name> <code>" lines.
   template <typename Manager>
   void Listen(Manager& m) {
-    subs_.push_back(m.DownloadDeviceState.subscribe([this](int i, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadState code) {
-      lines_ << QString("state %1 %2 %3").arg(i).arg(r ? r->Name() : "-").arg(toInt(code));
-    }));
-    subs_.push_back(m.DownloadStatusLog.subscribe([this](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
-      lines_ << QString("log %1 %2 %3").arg(ok).arg(r->Name()).arg(toInt(step));
-    }));
+    subs_.push_back(m.DownloadDeviceState.subscribe(
+        [this](int i, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadState code) {
+          lines_ << QString("state %1 %2 %3").arg(i).arg(r ? r->Name() : "-").arg(toInt(code));
+        }));
+    subs_.push_back(
+        m.DownloadStatusLog.subscribe([this](bool ok, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
+          lines_ << QString("log %1 %2 %3").arg(ok).arg(r->Name()).arg(toInt(step));
+        }));
   }
   void ListenNeuron(DownloadManager& m) {
     Listen(m);
@@ -37,7 +39,8 @@ class FlashServicesTest : public flashtest::FlashTest {
     subs_.push_back(m.DownloadTerminated.subscribe([this](int n, const std::shared_ptr<DownloadDeviceInfo>& r) {
       lines_ << QString("terminated %1 %2").arg(n).arg(r->Name());
     }));
-    subs_.push_back(m.NLControlStatus.subscribe([this](int i, const QString& text) { loader_ << QString("%1 %2").arg(i).arg(text); }));
+    subs_.push_back(m.NLControlStatus.subscribe(
+        [this](int i, const QString& text) { loader_ << QString("%1 %2").arg(i).arg(text); }));
   }
   std::shared_ptr<DeviceCollection> List(std::initializer_list<std::shared_ptr<DownloadDeviceInfo>> records) {
     auto c = std::make_shared<DeviceCollection>();
@@ -91,10 +94,13 @@ TEST_F(FlashServicesTest, ServicesStartAndStopAndHandOutTheSameLiveLink) {
 }
 
 TEST_F(FlashServicesTest, ServiceFailuresRaiseTheGivenNumberAndDescription) {
-  for (const char* op : {"FSServices.Init", "FSServices.StartLinkServices", "FNServices.Init",
-                         "DownloadManager.SaveConfiguration", "DownloadManager.DownloadImage", "ConfigManager.RestoreConfiguration"}) {
+  for (const char* op :
+       {"FSServices.Init", "FSServices.StartLinkServices", "FNServices.Init", "DownloadManager.SaveConfiguration",
+        "DownloadManager.DownloadImage", "ConfigManager.RestoreConfiguration"}) {
     UseNetwork({Device("05C1A2000101", "VAV-101")},
-               QJsonObject{{"failures", QJsonObject{{op, QJsonObject{{"number", 3001}, {"description", "Flash services unavailable"}}}}}});
+               QJsonObject{
+                   {"failures",
+                    QJsonObject{{op, QJsonObject{{"number", 3001}, {"description", "Flash services unavailable"}}}}}});
     try {
       FSServicesGlobal::Init();
       fs_->StartLinkServices();
@@ -121,8 +127,9 @@ TEST_F(FlashServicesTest, SaveConfigurationReportsEachDeviceInsideTheCall) {
   StartLink();
   auto dm = Manager();
   ListenNeuron(*dm);
-  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
-                    Record(*net->findDevice("05C1A2000103"), "V.nxe")});
+  auto list =
+      List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
+            Record(*net->findDevice("05C1A2000103"), "V.nxe")});
   const auto before = now();
   dm->SaveConfiguration(list, list->Count());
   EXPECT_GT(now() - before, 0) << "the save takes channel time";
@@ -135,7 +142,8 @@ TEST_F(FlashServicesTest, SaveConfigurationReportsEachDeviceInsideTheCall) {
 
   // A cancel from inside an event ends the save after that device; the end still comes.
   lines_.clear();
-  auto sub = dm->DownloadStatusLog.subscribe([&](bool, const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep) { dm->Cancel(); });
+  auto sub = dm->DownloadStatusLog.subscribe(
+      [&](bool, const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep) { dm->Cancel(); });
   dm->SaveConfiguration(list, list->Count());
   EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 2", "log 1 VAV-101 1", "state -1 VAV-101 2"}));
 }
@@ -145,7 +153,8 @@ TEST_F(FlashServicesTest, NeuronTransferNeedsTheDriverThenReportsInsideTheCall) 
   StartLink();
   auto dm = Manager();
   ListenNeuron(*dm);
-  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe")});
+  auto list =
+      List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe")});
 
   // The link services still hold the interface's driver.
   dm->DownloadImage(list, true);
@@ -202,12 +211,15 @@ TEST_F(FlashServicesTest, TheTransferTimeFollowsTheChannelsBitRate) {
 }
 
 TEST_F(FlashServicesTest, ADeviceThatStopsAnsweringDuringTheTransferFailsAlone) {
-  auto net = UseNetwork({Device("05C1A2000101", "VAV-101", {{"faults", QJsonObject{{"stopsAnswering",
-                                                                                        QJsonObject{{"step", "NeuronDownload"}, {"when", "during"}, {"atBlock", 40}}}}}}),
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101",
+                                {{"faults", QJsonObject{{"stopsAnswering", QJsonObject{{"step", "NeuronDownload"},
+                                                                                       {"when", "during"},
+                                                                                       {"atBlock", 40}}}}}}),
                          Device("05C1A2000102", "VAV-102")});
   auto dm = Manager();
   ListenNeuron(*dm);
-  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe")});
+  auto list =
+      List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe")});
   dm->DownloadImage(list, true);
   EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 6", "error VAV-101 3", "log 0 VAV-101 3", "state 2 VAV-102 6",
                                  "log 1 VAV-102 3", "state -1 VAV-102 6"}));
@@ -217,7 +229,8 @@ TEST_F(FlashServicesTest, ADeviceThatStopsAnsweringDuringTheTransferFailsAlone) 
 }
 
 TEST_F(FlashServicesTest, ACancelFinishesTheDeviceInTransferAndDropsTheRest) {
-  auto net = UseNetwork({Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102"), Device("05C1A2000103", "VAV-103")});
+  auto net = UseNetwork(
+      {Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102"), Device("05C1A2000103", "VAV-103")});
   auto dm = Manager();
   ListenNeuron(*dm);
   bool cancelled = false;
@@ -228,10 +241,12 @@ TEST_F(FlashServicesTest, ACancelFinishesTheDeviceInTransferAndDropsTheRest) {
       platform::CurrentClock().schedule(100, [&] { dm->Cancel(); });
     }
   });
-  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
-                    Record(*net->findDevice("05C1A2000103"), "V.nxe")});
+  auto list =
+      List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
+            Record(*net->findDevice("05C1A2000103"), "V.nxe")});
   dm->DownloadImage(list, true);
-  EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 6", "log 1 VAV-101 3", "terminated 1 VAV-101", "state -1 VAV-101 6"}));
+  EXPECT_EQ(lines_,
+            QStringList({"state 1 VAV-101 6", "log 1 VAV-101 3", "terminated 1 VAV-101", "state -1 VAV-101 6"}));
   EXPECT_EQ(dm->Devices()->Count(), 1);
   EXPECT_EQ(net->findDevice("05C1A2000101")->firmwareRevision, "2.10");
   EXPECT_EQ(net->findDevice("05C1A2000102")->firmwareRevision, "2.01");
@@ -246,11 +261,12 @@ TEST_F(FlashServicesTest, RestoreWritesTheSavedConfigurationBack) {
   auto cm = FNServicesGlobal::FNServices()->ConfigManager();
   Listen(*cm);
   net->editDevice("05C1A2000101")->configProperties[0].value = QByteArray::fromHex("01F4");
-  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
-                    Record(*net->findDevice("05C1A2000103"), "V.nxe")});
+  auto list =
+      List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
+            Record(*net->findDevice("05C1A2000103"), "V.nxe")});
   dm->SaveConfiguration(list, list->Count());
   net->editDevice("05C1A2000101")->configProperties[0].value = QByteArray::fromHex("0190");  // as an image resets it
-  QFile::remove(flashsvc::SnapshotPath("05C1A2000103"));                                 // never saved
+  QFile::remove(flashsvc::SnapshotPath("05C1A2000103"));                                     // never saved
   cm->RestoreConfiguration(list, list->Count());
   EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 11", "log 1 VAV-101 7", "state 2 VAV-102 11", "log 0 VAV-102 7",
                                  "state 3 VAV-103 11", "log 0 VAV-103 7", "state -1 VAV-103 11"}));
@@ -283,7 +299,8 @@ TEST_F(FlashServicesTest, DirectoryAndDownloadDevices) {
   EXPECT_TRUE(fs_->CreateDownloadDevice("HO.img", "99F3A75205030420", true, false, "3"));
   EXPECT_EQ(fs_->CreateDownloadDevice("Missing.nxe", "99F3A75202030410", false, false, ""), nullptr);
   flashtest::Write(images_, "Lone.nxe", flashtest::Nxe("99F3A75202030410", "PVC-100", "VAV", "2.10", 1000));
-  EXPECT_EQ(fs_->CreateDownloadDevice("Lone.nxe", "99F3A75202030410", false, false, ""), nullptr) << "an incomplete set";
+  EXPECT_EQ(fs_->CreateDownloadDevice("Lone.nxe", "99F3A75202030410", false, false, ""), nullptr)
+      << "an incomplete set";
   auto r = Record(*net->findDevice("05C1A2000101"), "V.nxe");
   net->editDevice("05C1A2000101")->location[0] = "Floor 3";
   EXPECT_EQ(r->Location(0), "Floor 3") << "the location the network knows";
@@ -296,7 +313,8 @@ TEST_F(FlashServicesTest, AListenerThatRaisesLeavesNothingHeld) {
   auto net = UseNetwork({Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102")});
   auto dm = Manager();
   auto cm = FNServicesGlobal::FNServices()->ConfigManager();
-  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe")});
+  auto list =
+      List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe")});
   const QString nid = "05C1A2000101";
   struct Case {
     const char* what;
@@ -331,7 +349,8 @@ TEST_F(FlashServicesTest, AListenerThatRaisesLeavesNothingHeld) {
     Listen(*dm);
     Listen(*cm);
     EXPECT_NO_THROW(c.call()) << c.what;
-    EXPECT_TRUE(lines_.contains(QString("log 1 VAV-102 %1").arg(c.step))) << c.what << ": " << lines_.join(", ").toStdString();
+    EXPECT_TRUE(lines_.contains(QString("log 1 VAV-102 %1").arg(c.step)))
+        << c.what << ": " << lines_.join(", ").toStdString();
     subs_.clear();
     if (c.step == 3) {  // back on the link for the restore
       clock_->RunFor(2 * net->findDevice(nid)->resetMs);

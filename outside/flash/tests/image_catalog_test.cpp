@@ -56,7 +56,9 @@ TEST(ImageFileCatalog, GroupsFilesIntoSetsAndSaysWhatIsMissingOrWrong) {
       {"B.img", 2, 3, ""},
       {"C.img", 3, 2, ""},
       {"D.nxe", 1, 1, "the interface file D.xif is missing"},
-      {"E.nxe", 1, 1, "do not belong together: E.xif is for program ID 99F3A75202030410, but E.nxe is for program ID 99F3A75202030411"},
+      {"E.nxe", 1, 1,
+       "do not belong together: E.xif is for program ID 99F3A75202030410, but E.nxe is for program ID "
+       "99F3A75202030411"},
       {"F.nxe", 1, 1, "one of its files is damaged: F.xif: the file is truncated"},
       {"G.img", 2, 3, "the Neuron image file G.nxe is missing"},
       {"H.nxe", 1, 1, ""},
@@ -66,7 +68,8 @@ TEST(ImageFileCatalog, GroupsFilesIntoSetsAndSaysWhatIsMissingOrWrong) {
     EXPECT_EQ(set->FilesKind(), e.filesKind) << e.file;
     EXPECT_EQ(set->ImageKind(), e.imageKind) << e.file;
     EXPECT_EQ(set->IsComplete(), QString(e.problem).isEmpty()) << e.file;
-    EXPECT_TRUE(set->SetProblem().contains(QLatin1String(e.problem))) << e.file << ": " << set->SetProblem().toStdString();
+    EXPECT_TRUE(set->SetProblem().contains(QLatin1String(e.problem)))
+        << e.file << ": " << set->SetProblem().toStdString();
     EXPECT_EQ(set->Folder(), f);
     EXPECT_EQ(set->FileName(), e.file);
   }

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 using flashsvc::ImageFile;
-using flashsvc::ImageFileKind;
 using flashsvc::ImageFileCatalog;
+using flashsvc::ImageFileKind;
 
 namespace {
 
@@ -28,7 +28,8 @@ QByteArray Resealed(QByteArray bytes) {
 
 TEST(ImageFile, WrittenFilesReadBackWithEveryField) {
   const QString folder = platform::testing::MakeTempFolder("img");
-  const ImageFile img = flashtest::Img("99F3A75205030420", "PVC-200H", "VAV", "1.20", 5000, "12.0", 20, "Bootloader Program", {3, 7}, 64);
+  const ImageFile img =
+      flashtest::Img("99F3A75205030420", "PVC-200H", "VAV", "1.20", 5000, "12.0", 20, "Bootloader Program", {3, 7}, 64);
   flashtest::Write(folder, "A.img", img);
   const ImageFile back = flashsvc::ReadImageFile(folder + "/A.img");
   EXPECT_EQ(back.kind, ImageFileKind::Img);
@@ -80,7 +81,13 @@ TEST(ImageFile, BadFilesAreRefusedWithTheFileNameAndWhatIsWrong) {
       {"empty", QByteArray(), "V.nxe", "the file is empty"},
       {"not an image", "hello\nworld\n", "V.nxe", "not an image file of the flash services"},
       {"truncated", good.left(good.size() / 2), "V.nxe", "truncated"},
-      {"changed byte", [&] { QByteArray b = good; b[30] = 'x'; return b; }(), "V.nxe", "damaged"},
+      {"changed byte",
+       [&] {
+         QByteArray b = good;
+         b[30] = 'x';
+         return b;
+       }(),
+       "V.nxe", "damaged"},
       {"wrong kind", good, "V.img", "holds a Neuron image (NXE), but its extension says a host image (IMG)"},
       {"unknown extension", good, "V.bin", "none of the image file extensions"},
       {"huge declared size", Resealed(hugeSize), "V.nxe", "\"image-size\" is 999999999"},
@@ -103,7 +110,8 @@ TEST(ImageFile, BadFilesAreRefusedWithTheFileNameAndWhatIsWrong) {
     }
   }
   // Every prefix of a good file is refused cleanly.
-  for (int n = 0; n < good.size(); n += 97) EXPECT_THROW(flashsvc::ParseImageFile(good.left(n), "V.nxe"), platform::Error);
+  for (int n = 0; n < good.size(); n += 97)
+    EXPECT_THROW(flashsvc::ParseImageFile(good.left(n), "V.nxe"), platform::Error);
 }
 
 TEST(ImageFile, MissingFileIsError53) {

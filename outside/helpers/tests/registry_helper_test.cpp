@@ -124,7 +124,8 @@ TEST_F(Helpers, DataFolders) {
   EXPECT_EQ(reg.DataFolder(0), qEnvironmentVariable("XDG_DATA_HOME") + "/palix");
   EXPECT_EQ(reg.SharedDataFolder("Holmak Shared\\Configs"), reg.DataFolder() + "/Holmak Shared/Configs");
   EXPECT_EQ(reg.SharedDataFolder("..\\..\\etc"), reg.DataFolder() + "/etc");
-  RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", "/srv/palix/");
+  RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder",
+                              "/srv/palix/");
   EXPECT_EQ(reg.DataFolder(0), "/srv/palix");
   platform::RegistryStore().DeleteValue(platform::Hive::HKLM, "SOFTWARE\\Holmak\\Palix", "DataFolder");
 }

@@ -127,7 +127,8 @@ TEST_F(JobStoreTest, NameThatIsNoPlainFileNameNeverBecomesAPath) {
   }
   EXPECT_FALSE(QFile::exists(outside));
   EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
-  for (const QString name : {"North Wing", "Bldg #4 (east)", "a.b", "Zürich"}) EXPECT_TRUE(IsPlainJobName(name)) << name.toStdString();
+  for (const QString name : {"North Wing", "Bldg #4 (east)", "a.b", "Zürich"})
+    EXPECT_TRUE(IsPlainJobName(name)) << name.toStdString();
 }
 
 TEST_F(JobStoreTest, DamagedFileIsReportedByNameAndLeftAsItWas) {
@@ -136,14 +137,19 @@ TEST_F(JobStoreTest, DamagedFileIsReportedByNameAndLeftAsItWas) {
     QByteArray bytes;
     const char* message;  // part of the error's description
   } cases[] = {
-      {"Truncated", R"({"format":"PalixAWB job","version":1,"header":{"JobName":"T"},"devices":[{"Neu)", "Truncated.awb: line 1, column"},
+      {"Truncated", R"({"format":"PalixAWB job","version":1,"header":{"JobName":"T"},"devices":[{"Neu)",
+       "Truncated.awb: line 1, column"},
       {"NotJson", "PK\x03\x04 zip bytes", "NotJson.awb: line 1"},
       {"Foreign", R"({"channel":{}, "devices":[]})", "Foreign.awb: format: not a balancing job file"},
-      {"Later", R"({"format":"PalixAWB job","version":2,"header":{}})", "Later.awb: version: written by a later version"},
-      {"WrongKind", R"({"format":"PalixAWB job","version":1,"header":{},"devices":[{"NeuronID":"A","airBalance":{"outlets":[{},{"MaxDP":12}]}}]})",
+      {"Later", R"({"format":"PalixAWB job","version":2,"header":{}})",
+       "Later.awb: version: written by a later version"},
+      {"WrongKind",
+       R"({"format":"PalixAWB job","version":1,"header":{},"devices":[{"NeuronID":"A","airBalance":{"outlets":[{},{"MaxDP":12}]}}]})",
        "WrongKind.awb: devices[0].airBalance.outlets[1].MaxDP: expected a text"},
-      {"OutOfRange", R"({"format":"PalixAWB job","version":1,"header":{"SIAirflowUnits":7}})", "OutOfRange.awb: header.SIAirflowUnits: expected a whole number from -1 to 2"},
-      {"Twice", R"({"format":"PalixAWB job","version":1,"header":{},"devices":[{"NeuronID":"A"},{"NeuronID":"A"}]})", "Twice.awb: devices[1].NeuronID: the device A is listed twice"},
+      {"OutOfRange", R"({"format":"PalixAWB job","version":1,"header":{"SIAirflowUnits":7}})",
+       "OutOfRange.awb: header.SIAirflowUnits: expected a whole number from -1 to 2"},
+      {"Twice", R"({"format":"PalixAWB job","version":1,"header":{},"devices":[{"NeuronID":"A"},{"NeuronID":"A"}]})",
+       "Twice.awb: devices[1].NeuronID: the device A is listed twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,8 +217,7 @@ TEST(JobModel, ListsCountFromOneAndRefuseOtherPositions) {
   EXPECT_EQ(outlets.Item(5)->Index(), 5);
   outlets.setCount(2);
   EXPECT_EQ(outlets.Count(), 2);
-  for (int bad : {0, 3})
-    EXPECT_THROW(outlets.Item(bad), platform::Error);
+  for (int bad : {0, 3}) EXPECT_THROW(outlets.Item(bad), platform::Error);
   EXPECT_THROW(outlets.setCount(-1), platform::Error);
   WaterData water;
   water.setValveCount(300);

@@ -29,22 +29,14 @@ TEST(UnitsHelper, ConvertsEveryCategoryBothWays) {
     const char* display;
     const char* label;
   } cases[] = {
-      {true, 0, 0, "254", "100", "in."},
-      {true, 0, 1, "0.630901964", "10", "gpm"},
-      {true, 0, 2, "29.8898", "10", "ft. H2O"},
-      {true, 0, 3, "0.9290304", "10", "sq. ft."},
-      {true, 0, 4, "5.08", "1000", "fpm"},
-      {true, 0, 5, "471.947443", "1000", "cfm"},
-      {true, 0, 6, "498.164", "2", "in. w.g."},
-      {false, 0, 0, "12.5", "12.5", "cm"},
-      {false, 0, 1, "0.5", "0.5", "L/s"},
-      {false, 0, 2, "30", "30", "kPa"},
-      {false, 0, 3, "1.25", "1.25", "m2"},
-      {false, 0, 4, "3", "3", "m/s"},
-      {false, 0, 5, "1234.6", "1234.6", "L/s"},
-      {false, 1, 5, "1234.56", "1.23456", "m3/s"},
-      {false, 2, 5, "205", "12.3", "m3/min"},
-      {false, 0, 6, "125", "125", "Pa"},
+      {true, 0, 0, "254", "100", "in."},        {true, 0, 1, "0.630901964", "10", "gpm"},
+      {true, 0, 2, "29.8898", "10", "ft. H2O"}, {true, 0, 3, "0.9290304", "10", "sq. ft."},
+      {true, 0, 4, "5.08", "1000", "fpm"},      {true, 0, 5, "471.947443", "1000", "cfm"},
+      {true, 0, 6, "498.164", "2", "in. w.g."}, {false, 0, 0, "12.5", "12.5", "cm"},
+      {false, 0, 1, "0.5", "0.5", "L/s"},       {false, 0, 2, "30", "30", "kPa"},
+      {false, 0, 3, "1.25", "1.25", "m2"},      {false, 0, 4, "3", "3", "m/s"},
+      {false, 0, 5, "1234.6", "1234.6", "L/s"}, {false, 1, 5, "1234.56", "1.23456", "m3/s"},
+      {false, 2, 5, "205", "12.3", "m3/min"},   {false, 0, 6, "125", "125", "Pa"},
   };
   UnitsHelper units;
   for (const Case& c : cases) {
@@ -59,7 +51,8 @@ TEST(UnitsHelper, ConvertsEveryCategoryBothWays) {
 TEST(UnitsHelper, TextThatIsNoNumberGivesNoValue) {
   UnitsHelper units;
   auto job = JobIn(true);
-  for (const char* text : {"", "   ", "---", "abc", "12 cfm"}) EXPECT_EQ(units.ConvertValue(job, 5, text, true), "") << text;
+  for (const char* text : {"", "   ", "---", "abc", "12 cfm"})
+    EXPECT_EQ(units.ConvertValue(job, 5, text, true), "") << text;
   EXPECT_EQ(units.ConvertValue(job, 5, "2,119", true), "1000.05663172");  // grouped display text
   EXPECT_EQ(units.ConvertValue(job, 5, " 0 ", false), "0");
   // The job's units are read at every call.

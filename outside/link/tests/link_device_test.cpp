@@ -103,7 +103,8 @@ TEST_F(LinkDeviceTest, ConfigurationPropertiesAreWrittenOnCommitAndVariablesAtOn
   EXPECT_EQ(cps->Item(0)->Value(), QByteArray::fromHex("0190"));
 
   cps->Item(0)->setValue(QByteArray::fromHex("01F4"));
-  EXPECT_EQ(net_->findDevice("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("0190")) << "not before Commit";
+  EXPECT_EQ(net_->findDevice("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("0190"))
+      << "not before Commit";
   cps->Commit();
   EXPECT_EQ(net_->findDevice("05C1A2000101")->configProperties[0].value, QByteArray::fromHex("01F4"));
 
@@ -138,10 +139,12 @@ TEST_F(LinkDeviceTest, TheLinksListsCountFromZeroAndRaiseNineOutOfRange) {
   EXPECT_EQ(devices->Item(1)->NeuronID(), "05C1A2000102");
   EXPECT_EQ(interfaces->Item(0)->Name(), "LON1");
 
-  const std::vector<std::function<void()>> outOfRange = {
-      [&] { properties->Item(properties->Count()); }, [&] { properties->Item(-1); },
-      [&] { variables->Item(variables->Count()); },   [&] { devices->Item(devices->Count()); },
-      [&] { interfaces->Item(-1); },                  [&] { interfaces->Item(interfaces->Count()); }};
+  const std::vector<std::function<void()>> outOfRange = {[&] { properties->Item(properties->Count()); },
+                                                         [&] { properties->Item(-1); },
+                                                         [&] { variables->Item(variables->Count()); },
+                                                         [&] { devices->Item(devices->Count()); },
+                                                         [&] { interfaces->Item(-1); },
+                                                         [&] { interfaces->Item(interfaces->Count()); }};
   for (std::size_t i = 0; i < outOfRange.size(); ++i) {
     try {
       outOfRange[i]();

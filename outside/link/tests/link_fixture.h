@@ -15,26 +15,32 @@ namespace linktest {
 
 // A device of the maker's Neuron-only model; fields of extra replace or add.
 inline QJsonObject Device(const QString& neuronId, const QString& name, QJsonObject extra = {}) {
-  QJsonObject d{{"neuronId", neuronId},
-                {"programId", "99F3A75202030410"},
-                {"name", name},
-                {"model", "PVC-100"},
-                {"firmwareRevision", "2.01"},
-                {"configProperties",
-                 QJsonArray{QJsonObject{{"name", "nciMaxFlow"}, {"scope", 0}, {"type", 51}, {"value", "0190"}, {"default", "0190"}},
-                            QJsonObject{{"name", "nciMinFlow"}, {"scope", 0}, {"type", 54}, {"value", "0064"}, {"default", "0064"}},
-                            QJsonObject{{"name", "nciFlowOffset"}, {"scope", 4}, {"type", 30}, {"value", "0000"}},
-                            QJsonObject{{"name", "nciSerial"}, {"scope", 6}, {"type", 9}, {"value", "00000001"}, {"writable", false}}}},
-                {"networkVariables",
-                 QJsonArray{QJsonObject{{"name", "nvoBoxFlow"}, {"selfDoc", "@1|52;Box flow"}, {"value", "0100"}},
-                            QJsonObject{{"name", "nviAirOverride"}, {"selfDoc", "@1|16;Air override"}, {"value", "0000000000"}, {"writable", true}}}}};
+  QJsonObject d{
+      {"neuronId", neuronId},
+      {"programId", "99F3A75202030410"},
+      {"name", name},
+      {"model", "PVC-100"},
+      {"firmwareRevision", "2.01"},
+      {"configProperties",
+       QJsonArray{
+           QJsonObject{{"name", "nciMaxFlow"}, {"scope", 0}, {"type", 51}, {"value", "0190"}, {"default", "0190"}},
+           QJsonObject{{"name", "nciMinFlow"}, {"scope", 0}, {"type", 54}, {"value", "0064"}, {"default", "0064"}},
+           QJsonObject{{"name", "nciFlowOffset"}, {"scope", 4}, {"type", 30}, {"value", "0000"}},
+           QJsonObject{{"name", "nciSerial"}, {"scope", 6}, {"type", 9}, {"value", "00000001"}, {"writable", false}}}},
+      {"networkVariables",
+       QJsonArray{QJsonObject{{"name", "nvoBoxFlow"}, {"selfDoc", "@1|52;Box flow"}, {"value", "0100"}},
+                  QJsonObject{{"name", "nviAirOverride"},
+                              {"selfDoc", "@1|16;Air override"},
+                              {"value", "0000000000"},
+                              {"writable", true}}}}};
   for (auto it = extra.begin(); it != extra.end(); ++it) d[it.key()] = it.value();
   return d;
 }
 
 // A device of the maker's host model (a host processor, hardware model 12, host code 3).
 inline QJsonObject HostDevice(const QString& neuronId, const QString& name, QJsonObject extra = {}) {
-  QJsonObject host{{"hardwareModel", 12}, {"revisionA", "1.10"}, {"revisionB", "1.02"}, {"locked", false}, {"hostCode", 3}};
+  QJsonObject host{
+      {"hardwareModel", 12}, {"revisionA", "1.10"}, {"revisionB", "1.02"}, {"locked", false}, {"hostCode", 3}};
   if (extra.contains("host")) {
     const QJsonObject h = extra.take("host").toObject();
     for (auto it = h.begin(); it != h.end(); ++it) host[it.key()] = it.value();
@@ -57,8 +63,11 @@ inline QJsonArray DefaultInterfaces() {
 inline std::shared_ptr<lonsim::Network> UseNetwork(const QJsonArray& devices, const QJsonObject& faults = {},
                                                    const QString& channelType = "FT-10",
                                                    const QJsonArray& interfaces = DefaultInterfaces()) {
-  QJsonObject doc{{"format", 1}, {"channel", QJsonObject{{"type", channelType}}}, {"interfaces", interfaces},
-                  {"devices", devices}, {"faults", faults}};
+  QJsonObject doc{{"format", 1},
+                  {"channel", QJsonObject{{"type", channelType}}},
+                  {"interfaces", interfaces},
+                  {"devices", devices},
+                  {"faults", faults}};
   auto network = lonsim::Network::FromBytes(QJsonDocument(doc).toJson(), "test network");
   lonsim::Network::SetCurrent(network);
   return network;

@@ -33,12 +33,13 @@ struct Recorder {
     };
     subs.push_back(l->DeviceAddedToLink.subscribe(
         [note](const QString& nid, const QString&, const QString&, const QString&) { note("added " + nid); }));
-    subs.push_back(l->OnDeviceModified.subscribe(
-        [note](const QString& nid, const QString&, const QString& did, const QString&) { note("modified " + nid + " " + did); }));
+    subs.push_back(l->OnDeviceModified.subscribe([note](const QString& nid, const QString&, const QString& did,
+                                                        const QString&) { note("modified " + nid + " " + did); }));
     subs.push_back(l->DeviceRemovedFromLink.subscribe(
         [note](const QString& nid, const QString&, const QString&, const QString&) { note("removed " + nid); }));
     subs.push_back(l->LinkDiscovered.subscribe([note](bool) { note("discovered"); }));
-    subs.push_back(l->LinkStatus.subscribe([note](long level, const QString& s) { note(QString("status %1 %2").arg(level).arg(s)); }));
+    subs.push_back(l->LinkStatus.subscribe(
+        [note](long level, const QString& s) { note(QString("status %1 %2").arg(level).arg(s)); }));
     subs.push_back(l->AppExitRequired.subscribe(
         [note](long, const QString&, long reason) { note(QString("exit %1").arg(reason)); }));
   }
@@ -49,10 +50,8 @@ class LinkManagerTest : public linktest::LinkTest {};
 }  // namespace
 
 TEST_F(LinkManagerTest, DiscoveryAnnouncesAnsweringApplicationDevicesOnTheMessageLoopPacedByTheChannel) {
-  auto net = UseNetwork({Device("05C1A2000101", "VAV-101"),
-                         Device("05C1A2000102", "VAV-102", {{"answers", false}}),
-                         Device("05C1A2000103", "Router", {{"kind", 2}}),
-                         Device("05C1A2000104", "VAV-104"),
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102", {{"answers", false}}),
+                         Device("05C1A2000103", "Router", {{"kind", 2}}), Device("05C1A2000104", "VAV-104"),
                          Device("05C1A2000105", "VAV-105", {{"onLink", false}, {"mode", 3}})});
   auto link = OpenLink();
   Recorder rec;
@@ -100,11 +99,12 @@ TEST_F(LinkManagerTest, TheBalancingToolSeesTheSameLinkAndMayStopOrReleaseItFrom
   EXPECT_TRUE(ready);
 
   QStringList seen;
-  auto sub = link->DeviceAddedToLink.subscribe([&](const QString& nid, const QString&, const QString& did, const QString&) {
-    seen << nid;
-    EXPECT_TRUE(LinkServicesApp::Global().LinkManager()->DeviceByID(did));
-    if (seen.size() == 2) LinkServicesApp::Global().LinkManager()->StopDiscovery();
-  });
+  auto sub =
+      link->DeviceAddedToLink.subscribe([&](const QString& nid, const QString&, const QString& did, const QString&) {
+        seen << nid;
+        EXPECT_TRUE(LinkServicesApp::Global().LinkManager()->DeviceByID(did));
+        if (seen.size() == 2) LinkServicesApp::Global().LinkManager()->StopDiscovery();
+      });
   int discovered = 0;
   auto sub2 = link->LinkDiscovered.subscribe([&](bool) { ++discovered; });
   bool started = false;
@@ -156,9 +156,11 @@ TEST_F(LinkManagerTest, AnInterfaceThatCannotBeUsedLeavesTheLinkNotReadyAndAsksT
 }
 
 TEST_F(LinkManagerTest, ServiceFailuresOfTheDescriptionRaiseTheirNumberAndDescription) {
-  for (const char* op : {"LinkManager.Open", "LinkManager.IsReady", "LinkManager.FindServers", "LinkManager.StartDiscovery"}) {
+  for (const char* op :
+       {"LinkManager.Open", "LinkManager.IsReady", "LinkManager.FindServers", "LinkManager.StartDiscovery"}) {
     UseNetwork({Device("05C1A2000101", "VAV-101")},
-               QJsonObject{{"failures", QJsonObject{{op, QJsonObject{{"number", 4711}, {"description", "Link broken"}}}}}});
+               QJsonObject{
+                   {"failures", QJsonObject{{op, QJsonObject{{"number", 4711}, {"description", "Link broken"}}}}}});
     auto link = LinkServicesApp::Global().LinkManager();
     try {
       link->Open(0);
@@ -181,7 +183,8 @@ TEST_F(LinkManagerTest, ServiceFailuresOfTheDescriptionRaiseTheirNumberAndDescri
 }
 
 TEST_F(LinkManagerTest, ADiscoveryThatNeverEndsOrBreaksOff) {
-  UseNetwork({Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102")}, QJsonObject{{"discoveryNeverEnds", true}});
+  UseNetwork({Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102")},
+             QJsonObject{{"discoveryNeverEnds", true}});
   auto link = OpenLink();
   Recorder rec;
   rec.attach(link);
@@ -203,11 +206,12 @@ TEST_F(LinkManagerTest, ADiscoveryThatNeverEndsOrBreaksOff) {
 }
 
 TEST_F(LinkManagerTest, RemovingAndAddingAreConfirmedLaterOnTheMessageLoop) {
-  auto net = UseNetwork({Device("05C1A2000101", "VAV-101"),
-                         Device("05C1A2000102", "VAV-102", {{"faults", QJsonObject{{"refusesRemove", true}}}}),
-                         Device("05C1A2000103", "VAV-103",
-                                {{"faults", QJsonObject{{"stopsAnswering", QJsonObject{{"step", "RemoveDevice"}, {"when", "before"}}}}}}),
-                         Device("05C1A2000104", "VAV-104", {{"faults", QJsonObject{{"refusesAdd", true}}}})});
+  auto net = UseNetwork(
+      {Device("05C1A2000101", "VAV-101"),
+       Device("05C1A2000102", "VAV-102", {{"faults", QJsonObject{{"refusesRemove", true}}}}),
+       Device("05C1A2000103", "VAV-103",
+              {{"faults", QJsonObject{{"stopsAnswering", QJsonObject{{"step", "RemoveDevice"}, {"when", "before"}}}}}}),
+       Device("05C1A2000104", "VAV-104", {{"faults", QJsonObject{{"refusesAdd", true}}}})});
   auto link = OpenLink();
   Recorder rec;
   rec.attach(link);
@@ -284,7 +288,8 @@ TEST_F(LinkManagerTest, ServerSearch) {
     events << QString("found %1").arg(permanent);
     connect = false;
   });
-  auto s2 = link->Listener()->WaitForServerInstall.subscribe([&](bool wait) { events << QString("install %1").arg(wait); });
+  auto s2 =
+      link->Listener()->WaitForServerInstall.subscribe([&](bool wait) { events << QString("install %1").arg(wait); });
   link->FindServers(false);
   EXPECT_TRUE(events.isEmpty());
   clock_->RunFor(100);
@@ -363,8 +368,8 @@ TEST_F(LinkManagerTest, RemovingAndAddingCheckTheProgramIdAndDeviceIdGiven) {
 }
 
 TEST_F(LinkManagerTest, DiscoverySeesTheDevicesOfTheDomainInUse) {
-  UseNetwork({Device("05C1A2000101", "VAV-101", {{"domain", "1A"}}), Device("05C1A2000102", "VAV-102", {{"domain", ""}}),
-              Device("05C1A2000103", "VAV-103")});
+  UseNetwork({Device("05C1A2000101", "VAV-101", {{"domain", "1A"}}),
+              Device("05C1A2000102", "VAV-102", {{"domain", ""}}), Device("05C1A2000103", "VAV-103")});
   struct Case {
     const char* domain;
     QStringList seen;
@@ -392,20 +397,22 @@ TEST_F(LinkManagerTest, DiscoverySeesTheDevicesOfTheDomainInUse) {
 // -1 two seconds into the host transfer, and a device that stopped answering
 // comes back.
 TEST_F(LinkManagerTest, TimedFaultsOfTheDescription) {
-  auto net = UseNetwork(
-      {Device("05C1A2000101", "VAV-101",
-              {{"faults", QJsonObject{{"stopsAnswering", QJsonObject{{"step", "HostDownload"}, {"when", "before"},
-                                                                     {"recoversAfterSeconds", 30}}}}}})},
-      QJsonObject{{"serverLost", QJsonObject{{"fromStep", "NeuronDownload"}}},
-                  {"linkStatus", QJsonObject{{"fromStep", "HostDownload"}, {"afterSeconds", 2}, {"level", -1},
-                                             {"text", "Link lost"}}}});
+  auto net =
+      UseNetwork({Device("05C1A2000101", "VAV-101",
+                         {{"faults", QJsonObject{{"stopsAnswering", QJsonObject{{"step", "HostDownload"},
+                                                                                {"when", "before"},
+                                                                                {"recoversAfterSeconds", 30}}}}}})},
+                 QJsonObject{{"serverLost", QJsonObject{{"fromStep", "NeuronDownload"}}},
+                             {"linkStatus", QJsonObject{{"fromStep", "HostDownload"},
+                                                        {"afterSeconds", 2},
+                                                        {"level", -1},
+                                                        {"text", "Link lost"}}}});
   LonTalkSettings().setNetworkInterface("PIPE");
   auto link = OpenLink();
   auto support = link->Listener()->SupportServerConnection.subscribe([](bool& yes) { yes = true; });
   QStringList statuses;
-  auto status = link->Listener()->LinkStatus.subscribe([&](long level, const QString& text) {
-    statuses << QString("%1 %2").arg(level).arg(text);
-  });
+  auto status = link->Listener()->LinkStatus.subscribe(
+      [&](long level, const QString& text) { statuses << QString("%1 %2").arg(level).arg(text); });
   long mode = -1;
   link->FindServers(false);
   link->ServerMode(mode);

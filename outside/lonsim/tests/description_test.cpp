@@ -100,19 +100,33 @@ TEST(Description, WrongKindsOfValuesAreNamedByTheirPath) {
     QByteArray bytes;
     const char* message;
   } cases[] = {
-      {Replace(R"("neuronId": "0A0000000002")", R"("neuronId": 12)"), "site.json: devices[1].neuronId: expected a text, found a number"},
-      {Replace(R"("neuronId": "0A0000000002")", R"("neuronId": "0A00")"), "site.json: devices[1].neuronId: expected 12 hexadecimal digits, found \"0A00\""},
-      {Replace(R"("neuronId": "0A0000000003")", R"("neuronId": "0A0000000001")"), "site.json: devices[2].neuronId: 0A0000000001 is used by another device as well"},
-      {Replace(R"("deviceId": "00000002")", R"("deviceId": "2")"), "site.json: devices[1].deviceId: expected 8 characters, found \"2\""},
-      {Replace(R"("answers": false)", R"("answers": false, "mode": 5)"), "site.json: devices[2].mode: expected 2, 3, 4, 6 or 15, found 5"},
-      {Replace(R"("answers": false)", R"("answers": "no")"), "site.json: devices[2].answers: expected true or false, found a text"},
-      {Replace(R"("value": "0032")", R"("value": "0G32")"), "site.json: devices[0].configProperties[0].value: expected hexadecimal bytes (two digits a byte), found \"0G32\""},
-      {Replace(R"("nominalFlow": 500)", R"("nominalFlow": 50.5)"), "site.json: devices[1].vav.nominalFlow: expected a whole number, found 50.5"},
-      {Replace(R"("hostCode": 3)", R"("hostCode": 70000)"), "site.json: devices[1].host.hostCode: 70000 is out of range (0 to 65535)"},
-      {Replace(R"("answers": false)", R"("faults": {"stopsAnswering": {"step": "Dance"}})"), "site.json: devices[2].faults.stopsAnswering.step: \"Dance\" is not a download step"},
-      {Replace(R"({"type": "FT-10"})", R"({"type": "Carrier pigeon"})"), "site.json: channel.type: \"Carrier pigeon\" is not a known channel type; give its bitRate"},
-      {Replace(R"("interfaces": [ {"name": "LON1", "localNeuronId": "0A00000000FF"} ],)", ""), "site.json: interfaces: missing"},
-      {Replace(R"("devices": [)", R"("devices": {"x": [)").replace("]\n}", "]}\n}"), "site.json: devices: expected an array, found an object"},
+      {Replace(R"("neuronId": "0A0000000002")", R"("neuronId": 12)"),
+       "site.json: devices[1].neuronId: expected a text, found a number"},
+      {Replace(R"("neuronId": "0A0000000002")", R"("neuronId": "0A00")"),
+       "site.json: devices[1].neuronId: expected 12 hexadecimal digits, found \"0A00\""},
+      {Replace(R"("neuronId": "0A0000000003")", R"("neuronId": "0A0000000001")"),
+       "site.json: devices[2].neuronId: 0A0000000001 is used by another device as well"},
+      {Replace(R"("deviceId": "00000002")", R"("deviceId": "2")"),
+       "site.json: devices[1].deviceId: expected 8 characters, found \"2\""},
+      {Replace(R"("answers": false)", R"("answers": false, "mode": 5)"),
+       "site.json: devices[2].mode: expected 2, 3, 4, 6 or 15, found 5"},
+      {Replace(R"("answers": false)", R"("answers": "no")"),
+       "site.json: devices[2].answers: expected true or false, found a text"},
+      {Replace(R"("value": "0032")", R"("value": "0G32")"),
+       "site.json: devices[0].configProperties[0].value: expected hexadecimal bytes (two digits a byte), found "
+       "\"0G32\""},
+      {Replace(R"("nominalFlow": 500)", R"("nominalFlow": 50.5)"),
+       "site.json: devices[1].vav.nominalFlow: expected a whole number, found 50.5"},
+      {Replace(R"("hostCode": 3)", R"("hostCode": 70000)"),
+       "site.json: devices[1].host.hostCode: 70000 is out of range (0 to 65535)"},
+      {Replace(R"("answers": false)", R"("faults": {"stopsAnswering": {"step": "Dance"}})"),
+       "site.json: devices[2].faults.stopsAnswering.step: \"Dance\" is not a download step"},
+      {Replace(R"({"type": "FT-10"})", R"({"type": "Carrier pigeon"})"),
+       "site.json: channel.type: \"Carrier pigeon\" is not a known channel type; give its bitRate"},
+      {Replace(R"("interfaces": [ {"name": "LON1", "localNeuronId": "0A00000000FF"} ],)", ""),
+       "site.json: interfaces: missing"},
+      {Replace(R"("devices": [)", R"("devices": {"x": [)").replace("]\n}", "]}\n}"),
+       "site.json: devices: expected an array, found an object"},
   };
   for (const Case& c : cases) EXPECT_TRUE(LoadError(c.bytes).startsWith(c.message)) << LoadError(c.bytes).toStdString();
 }
@@ -230,7 +244,8 @@ TEST(Description, WrittenDescriptionLoadsBackTheSame) {
   auto again = Network::FromBytes(json);
   EXPECT_EQ(QJsonDocument(again->toJson()).toJson(), json);
   ASSERT_EQ(again->devices().size(), 3);
-  EXPECT_EQ(again->findDevice(fixture::kBox)->configProperties.size(), net->findDevice(fixture::kBox)->configProperties.size());
+  EXPECT_EQ(again->findDevice(fixture::kBox)->configProperties.size(),
+            net->findDevice(fixture::kBox)->configProperties.size());
   EXPECT_EQ(again->findDevice(fixture::kBox)->host->revisionA, "1.10");
 }
 

@@ -15,7 +15,8 @@ inline const char* kSilent = "0A0000000003";
 
 inline QByteArray TinyDescription(const QByteArray& channel = R"({"type": "FT-10"})") {
   return QByteArray(R"({
-  "channel": )") + channel + R"(,
+  "channel": )") +
+         channel + R"(,
   "interfaces": [ {"name": "LON1", "localNeuronId": "0A00000000FF"} ],
   "devices": [
     {"neuronId": "0A0000000001", "programId": "8000010A12030401", "deviceId": "00000001", "name": "Plain",

@@ -132,8 +132,10 @@ TEST(Network, PointsAreReadAndWrittenWithTheDevicesRules) {
   EXPECT_EQ(net->readNetworkVariable(kPlain, 1), QByteArray::fromHex("1234"));
   net->writeNetworkVariable(kPlain, 0, QByteArray::fromHex("05"));
   EXPECT_EQ(net->readNetworkVariable(kPlain, 0), QByteArray::fromHex("05"));
-  EXPECT_EQ(ErrorOf([&] { net->writeNetworkVariable(kPlain, 1, QByteArray::fromHex("0000")); }), err::Refused);  // output
-  EXPECT_EQ(ErrorOf([&] { net->writeNetworkVariable(kPlain, 0, QByteArray::fromHex("0000")); }), err::Refused);  // length
+  EXPECT_EQ(ErrorOf([&] { net->writeNetworkVariable(kPlain, 1, QByteArray::fromHex("0000")); }),
+            err::Refused);  // output
+  EXPECT_EQ(ErrorOf([&] { net->writeNetworkVariable(kPlain, 0, QByteArray::fromHex("0000")); }),
+            err::Refused);  // length
   EXPECT_EQ(ErrorOf([&] { net->readNetworkVariable(kPlain, 9); }), err::BadIndex);
   EXPECT_EQ(ErrorOf([&] { net->readNetworkVariable(kSilent, 0); }), err::BadIndex);
   EXPECT_EQ(ErrorOf([&] { net->modeState(kSilent); }), err::NoAnswer);
@@ -160,7 +162,7 @@ TEST(Network, NeuronDownloadWithSaveRemoveAddAndRestore) {
   EXPECT_EQ(d->image.size, 3000);
   EXPECT_EQ(d->image.checksum, Network::Checksum(image));
   EXPECT_EQ(d->mode, 2);
-  clock->RunFor(d->resetMs);  // it restarts before it answers again
+  clock->RunFor(d->resetMs);                                                // it restarts before it answers again
   EXPECT_EQ(d->configProperties[gain].value, QByteArray::fromHex("07D0"));  // the image's default
 
   EXPECT_EQ(ErrorOf([&] { net->addToLink(kBox, "99F3A75205030420"); }), err::Refused) << "the old program ID";
@@ -279,17 +281,16 @@ TEST(Network, ADeviceTakesOnlyTheImageItReceivedWhole) {
     const char* what;
     QList<int> order;  // the blocks sent, in order
   } cases[] = {
-      {"every block in order", {0, 1, 2, 3, 4, 5, 6, 7}},
-      {"a block dropped", {0, 1, 2, 4, 5, 6, 7}},
-      {"a block sent twice", {0, 1, 2, 2, 3, 4, 5, 6, 7}},
-      {"two blocks swapped", {0, 1, 3, 2, 4, 5, 6, 7}},
+      {"every block in order", {0, 1, 2, 3, 4, 5, 6, 7}},          {"a block dropped", {0, 1, 2, 4, 5, 6, 7}},
+      {"a block sent twice", {0, 1, 2, 2, 3, 4, 5, 6, 7}},         {"two blocks swapped", {0, 1, 3, 2, 4, 5, 6, 7}},
       {"the first block over and over", {0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     const bool whole = c.order == QList<int>({0, 1, 2, 3, 4, 5, 6, 7});
     auto net = fixture::Tiny();
     auto neuron = Neuron(*net, kBox, "new.nxe", "99F3A75205030421", "3.20", image);
-    EXPECT_EQ(SendImage(*neuron, image, Network::kBlockBytes, c.order), whole ? Result::Ok : Result::BadImage) << c.what;
+    EXPECT_EQ(SendImage(*neuron, image, Network::kBlockBytes, c.order), whole ? Result::Ok : Result::BadImage)
+        << c.what;
     const Device* d = net->findDevice(kBox);
     EXPECT_EQ(d->image.checksum == Network::Checksum(image), whole) << c.what;
     EXPECT_EQ(d->mode, whole ? 2 : 3) << c.what << ": applicationless unless whole";
@@ -370,12 +371,13 @@ TEST(Network, RefusalsByDeviceState) {
 
 TEST(Network, TimedFaultsStartAndEndDuringARun) {
   platform::ScopedVirtualClock clock;
-  auto net = Network::FromBytes(fixture::TinyDescription()
-                                    .replace(R"("name": "Plain",)",
-                                             R"("name": "Plain", "faults": {"stopsAnswering":
+  auto net =
+      Network::FromBytes(fixture::TinyDescription()
+                             .replace(R"("name": "Plain",)",
+                                      R"("name": "Plain", "faults": {"stopsAnswering":
                                                 {"when": "after", "step": "NeuronDownload", "afterSeconds": 5,
                                                  "recoversAfterSeconds": 10}},)")
-                                    .replace(R"("devices": [)", R"("faults": {"serverLost": {"fromStep": "NeuronDownload",
+                             .replace(R"("devices": [)", R"("faults": {"serverLost": {"fromStep": "NeuronDownload",
                                                 "afterSeconds": 1, "recoversAfterSeconds": 60}}, "devices": [)"));
   clock->RunFor(60000);
   EXPECT_TRUE(net->queryStatus(kPlain)) << "nothing before the step";

@@ -37,13 +37,13 @@ TEST(VavBox, AirflowFollowsSetpointsAndOverrides) {
     double hood;
     double damper;
   } steps[] = {
-      {"0000000000", 100, 100, 135, 22.5},   // normal: the box holds its minimum (no demand)
-      {"0700000000", 400, 400, 465, 77.5},   // drive to maximum
-      {"0600000000", 100, 100, 135, 22.5},   // drive to minimum
-      {"0500000000", 100, 0, 0, 0},          // closed
-      {"0400000000", 100, 523, 600, 100},    // open
-      {"0327100000", 100, 250, 300, 50},     // 50 %
-      {"0000000000", 100, 100, 135, 22.5},   // released
+      {"0000000000", 100, 100, 135, 22.5},  // normal: the box holds its minimum (no demand)
+      {"0700000000", 400, 400, 465, 77.5},  // drive to maximum
+      {"0600000000", 100, 100, 135, 22.5},  // drive to minimum
+      {"0500000000", 100, 0, 0, 0},         // closed
+      {"0400000000", 100, 523, 600, 100},   // open
+      {"0327100000", 100, 250, 300, 50},    // 50 %
+      {"0000000000", 100, 100, 135, 22.5},  // released
   };
   for (const Step& s : steps) {
     box.air(s.command);
