@@ -27,6 +27,7 @@ namespace jobs {
   QString Name##_;
 
 // The text properties of each part, in one place for the classes and the file format.
+// clang-format off
 #define PALIX_JOB_HEADER_TEXTS(X) \
   X(JobName)                      \
   X(Address1) X(Address2) X(City) X(State) X(ZipCode) X(ProjectNumber) X(Description) X(Technician) X(JobDate)
@@ -43,6 +44,7 @@ namespace jobs {
       X(ECMTens) X(FlowGain) X(FlowOffset) X(MaxDesignTotal) X(MinDesignTotal) X(MinSensorCalibrated)             \
           X(MinHoodCalibrated)
 #define PALIX_WATER_VALVE_TEXTS(X) X(Location) X(Size) X(Setting) X(DesignFlow) X(Pressure) X(ActualFlow)
+// clang-format on
 
 class JobDeviceList;
 
