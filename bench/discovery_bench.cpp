@@ -2,6 +2,7 @@
 // it takes per device, and how it grows with the number of devices.
 //
 //   build/test/bench/palix_bench --benchmark_filter=Discovery
+#include "bench/bench_env.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/link/link_manager.h"
 #include "outside/lonsim/network.h"
@@ -73,14 +74,7 @@ BENCHMARK(Discovery)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv) {
   QTemporaryDir home;
-  qputenv("PALIX_REGISTRY_FILE", home.filePath("registry.json").toUtf8());
-  qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-  qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-  qputenv("PALIX_RUNTIME_DIR", home.filePath("run").toUtf8());
+  bench::UseTemporaryHome(home);
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "platform/event.h"
 #include "platform/keyed_collection.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -122,6 +123,9 @@ class CFDStateMgr {
   std::shared_ptr<linksvc::LinkDeviceSet> linkDeviceList(QString* localNeuronID = nullptr);
   void switchDiscoveryTimer(bool on);
   bool discoveryTimerOn();
+  // Whether the image catalogue has program information for the program ID;
+  // asked once per program ID in a discovery (the catalogue reads the image
+  // folder for every question).
   bool hasProgramInfo(const QString& sProgramID);
   void addingDeviceStatus(const QString& name);
 
@@ -135,7 +139,8 @@ class CFDStateMgr {
   std::shared_ptr<DeviceIds> codeRequesting_;
   std::shared_ptr<DeviceIds> announced_;
   std::shared_ptr<DeviceIds> listed_;
-  qint64 lastActivity_ = 0;  // seconds since the epoch; 0 at creation
+  qint64 lastActivity_ = 0;           // seconds since the epoch; 0 at creation
+  QHash<QString, bool> programInfo_;  // hasProgramInfo's answers in this discovery
   int exitReason_ = -1;
   std::shared_ptr<linksvc::LinkManagerListener> m_oLinkManagerListener;
   std::vector<platform::Subscription> listenerEvents_;

@@ -56,9 +56,12 @@ bool CFDStateMgr::discoveryTimerOn() {
 }
 
 bool CFDStateMgr::hasProgramInfo(const QString& sProgramID) {
+  if (auto known = programInfo_.constFind(sProgramID); known != programInfo_.cend()) return *known;
   auto fs = FSServicesGlobal::FSServices();
   auto catalog = fs ? fs->ImageFileCatalog() : nullptr;
-  return catalog && catalog->ProgramIdInfo(sProgramID);
+  const bool has = catalog && catalog->ProgramIdInfo(sProgramID);
+  programInfo_.insert(sProgramID, has);
+  return has;
 }
 
 void CFDStateMgr::addingDeviceStatus(const QString& name) { raiseLinkStatus(fdw::Res(3453) + name + fdw::Res(3102)); }
@@ -74,11 +77,15 @@ std::shared_ptr<LinkDeviceSet> CFDStateMgr::linkDeviceList(QString* localNeuronI
 void CFDStateMgr::DiscoverLink(bool& bServerFound, int& iMode) {
   try {
     ResetDeviceCollections();
+    programInfo_.clear();
     discoveredCount_ = 0;
     lastActivity_ = platform::NowSeconds();
     switchDiscoveryTimer(false);
-    hostQuery_ = std::make_shared<CFDDownloadStateMgr>();
-    hostQuery_->QueryHostDevices();
+    // The query pumps messages for seconds; a call made meanwhile may drop
+    // or replace the member, so the query is held here until it returns.
+    const auto query = std::make_shared<CFDDownloadStateMgr>();
+    hostQuery_ = query;
+    query->QueryHostDevices();
     auto link = CurrentLinkManager();
     if (!link) platform::Raise(platform::err::ObjectNotSet);
     bool bStarted = false;
@@ -150,7 +157,8 @@ void CFDStateMgr::m_oLinkManagerListener_LinkDiscovered(bool /*bPassiveModeRequi
       long kind = 0;
       device->DeviceKind(kind);
       if (kind != wanted) continue;
-      if (listed_) listed_->Add(device->DeviceID(), device->NeuronID());
+      // A device a modification event has listed already is kept as it is.
+      if (listed_ && !listed_->Contains(device->NeuronID())) listed_->Add(device->DeviceID(), device->NeuronID());
     }
   } catch (const std::exception&) {
     // The next tick of the discovery timer ends the program.
@@ -235,6 +243,10 @@ void CFDStateMgr::m_oLinkManagerListener_OnDeviceModified(const QString& sNeuron
       lastActivity_ = platform::NowSeconds();
     }
     try {
+      // In discovery a device that requests code or has a host processor is
+      // not listed, as when the link's list is read: the completeness test
+      // counts it among the ineligible devices instead.
+      if (discovering && !IsDeviceEligible(device)) return;
       if (listed_ && !listed_->Contains(sNeuronID)) listed_->Add(sDeviceID, sNeuronID);
     } catch (const std::exception&) {
     }
@@ -243,12 +255,16 @@ void CFDStateMgr::m_oLinkManagerListener_OnDeviceModified(const QString& sNeuron
 }
 
 bool CFDStateMgr::CheckDiscoveryComplete() {
-  // Once the program has been asked to end, this tick goes no further.
+  // Once the program has been asked to end, this tick goes no further, and
+  // no later tick asks again: the timer stops before the request, whether or
+  // not a listener ends the program.
   if (m_eProgramState == FDProgramState::Error) {
+    switchDiscoveryTimer(false);
     StateChange(FDProgramState::ShuttingDown, fdw::Res(3314));
     return false;
   }
   if (platform::NowSeconds() - lastActivity_ > QuietLimitSeconds) {
+    switchDiscoveryTimer(false);
     StateChange(FDProgramState::DiscoveryTimeout, QString());
     StateChange(FDProgramState::ShuttingDown, fdw::Res(3314));
     return false;

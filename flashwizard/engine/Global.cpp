@@ -12,6 +12,10 @@ using linksvc::LinkDevice;
 
 namespace Global {
 
+namespace {
+constexpr qsizetype NeuronIdBytes = 6;
+}  // namespace
+
 DeviceMode ModeCodeOf(int iNodeState, int iSubMode) {
   switch (iNodeState) {
     case 2: return DeviceMode::Unconfigured;
@@ -62,7 +66,9 @@ bool QueryDeviceStatus(const std::shared_ptr<LinkDevice>& oLinkDevice) {
   } catch (const std::exception&) {
     ok = false;
   }
-  if (!ok) return false;
+  // Only a Neuron ID of six bytes can be addressed; any other length is a
+  // device that cannot be reached, not an error of the message.
+  if (!ok || neuronId.size() != NeuronIdBytes) return false;
 
   // Building the message may fail; that reaches the caller.
   std::shared_ptr<ExplicitMessage> message = oLinkDevice->ExplicitMessage();

@@ -291,9 +291,8 @@ void CFDWizardStateMgr::AddWizardStatusLine(const QString& sMsg) {
   if (m_eWizardState != FDWizardState::Discover && m_eWizardState != FDWizardState::Exit) return;
   auto frm = wizard::WizardWindow();
   if (!frm || frm->unloaded()) return;
-  QListWidget* list = frm->lstS1StatusList;
+  // The line shows with the window's next paint, not by a paint of its own.
+  wizard::StatusList* list = frm->lstS1StatusList;
   list->addItem(sMsg);
   list->setCurrentRow(list->count() - 1);
-  list->currentItem()->setSelected(false);
-  list->repaint();
 }

@@ -11,6 +11,7 @@
 // frmWizard_navbar.cpp (the buttons and their clicks), frmWizard_timers.cpp
 // (the start and discovery timers), wizard_layout.h (the pages' common parts).
 #include "flashwizard/engine/fd_wizard.h"
+#include "flashwizard/wizard/status_list.h"
 #include "flashwizard/wizard/wizard_program.h"
 #include "flashwizard/wizard/wizard_types.h"
 #include "platform/clock.h"
@@ -57,7 +58,7 @@ class frmWizard : public QDialog, public IFDWizard {
   // --- Controls (named as the design names them) -------------------------------
   QPushButton* button(WizardCmd index) const { return buttons_.at(index); }
   std::array<QFrame*, StepCount> fraStep{};
-  QListWidget* lstS1StatusList = nullptr;
+  wizard::StatusList* lstS1StatusList = nullptr;
   QListWidget* lblS5StatusList = nullptr;
   QLabel* lblS5DwnldSeqStatus = nullptr;
   QProgressBar* pbarS5DwnldSeqStatus = nullptr;

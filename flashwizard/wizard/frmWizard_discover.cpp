@@ -4,7 +4,6 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QListWidget>
 #include <QVBoxLayout>
 
 using wizard::layout::label;
@@ -22,7 +21,7 @@ void frmWizard::buildDiscoverPage() {
   auto* status = label("Status:", p);
   name(status, "lblS1Status");
   b->addWidget(status);
-  lstS1StatusList = new QListWidget(p);
+  lstS1StatusList = new wizard::StatusList(p);
   name(lstS1StatusList, "lstS1StatusList", "Status");
   b->addWidget(lstS1StatusList, 1);
 }

@@ -28,7 +28,9 @@ void EngineTest::UseImageFolder() {
   ImageFileCatalog().setImageFolder(folder);
 }
 
-void EngineTest::TearDown() {
+void EngineTest::TearDown() { StopEngine(); }
+
+void EngineTest::StopEngine() {
   try {
     if (auto fs = FSServicesGlobal::FSServices()) fs->StopLinkServices();
     FNServicesGlobal::Term();
@@ -40,6 +42,9 @@ void EngineTest::TearDown() {
   MMain::SetWizardParts({});
   subs.clear();
   stateMgr.reset();
+  wizard.reset();
+  wizardStateMgr.reset();
+  network.reset();
   lonsim::Network::SetCurrent(nullptr);
 }
 

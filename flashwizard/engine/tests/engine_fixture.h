@@ -53,6 +53,12 @@ class EngineTest : public ::testing::Test {
     settings.setNetworkInterface("LON1");
     settings.setDomainID("");
     UseImageFolder();
+    StartEngine();
+  }
+  void TearDown() override;
+
+  // A state manager and a wizard, as a start of the program makes them.
+  void StartEngine() {
     stateMgr = std::make_shared<CFDStateMgr>();
     wizard = std::make_shared<FakeWizard>();
     wizardStateMgr = std::make_shared<FakeWizardStateMgr>();
@@ -69,7 +75,19 @@ class EngineTest : public ::testing::Test {
       terminations << QString("%1: %2").arg(bError ? "error" : "no error", sMsg);
     }));
   }
-  void TearDown() override;
+  // Ends the services and the state manager, and forgets the current network,
+  // as the end of the program does.
+  void StopEngine();
+  // The next run of the program: what this one wrote to a network file is
+  // what the next one reads.
+  void Restart() {
+    StopEngine();
+    ticks = completions = 0;
+    lines.clear();
+    lineTimes.clear();
+    terminations.clear();
+    StartEngine();
+  }
 
   // An image folder with one set, for the program ID of Vav() devices: the
   // catalogue knows that program and no other.

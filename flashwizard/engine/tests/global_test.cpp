@@ -82,12 +82,15 @@ TEST_F(GlobalTest, QueryStatusAsTheDeviceSeesIt) {
   EXPECT_FALSE(sent[1].answered);
 }
 
-TEST_F(GlobalTest, ANeuronIDThatIsNotHexadecimalSendsNothing) {
+TEST_F(GlobalTest, ANeuronIDThatIsNotSixBytesOfHexadecimalSendsNothing) {
   UseNetwork(Description(Vav("0A0000000004", "D0000004", "On")));
   network->useInterface("LON1");
   network->clearTrace();
-  // An empty Neuron ID converts to nothing either: the device is not communicating.
-  for (const QString& bad : {QString(), QString("0A000000000G"), QString("0A000-000004"), QString("0a00000000zz")}) {
+  // An empty Neuron ID converts to nothing either, and an even number of
+  // digits other than twelve cannot be addressed: the device is not
+  // communicating, and nothing raises.
+  for (const QString& bad : {QString(), QString("0A000000000G"), QString("0A000-000004"), QString("0a00000000zz"),
+                             QString("0A00000004"), QString("0A000000000004"), QString("0A")}) {
     EXPECT_FALSE(Global::QueryDeviceStatus(Device(bad))) << bad.toStdString();
     EXPECT_EQ(Global::GetDeviceModeState(0, Device(bad), true), Mode(1)) << bad.toStdString();
   }

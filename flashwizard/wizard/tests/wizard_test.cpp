@@ -7,6 +7,7 @@
 #include "platform/app.h"
 
 #include <QComboBox>
+#include <QScrollBar>
 #include <QTest>
 
 using flashsvc::FSServicesGlobal;
@@ -61,6 +62,11 @@ TEST_F(WizardTest, DiscoversTheDemoNetworkAndReportsEachStepAndTheDeviceCount) {
                            "No server found.", "Discovering on domain ZL...", "Link discovery complete."})
     EXPECT_TRUE(lines.contains(line)) << line << "\n" << lines.join("\n").toStdString();
   EXPECT_EQ(lines.last(), QString::number(DemoDeviceCount) + " devices found.") << lines.join("\n").toStdString();
+  // The last line is the current one, shown and not marked.
+  auto* list = window->lstS1StatusList;
+  EXPECT_EQ(list->currentRow(), list->count() - 1);
+  EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
+  EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->item(list->count() - 1)->index())));
   // The order of the steps.
   EXPECT_LT(lines.indexOf("Link services started."), lines.indexOf("Searching for servers..."));
   EXPECT_LT(lines.indexOf("No server found."), lines.indexOf("Discovering on domain ZL..."));
@@ -339,6 +345,37 @@ TEST_F(WizardTest, StatusLinesAppearOnlyOnTheDiscoveryPageAndAtTheExit) {
   const int lines = window->lstS1StatusList->count();
   wizardStateMgr->AddWizardStatusLine("on the image page");
   EXPECT_EQ(window->lstS1StatusList->count(), lines);
+}
+
+TEST_F(WizardTest, ALongStatusListShowsItsLastLine) {
+  StartAndEnable();
+  ASSERT_TRUE(Discover());
+  auto* list = window->lstS1StatusList;
+  list->setFocus();
+  for (int i = 1; i <= 300; ++i) wizardStateMgr->AddWizardStatusLine(QString("Adding device VAV-%1...").arg(i));
+  clock->RunFor(100);
+  EXPECT_EQ(LastStatusLine(), "Adding device VAV-300...");
+  EXPECT_EQ(list->currentRow(), list->count() - 1);
+  EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
+  const QRect last = list->visualRect(list->item(list->count() - 1)->index());
+  EXPECT_TRUE(list->viewport()->rect().contains(last));
+  EXPECT_EQ(list->indexAt(last.center()).row(), list->count() - 1);
+  EXPECT_FALSE(list->viewport()->rect().intersects(list->visualRect(list->item(0)->index())));
+  // The keys move through the lines; a click marks one.
+  QTest::keyClick(list, Qt::Key_Home);
+  EXPECT_EQ(list->currentRow(), 0);
+  EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->item(0)->index())));
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentRow(), 1);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->item(2)->index()).center());
+  EXPECT_EQ(list->currentRow(), 2);
+  EXPECT_EQ(list->selectionModel()->selectedIndexes().size(), 1);
+  QTest::keyClick(list, Qt::Key_End);
+  platform::DoEvents();
+  EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+  EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+  const QString folder = qEnvironmentVariable("PALIX_SCREENSHOT_DIR");
+  if (!folder.isEmpty()) window->grab().save(folder + "/page1-long-list.png");
 }
 
 TEST_F(WizardTest, TheEnginesTerminationRequestShowsItsReason) {

@@ -1,0 +1,56 @@
+#pragma once
+// The list of status lines that discovery and the exit write: a list box of
+// one-line rows, read like a list widget (count, item(row)->text(), clear).
+// Every row has the height of one line of text, so adding a line costs the
+// same however many lines are there already: the view never lays all rows
+// out again, and paints only the rows in sight.
+#include <QAbstractItemView>
+#include <QStandardItem>
+
+class QStandardItemModel;
+
+namespace wizard {
+
+class StatusList : public QAbstractItemView {
+  Q_OBJECT
+
+ public:
+  explicit StatusList(QWidget* parent = nullptr);
+
+  int count() const;
+  // The line at row (0 first); nullptr outside the list.
+  QStandardItem* item(int row) const;
+  // Adds the line at the end.
+  void addItem(const QString& text);
+  void clear();
+  int currentRow() const;
+  // Makes the row the current one and shows it, without marking it.
+  void setCurrentRow(int row);
+
+  // --- QAbstractItemView ---------------------------------------------------------
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  QModelIndex indexAt(const QPoint& point) const override;
+
+ protected:
+  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+  int horizontalOffset() const override;
+  int verticalOffset() const override;
+  bool isIndexHidden(const QModelIndex& index) const override;
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) override;
+  QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+  void updateGeometries() override;
+  void paintEvent(QPaintEvent* event) override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  int rowHeight() const;
+  int rowsInSight() const;
+
+  QStandardItemModel* model_;
+  int widest_ = 0;             // the widest line's width
+  mutable int rowHeight_ = 0;  // 0 until measured
+};
+
+}  // namespace wizard
