@@ -7,10 +7,14 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
+#include <QObject>
+#include <QVariant>
 
 namespace platform {
 
 namespace {
+
+constexpr const char* kContextProperty = "HelpContextID";
 
 QMutex& RequestsLock() {
   static QMutex lock;
@@ -53,6 +57,12 @@ QList<HelpRequest> HelpRequests() {
 void ClearHelpRequests() {
   QMutexLocker locker(&RequestsLock());
   Requests().clear();
+}
+
+int HelpContextID(const QObject* window) { return window ? window->property(kContextProperty).toInt() : 0; }
+
+void SetHelpContextID(QObject* window, int context) {
+  if (window) window->setProperty(kContextProperty, context);
 }
 
 }  // namespace platform

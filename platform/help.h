@@ -5,7 +5,14 @@
 #include <QList>
 #include <QString>
 
+class QObject;
+
 namespace platform {
+
+// The help context of a window, kept on the window itself (0 where none was
+// set, and for no window).
+int HelpContextID(const QObject* window);
+void SetHelpContextID(QObject* window, int context);
 
 struct HelpRequest {
   QString helpFile;  // full path as the caller built it

@@ -10,15 +10,9 @@
 
 namespace modHTMLHelp {
 
-namespace {
-constexpr const char* ContextProperty = "HelpContextID";
-}  // namespace
+int HelpContextID(const QWidget* frm) { return platform::HelpContextID(frm); }
 
-int HelpContextID(const QWidget* frm) { return frm ? frm->property(ContextProperty).toInt() : 0; }
-
-void SetHelpContextID(QWidget* frm, int context) {
-  if (frm) frm->setProperty(ContextProperty, context);
-}
+void SetHelpContextID(QWidget* frm, int context) { platform::SetHelpContextID(frm, context); }
 
 QString HelpFile() { return QDir(platform::ProgramFolder()).filePath(QString::fromLatin1(HelpFileName)); }
 

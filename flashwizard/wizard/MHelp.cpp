@@ -20,15 +20,12 @@ QString g_helpFile = QString::fromLatin1(HelpFileName);
 const platform::state::Registration kHelpFile(
     "PalixFDW help file", platform::state::Kind::Reset, [] { return g_helpFile != QLatin1String(HelpFileName); },
     [] { g_helpFile = QString::fromLatin1(HelpFileName); });
-constexpr const char* ContextProperty = "HelpContextID";
 
 [[noreturn]] void objectNotSet() { platform::Raise(platform::err::ObjectNotSet); }
 }  // namespace
 
-int HelpContextID(const QWidget* frm) { return frm ? frm->property(ContextProperty).toInt() : 0; }
-void SetHelpContextID(QWidget* frm, int context) {
-  if (frm) frm->setProperty(ContextProperty, context);
-}
+int HelpContextID(const QWidget* frm) { return platform::HelpContextID(frm); }
+void SetHelpContextID(QWidget* frm, int context) { platform::SetHelpContextID(frm, context); }
 
 QString HelpFile() { return g_helpFile; }
 
