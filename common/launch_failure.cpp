@@ -26,7 +26,7 @@ LaunchFailureTexts SuiteLauncherTexts(const QString& launcher) {
 }
 
 bool HandOverToMainMenu(const HandOverBox& box) {
-  const QString path = platform::ProgramPath(QString::fromLatin1(MainMenuProgram));
+  const QString path = platform::ProgramPath(QString::fromLatin1(kMainMenuProgram));
   try {
     platform::StartProgram(path);
     return true;

@@ -14,9 +14,9 @@
 namespace common {
 
 // The main menu's program file in the program folder.
-inline constexpr const char* MainMenuProgram = "Palix";
+inline constexpr const char* kMainMenuProgram = "Palix";
 // The title of every launch-failure box.
-inline constexpr const char* LaunchFailureTitle = "Error Launching Product";
+inline constexpr const char* kLaunchFailureTitle = "Error Launching Product";
 
 // The three parts of a launch-failure text: a sentence, the path of the
 // program that could not be started (indented by five spaces), and for any
@@ -40,7 +40,7 @@ LaunchFailureTexts SuiteLauncherTexts(const QString& launcher);
 // The box a tool shows when the main menu cannot be started.
 struct HandOverBox {
   LaunchFailureTexts texts;
-  QString title = QString::fromLatin1(LaunchFailureTitle);
+  QString title = QString::fromLatin1(kLaunchFailureTitle);
   int style = platform::mb::OKOnly;
 };
 

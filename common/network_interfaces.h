@@ -12,7 +12,7 @@
 namespace common {
 
 // The interface that is never offered (exact, case-sensitive name).
-inline constexpr const char* PipeInterface = lonsim::kPipeInterface;
+inline constexpr const char* kPipeInterface = lonsim::kPipeInterface;
 
 struct InterfaceOffer {
   QStringList names;

@@ -192,7 +192,7 @@ bool FPalixMain::LaunchTool(int row) {
   } catch (const platform::Error& e) {
     const QString text =
         common::LaunchFailureText(common::SuiteLauncherTexts(QStringLiteral("Main Menu")), e, m_sAppPath + file);
-    platform::MsgBox(text, platform::mb::OKOnly, QString::fromLatin1(common::LaunchFailureTitle), {}, 0, this);
+    platform::MsgBox(text, platform::mb::OKOnly, QString::fromLatin1(common::kLaunchFailureTitle), {}, 0, this);
     return false;
   }
 }

@@ -46,7 +46,7 @@ QString RestartProgramPath(const QStringList& elements, const QString& folder) {
   if (!folderInfo.isDir() || !folderInfo.isReadable() || !folderInfo.isExecutable()) {
     platform::Raise(platform::err::PathNotFound, QStringLiteral("Path not found: %1").arg(folder));
   }
-  const QString program = folder + '/' + QString::fromLatin1(ServiceToolProgram);
+  const QString program = folder + '/' + QString::fromLatin1(kServiceToolProgram);
   const QFileInfo programInfo(program);
   if (!programInfo.exists()) {
     platform::Raise(platform::err::FileNotFound, QStringLiteral("File not found: %1").arg(program));
@@ -68,7 +68,7 @@ void UseStrings() {
 int Main() {
   try {
     UseStrings();
-    const auto appWindow = common::RegisterApplicationWindow(QString::fromLatin1(AppWindowTitle), [](bool restore) {
+    const auto appWindow = common::RegisterApplicationWindow(QString::fromLatin1(kAppWindowTitle), [](bool restore) {
       if (g_frmMainMenu) g_frmMainMenu->BringToFront(restore);
     });
     // Every copy counts as a running copy, a restart as much as a menu: a
@@ -112,11 +112,11 @@ void RestartMode(const QStringList& elements) {
   // stopped for want of something to start it with.
   const QString program = RestartProgramPath(elements, settings.ServiceToolFolder());
 
-  platform::Sleep(RestartFirstWaitMs);
+  platform::Sleep(kRestartFirstWaitMs);
   auto notice = std::make_unique<frmRestart>();
   notice->Show();
   platform::DoEvents();
-  platform::Sleep(RestartSecondWaitMs);
+  platform::Sleep(kRestartSecondWaitMs);
 
   platform::StartProgram(program, {'/' + elements.at(1)});
   notice->close();

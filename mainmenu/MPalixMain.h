@@ -18,12 +18,12 @@ extern FPalixMain* g_frmMainMenu;
 // The program's name, for the test for a running copy.
 inline constexpr const char* ProgramName = "Palix";
 // The application window's title in the window directory.
-inline constexpr const char* AppWindowTitle = "PalixMain";
+inline constexpr const char* kAppWindowTitle = "PalixMain";
 // The full LonTalk service tool's executable.
-inline constexpr const char* ServiceToolProgram = "PalixPlexa5";
+inline constexpr const char* kServiceToolProgram = "PalixPlexa5";
 // Restart waits, in milliseconds.
-inline constexpr int RestartFirstWaitMs = 2000;
-inline constexpr int RestartSecondWaitMs = 15000;
+inline constexpr int kRestartFirstWaitMs = 2000;
+inline constexpr int kRestartSecondWaitMs = 15000;
 
 // Makes the menu's string table the one in use.
 void UseStrings();

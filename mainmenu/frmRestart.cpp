@@ -38,5 +38,5 @@ void frmRestart::Show() {
 void frmRestart::Form_Load() {
   // Every copy of the tool of this user, by its exact executable name; the
   // outcome (no such process) is not looked at.
-  platform::EndProcessesByName(QString::fromLatin1(MPalixMain::ServiceToolProgram));
+  platform::EndProcessesByName(QString::fromLatin1(MPalixMain::kServiceToolProgram));
 }

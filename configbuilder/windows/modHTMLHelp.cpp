@@ -14,7 +14,7 @@ int HelpContextID(const QWidget* frm) { return platform::HelpContextID(frm); }
 
 void SetHelpContextID(QWidget* frm, int context) { platform::SetHelpContextID(frm, context); }
 
-QString HelpFile() { return QDir(platform::ProgramFolder()).filePath(QString::fromLatin1(HelpFileName)); }
+QString HelpFile() { return QDir(platform::ProgramFolder()).filePath(QString::fromLatin1(kHelpFileName)); }
 
 void ShowFormHelp(QWidget* frm) {
   if (!frm) platform::Raise(platform::err::ObjectNotSet);

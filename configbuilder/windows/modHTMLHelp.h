@@ -7,7 +7,7 @@ class QWidget;
 
 namespace modHTMLHelp {
 
-inline constexpr const char* HelpFileName = "PalixCB.chm";
+inline constexpr const char* kHelpFileName = "PalixCB.chm";
 
 // The help context of a window (kept on the window as "HelpContextID"; 0
 // where none was set).

@@ -64,7 +64,7 @@ bool QueryText(RegistryHelper& helper, const QString& name, QString& value) {
 }  // namespace
 
 cRegistryCB::cRegistryCB()
-    : appKeyPath_(QStringLiteral("Software\\Holmak\\") + QLatin1String(modMain::AppTitle)),
+    : appKeyPath_(QStringLiteral("Software\\Holmak\\") + QLatin1String(modMain::kAppTitle)),
       versionKeyName_(platform::Format(modMain::CurrentVersion.major, QStringLiteral("0")) + '.' +
                       platform::Format(modMain::CurrentVersion.minor, QStringLiteral("00"))) {}
 

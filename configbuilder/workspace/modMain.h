@@ -15,7 +15,7 @@ class cRegistryCB;
 namespace modMain {
 
 // The program's title, also its settings key and the window title it runs under.
-inline constexpr const char* AppTitle = "Palix Configuration Builder";
+inline constexpr const char* kAppTitle = "Palix Configuration Builder";
 
 // The program's version (this release is 1.1).
 struct AppVersion {

@@ -44,7 +44,7 @@ common::StartupRules Rules() {
   rules.firstCopyNotFound = common::FirstCopyNotFound::Ignore;
   rules.openAnotherCopy = [] {
     return platform::MsgBox(LoadResText(120), platform::mb::YesNo + platform::mb::Question,
-                            QString::fromLatin1(AppTitle)) == platform::mr::Yes;
+                            QString::fromLatin1(kAppTitle)) == platform::mr::Yes;
   };
   return rules;
 }

@@ -39,7 +39,7 @@ bool CFDDownloadStateMgr::showsProgress() const {
 }
 
 void CFDDownloadStateMgr::QueryHostDevices() {
-  if (showsProgress()) queryProgressRange(QueryProgressUnits);
+  if (showsProgress()) queryProgressRange(kQueryProgressUnits);
   hostDevices_ = std::make_shared<HostDevices>();
 
   std::shared_ptr<LinkChannel> channel;
@@ -63,11 +63,11 @@ void CFDDownloadStateMgr::QueryHostDevices() {
     link->ServerMode(serverMode);
     host->Setup(imageSet_, imgInfo_, serverMode == 0, channel, link, true, CFDStateMgr::DiscoveryProcessorType());
 
-    for (int elapsed = 0; elapsed < QueryWaitMs;) {
+    for (int elapsed = 0; elapsed < kQueryWaitMs;) {
       platform::DoEvents();
-      platform::Sleep(QueryTickMs);
-      elapsed += QueryTickMs;
-      if (showsProgress()) queryProgressValue(elapsed / QueryTickMs);
+      platform::Sleep(kQueryTickMs);
+      elapsed += kQueryTickMs;
+      if (showsProgress()) queryProgressValue(elapsed / kQueryTickMs);
       if (programState() == FDProgramState::Terminating) break;
     }
     hostDevices_ = host->HostDevices();

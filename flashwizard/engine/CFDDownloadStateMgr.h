@@ -31,9 +31,9 @@ class CFDDownloadStateMgr {
   bool IsHostDevice(const QString& sDeviceID) const;
 
   // Ticks of the query's wait and the progress they are shown with during a download.
-  static constexpr int QueryWaitMs = 9000;
-  static constexpr int QueryTickMs = 62;
-  static constexpr int QueryProgressUnits = 138;
+  static constexpr int kQueryWaitMs = 9000;
+  static constexpr int kQueryTickMs = 62;
+  static constexpr int kQueryProgressUnits = 138;
 
  protected:
   // The download run's image set and IMG information; nothing in the

@@ -22,10 +22,10 @@ using linksvc::LinkDeviceSet;
 
 namespace {
 
-constexpr int DiscoveryTickMs = 3000;
+constexpr int kDiscoveryTickMs = 3000;
 constexpr qint64 QuietLimitSeconds = 240;
-constexpr int LinkStateTakingBack = 7;
-constexpr int UnlistedHostDeviceWaitMs = 250;
+constexpr int kLinkStateTakingBack = 7;
+constexpr int kUnlistedHostDeviceWaitMs = 250;
 
 }  // namespace
 
@@ -165,7 +165,7 @@ void CFDStateMgr::m_oLinkManagerListener_LinkDiscovered(bool /*bPassiveModeRequi
     SetProgramState(FDProgramState::Error);
   }
   if (auto wizard = MMain::FDWizard()) {
-    wizard->tmrDiscoveryComplete().setInterval(DiscoveryTickMs);
+    wizard->tmrDiscoveryComplete().setInterval(kDiscoveryTickMs);
     wizard->tmrDiscoveryComplete().setEnabled(true);
   }
 }
@@ -207,7 +207,7 @@ void CFDStateMgr::m_oLinkManagerListener_OnDeviceModified(const QString& sNeuron
       } catch (const std::exception&) {
         return;
       }
-      if (linkState != LinkStateTakingBack) return;
+      if (linkState != kLinkStateTakingBack) return;
       if (timerWasOn) switchDiscoveryTimer(false);
       if (listed_ && listed_->Contains(sNeuronID)) return;
     }
@@ -288,7 +288,7 @@ bool CFDStateMgr::CheckDiscoveryComplete() {
       QString name = entry->Name();
       if (!hasProgramInfo(entry->ProgramID())) name = FlashCommon::FormatNeuronID(entry->NeuronID());
       addingDeviceStatus(name);
-      platform::Sleep(UnlistedHostDeviceWaitMs);
+      platform::Sleep(kUnlistedHostDeviceWaitMs);
     }
   }
   switchDiscoveryTimer(false);

@@ -10,7 +10,7 @@ namespace FlashCommon {
 
 short ProgramIDDeviceClass(const QString& sProgramID) {
   const QString manufacturer = sProgramID.mid(1, 5);
-  if (manufacturer == QLatin1String(MakerManufacturerCode)) {
+  if (manufacturer == QLatin1String(kMakerManufacturerCode)) {
     const QString deviceClass = sProgramID.mid(6, 4);
     if (deviceClass == QLatin1String("5202")) return 2;
     if (deviceClass == QLatin1String("5205")) return 3;

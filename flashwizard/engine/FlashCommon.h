@@ -10,7 +10,7 @@
 namespace FlashCommon {
 
 // The maker's own LonMark manufacturer code: characters 2-6 of its program IDs.
-inline constexpr const char* MakerManufacturerCode = lonsim::kMakerManufacturerId;
+inline constexpr const char* kMakerManufacturerCode = lonsim::kMakerManufacturerId;
 
 // 2 or 3 for the maker's device classes "5202" and "5205", 1 for a program ID of
 // manufacturer "00001", else 0. Never fails.

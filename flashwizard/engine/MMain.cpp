@@ -60,7 +60,7 @@ void bringWizardToFront(bool restore) {
 // restoring it, and fails when there is none.
 common::StartupRules Rules() {
   common::StartupRules rules;
-  rules.programName = QString::fromLatin1(AppTitle);
+  rules.programName = QString::fromLatin1(kAppTitle);
   rules.passesSwitch = common::switches::FirstTokenCarriesSwitch;
   rules.handOver.texts = common::SuiteLauncherTexts(QStringLiteral("application launcher"));
   rules.restoreFirstCopy = common::Restore::No;
@@ -85,7 +85,7 @@ void StartWizard() {
     common::StartupRules rules = Rules();
     rules.firstCopyTitle = fdw::Res(101);
     if (!common::SingleInstance(rules)) return;
-    appWindow = common::RegisterApplicationWindow(QString::fromLatin1(AppTitle), bringWizardToFront);
+    appWindow = common::RegisterApplicationWindow(QString::fromLatin1(kAppTitle), bringWizardToFront);
 
     g_stateMgr = std::make_shared<CFDStateMgr>();
     if (!g_parts.createWizardStateMgr || !g_parts.createWizard) platform::Raise(platform::err::ObjectRequired);

@@ -47,7 +47,7 @@ std::unique_ptr<NIErrorDialog> CreateNIErrorDialog();
 // --- Pieces of the above, for the program's own use and its tests ---------
 
 // The program's title in the window directory, which the main menu looks for.
-inline constexpr const char* AppTitle = "PalixFDW";
+inline constexpr const char* kAppTitle = "PalixFDW";
 
 // Installs long-lived objects without StartWizard (tests of the objects
 // that reach one another through the accessors); empty pointers clear. The

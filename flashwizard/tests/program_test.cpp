@@ -38,7 +38,7 @@ TEST(PalixFDWProgram, WithoutItsSwitchStartsTheMainMenuByItsFullPath) {
 
 TEST(PalixFDWProgram, ASecondCopyBringsTheFirstForwardWithoutRestoringItAndEnds) {
   // This test process plays the first copy.
-  ASSERT_FALSE(platform::PrevInstance(MMain::AppTitle));
+  ASSERT_FALSE(platform::PrevInstance(MMain::kAppTitle));
   QStringList fronts;
   platform::WindowRegistration first("Palix Flash Download Wizard", "ThunderRT6FormDC",
                                      [&](bool restore) { fronts << (restore ? "restore" : "front"); });

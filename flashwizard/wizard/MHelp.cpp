@@ -16,10 +16,10 @@ using flashsvc::FSServicesGlobal;
 namespace MHelp {
 
 namespace {
-QString g_helpFile = QString::fromLatin1(HelpFileName);
+QString g_helpFile = QString::fromLatin1(kHelpFileName);
 const platform::state::Registration kHelpFile(
-    "PalixFDW help file", platform::state::Kind::Reset, [] { return g_helpFile != QLatin1String(HelpFileName); },
-    [] { g_helpFile = QString::fromLatin1(HelpFileName); });
+    "PalixFDW help file", platform::state::Kind::Reset, [] { return g_helpFile != QLatin1String(kHelpFileName); },
+    [] { g_helpFile = QString::fromLatin1(kHelpFileName); });
 
 [[noreturn]] void objectNotSet() { platform::Raise(platform::err::ObjectNotSet); }
 }  // namespace
@@ -36,7 +36,7 @@ void SetHelpFilePath() {
   if (!services) objectNotSet();
   auto folders = services->FolderProvider();
   if (!folders) objectNotSet();
-  g_helpFile = folders->HelpFolder() + fdw::Res(3120) + QString::fromLatin1(HelpFileName);
+  g_helpFile = folders->HelpFolder() + fdw::Res(3120) + QString::fromLatin1(kHelpFileName);
 }
 
 int WizardHelpContext(FDWizardState wizardState, int step3Frame) {

@@ -10,7 +10,7 @@ class QWidget;
 
 namespace MHelp {
 
-inline constexpr const char* HelpFileName = "PalixPlexa5.chm";
+inline constexpr const char* kHelpFileName = "PalixPlexa5.chm";
 
 // The help context of a window (kept on the window as "HelpContextID").
 int HelpContextID(const QWidget* frm);

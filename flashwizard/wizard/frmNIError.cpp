@@ -24,7 +24,7 @@ using helpers::RegistryHelper;
 using linksvc::LinkManager;
 
 namespace {
-constexpr const char* DriversKey = helpers::kDriversKey;
+constexpr const char* kDriversKey = helpers::kDriversKey;
 }  // namespace
 
 frmNIError::frmNIError(QWidget* owner) : QDialog(owner) {
@@ -94,7 +94,7 @@ void frmNIError::FillInterfacesFromRegistry() {
   RegistryHelper registry;
   long disposition = 0;
   long error = 0;
-  registry.CreateKey(QString::fromLatin1(DriversKey), RegistryHelper::HKEY_LOCAL_MACHINE, 0, RegistryHelper::KEY_ALL,
+  registry.CreateKey(QString::fromLatin1(kDriversKey), RegistryHelper::HKEY_LOCAL_MACHINE, 0, RegistryHelper::KEY_ALL,
                      disposition, error);
   long done = 0;
   for (long i = 0;; ++i) {

@@ -35,10 +35,10 @@ class frmWizard::Button : public FDWizardButton {
 
 namespace {
 
-constexpr int PageWidth = 640;
-constexpr int PageHeight = 430;
-constexpr int OutOfSight = -10000;
-constexpr int F1Key = 112;
+constexpr int kPageWidth = 640;
+constexpr int kPageHeight = 430;
+constexpr int kOutOfSight = -10000;
+constexpr int kF1Key = 112;
 
 }  // namespace
 
@@ -56,14 +56,14 @@ frmWizard::frmWizard() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt:
   root->addWidget(pageArea_);
   root->addWidget(wizard::layout::line(this));
   root->addWidget(findChild<QWidget*>(QStringLiteral("picNav")));
-  setFixedSize(PageWidth, PageHeight + 56);
+  setFixedSize(kPageWidth, kPageHeight + 56);
   connectTimers();
   connectImagePage();
 
   // The window sees F1 before its controls.
   auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
   f1->setContext(Qt::WindowShortcut);
-  connect(f1, &QShortcut::activated, this, [this] { Form_KeyDown(F1Key); });
+  connect(f1, &QShortcut::activated, this, [this] { Form_KeyDown(kF1Key); });
 }
 
 frmWizard::~frmWizard() = default;
@@ -76,7 +76,7 @@ void frmWizard::keyPressEvent(QKeyEvent* event) {
 QFrame* frmWizard::newPage(int index) {
   auto* page = new QFrame(pageArea_);
   page->setObjectName(QStringLiteral("fraStep%1").arg(index));
-  page->setGeometry(0, 0, PageWidth, PageHeight);
+  page->setGeometry(0, 0, kPageWidth, kPageHeight);
   fraStep[index] = page;
   auto* outer = new QHBoxLayout(page);
   outer->setContentsMargins(14, 14, 14, 8);
@@ -98,7 +98,7 @@ QVBoxLayout* frmWizard::pageBody(QFrame* page) {
 
 void frmWizard::buildPages() {
   pageArea_ = new QWidget(this);
-  pageArea_->setFixedSize(PageWidth, PageHeight);
+  pageArea_->setFixedSize(kPageWidth, kPageHeight);
   buildIntroPage();
   buildDiscoverPage();
   buildImagePage();
@@ -153,7 +153,7 @@ void frmWizard::Form_Load() {
 }
 
 void frmWizard::placePage(int page, bool visible) {
-  fraStep[page]->move(visible ? 0 : OutOfSight, 0);
+  fraStep[page]->move(visible ? 0 : kOutOfSight, 0);
   fraStep[page]->setEnabled(visible);
 }
 
@@ -259,7 +259,7 @@ void frmWizard::GoToWizardState(FDWizardState& eNewState, FDWizardDirection& eDi
 }
 
 void frmWizard::Form_KeyDown(int keyCode) {
-  if (keyCode != F1Key) return;
+  if (keyCode != kF1Key) return;
   MHelp::SetWizardHelpContext();
   // The window's own F1 help: the help file at the window's context.
   MHelp::ShowFormHelp(this);

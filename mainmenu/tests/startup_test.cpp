@@ -146,7 +146,7 @@ TEST_F(MenuRestart, EndsTheToolWaitsAndStartsItAgainWithTheTextBetweenTheSlashes
     ScriptedBoxes boxes;  // none expected
     // Runs in the one message pass after the stop, while the notice shows.
     bool pumped = false;
-    clock->schedule(MPalixMain::RestartFirstWaitMs, [&] {
+    clock->schedule(MPalixMain::kRestartFirstWaitMs, [&] {
       pumped = true;
       EXPECT_EQ(clock->elapsedMs(), 2000);
       const auto notices = QApplication::topLevelWidgets();
@@ -158,7 +158,7 @@ TEST_F(MenuRestart, EndsTheToolWaitsAndStartsItAgainWithTheTextBetweenTheSlashes
       for (qint64 pid : standins::Running(folder_, "PalixPlexa5")) EXPECT_EQ(pid, running.processId());
     });
     bool latePump = false;
-    const platform::CallbackId late = clock->schedule(MPalixMain::RestartFirstWaitMs + 1, [&] { latePump = true; });
+    const platform::CallbackId late = clock->schedule(MPalixMain::kRestartFirstWaitMs + 1, [&] { latePump = true; });
 
     platform::SetCommandLine(QString::fromLatin1(c.argument));
     EXPECT_EQ(MPalixMain::Main(), 0);

@@ -8,9 +8,9 @@ namespace plugins::pcf {
 
 namespace {
 
-constexpr const char* ProductSignature = "Palix";
-constexpr const char* LongSignature = "Brind";
-constexpr const char* UsageAndChannel = "0304";
+constexpr const char* kProductSignature = "Palix";
+constexpr const char* kLongSignature = "Brind";
+constexpr const char* kUsageAndChannel = "0304";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -46,9 +46,9 @@ Header ParseHeader(const QByteArray& headerText, qint64 fileSize) {
   if (fileSize <= HeaderSize || headerText.size() < HeaderSize) return h;
   const QByteArray signature = headerText.left(5);
   QByteArray text = headerText.left(HeaderSize);
-  if (signature == ProductSignature) {
+  if (signature == kProductSignature) {
     h.version = 1;
-  } else if (signature == LongSignature) {
+  } else if (signature == kLongSignature) {
     if (fileSize <= LongHeaderSize || headerText.size() < LongHeaderSize) return h;
     h.version = 2;
     text = headerText.left(LongHeaderSize);
@@ -62,7 +62,7 @@ Header ParseHeader(const QByteArray& headerText, qint64 fileSize) {
   const QByteArray manufacturer(lonsim::kMakerManufacturerId);
   qsizetype at = text.indexOf('8' + manufacturer);
   if (at < 0) at = text.indexOf('9' + manufacturer);
-  if (at >= 0 && text.mid(at + 10, 4) == UsageAndChannel) {
+  if (at >= 0 && text.mid(at + 10, 4) == kUsageAndChannel) {
     h.progID = QString::fromLatin1(text.mid(at, 16));
   } else {
     h.version = 0;

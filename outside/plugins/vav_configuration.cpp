@@ -94,8 +94,8 @@ Configuration Configuration::Parse(const QByteArray& bytes, const Model& model, 
     if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
     const QString where = QStringLiteral("body line %1").arg(n + 1);
     if (!formSeen) {
-      if (line.trimmed() != QLatin1String(BodyForm))
-        Refuse(source, where + QStringLiteral(": the body is not in the form \"%1\"").arg(BodyForm));
+      if (line.trimmed() != QLatin1String(kBodyForm))
+        Refuse(source, where + QStringLiteral(": the body is not in the form \"%1\"").arg(kBodyForm));
       formSeen = true;
       continue;
     }
@@ -154,7 +154,7 @@ bool Configuration::setValue(const QString& name, const QString& text, QString* 
 }
 
 QByteArray Configuration::body() const {
-  QByteArray out = QByteArray(BodyForm) + '\n';
+  QByteArray out = QByteArray(kBodyForm) + '\n';
   for (const Line& l : lines_) out += (l.name + QLatin1Char('=') + l.text).toUtf8() + '\n';
   return out;
 }

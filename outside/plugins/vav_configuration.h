@@ -46,7 +46,7 @@ struct Model {
 
 class Configuration {
  public:
-  static constexpr const char* BodyForm = "PalixVAV 1";
+  static constexpr const char* kBodyForm = "PalixVAV 1";
   // Bodies above this size are refused.
   static constexpr qint64 MaxFileSize = 1 << 20;
 

@@ -112,7 +112,7 @@ std::shared_ptr<DevicePlugIn> CreateBuiltInPlugIn(const PlugInInfo& info) {
 
 QString WorkspaceClassOf(const QString& plugInId) {
   if (plugInId.compare(QLatin1String("PalixVAV"), Qt::CaseInsensitive) == 0)
-    return QString::fromLatin1(vav::WorkspaceClass);
+    return QString::fromLatin1(vav::kWorkspaceClass);
   return QString();
 }
 

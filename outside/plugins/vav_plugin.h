@@ -13,7 +13,7 @@
 namespace plugins::vav {
 
 // The workspace control's class name.
-inline constexpr const char* WorkspaceClass = "PalixVAV.Workspace";
+inline constexpr const char* kWorkspaceClass = "PalixVAV.Workspace";
 
 class VavPlugIn : public DevicePlugIn, public PlugInStatus {
  public:

@@ -22,7 +22,7 @@ TEST(FlashCommon, FormatProgramIDAndStripDashes) {
 }
 
 TEST(FlashCommon, ProgramIDDeviceClass) {
-  const QString maker = MakerManufacturerCode;
+  const QString maker = kMakerManufacturerCode;
   struct Case {
     QString pid;
     short cls;

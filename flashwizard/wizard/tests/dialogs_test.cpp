@@ -30,7 +30,7 @@ using linksvc::LinkManager;
 namespace {
 
 using platform::testing::ScriptedBoxes;
-constexpr const char* DriversKey = helpers::kDriversKey;
+constexpr const char* kDriversKey = helpers::kDriversKey;
 
 QByteArray Network(const QByteArray& interfaces) {
   return R"({"channel": {"type": "FT-10"}, "interfaces": [ )" + interfaces + R"( ], "devices": []})";
@@ -49,11 +49,11 @@ class DialogTest : public ::testing::Test {
     settings.setNetworkInterface("LON1");
     settings.setDomainID("");
     // A driver list of our own in every test.
-    platform::RegistryStore().DeleteKey(platform::Hive::HKLM, DriversKey);
+    platform::RegistryStore().DeleteKey(platform::Hive::HKLM, kDriversKey);
   }
   void TearDown() override {
     // The driver list a test wrote goes; the next opening seeds the installed one again.
-    platform::RegistryStore().DeleteKey(platform::Hive::HKLM, DriversKey);
+    platform::RegistryStore().DeleteKey(platform::Hive::HKLM, kDriversKey);
     if (FSServicesGlobal::FSServices()) {
       FSServicesGlobal::FSServices()->StopLinkServices();
       FSServicesGlobal::Term();
@@ -72,8 +72,8 @@ class DialogTest : public ::testing::Test {
   // The LonWorks driver list, written as an installer would.
   void Drivers(const QStringList& names) {
     platform::RegistryStore store;
-    store.CreateKey(platform::Hive::HKLM, DriversKey);
-    for (const QString& name : names) store.CreateKey(platform::Hive::HKLM, QString(DriversKey) + "\\" + name);
+    store.CreateKey(platform::Hive::HKLM, kDriversKey);
+    for (const QString& name : names) store.CreateKey(platform::Hive::HKLM, QString(kDriversKey) + "\\" + name);
   }
 
   platform::testing::ScriptedModals noModals;

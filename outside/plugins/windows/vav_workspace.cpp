@@ -15,7 +15,7 @@
 namespace plugins::windows {
 
 QWidget* CreateWorkspaceControl(const QString& className, QWidget* parent) {
-  if (className == QLatin1String(vav::WorkspaceClass)) return new VavWorkspace(parent);
+  if (className == QLatin1String(vav::kWorkspaceClass)) return new VavWorkspace(parent);
   return nullptr;
 }
 
