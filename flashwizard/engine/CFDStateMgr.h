@@ -6,7 +6,6 @@
 #include "platform/event.h"
 #include "platform/keyed_collection.h"
 
-#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -123,9 +122,8 @@ class CFDStateMgr {
   std::shared_ptr<linksvc::LinkDeviceSet> linkDeviceList(QString* localNeuronID = nullptr);
   void switchDiscoveryTimer(bool on);
   bool discoveryTimerOn();
-  // Whether the image catalogue has program information for the program ID;
-  // asked once per program ID in a discovery (the catalogue reads the image
-  // folder for every question).
+  // Whether the image catalogue has program information for the program ID
+  // (the catalogue reads it once per discovery and program ID).
   bool hasProgramInfo(const QString& sProgramID);
   void addingDeviceStatus(const QString& name);
 
@@ -139,8 +137,7 @@ class CFDStateMgr {
   std::shared_ptr<DeviceIds> codeRequesting_;
   std::shared_ptr<DeviceIds> announced_;
   std::shared_ptr<DeviceIds> listed_;
-  qint64 lastActivity_ = 0;           // seconds since the epoch; 0 at creation
-  QHash<QString, bool> programInfo_;  // hasProgramInfo's answers in this discovery
+  qint64 lastActivity_ = 0;  // seconds since the epoch; 0 at creation
   int exitReason_ = -1;
   std::shared_ptr<linksvc::LinkManagerListener> m_oLinkManagerListener;
   std::vector<platform::Subscription> listenerEvents_;

@@ -56,12 +56,9 @@ bool CFDStateMgr::discoveryTimerOn() {
 }
 
 bool CFDStateMgr::hasProgramInfo(const QString& sProgramID) {
-  if (auto known = programInfo_.constFind(sProgramID); known != programInfo_.cend()) return *known;
   auto fs = FSServicesGlobal::FSServices();
   auto catalog = fs ? fs->ImageFileCatalog() : nullptr;
-  const bool has = catalog && catalog->ProgramIdInfo(sProgramID);
-  programInfo_.insert(sProgramID, has);
-  return has;
+  return catalog && catalog->ProgramIdInfo(sProgramID);
 }
 
 void CFDStateMgr::addingDeviceStatus(const QString& name) { raiseLinkStatus(fdw::Res(3453) + name + fdw::Res(3102)); }
@@ -77,7 +74,6 @@ std::shared_ptr<LinkDeviceSet> CFDStateMgr::linkDeviceList(QString* localNeuronI
 void CFDStateMgr::DiscoverLink(bool& bServerFound, int& iMode) {
   try {
     ResetDeviceCollections();
-    programInfo_.clear();
     discoveredCount_ = 0;
     lastActivity_ = platform::NowSeconds();
     switchDiscoveryTimer(false);
