@@ -38,6 +38,7 @@ void frmWizard::buildImagePage() {
   name(cboS2Files, "cboS2Files", fileName->text());
   cboS2Files->setMinimumWidth(220);
   fileName->setBuddy(cboS2Files);
+  wizard::layout::FocusBuddyOnClick(fileName);
   cmdS2Browse = new QPushButton("Bro&wse...", p);
   name(cmdS2Browse, "cmdS2Browse", cmdS2Browse->text());
   cmdS2Browse->setAutoDefault(false);

@@ -26,6 +26,7 @@ void frmWizard::buildTargetPage(int page) {
     lblS3HTargetDevices = new QLabel("&Possible target devices:", p);
     name(lblS3HTargetDevices, "lblS3HTargetDevices");
     lblS3HTargetDevices->setBuddy(list);
+    wizard::layout::FocusBuddyOnClick(lblS3HTargetDevices);
     b->addWidget(lblS3HTargetDevices);
     name(list, "lvwS3HTargetDevicesList", lblS3HTargetDevices->text());
     list->setColumns({"Device Name", "Neuron ID", "Program ID", "Rev", "Status", "DeviceID"});
@@ -42,6 +43,7 @@ void frmWizard::buildTargetPage(int page) {
     name(cboS3NHProgramIDs, "cboS3NHProgramIDs", pid->text());
     cboS3NHProgramIDs->setMinimumWidth(220);
     pid->setBuddy(cboS3NHProgramIDs);
+    wizard::layout::FocusBuddyOnClick(pid);
     // A program ID the technician picks lists its devices; the wizard fills
     // the combo with its signals blocked and lists the first itself.
     connect(cboS3NHProgramIDs, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -58,6 +60,7 @@ void frmWizard::buildTargetPage(int page) {
     auto* caption = new QLabel("&Target devices:", p);
     name(caption, "lblS3NHTargetDevices");
     caption->setBuddy(list);
+    wizard::layout::FocusBuddyOnClick(caption);
     b->addWidget(caption);
     name(list, "lvwS3NHTargetDevicesList", caption->text());
     list->setColumns({"Neuron ID", "Status", "DeviceID"});

@@ -1,6 +1,7 @@
 #include "flashwizard/wizard/wizard_layout.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <QFrame>
@@ -10,6 +11,28 @@
 #include <QPainterPath>
 
 namespace wizard::layout {
+
+namespace {
+
+class BuddyOnClick : public QObject {
+ public:
+  explicit BuddyOnClick(QLabel* caption) : QObject(caption), caption_(caption) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == caption_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && caption_->buddy())
+      caption_->buddy()->setFocus(Qt::MouseFocusReason);
+    return false;
+  }
+
+ private:
+  QLabel* caption_;
+};
+
+}  // namespace
+
+void FocusBuddyOnClick(QLabel* caption) { caption->installEventFilter(new BuddyOnClick(caption)); }
 
 QLabel* label(const QString& text, QWidget* parent, bool bold, int pointDelta) {
   auto* l = new QLabel(text, parent);

@@ -35,6 +35,9 @@ QString plainCaption(const QString& caption);
 // for it.
 void name(QWidget* control, const QString& objectName, const QString& accessibleName = QString());
 
+// A click on the label puts the focus on its buddy, as its mnemonic does.
+void FocusBuddyOnClick(QLabel* caption);
+
 // Enter on a window: a button of the window that has the focus takes it
 // (True: handled); otherwise the window's default button does.
 bool PressFocusedButton(QWidget* window, QKeyEvent* event);

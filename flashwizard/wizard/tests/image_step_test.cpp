@@ -6,10 +6,12 @@
 #include "outside/flash/tests/image_fixture.h"
 #include "platform/controls/common_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTest>
 
 using flashsvc::FSServicesGlobal;
 using platform::testing::ScriptedBoxes;
@@ -149,6 +151,14 @@ TEST_F(ImageStepTest, EveryDemoSetShowsItsDetailsAndNextTakesOrRefusesIt) {
       EXPECT_FALSE(Enabled(WizardCmd::Next));
     }
   }
+}
+
+TEST_F(ImageStepTest, ClickingTheFileNameCaptionPutsTheFocusOnTheCombo) {
+  ASSERT_TRUE(ToImagePage());
+  window->activateWindow();
+  window->button(WizardCmd::Next)->setFocus();
+  QTest::mouseClick(window->lblS2FileName, Qt::LeftButton);
+  EXPECT_EQ(QApplication::focusWidget(), combo());
 }
 
 TEST_F(ImageStepTest, AFolderListsEachSetOnceByTheTextBeforeItsFirstDot) {
