@@ -70,7 +70,8 @@ bool CFDLogMgr::DownloadSuccess(const QString& sNeuronID) {
   return true;
 }
 
-std::shared_ptr<CFDDeviceLog> CFDLogMgr::DeviceLog(const std::shared_ptr<flashsvc::DownloadDeviceInfo>& oDownloadDevice) {
+std::shared_ptr<CFDDeviceLog> CFDLogMgr::DeviceLog(
+    const std::shared_ptr<flashsvc::DownloadDeviceInfo>& oDownloadDevice) {
   if (!oDownloadDevice) platform::Raise(platform::err::ObjectNotSet);
   const QString key = oDownloadDevice->NeuronID();
   if (deviceLogs_)

@@ -58,8 +58,16 @@ TEST_F(DownloadLog, DeviceCountsAsDownloadedOnlyWithEveryNeededStepAndNoError) {
     bool downloaded;
   };
   const Case cases[] = {
-      {"every needed step succeeded", 1, [](CFDDeviceLog& l) { Succeed(l, {1, 2, 3, 4, 7}); }, true},
-      {"a needed step missing", 1, [](CFDDeviceLog& l) { Succeed(l, {1, 2, 4, 7}); }, false},
+      {"every needed step succeeded", 1,
+       [](CFDDeviceLog& l) {
+         Succeed(l, {1, 2, 3, 4, 7});
+       },
+       true},
+      {"a needed step missing", 1,
+       [](CFDDeviceLog& l) {
+         Succeed(l, {1, 2, 4, 7});
+       },
+       false},
       {"an error later made good", 1,
        [](CFDDeviceLog& l) {
          l.WriteError(DownloadStep::RemoveDevice, "could not remove");
@@ -72,7 +80,11 @@ TEST_F(DownloadLog, DeviceCountsAsDownloadedOnlyWithEveryNeededStepAndNoError) {
          l.WriteError(DownloadStep::RestoreConfig, "could not restore");
        },
        false},
-      {"a host-only target's three steps", 2, [](CFDDeviceLog& l) { Succeed(l, {2, 4, 5}); }, true},
+      {"a host-only target's three steps", 2,
+       [](CFDDeviceLog& l) {
+         Succeed(l, {2, 4, 5});
+       },
+       true},
   };
   for (const Case& c : cases) {
     logs.Init();
