@@ -127,8 +127,7 @@ bool CFDStateMgr::AddDevicesToLink(const std::shared_ptr<DeviceCollection>& oDev
       bool accepted = false;
       if (serverMode == 1)
         link->AddLinkDeviceAt(record->NeuronID(), programId, record->Location(0), record->Location(1), accepted);
-      else
-        link->AddLinkDevice(record->NeuronID(), programId, accepted);
+      else link->AddLinkDevice(record->NeuronID(), programId, accepted);
       const bool success = accepted && WaitForDeviceAdded(record);
       if (!success) {
         allConfirmed = false;

@@ -4,6 +4,7 @@
 // (in place of the download sequence, which listens to them in a run).
 #include "flashwizard/engine/tests/engine_fixture.h"
 #include "outside/flash/download_records.h"
+#include "outside/flash/image_catalog.h"
 
 #include <QStringList>
 #include <initializer_list>
@@ -13,17 +14,22 @@ namespace fdwtest {
 class DownloadTest : public EngineTest {
  protected:
   // A download record for a device of the network, with the download device
-  // of an image of that kind (1 Neuron, 2 host, 3 both).
+  // of an image of that kind (1 Neuron, 2 host, 3 both) and the set's paths
+  // in the image folder.
   std::shared_ptr<flashsvc::DownloadDeviceInfo> Record(const QString& neuronId, int imageKind = 1,
-                                                       const QString& hostCode = "3") {
+                                                       const QString& hostCode = "3",
+                                                       const QString& imageFile = "PVC100.nxe") {
     const lonsim::Device* d = network->findDevice(neuronId);
     auto r = std::make_shared<flashsvc::DownloadDeviceInfo>();
     r->setNeuronID(d->neuronId);
     r->setProgramID(d->programId);
     r->setDeviceID(d->deviceId);
     r->setName(d->name);
-    r->setDownloadDevice(std::make_shared<flashsvc::DownloadDevice>(
-        "PVC100.nxe", imageKind, d->programId, imageKind != 1, d->mode == 3, imageKind == 1 ? "" : hostCode));
+    const QString stem = flashsvc::ImageFileCatalog().ImageFolder() + "/" + imageFile.section('.', 0, 0);
+    r->setNxePath(stem + ".nxe");
+    r->setXifPath(stem + ".xif");
+    r->setDownloadDevice(std::make_shared<flashsvc::DownloadDevice>(imageFile, imageKind, d->programId, imageKind != 1,
+                                                                    d->mode == 3, imageKind == 1 ? "" : hostCode));
     return r;
   }
   static std::shared_ptr<flashsvc::DeviceCollection> List(

@@ -51,9 +51,9 @@ TEST_F(LinkDevices, RemovesThenAddsBackEveryDeviceConfirmedByTheLink) {
   Start();
   const QString oldId = network->findDevice(kB)->deviceId;
   EXPECT_TRUE(Remove());
-  EXPECT_EQ(events, QStringList({"state 1 05C1A2000101 2", "state 2 05C1A2000102 2", "state 3 05C1A2000103 2",
-                                 "log ok 05C1A2000101 2", "log ok 05C1A2000102 2", "log ok 05C1A2000103 2",
-                                 "state -1 - 2"}));
+  EXPECT_EQ(events,
+            QStringList({"state 1 05C1A2000101 2", "state 2 05C1A2000102 2", "state 3 05C1A2000103 2",
+                         "log ok 05C1A2000101 2", "log ok 05C1A2000102 2", "log ok 05C1A2000103 2", "state -1 - 2"}));
   EXPECT_LT(eventTimes.last(), 1000) << "the removal ends with the confirmations";
   EXPECT_EQ(Keys(stateMgr->LinkDevicesRemoved()), QStringList({kA, kB, kC}));
   EXPECT_TRUE(lines.contains("Removing device VAV-102..."));
@@ -61,9 +61,9 @@ TEST_F(LinkDevices, RemovesThenAddsBackEveryDeviceConfirmedByTheLink) {
 
   events.clear();
   EXPECT_TRUE(Add());
-  EXPECT_EQ(events, QStringList({"state 1 05C1A2000101 4", "log ok 05C1A2000101 4", "state 2 05C1A2000102 4",
-                                 "log ok 05C1A2000102 4", "state 3 05C1A2000103 4", "log ok 05C1A2000103 4",
-                                 "state -1 - 4"}));
+  EXPECT_EQ(events,
+            QStringList({"state 1 05C1A2000101 4", "log ok 05C1A2000101 4", "state 2 05C1A2000102 4",
+                         "log ok 05C1A2000102 4", "state 3 05C1A2000103 4", "log ok 05C1A2000103 4", "state -1 - 4"}));
   EXPECT_EQ(Keys(stateMgr->LinkDevicesAdded()), QStringList({kA, kB, kC}));
   EXPECT_TRUE(OnLink(kA) && OnLink(kB) && OnLink(kC));
   // A device that rejoins under a new device ID has it in every list.
@@ -80,13 +80,14 @@ TEST_F(LinkDevices, RemovalOfADeviceThatFailsIsReportedAfterTheLimit) {
   };
   const Case cases[] = {
       {"refuses the removal", R"("faults": {"refusesRemove": true})"},
-      {"stops answering before the step", R"("faults": {"stopsAnswering": {"step": "RemoveDevice", "when": "before"}})"},
+      {"stops answering before the step",
+       R"("faults": {"stopsAnswering": {"step": "RemoveDevice", "when": "before"}})"},
   };
   for (const Case& c : cases) {
     Start(c.fault);
     EXPECT_FALSE(Remove()) << c.what;
-    EXPECT_EQ(events.mid(3), QStringList({"log ok 05C1A2000101 2", "log failed 05C1A2000102 2",
-                                          "log ok 05C1A2000103 2", "state -1 - 2"}))
+    EXPECT_EQ(events.mid(3), QStringList({"log ok 05C1A2000101 2", "log failed 05C1A2000102 2", "log ok 05C1A2000103 2",
+                                          "state -1 - 2"}))
         << c.what;
     EXPECT_GE(eventTimes.last(), CFDStateMgr::kLinkConfirmLimitMs) << c.what;
     EXPECT_EQ(Keys(stateMgr->LinkDevicesRemoved()), QStringList({kA, kC})) << c.what;
