@@ -163,7 +163,8 @@ void CFDFlashDownload::RestoreConfig() {
     try {
       // A device that left the link and rejoined is restored when it is back;
       // any other when the latest transfer took it.
-      const bool rejoined = takesPart(record, DownloadStep::RemoveAddDevice) || takesPart(record, DownloadStep::AddDevice);
+      const bool rejoined = takesPart(record, DownloadStep::RemoveAddDevice) ||
+                            takesPart(record, DownloadStep::AddDevice);
       const Devices where = rejoined ? added : devicesDownloaded_;
       if (where && where->Contains(record->NeuronID()) && where->Item(record->NeuronID()))
         kept->Add(record->NeuronID(), record);
@@ -193,8 +194,7 @@ void CFDFlashDownload::copyDeviceIDs(const Devices& from) {
   for (const auto& record : *from) {
     for (const Devices& list : {devicesToDownload_, devicesDownloaded_}) {
       try {
-        if (list && list->Contains(record->NeuronID()))
-          list->Item(record->NeuronID())->setDeviceID(record->DeviceID());
+        if (list && list->Contains(record->NeuronID())) list->Item(record->NeuronID())->setDeviceID(record->DeviceID());
       } catch (const std::exception&) {
       }
     }

@@ -60,8 +60,8 @@ class CFHDownload : public std::enable_shared_from_this<CFHDownload> {
   static flashsvc::DownloadStep StatusStep(flashsvc::HostPhase iValue);
 
   // --- Events (iDeviceCnt: the current device's position from 1) --------------
-  platform::Event<bool, short, const Record&> WaitingForApplicationRestart;  // bWait, iDeviceCnt, oDownloadDevice
-  platform::Event<short, int> UpdateProgressBar;                             // iDeviceCnt, iValue
+  platform::Event<bool, short, const Record&> WaitingForApplicationRestart;      // bWait, iDeviceCnt, oDownloadDevice
+  platform::Event<short, int> UpdateProgressBar;                                 // iDeviceCnt, iValue
   platform::Event<flashsvc::DownloadStep, const Record&> HostDownloadStatusLog;  // eDwnldSeqState, oDownloadDevice
   // iDeviceCnt (-1: the step is finished for all devices, with no device), eDwnldSeqState, oDownloadDevice
   platform::Event<short, flashsvc::DownloadStep, const Record&> HostDownloadDeviceState;

@@ -87,8 +87,7 @@ TEST_F(DownloadSteps, NeuronImageRunTakesEveryDeviceThroughEachStepInOrder) {
                                          "log ok 05C1A2000102 2", "dm 2 05C1A2000102 6", "dm log ok 05C1A2000102 3",
                                          "state 2 05C1A2000102 4", "log ok 05C1A2000102 4", "cm 2 05C1A2000102 11",
                                          "cm log ok 05C1A2000102 7"}));
-  EXPECT_EQ(EventsWith(" - "),
-            QStringList({"dm -1 - 2", "state -1 - 2", "dm -1 - 6", "state -1 - 4", "cm -1 - 11"}));
+  EXPECT_EQ(EventsWith(" - "), QStringList({"dm -1 - 2", "state -1 - 2", "dm -1 - 6", "state -1 - 4", "cm -1 - 11"}));
   EXPECT_EQ(stateMgr->ProgramState(), State(17));
   EXPECT_EQ(Keys(download->DevicesDownloaded()), QStringList({kA, kB, kC}));
   EXPECT_EQ(network->findDevice(kB)->image.name, "PVC100.nxe");
@@ -105,6 +104,10 @@ TEST_F(DownloadSteps, AStepWithoutDevicesRaisesNothingAndCallsNothing) {
   download->ExecState(DownloadStep{0});
   download->ExecState(DownloadStep{8});
   stateMgr->StateChange(State(16));
+  // Without a device list, removing and adding have nothing to do either.
+  download->DevicesToDownload(nullptr);
+  stateMgr->StateChange(State(18));
+  stateMgr->StateChange(State(29));
   EXPECT_TRUE(events.isEmpty()) << events.join("\n").toStdString();
   EXPECT_EQ(network->trace().size(), 0);
 }
@@ -139,9 +142,9 @@ TEST_F(DownloadSteps, ADeviceThatFailsAStepDropsOutOfTheLaterSteps) {
   struct Case {
     const char* what;
     QByteArray fault;
-    QString failed;         // the failed result of the second device
-    bool transferred;       // in the Neuron transfer's result
-    bool restored;          // in the restore
+    QString failed;    // the failed result of the second device
+    bool transferred;  // in the Neuron transfer's result
+    bool restored;     // in the restore
   };
   const Case cases[] = {
       {"refuses the save", R"("faults": {"saveConfigFails": true})", "dm log failed 05C1A2000102 1", true, true},
@@ -153,8 +156,7 @@ TEST_F(DownloadSteps, ADeviceThatFailsAStepDropsOutOfTheLaterSteps) {
        R"("faults": {"stopsAnswering": {"step": "NeuronDownload", "when": "during", "atBlock": 3}})",
        "dm log failed 05C1A2000102 3", false, false},
       {"refuses the adding", R"("faults": {"refusesAdd": true})", "log failed 05C1A2000102 4", true, false},
-      {"refuses the restore", R"("faults": {"restoreConfigFails": true})", "cm log failed 05C1A2000102 7", true,
-       true},
+      {"refuses the restore", R"("faults": {"restoreConfigFails": true})", "cm log failed 05C1A2000102 7", true, true},
   };
   for (const Case& c : cases) {
     Start(c.fault);
@@ -228,7 +230,8 @@ TEST_F(DownloadSteps, AReconnectThatCannotCompleteFailsWithItsOwnError) {
   };
   const Case cases[] = {
       {"the server is gone", R"({"serverLost": {"fromStep": "NeuronDownload"}})", 0},
-      {"the discovery does not start", R"({"failures": {"LinkManager.StartDiscovery": {"number": 77, "description": "x"}}})", 0},
+      {"the discovery does not start",
+       R"({"failures": {"LinkManager.StartDiscovery": {"number": 77, "description": "x"}}})", 0},
       {"the discovery never ends", R"({"discoveryNeverEnds": true})", 0},
       {"the link reports an error", R"({"discoveryNeverEnds": true})", -1},
       {"the technician cancels", R"({"discoveryNeverEnds": true})", 24},
