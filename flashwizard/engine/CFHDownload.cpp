@@ -141,44 +141,46 @@ void CFHDownload::SetupComponents() {
   m_oExplicitMsgManager->setEnabled(true);
 }
 
-void CFHDownload::m_oFHFlashDownload_UpdateStatus(HostPhase iValue) {
+namespace {
+
+// The phases whose start and end are reported as their download step.
+bool isStepPhase(HostPhase iValue) {
   switch (flashsvc::toInt(iValue)) {
     case 1:
     case 4:
     case 8:
     case 9:
-    case 10:
-      if (iValue == HostPhase::Transferring || imageKind() == 2)
-        HostDownloadDeviceState.raise(currentIndex_, StatusStep(iValue), currentDevice());
-      break;
-    case 5:
-      if (!restartAnnounced_) {
-        restartAnnounced_ = true;
-        WaitingForApplicationRestart.raise(true, currentIndex_, currentDevice());
-      }
-      break;
-    default: break;
+    case 10: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void CFHDownload::m_oFHFlashDownload_UpdateStatus(HostPhase iValue) {
+  if (isStepPhase(iValue)) {
+    if (iValue == HostPhase::Transferring || imageKind() == 2)
+      HostDownloadDeviceState.raise(currentIndex_, StatusStep(iValue), currentDevice());
+    return;
+  }
+  if (iValue == HostPhase::RestartAhead && !restartAnnounced_) {
+    restartAnnounced_ = true;
+    WaitingForApplicationRestart.raise(true, currentIndex_, currentDevice());
   }
 }
 
 void CFHDownload::m_oFHFlashDownload_UpdateStatusLog(HostPhase iValue) {
   const auto self = shared_from_this();
+  const bool stopped = iValue == HostPhase::Stopped;
+  if (isStepPhase(iValue) || stopped) {
+    // Only a host-only image's phases are download steps of their own.
+    if (imageKind() != 2) return;
+    const DownloadStep step = StatusStep(stopped && m_oFHFlashDownload ? m_oFHFlashDownload->StoppedStatus() : iValue);
+    HostDownloadStatusLog.raise(step, currentDevice());
+    if (currentIndex_ == deviceCount() || stopped) HostDownloadDeviceState.raise(-1, step, nullptr);
+    return;
+  }
   switch (flashsvc::toInt(iValue)) {
-    case 1:
-    case 4:
-    case 8:
-    case 9:
-    case 10:
-    case 18: {
-      if (imageKind() == 2) {
-        const bool stopped = iValue == HostPhase::Stopped;
-        const DownloadStep step =
-            StatusStep(stopped && m_oFHFlashDownload ? m_oFHFlashDownload->StoppedStatus() : iValue);
-        HostDownloadStatusLog.raise(step, currentDevice());
-        if (currentIndex_ == deviceCount() || stopped) HostDownloadDeviceState.raise(-1, step, nullptr);
-      }
-      break;
-    }
     case 6: WaitingForApplicationRestart.raise(false, currentIndex_, currentDevice()); break;
     case 14:
       HostDownloadStatusLog.raise(DownloadStep::HostDownload, currentDevice());
