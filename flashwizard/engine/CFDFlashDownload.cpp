@@ -236,7 +236,7 @@ bool CFDFlashDownload::ReconnectToServer() {
   try {
     CFDStateMgr& mgr = stateMgr();
     platform::DoEvents();
-    // Keep the removal and adding lists: the later steps read them.
+    // No reset here: the discovery below renews the device lists itself.
     mgr.SearchForServers(true);
     if (serverMode() == 1) {
       platform::Sleep(kReconnectSettleMs);

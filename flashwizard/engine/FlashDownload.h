@@ -17,9 +17,9 @@
 
 #include <cstdint>
 
-namespace FlashDownload {
+namespace fdw::library {
 
-// The interface's description.
+// The interface's description: the FlashDownload library, 1.0.
 inline constexpr const char* kName = "FlashDownload";
 inline constexpr int kVersionMajor = 1;
 inline constexpr int kVersionMinor = 0;
@@ -27,7 +27,7 @@ inline constexpr int kLocale = 0x0409;
 inline constexpr const char* kHelpString = "Palix Flash Download Application";
 inline constexpr const char* kHelpFile = "PalixPlexa5.chm";
 
-}  // namespace FlashDownload
+}  // namespace fdw::library
 
 // Published for clients; no member of the interface takes or returns them.
 enum class FlashReturnValue : std::int32_t {

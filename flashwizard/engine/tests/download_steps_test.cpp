@@ -97,6 +97,13 @@ TEST_F(DownloadSteps, NeuronImageRunTakesEveryDeviceThroughEachStepInOrder) {
   EXPECT_TRUE(wizard->s5CancelEnabled) << "three devices: Cancel stays as it was";
 }
 
+TEST_F(DownloadSteps, WithoutARemovalTheTransferTakesEveryDeviceToDownload) {
+  Start();
+  stateMgr->StateChange(State(21));
+  EXPECT_EQ(EventsWith("init"), QStringList({"init 3 1 3"}));
+  EXPECT_EQ(Keys(download->DevicesDownloaded()), QStringList({kA, kB, kC}));
+}
+
 TEST_F(DownloadSteps, AStepWithoutDevicesRaisesNothingAndCallsNothing) {
   // An applicationless device has no configuration to save or restore.
   Start(R"("mode": 3)", "LON1", "{}", {kB});
