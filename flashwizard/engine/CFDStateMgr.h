@@ -76,6 +76,20 @@ class CFDStateMgr {
   std::shared_ptr<flashsvc::DeviceCollection> LinkDevicesToAdd() const { return devicesToAdd_; }
   std::shared_ptr<flashsvc::DeviceCollection> LinkDevicesAdded() const { return devicesAdded_; }
   void RaiseDownloadStatus(const QString& sMsg);
+  // Removes the devices from the link and waits for the link to confirm
+  // them; True when every one was confirmed in time (or there were none).
+  // Each device is reported through DownloadDeviceState and DownloadStatusLog
+  // (step 2). Raises nothing.
+  bool RemoveDevicesFromLink(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices);
+  // Adds the devices back (with sProgramID, or each one's own program ID when
+  // empty), waiting for each one's confirmation; True when every one was
+  // confirmed in time (or there were none). Reported as the removal (step 4).
+  bool AddDevicesToLink(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices, const QString& sProgramID);
+
+  // How long the removal waits for all its devices, and the adding for each
+  // device, in polls of kLinkPollMs.
+  static constexpr int kLinkConfirmLimitMs = 60000;
+  static constexpr int kLinkPollMs = 50;
 
   // The string-table text of a program state; empty for a state without one.
   static QString StateText(FDProgramState eState);
@@ -101,6 +115,8 @@ class CFDStateMgr {
   void m_oLinkManagerListener_LinkDiscovered(bool bPassiveModeRequired);
   void m_oLinkManagerListener_LinkStatus(long eStatusLevel, const QString& sStatus);
   void m_oLinkManagerListener_AppExitRequired(long eStatusLevel, const QString& sStatusDescription, long eExitReason);
+  void m_oLinkManagerListener_DeviceRemovedFromLink(const QString& sNeuronID, const QString& sProgramID,
+                                                    const QString& sDeviceID, const QString& sDeviceName);
   void m_oLinkManagerListener_DeviceAddedToLink(const QString& sNeuronID, const QString& sProgramID,
                                                 const QString& sDeviceID, QString sDeviceName);
   void m_oLinkManagerListener_OnDeviceModified(const QString& sNeuronID, const QString& sProgramID,
@@ -126,6 +142,13 @@ class CFDStateMgr {
   // (the catalogue reads it once per discovery and program ID).
   bool hasProgramInfo(const QString& sProgramID);
   void addingDeviceStatus(const QString& name);
+  bool WaitForDevicesRemoved(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices);
+  void ReportDevicesRemoved(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices);
+  bool WaitForDeviceAdded(const std::shared_ptr<flashsvc::DownloadDeviceInfo>& oDevice);
+  // The adding part of a modification event (state 29).
+  void confirmDeviceAdded(const QString& sNeuronID, const QString& sDeviceID);
+  void raiseDeviceState(short counter, std::shared_ptr<flashsvc::DownloadDeviceInfo> record, int step);
+  void raiseStatusLog(bool success, std::shared_ptr<flashsvc::DownloadDeviceInfo> record, int step);
 
   std::shared_ptr<flashsvc::DeviceCollection> devicesToRemove_;
   std::shared_ptr<flashsvc::DeviceCollection> devicesRemoved_;

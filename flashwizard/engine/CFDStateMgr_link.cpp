@@ -83,6 +83,10 @@ void CFDStateMgr::hookListener(std::shared_ptr<LinkManagerListener> listener) {
   listenerEvents_.push_back(l.AppExitRequired.subscribe([this](long level, const QString& description, long reason) {
     m_oLinkManagerListener_AppExitRequired(level, description, reason);
   }));
+  listenerEvents_.push_back(l.DeviceRemovedFromLink.subscribe(
+      [this](const QString& nid, const QString& pid, const QString& did, const QString& name) {
+        m_oLinkManagerListener_DeviceRemovedFromLink(nid, pid, did, name);
+      }));
   listenerEvents_.push_back(l.DeviceAddedToLink.subscribe(
       [this](const QString& nid, const QString& pid, const QString& did, const QString& name) {
         m_oLinkManagerListener_DeviceAddedToLink(nid, pid, did, name);

@@ -1,7 +1,7 @@
 #pragma once
 // What the engine drives of the wizard window, and nothing more: the discovery
-// timer, the wizard's buttons, the mouse pointer, showing the window and
-// bringing it to the front. The wizard window implements it; the engine's
+// timer, the wizard's buttons, the download page's Cancel button, the mouse
+// pointer, showing the window and bringing it to the front. The wizard window implements it; the engine's
 // tests fake it.
 #include "flashwizard/engine/fdw_types.h"
 #include "platform/clock.h"
@@ -23,6 +23,8 @@ class IFDWizard {
   virtual platform::WindowTimer& tmrDiscoveryComplete() = 0;
   virtual FDWizardButton& cmdFDWizard(WizardCmd index) = 0;
   virtual void setMousePointer(MousePointer pointer) = 0;
+  // The download page's Cancel button (cmdS5Cancel).
+  virtual void setS5CancelEnabled(bool enabled) = 0;
 
   // Shows the window modeless; its load starts the wizard.
   virtual void Show() = 0;

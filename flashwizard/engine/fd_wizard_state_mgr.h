@@ -4,6 +4,9 @@
 #include <memory>
 
 class CFDStateMgr;
+namespace flashsvc {
+class DeviceCollection;
+}
 
 class IFDWizardStateMgr {
  public:
@@ -12,4 +15,6 @@ class IFDWizardStateMgr {
   virtual void Init(const std::shared_ptr<CFDStateMgr>& oFDStateMgr) = 0;
   // Adds a line to the wizard's status list.
   virtual void AddWizardStatusLine(const QString& sLine) = 0;
+  // Unticks every ticked target whose device is not in oDevices.
+  virtual void UncheckTargetsNotIn(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices) = 0;
 };

@@ -97,7 +97,7 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   void CboS3NHProgramIDsClickHndlr(const QString& sProgramID, short sProgramIDIndex);
   // Unticks every ticked row whose device is not in oDevices (every row
   // without a collection).
-  void UncheckTargetsNotIn(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices);
+  void UncheckTargetsNotIn(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices) override;
   short CountCheckedTargets() const { return CheckedTargetCount(); }
   // The status of one device: its mode state, or for a host image whether its host is locked.
   QString ReadDeviceStatus(const QString& sDeviceID, const QString& sModel);

@@ -52,6 +52,7 @@ class frmWizard : public QDialog, public IFDWizard {
   platform::WindowTimer& tmrDiscoveryComplete() override { return tmrDiscoveryComplete_; }
   FDWizardButton& cmdFDWizard(WizardCmd index) override;
   void setMousePointer(MousePointer pointer) override;
+  void setS5CancelEnabled(bool enabled) override;
   void Show() override;
   void bringToFront(bool restore) override;
 

@@ -72,3 +72,5 @@ void frmWizard::buildDownloadPage() {
   row->addWidget(cmdS5Cancel);
   b->addLayout(row);
 }
+
+void frmWizard::setS5CancelEnabled(bool enabled) { cmdS5Cancel->setEnabled(enabled); }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace fdwtest {
 
@@ -34,6 +35,8 @@ class FakeWizard : public IFDWizard {
   platform::WindowTimer& tmrDiscoveryComplete() override { return timer; }
   FDWizardButton& cmdFDWizard(WizardCmd index) override { return buttons[fdw::Number(index)]; }
   void setMousePointer(MousePointer pointer) override { mousePointer = fdw::Number(pointer); }
+  void setS5CancelEnabled(bool enabled) override { s5CancelEnabled = enabled; }
+  bool s5CancelEnabled = true;
   void Show() override { ++shown; }
   void bringToFront(bool restore) override { fronts << (restore ? "front restore" : "front"); }
 };
@@ -53,6 +56,10 @@ class FakeWizardStateMgr : public IFDWizardStateMgr {
     initWith = oFDStateMgr;
   }
   void AddWizardStatusLine(const QString& sLine) override { statusLines << sLine; }
+  void UncheckTargetsNotIn(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices) override {
+    uncheckedAgainst.push_back(oDevices);
+  }
+  std::vector<std::shared_ptr<flashsvc::DeviceCollection>> uncheckedAgainst;
 };
 
 }  // namespace fdwtest

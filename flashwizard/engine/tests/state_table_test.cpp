@@ -22,7 +22,7 @@ constexpr FDProgramState State(int number) { return FDProgramState{number}; }
 
 class RecordingStateMgr;
 
-class RecordingDownload : public IFDFlashDownload {
+class RecordingDownload : public CreatableIFDFlashDownload {
  public:
   explicit RecordingDownload(RecordingStateMgr& mgr) : mgr_(mgr) {}
   void TerminateDownload(FDProgramState ePreviousState) override;
