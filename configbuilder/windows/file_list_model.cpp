@@ -5,20 +5,13 @@
 
 QString FileRow::Text(int col) const {
   switch (col) {
-    case 1:
-      return name;
-    case 2:
-      return deviceType;
-    case 3:
-      return rev;
-    case 4:
-      return programID;
-    case 5:
-      return sizeText;
-    case 6:
-      return modifiedText;
-    default:
-      return QString();
+    case 1: return name;
+    case 2: return deviceType;
+    case 3: return rev;
+    case 4: return programID;
+    case 5: return sizeText;
+    case 6: return modifiedText;
+    default: return QString();
   }
 }
 
@@ -35,17 +28,14 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
   const FileRow& r = Row(index.row());
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-      return r.Text(index.column());
+    case Qt::EditRole: return r.Text(index.column());
     case Qt::DecorationRole:
       if (index.column() == 0) return r.cut ? cut_ : normal_;
       return {};
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Qt::AlignVCenter | (index.column() == 5 ? Qt::AlignRight : Qt::AlignLeft));
-    case Qt::UserRole:
-      return r.path;
-    default:
-      return {};
+    case Qt::UserRole: return r.path;
+    default: return {};
   }
 }
 
@@ -66,10 +56,8 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
       return arrows_[static_cast<size_t>(section)] == 1   ? QVariant(sortUp_)
              : arrows_[static_cast<size_t>(section)] == 2 ? QVariant(sortDown_)
                                                           : QVariant();
-    case Qt::TextAlignmentRole:
-      return QVariant::fromValue(Qt::AlignVCenter | Qt::AlignLeft);
-    default:
-      return {};
+    case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignVCenter | Qt::AlignLeft);
+    default: return {};
   }
 }
 

@@ -91,7 +91,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 
 frmMain::~frmMain() {
   if (loaded_ && !unloaded_) Step([this] { Form_Unload(); });
+  unloaded_ = true;
   subs_.clear();
+  // The controls go while the window's members are still there; their last
+  // signals and events find the window unloaded.
+  delete client;
+  client = nullptr;
 }
 
 void frmMain::ShowNew() {
@@ -102,6 +107,7 @@ void frmMain::ShowNew() {
 }
 
 void frmMain::guarded(const std::function<void()>& fn) {
+  if (unloaded_ || !m_oMenu) return;  // not loaded yet, or unloaded
   try {
     fn();
   } catch (const std::exception&) {
@@ -231,6 +237,8 @@ void frmMain::BuildControls() {
   fraWorkspace = new QFrame(client);
   fraWorkspace->setObjectName(QStringLiteral("fraWorkspace"));
   fraWorkspace->setAccessibleName(QStringLiteral("Workspace Container"));
+  fraWorkspace->setFrameShape(QFrame::StyledPanel);
+  fraWorkspace->setAutoFillBackground(true);
   // The frame shows over the list while a plug-in's workspace is in it.
   fraWorkspace->hide();
   fraWorkspace->installEventFilter(this);
@@ -292,7 +300,8 @@ void frmMain::BuildMenus() {
   const QKeySequence editKeys[] = {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_C),
                                    QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence()};
   const char* editCaptions[] = {"312:Cu&t", "313:&Copy", "314:&Paste", "315:Paste &Special..."};
-  for (int i = 0; i < 4; ++i) AddItem(mnuEdit, A::mnuEdits, "mnuEdits", i, editCaptions[i], edits)->setShortcut(editKeys[i]);
+  for (int i = 0; i < 4; ++i)
+    AddItem(mnuEdit, A::mnuEdits, "mnuEdits", i, editCaptions[i], edits)->setShortcut(editKeys[i]);
 
   mnuView = menuBar()->addMenu(QStringLiteral("302:&View"));
   mnuView->setObjectName(QStringLiteral("mnuView"));
@@ -314,12 +323,15 @@ void frmMain::BuildMenus() {
 
   mnuHelp = menuBar()->addMenu(QStringLiteral("304:&Help"));
   mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-  const char* helpCaptions[] = {"324:&Contents and Index", "327:&Plug-in Help", "", "328:&About Palix Configuration Builder"};
+  const char* helpCaptions[] = {"324:&Contents and Index", "327:&Plug-in Help", "",
+                                "328:&About Palix Configuration Builder"};
   for (int i = 0; i < 4; ++i) {
     auto* action = new QAction(QString::fromLatin1(helpCaptions[i]), this);
     action->setObjectName(QStringLiteral("mnuHelps%1").arg(i));
     if (i == 2) action->setSeparator(true);
-    else connect(action, &QAction::triggered, this, [this, i] { guarded([&] { mnuHelps_Click(static_cast<short>(i)); }); });
+    else
+      connect(action, &QAction::triggered, this,
+              [this, i] { guarded([&] { mnuHelps_Click(static_cast<short>(i)); }); });
     mnuHelp->addAction(action);
   }
 
@@ -334,8 +346,9 @@ void frmMain::BuildMenus() {
   items_[{A::mnuPopupFeature, 0}] = popupFeature;
   AddItem(mnuListPopup, A::mnuPIPopupSep, "mnuPIPopupSep", 0, QString(), nullptr);
   const char* popupEdits[] = {"351:Cu&t", "352:&Copy", "353:&Paste", "354:Paste &Special...", ""};
-  for (int i = 0; i < 5; ++i) AddItem(mnuListPopup, A::mnuEditPopup, "mnuEditPopup", i, popupEdits[i],
-                                  i < 4 ? std::function<void(short)>(edits) : nullptr);
+  for (int i = 0; i < 5; ++i)
+    AddItem(mnuListPopup, A::mnuEditPopup, "mnuEditPopup", i, popupEdits[i],
+            i < 4 ? std::function<void(short)>(edits) : nullptr);
   AddItem(mnuListPopup, A::mnuFilePopup, "mnuFilePopup", 3, "355:&Delete File", files);
   AddItem(mnuListPopup, A::mnuFilePopup, "mnuFilePopup", 4, "356:&Rename File", files);
 
@@ -484,9 +497,9 @@ void frmMain::Form_Unload() {
   }
   modMain::g_oRegistry->setSplitterPos(std::lround(treeWidth_));
   m_oPIManager->ClearWorkspace(frame_.get());
+  m_oPIManager.reset();
   subs_.clear();
   m_oMenu.reset();
-  m_oPIManager.reset();
   m_oStatusBar.reset();
   m_oFileOps.reset();
   m_oPCFInfo.reset();
@@ -629,6 +642,7 @@ void frmMain::ShowFeatureButtons() {
 // --- mouse, keys and focus ------------------------------------------------------------
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (unloaded_ || !m_oMenu || !client) return false;
   const QEvent::Type type = event->type();
   if (watched == fraWorkspace) {
     if (type == QEvent::ChildAdded || type == QEvent::ChildRemoved) {
@@ -638,9 +652,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
           this,
           [this] {
             if (fraWorkspace)
-              fraWorkspace->setVisible(fraWorkspace->findChild<QWidget*>(
-                                           QString::fromLatin1(cPIManagerCB::WorkspaceControlName),
-                                           Qt::FindDirectChildrenOnly) != nullptr);
+              fraWorkspace->setVisible(
+                  fraWorkspace->findChild<QWidget*>(QString::fromLatin1(cPIManagerCB::WorkspaceControlName),
+                                                    Qt::FindDirectChildrenOnly) != nullptr);
           },
           Qt::QueuedConnection);
       if (hasControl) fraWorkspace->raise();
@@ -709,8 +723,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         guarded([&] { fgList_MouseMove(mouse->buttons(), ListMouseRow()); });
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return handled;
 }

@@ -54,7 +54,8 @@ FileRow frmMain::FileDetails(const QString& path) {
 
 void frmMain::InitListColumns() {
   listModel_->setHeaderData(0, Qt::Horizontal, modMain::LocalizeCaption(listModel_->HeaderText(0)), Qt::EditRole);
-  listModel_->setPictures(style()->standardIcon(QStyle::SP_FileIcon), CutIcon(style()->standardIcon(QStyle::SP_FileIcon)),
+  listModel_->setPictures(style()->standardIcon(QStyle::SP_FileIcon),
+                          CutIcon(style()->standardIcon(QStyle::SP_FileIcon)),
                           style()->standardIcon(QStyle::SP_ArrowUp), style()->standardIcon(QStyle::SP_ArrowDown));
   m_lHiddenCol = FileListModel::Columns - 1;
   fgList->setColumnHidden(static_cast<int>(m_lHiddenCol), true);
@@ -87,9 +88,9 @@ bool frmMain::ListRowSelected(int row) const {
 
 void frmMain::setListRowSelected(int row, bool bSelected) {
   if (row <= 0 || row >= ListRows()) return;
-  fgList->selectionModel()->select(listModel_->index(row - 1, 0), (bSelected ? QItemSelectionModel::Select
-                                                                             : QItemSelectionModel::Deselect) |
-                                                                     QItemSelectionModel::Rows);
+  fgList->selectionModel()->select(listModel_->index(row - 1, 0),
+                                   (bSelected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                       QItemSelectionModel::Rows);
 }
 
 QList<int> frmMain::ListSelectedRows() const {
@@ -243,12 +244,8 @@ void frmMain::fgList_Compare(const FileRow& Row1, const FileRow& Row2, int& Cmp)
   if (listModel_->rowCount() == 0) return;
   auto sign = [](auto a, auto b) { return a < b ? -1 : b < a ? 1 : 0; };
   switch (m_oGridCols->SortColumn()) {
-    case 5:
-      Cmp = sign(Row1.sizeKB, Row2.sizeKB);
-      break;
-    case 6:
-      Cmp = sign(Row1.modified, Row2.modified);
-      break;
+    case 5: Cmp = sign(Row1.sizeKB, Row2.sizeKB); break;
+    case 6: Cmp = sign(Row1.modified, Row2.modified); break;
     default: {
       const int col = m_oGridCols->SortColumn();
       Cmp = sign(Row1.Text(col).compare(Row2.Text(col), Qt::CaseInsensitive), 0);
@@ -317,12 +314,7 @@ void frmMain::fgList_BeforeEdit(int Row, int /*Col*/, bool& /*Cancel*/) {
   setListRowSelected(Row, false);
 }
 
-void frmMain::fgList_KeyPressEdit(int /*Row*/, int /*Col*/, int& KeyAscii) {
-  if (nameedit::IsForbidden(QChar(KeyAscii))) {
-    KeyAscii = 0;
-    QApplication::beep();
-  }
-}
+void frmMain::fgList_KeyPressEdit(int /*Row*/, int /*Col*/, int& KeyAscii) { nameedit::RefuseForbidden(KeyAscii); }
 
 void frmMain::fgList_AfterEdit(int Row, int Col) {
   if (Col != 1 || Row <= 0 || Row >= ListRows()) return;
@@ -456,8 +448,9 @@ void frmMain::m_oMenu_UpdateFileDetails() {
 void frmMain::m_oMenu_DoNewPCF() {
   auto* dlg = new cfrmNewPCFDlg(this);
   m_frmNewPCF = dlg;
-  connect(dlg, &cfrmNewPCFDlg::GetCurrentFolder, this, [this](QString& sCurrFolder) { sCurrFolder = CurrentFolderPath(); },
-          Qt::DirectConnection);
+  connect(
+      dlg, &cfrmNewPCFDlg::GetCurrentFolder, this, [this](QString& sCurrFolder) { sCurrFolder = CurrentFolderPath(); },
+      Qt::DirectConnection);
   connect(
       dlg, &cfrmNewPCFDlg::GetPIManager, this, [this](cPIManagerCB*& oPIManager) { oPIManager = m_oPIManager.get(); },
       Qt::DirectConnection);

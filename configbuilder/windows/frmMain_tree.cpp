@@ -204,14 +204,11 @@ void frmMain::StartTreeEdit(QTreeWidgetItem* item) {
   fgTree->editItem(item, 0);
 }
 
-void frmMain::fgTree_BeforeEdit(QTreeWidgetItem* Row, bool& /*Cancel*/) { m_sEditText = Row ? Row->text(0) : QString(); }
-
-void frmMain::fgTree_KeyPressEdit(QTreeWidgetItem* /*Row*/, int& KeyAscii) {
-  if (nameedit::IsForbidden(QChar(KeyAscii))) {
-    KeyAscii = 0;
-    QApplication::beep();
-  }
+void frmMain::fgTree_BeforeEdit(QTreeWidgetItem* Row, bool& /*Cancel*/) {
+  m_sEditText = Row ? Row->text(0) : QString();
 }
+
+void frmMain::fgTree_KeyPressEdit(QTreeWidgetItem* /*Row*/, int& KeyAscii) { nameedit::RefuseForbidden(KeyAscii); }
 
 void frmMain::fgTree_AfterEdit(QTreeWidgetItem* Row) {
   if (!Row || !m_oFileOps) return;
@@ -268,8 +265,7 @@ bool frmMain::fgTree_KeyDown(int KeyCode, Qt::KeyboardModifiers /*Shift*/) {
       else QApplication::beep();
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -19,6 +19,12 @@ QString Cleaned(const QString& text) {
   return out;
 }
 
+void RefuseForbidden(int& KeyAscii) {
+  if (!IsForbidden(QChar(KeyAscii))) return;
+  KeyAscii = 0;
+  QApplication::beep();
+}
+
 }  // namespace nameedit
 
 NameEditDelegate::NameEditDelegate(Handlers handlers, QObject* parent)

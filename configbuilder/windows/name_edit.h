@@ -13,6 +13,8 @@ namespace nameedit {
 bool IsForbidden(QChar c);
 // text without its forbidden characters.
 QString Cleaned(const QString& text);
+// A typed character a name cannot hold: KeyAscii := 0, with a beep.
+void RefuseForbidden(int& KeyAscii);
 
 }  // namespace nameedit
 

@@ -196,8 +196,7 @@ void cMenuCB::DoEditsMenu(short iIndex) {
         if (cut) ClearCutCopy();
       }
       break;
-    default:
-      break;
+    default: break;
   }
   UpdateEditItems();
 }
@@ -217,8 +216,7 @@ void cMenuCB::DoFilesMenu(short iIndex) {
       Ignoring([&] { Rename.raise(m_bListHasFocus); });
       Ignoring([&] { ClearCutCopy(); });
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -240,24 +238,15 @@ void cMenuCB::ToggleView(bool& flag, MenuItemControl* item) {
 
 void cMenuCB::DoViewsMenu(short iIndex) {
   switch (iIndex) {
-    case 0:
-      ToggleView(m_bShowStatus, m_mnuStatusBar);
-      break;
-    case 1:
-      ToggleView(m_bShowAddress, m_mnuAddressBar);
-      break;
-    case 3:
-      GotoStartup.raise();
-      break;
-    case 4:
-      BrowseFolder.raise();
-      break;
+    case 0: ToggleView(m_bShowStatus, m_mnuStatusBar); break;
+    case 1: ToggleView(m_bShowAddress, m_mnuAddressBar); break;
+    case 3: GotoStartup.raise(); break;
+    case 4: BrowseFolder.raise(); break;
     case 5:
       if (m_bListHasFocus) UpdateFileList.raise();
       else RefreshTree.raise();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -269,17 +258,12 @@ void cMenuCB::DoToolsMenu(short iIndex, MenuCBWindow& frm) {
 
 void cMenuCB::DoHelpsMenu(short iIndex, MenuCBWindow& frmOwner) {
   switch (iIndex) {
-    case 0:
-      Ignoring([] { platform::ShowHelp(HelpFile(), 0); });
-      break;
+    case 0: Ignoring([] { platform::ShowHelp(HelpFile(), 0); }); break;
     case 1:
       // Help of the selected file's plug-in comes with the feature buttons.
       break;
-    case 3:
-      frmOwner.ShowAbout();
-      break;
-    default:
-      break;
+    case 3: frmOwner.ShowAbout(); break;
+    default: break;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "configbuilder/workspace/modMain.h"
 #include "outside/plugins/tests/pcf_files.h"
 #include "outside/plugins/vav_plugin.h"
+#include "platform/app.h"
 #include "platform/clock.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/scripted_modals.h"
@@ -225,7 +226,8 @@ TEST_F(MainWindow, HeaderClicksSortByTheColumnAndTiesGoByName) {
   w_->close();
   w_.reset();
   modMain::g_oRegistry = std::make_shared<cRegistryCB>();
-  EXPECT_TRUE(modMain::g_oRegistry->FileListGrid().startsWith("6,1,240,")) << modMain::g_oRegistry->FileListGrid().toStdString();
+  EXPECT_TRUE(modMain::g_oRegistry->FileListGrid().startsWith("6,1,240,"))
+      << modMain::g_oRegistry->FileListGrid().toStdString();
   frmMain& again = Open();
   EXPECT_EQ(again.fgList->horizontalHeader()->sectionSize(2), 200);
   Go({"Alpha"});
@@ -489,3 +491,28 @@ TEST_F(MainWindow, ListsTenThousandFilesInOneInsertWithProgressEveryHundred) {
 }
 
 }  // namespace
+
+TEST(MainWindowDemo, TheDemoSitesConfigurationFolderListsItsFilesButNotTheDamagedOne) {
+  modMain::UseCBStringTable();
+  const QString configs = platform::ProgramFolder() + "/demo/configs";
+  ASSERT_TRUE(QFileInfo(configs).isDir()) << configs.toStdString();
+  modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+  modMain::g_oRegistry->setStartupFolder(configs);
+  for (const char* name : {"MainWindowPos", "FileListGrid"}) modMain::g_oRegistry->SetTextProperty(name, "");
+  frmMain w;
+  w.Form_Load();
+  w.resize(1000, 520);
+  w.show();
+  QTreeWidgetItem* root = w.fgTree->topLevelItem(0);
+  root->setExpanded(true);
+  QTreeWidgetItem* building = root->child(0);
+  building->setExpanded(true);
+  w.fgTree->setCurrentItem(building->child(0));
+  QStringList names;
+  for (int r = 0; r < w.ListModel().rowCount(); ++r) names << w.ListModel().Row(r).name;
+  EXPECT_EQ(names, (QStringList{"VAV-101.pcf", "VAV-102.pcf"}));
+  w.fgList->selectRow(1);
+  platform::DoEvents();
+  EXPECT_TRUE(w.grab().save(platform::testing::MakeTempFolder("grab") + "/main_demo.png"));
+  w.close();
+}

@@ -77,7 +77,8 @@ class Menu : public cbtest::CBTest {
     subs_.push_back(menu_->DoNewPCF.subscribe(log("DoNewPCF")));
     subs_.push_back(menu_->GotoStartup.subscribe(log("GotoStartup")));
     subs_.push_back(menu_->RefreshTree.subscribe(log("RefreshTree")));
-    subs_.push_back(menu_->Rename.subscribe([this](bool bFile) { events_ << (bFile ? "Rename file" : "Rename folder"); }));
+    subs_.push_back(
+        menu_->Rename.subscribe([this](bool bFile) { events_ << (bFile ? "Rename file" : "Rename folder"); }));
     subs_.push_back(menu_->UpdatedOptions.subscribe(log("UpdatedOptions")));
     subs_.push_back(menu_->UpdateFileList.subscribe(log("UpdateFileList")));
     subs_.push_back(menu_->UpdateFileListIcons.subscribe(log("UpdateFileListIcons")));
@@ -221,7 +222,8 @@ TEST_F(Menu, ViewToolsAndHelpCommands) {
   menu_->DoFilesMenu(6);  // Exit is the window's
   menu_->DoToolsMenu(0, frm_);
   menu_->DoHelpsMenu(3, frm_);
-  EXPECT_EQ(TakeEvents(), (QStringList{"GotoStartup", "BrowseFolder", "RefreshTree", "UpdateFileList", "UpdatedOptions"}));
+  EXPECT_EQ(TakeEvents(),
+            (QStringList{"GotoStartup", "BrowseFolder", "RefreshTree", "UpdateFileList", "UpdatedOptions"}));
   EXPECT_EQ(frm_.log, (QStringList{"options", "about"}));
 
   // The View choices are written when the commands end.
