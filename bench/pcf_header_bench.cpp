@@ -106,6 +106,10 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
   bench::UseTemporaryHome(home);
+  // The program folder with the demo site's plug-in catalogue, as installed.
+  QDir().mkpath(home.filePath("program/demo/plugins"));
+  QFile::copy(QStringLiteral(PALIX_DEMO_PLUGINS "/catalog.json"), home.filePath("program/demo/plugins/catalog.json"));
+  qputenv("PALIX_PROGRAM_DIR", home.filePath("program").toUtf8());
   QApplication app(argc, argv);
   modMain::UseCBStringTable();
   benchmark::Initialize(&argc, argv);
