@@ -27,6 +27,7 @@
 #include <vector>
 
 class QAction;
+class QFileInfo;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -250,7 +251,7 @@ class frmMain : public QMainWindow, private MenuCBWindow {
   void m_oMenu_UpdateFileDetails();
   void m_oMenu_DoNewPCF();
   void StartListEdit();
-  static FileRow FileDetails(const QString& path);
+  static FileRow FileDetails(const QFileInfo& info);
 
   std::shared_ptr<cMenuCB> m_oMenu;
   std::shared_ptr<cFileOps> m_oFileOps;

@@ -40,10 +40,9 @@ QIcon CutIcon(const QIcon& normal) {
 
 }  // namespace
 
-FileRow frmMain::FileDetails(const QString& path) {
-  const QFileInfo info(path);
+FileRow frmMain::FileDetails(const QFileInfo& info) {
   FileRow row;
-  row.path = path;
+  row.path = info.filePath();
   row.name = info.fileName();
   row.sizeKB = static_cast<double>(info.size()) / 1024.0;
   row.sizeText = platform::Format(row.sizeKB, QStringLiteral("#,###.#")) + QStringLiteral(" KB");
@@ -165,7 +164,7 @@ void frmMain::LoadFileList() {
             version = 0;  // a file that cannot be opened is not listed
           }
           if (version >= 1) {
-            FileRow row = FileDetails(file.filePath());
+            FileRow row = FileDetails(file);
             row.deviceType = m_oPIManager->GetDeviceType(progID);
             row.rev = m_oPIManager->GetFirmwareRev(progID);
             row.programID = modMain::FormatProgramID(progID);
@@ -435,7 +434,7 @@ void frmMain::m_oMenu_UpdateFileDetails() {
     const int row = ListCurrentRow();
     if (row <= 0) return;
     FileRow& r = listModel_->Row(row - 1);
-    const FileRow fresh = FileDetails(r.path);
+    const FileRow fresh = FileDetails(QFileInfo(r.path));
     r.sizeKB = fresh.sizeKB;
     r.sizeText = fresh.sizeText;
     r.modified = fresh.modified;
