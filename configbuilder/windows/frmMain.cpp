@@ -246,6 +246,7 @@ void frmMain::BuildControls() {
 
   picVSplitter = new QLabel(client);
   picVSplitter->setObjectName(QStringLiteral("picVSplitter"));
+  picVSplitter->setAccessibleName(QStringLiteral("Splitter"));
   picVSplitter->setCursor(Qt::SplitHCursor);
   picVSplitter->setAttribute(Qt::WA_TranslucentBackground);
   picVSplitter->installEventFilter(this);

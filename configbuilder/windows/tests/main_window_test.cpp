@@ -302,6 +302,17 @@ TEST_F(MainWindow, RenamingAFolderMovesThePathsBelowIt) {
   EXPECT_EQ(w.CurrentFolderPath(), root_ + "/Omega");
   EXPECT_EQ(w.lblAddress->text(), root_ + "/Omega");
 
+  // The context-menu key on a deep row: the pop-up at most at the tree's right edge.
+  Go({"Omega", "Deep", "Deeper"});
+  w.fgTree_DragDrop(900);  // a narrow tree
+  ScriptedModals modals;
+  modals.onNext([&](QWidget* menu) {
+    EXPECT_EQ(menu->objectName(), "mnuTreePopup");
+    EXPECT_EQ(menu->pos().x(), w.fgTree->mapToGlobal(QPoint(w.fgTree->width(), 0)).x());
+    return 0;
+  });
+  QTest::keyClick(w.fgTree, Qt::Key_Menu);
+
   // The root renamed: Refresh reads the renamed folder.
   w.fgTree->setCurrentItem(Root());
   w.Menu().setTreeHasFocus(true);
