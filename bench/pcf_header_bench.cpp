@@ -1,11 +1,18 @@
-// The header read of a folder of 10,000 configuration files against a bare
+// The header read of a folder of 10,000 configuration files, and the whole
+// load of the builder's file list over that folder (the main window
+// offscreen: every header read, the rows filled and sorted), against a bare
 // loop that opens each file and reads its first 175 bytes; the report ends
-// with the ratio of the two.
+// with the ratio of each to the bare loop.
 //
-//   build/test/bench/palix_cb_bench
+//   QT_QPA_PLATFORM=offscreen build/test/bench/palix_cb_bench
+#include "bench/bench_env.h"
+#include "configbuilder/windows/file_list_model.h"
+#include "configbuilder/windows/frmMain.h"
 #include "configbuilder/workspace/cPCFInfo.h"
+#include "configbuilder/workspace/cRegistryCB.h"
+#include "configbuilder/workspace/modMain.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,6 +59,21 @@ void HeaderReadOfFolder(benchmark::State& state) {
 }
 BENCHMARK(HeaderReadOfFolder)->Unit(benchmark::kMillisecond);
 
+void FileListLoad(benchmark::State& state) {
+  modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+  modMain::g_oRegistry->setStartupFolder(Folder());
+  frmMain w;
+  w.Form_Load();  // the first load
+  w.show();
+  for (auto _ : state) {
+    w.LoadFileList();
+    if (w.ListModel().rowCount() != Files) state.SkipWithError("a file was not listed");
+  }
+  state.SetItemsProcessed(state.iterations() * Files);
+  w.close();
+}
+BENCHMARK(FileListLoad)->Unit(benchmark::kMillisecond);
+
 void BareReadOf175Bytes(benchmark::State& state) {
   const QDir dir(Folder());
   for (auto _ : state) {
@@ -81,14 +103,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  bench::UseTemporaryHome(home);
+  // The program folder with the demo site's plug-in catalogue, as installed.
+  QDir().mkpath(home.filePath("program/demo/plugins"));
+  QFile::copy(QStringLiteral(PALIX_DEMO_PLUGINS "/catalog.json"), home.filePath("program/demo/plugins/catalog.json"));
+  qputenv("PALIX_PROGRAM_DIR", home.filePath("program").toUtf8());
+  QApplication app(argc, argv);
+  modMain::UseCBStringTable();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto header = reporter.times.find("HeaderReadOfFolder");
   const auto bare = reporter.times.find("BareReadOf175Bytes");
+  const auto list = reporter.times.find("FileListLoad");
   if (header != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
     std::printf("Header read / bare 175-byte read: %.2f\n", header->second / bare->second);
+  if (list != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
+    std::printf("File-list load / bare 175-byte read: %.2f\n", list->second / bare->second);
   benchmark::Shutdown();
   return 0;
 }

@@ -2,7 +2,7 @@
 #include "configbuilder/windows/cfrmMessageBox.h"
 #include "configbuilder/windows/cfrmPCFWarning.h"
 #include "configbuilder/windows/folder_dialog.h"
-#include "configbuilder/windows/startup_main_window.h"
+#include "configbuilder/windows/frmMain.h"
 #include "configbuilder/workspace/modMain.h"
 #include "common/startup.h"
 #include "platform/app.h"
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
                                   const auto [hide, associate] = cfrmPCFWarning::Ask();
                                   return modMain::PCFWarningAnswers{hide, associate};
                                 },
-                                [] { StartupMainWindow::ShowNew(); }});
+                                [] { frmMain::ShowNew(); }});
     if (!modMain::Main()) return 0;
     return app.exec();
   } catch (const std::exception&) {

@@ -36,6 +36,10 @@ class cFileOps {
   // True with sNewNamePath set to the new full path.
   bool RenameFile(const QString& sOldName, const QString& sNewName, QString& sNewNamePath);
   bool RenameFolder(const QString& sOldName, const QString& sNewName, QString& sNewNamePath);
+  // Pastes sFilename into the current folder (moving it when bCutMode); the
+  // numbered form pastes several copies.
+  void PasteFile(const QString& sFilename, bool bCutMode);
+  void PasteFileN(const QString& sFilename, bool bCutMode);
 
   // name with ".pcf" appended when bIsFile and it does not end in ".pcf" (any case).
   static QString AddPCFExtension(const QString& name, bool bIsFile);

@@ -1,0 +1,529 @@
+// The main window over a temporary folder tree: the tree's lazy expansion,
+// rename and keys, the file list's columns, sorting and rename in place, the
+// commands' enabling by selection, cut and copy, the pop-up menus, and the
+// layout that is kept across runs.
+#include "configbuilder/windows/cfrmMessageBox.h"
+#include "configbuilder/windows/file_list_model.h"
+#include "configbuilder/windows/form_helpers.h"
+#include "configbuilder/windows/frmMain.h"
+#include "configbuilder/workspace/cCmdLine.h"
+#include "configbuilder/workspace/cRegistryCB.h"
+#include "configbuilder/workspace/modMain.h"
+#include "outside/plugins/tests/pcf_files.h"
+#include "outside/plugins/vav_plugin.h"
+#include "platform/app.h"
+#include "platform/clock.h"
+#include "platform/testing/test_env.h"
+#include "platform/testing/widgets/scripted_modals.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace pluginstest;
+using platform::testing::ScriptedModals;
+
+namespace {
+
+void MakeFolder(const QString& path) { ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString(); }
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    modMain::UseCBStringTable();
+    cfrmMessageBox::InstallAsDefault();
+    root_ = platform::testing::MakeTempFolder("site");
+    // site/ Alpha/ (Deep/, a.pcf, b.pcf, bad.pcf, notes.txt), Beta/ (x.pcf), Gamma/
+    MakeFolder(root_ + "/Alpha/Deep/Deeper");
+    MakeFolder(root_ + "/Beta");
+    MakeFolder(root_ + "/Gamma");
+    WritePcf(root_ + "/Alpha/a.pcf", Header(kCooling) + "\nPalixVAV 1\n" + QByteArray(3000, '-'));
+    WritePcf(root_ + "/Alpha/b.pcf", Header(kReheat) + "\nPalixVAV 1\n");
+    WritePcf(root_ + "/Alpha/bad.pcf", "not a configuration file");
+    WritePcf(root_ + "/Alpha/notes.txt", "notes");
+    WritePcf(root_ + "/Beta/x.pcf", Header(kCooling) + "\n");
+    modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+    // Each test starts as the very first run did.
+    modMain::g_oRegistry->setStartupFolder(root_);
+    for (const char* name : {"MainWindowPos", "FileListGrid"}) modMain::g_oRegistry->SetTextProperty(name, "");
+    modMain::g_oRegistry->setSplitterPos(-1);
+    modMain::g_oRegistry->setStatusBarMode(true);
+    modMain::g_oRegistry->setAddressBarMode(true);
+  }
+  void TearDown() override {
+    if (w_) w_->close();
+    w_.reset();
+  }
+  frmMain& Open() {
+    w_ = std::make_unique<frmMain>();
+    w_->Form_Load();
+    w_->show();
+    platform::DoEvents();
+    return *w_;
+  }
+  QTreeWidgetItem* Root() { return w_->fgTree->topLevelItem(0); }
+  QTreeWidgetItem* Child(QTreeWidgetItem* item, const QString& name) {
+    for (int i = 0; i < item->childCount(); ++i)
+      if (item->child(i)->text(0) == name) return item->child(i);
+    return nullptr;
+  }
+  QStringList Children(QTreeWidgetItem* item) {
+    QStringList names;
+    for (int i = 0; i < item->childCount(); ++i) names << item->child(i)->text(0);
+    return names;
+  }
+  // Opens the folder of the tree at path (names below the root).
+  void Go(const QStringList& path) {
+    QTreeWidgetItem* item = Root();
+    for (const QString& name : path) {
+      item->setExpanded(true);
+      item = Child(item, name);
+      ASSERT_NE(item, nullptr) << name.toStdString();
+    }
+    w_->fgTree->setCurrentItem(item);
+  }
+  QStringList Column(int col) {
+    QStringList cells;
+    for (int r = 0; r < w_->ListModel().rowCount(); ++r) cells << w_->ListModel().Row(r).Text(col);
+    return cells;
+  }
+  QString StatusText() { return w_->staStatus->findChild<QLabel*>("panel1")->text(); }
+  QAction* Act(const QString& array, int i) { return w_->MenuAction(array, i); }
+  void ClickRow(int fileRow, Qt::MouseButton button = Qt::LeftButton) {
+    const QRect r = w_->fgList->visualRect(w_->ListModel().index(fileRow, 1));
+    QTest::mouseClick(w_->fgList->viewport(), button, {}, r.center());
+  }
+  // The open editor of a view (a closed one may wait for its deletion).
+  QLineEdit* Editor(QWidget* view) {
+    for (QLineEdit* e : view->findChildren<QLineEdit*>("txtEdit"))
+      if (e->isVisible()) return e;
+    return nullptr;
+  }
+  // Enter in the editor; the view takes the text when the loop runs.
+  static void Commit(QLineEdit* editor) {
+    QTest::keyClick(editor, Qt::Key_Return);
+    platform::DoEvents();
+  }
+
+  QString root_;
+  std::unique_ptr<frmMain> w_;
+};
+
+TEST_F(MainWindow, TreeReadsEachLevelOnceWhenItIsFirstExpanded) {
+  frmMain& w = Open();
+  EXPECT_EQ(w.windowTitle(), "Palix Configuration Builder");
+  ASSERT_EQ(w.fgTree->topLevelItemCount(), 1);
+  EXPECT_EQ(Root()->text(0), QFileInfo(root_).fileName());
+  EXPECT_EQ(frmMain::RowData(Root()), root_);
+  ASSERT_EQ(Root()->childCount(), 1);  // the placeholder
+  EXPECT_EQ(Root()->child(0)->text(0), "");
+
+  QTest::keyClick(w.fgTree, Qt::Key_Right);
+  EXPECT_EQ(Children(Root()), (QStringList{"Alpha", "Beta", "Gamma"}));
+  EXPECT_EQ(Children(Child(Root(), "Alpha")), QStringList{""});  // Deep, not read yet
+  EXPECT_EQ(Child(Root(), "Beta")->childCount(), 0);
+  EXPECT_EQ(Root()->data(0, Qt::UserRole + 1).toInt(), frmMain::PicOpened);
+
+  // Read once: a folder made meanwhile shows only after Refresh.
+  MakeFolder(root_ + "/Beta2");
+  QTest::keyClick(w.fgTree, Qt::Key_Left);
+  QTest::keyClick(w.fgTree, Qt::Key_Plus);
+  EXPECT_EQ(Children(Root()), (QStringList{"Alpha", "Beta", "Gamma"}));
+  QTest::keyClick(w.fgTree, Qt::Key_Plus);  // already expanded: nothing
+  EXPECT_EQ(Root()->childCount(), 3);
+  Act("mnuViews", 5)->trigger();
+  Root()->setExpanded(true);
+  EXPECT_EQ(Children(Root()), (QStringList{"Alpha", "Beta", "Beta2", "Gamma"}));
+
+  // A root that cannot be opened leaves tree and list empty.
+  w.SetTreeRoot(root_ + "/missing");
+  EXPECT_EQ(w.fgTree->topLevelItemCount(), 0);
+  EXPECT_EQ(w.ListModel().rowCount(), 0);
+  EXPECT_EQ(w.CurrentFolderPath(), "");
+  w.SetTreeRoot("  ");  // nothing
+  EXPECT_EQ(w.RootFolder(), root_ + "/missing");
+}
+
+TEST_F(MainWindow, ListShowsValidFilesWithTheirDetailsAndTheFolderDecidesDelete) {
+  frmMain& w = Open();
+  EXPECT_EQ(StatusText(), "0 Palix Configuration File(s) in selected folder.");
+  Go({"Alpha"});
+  EXPECT_EQ(Column(1), (QStringList{"a.pcf", "b.pcf"}));  // bad.pcf and notes.txt left out
+  EXPECT_EQ(Column(2), (QStringList{"PVC-100 VAV Controller", "PVC-200H VAV Controller"}));
+  EXPECT_EQ(Column(3), (QStringList{"2.10", "3.20"}));
+  EXPECT_EQ(Column(4), (QStringList{"99F3A7-5202-0304-10", "99F3A7-5205-0304-20"}));
+  EXPECT_EQ(Column(5).first(), "3.1 KB");  // 3,124 bytes
+  EXPECT_EQ(w.ListModel().Row(0).path, root_ + "/Alpha/a.pcf");
+  EXPECT_EQ(StatusText(), "2 Palix Configuration File(s) in selected folder.");
+  EXPECT_EQ(w.lblAddress->text(), root_ + "/Alpha");
+  EXPECT_EQ(w.ListModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Name");
+  EXPECT_EQ(w.ListModel().headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(), "Modified");
+  EXPECT_TRUE(w.fgList->isColumnHidden(7));
+
+  // Delete of a folder: only without sub-folders, with nothing but ".pcf"
+  // files, and never the root.
+  struct Case {
+    QStringList path;
+    bool deletable;
+  };
+  w.fgTree->setFocus();
+  w.Menu().setTreeHasFocus(true);
+  for (const Case& c : {Case{{"Alpha"}, false}, Case{{"Beta"}, true}, Case{{"Gamma"}, true}, Case{{}, false},
+                        Case{{"Alpha", "Deep", "Deeper"}, true}}) {
+    Go(c.path);
+    EXPECT_EQ(Act("mnuFiles", 3)->isEnabled(), c.deletable) << c.path.join('/').toStdString();
+    EXPECT_EQ(Act("mnuFiles", 3)->text(), "&Delete Folder");
+    EXPECT_TRUE(Act("mnuFiles", 4)->isEnabled());
+  }
+  // The previous folder's row shows the closed picture again.
+  EXPECT_EQ(Child(Root(), "Beta")->data(0, Qt::UserRole + 1).toInt(), frmMain::PicClosed);
+}
+
+TEST_F(MainWindow, HeaderClicksSortByTheColumnAndTiesGoByName) {
+  WritePcf(root_ + "/Alpha/c.pcf", Header(kCooling) + "\n" + QByteArray(200, '-'));
+  WritePcf(root_ + "/Alpha/D.pcf", Header(kReheat) + "\n" + QByteArray(9000, '-'));
+  frmMain& w = Open();
+  Go({"Alpha"});
+  // The first sort of all is by the picture column, i.e. by name.
+  EXPECT_EQ(Column(1), (QStringList{"a.pcf", "b.pcf", "c.pcf", "D.pcf"}));
+  QHeaderView* header = w.fgList->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+  EXPECT_EQ(Column(1), (QStringList{"a.pcf", "c.pcf", "b.pcf", "D.pcf"}));
+  EXPECT_EQ(w.ListModel().SortArrow(2), 1);
+  w.SortByHeader(2);  // again: both device types and names reversed
+  EXPECT_EQ(Column(1), (QStringList{"D.pcf", "b.pcf", "c.pcf", "a.pcf"}));
+  EXPECT_EQ(w.ListModel().SortArrow(2), 2);
+  w.SortByHeader(5);  // sizes as numbers: 0.1, 0.3, 3.0, 8.9 KB
+  EXPECT_EQ(Column(1), (QStringList{"b.pcf", "c.pcf", "a.pcf", "D.pcf"}));
+  EXPECT_EQ(w.ListModel().SortArrow(2), 0);
+
+  // Dates as dates.
+  QFile f(root_ + "/Alpha/D.pcf");
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(9, 0)), QFileDevice::FileModificationTime));
+  f.close();
+  w.Menu().setListHasFocus(true);
+  Act("mnuViews", 5)->trigger();  // Refresh with the list focused reloads the list
+  w.SortByHeader(6);
+  EXPECT_EQ(Column(1).first(), "D.pcf");
+
+  // The sort and the widths are kept at the next start.
+  w.fgList->horizontalHeader()->resizeSection(2, 200);
+  w_->close();
+  w_.reset();
+  modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+  EXPECT_TRUE(modMain::g_oRegistry->FileListGrid().startsWith("6,1,240,"))
+      << modMain::g_oRegistry->FileListGrid().toStdString();
+  frmMain& again = Open();
+  EXPECT_EQ(again.fgList->horizontalHeader()->sectionSize(2), 200);
+  Go({"Alpha"});
+  EXPECT_EQ(Column(1).first(), "D.pcf");
+  EXPECT_EQ(again.ListModel().SortArrow(6), 1);
+}
+
+TEST_F(MainWindow, RenameInPlaceRefusesWhatANameCannotHold) {
+  frmMain& w = Open();
+  Go({"Alpha"});
+  ClickRow(0);
+  EXPECT_EQ(w.CurrentFilePath(), root_ + "/Alpha/a.pcf");
+  EXPECT_EQ(w.Menu().SelectedFilename(), root_ + "/Alpha/a.pcf");
+  QTest::keyClick(w.fgList, Qt::Key_F2);
+  QLineEdit* editor = Editor(w.fgList);
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "new:na?me");  // typed: the colon and the question mark refused
+  EXPECT_EQ(editor->text(), "newname");
+  editor->insert("<x|y>\"*/\\");  // pasted: refused as well
+  EXPECT_EQ(editor->text(), "newnamexy");
+  Commit(editor);
+  EXPECT_TRUE(QFile::exists(root_ + "/Alpha/newnamexy"));  // no extension added
+  EXPECT_EQ(w.ListModel().Row(0).path, root_ + "/Alpha/newnamexy");
+  EXPECT_EQ(w.ListModel().Row(0).name, "newnamexy");
+  EXPECT_TRUE(w.ListRowSelected(1));
+  EXPECT_EQ(w.Menu().SelectedFilename(), root_ + "/Alpha/newnamexy");
+
+  // Refused (the other file's name): the old name comes back.
+  ClickRow(1);
+  QTest::keyClick(w.fgList, Qt::Key_F2);
+  editor = Editor(w.fgList);
+  ASSERT_NE(editor, nullptr);
+  editor->setText("newnamexy");
+  ScriptedModals modals;
+  modals.onNext([](QWidget* box) {
+    EXPECT_TRUE(dynamic_cast<cfrmMessageBox&>(*box).lblMessage->text().contains("already exists"));
+    return 0;
+  });
+  Commit(editor);
+  EXPECT_EQ(w.ListModel().Row(1).name, "b.pcf");
+  EXPECT_TRUE(QFile::exists(root_ + "/Alpha/b.pcf"));
+
+  // Delete with Ctrl does nothing; without it, File > Delete asks.
+  QTest::keyClick(w.fgList, Qt::Key_Delete, Qt::ControlModifier);
+  modals.onNext([](QWidget* box) {
+    dynamic_cast<cfrmMessageBox&>(*box).cmdYes_Click();
+    return 0;
+  });
+  QTest::keyClick(w.fgList, Qt::Key_Delete);
+  EXPECT_FALSE(QFile::exists(root_ + "/Alpha/b.pcf"));
+  EXPECT_EQ(Column(1), QStringList{"newnamexy"});
+}
+
+TEST_F(MainWindow, RenamingAFolderMovesThePathsBelowIt) {
+  frmMain& w = Open();
+  Go({"Alpha", "Deep", "Deeper"});
+  Go({"Alpha"});
+  w.fgTree->setFocus();
+  w.Menu().setTreeHasFocus(true);
+  QTest::keyClick(w.fgTree, Qt::Key_F2);
+  QLineEdit* editor = Editor(w.fgTree);
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "Om:ega");
+  Commit(editor);
+  QTreeWidgetItem* renamed = Child(Root(), "Omega");
+  ASSERT_NE(renamed, nullptr);
+  EXPECT_EQ(frmMain::RowData(renamed), root_ + "/Omega");
+  EXPECT_EQ(frmMain::RowData(Child(Child(renamed, "Deep"), "Deeper")), root_ + "/Omega/Deep/Deeper");
+  EXPECT_EQ(w.ListModel().Row(0).path, root_ + "/Omega/a.pcf");
+  EXPECT_EQ(w.CurrentFolderPath(), root_ + "/Omega");
+  EXPECT_EQ(w.lblAddress->text(), root_ + "/Omega");
+
+  // The context-menu key on a deep row: the pop-up at most at the tree's right edge.
+  Go({"Omega", "Deep", "Deeper"});
+  w.fgTree_DragDrop(900);  // a narrow tree
+  ScriptedModals modals;
+  modals.onNext([&](QWidget* menu) {
+    EXPECT_EQ(menu->objectName(), "mnuTreePopup");
+    EXPECT_EQ(menu->pos().x(), w.fgTree->mapToGlobal(QPoint(w.fgTree->width(), 0)).x());
+    return 0;
+  });
+  QTest::keyClick(w.fgTree, Qt::Key_Menu);
+
+  // The root renamed: Refresh reads the renamed folder.
+  w.fgTree->setCurrentItem(Root());
+  w.Menu().setTreeHasFocus(true);
+  Act("mnuFiles", 4)->trigger();
+  editor = Editor(w.fgTree);
+  ASSERT_NE(editor, nullptr);
+  editor->setText("site2");
+  Commit(editor);
+  const QString newRoot = QFileInfo(root_).path() + "/site2";
+  EXPECT_EQ(w.RootFolder(), newRoot);
+  Act("mnuViews", 5)->trigger();
+  EXPECT_EQ(frmMain::RowData(Root()), newRoot);
+}
+
+TEST_F(MainWindow, CommandsFollowTheSelectionAndTheCutLook) {
+  frmMain& w = Open();
+  Go({"Alpha"});
+  ClickRow(1);
+  EXPECT_TRUE(Act("mnuEdits", 0)->isEnabled());
+  EXPECT_FALSE(Act("mnuEdits", 2)->isEnabled());
+  EXPECT_EQ(Act("mnuFiles", 3)->text(), "&Delete File");
+  EXPECT_EQ(Act("mnuFiles", 4)->text(), "&Rename File");
+  QTest::keyClick(w.fgList, Qt::Key_X, Qt::ControlModifier);  // Cut
+  EXPECT_TRUE(w.ListModel().Row(1).cut);
+  EXPECT_FALSE(w.ListModel().Row(0).cut);
+  EXPECT_TRUE(Act("mnuEdits", 3)->isEnabled());
+  Act("mnuEdits", 1)->trigger();  // Copy ends the cut look
+  EXPECT_FALSE(w.ListModel().Row(1).cut);
+  EXPECT_TRUE(Act("mnuEdits", 2)->isEnabled());
+
+  // In the tree: no Cut or Copy; Paste stays while the copy is pending.
+  QTest::mouseClick(w.fgTree->viewport(), Qt::LeftButton, {}, w.fgTree->visualItemRect(Root()).center());
+  EXPECT_TRUE(w.Menu().TreeHasFocus());
+  EXPECT_FALSE(Act("mnuEdits", 0)->isEnabled());
+  EXPECT_TRUE(Act("mnuEdits", 2)->isEnabled());
+  EXPECT_EQ(Act("mnuFiles", 3)->text(), "&Delete Folder");
+  EXPECT_FALSE(Act("mnuFiles", 3)->isEnabled());  // the root
+
+  // The tree's pop-up on a row: its Paste items while something is pending;
+  // its Rename starts editing that row.
+  ScriptedModals modals;
+  modals.onNext([&](QWidget* menu) {
+    EXPECT_EQ(menu->objectName(), "mnuTreePopup");
+    EXPECT_TRUE(Act("mnuEditPopup2", 2)->isVisible());
+    EXPECT_TRUE(Act("mnuFolderPopup", 4)->isEnabled());
+    Act("mnuFolderPopup", 4)->trigger();
+    return 0;
+  });
+  QTest::mouseClick(w.fgTree->viewport(), Qt::RightButton, {}, w.fgTree->visualItemRect(Root()).center());
+  EXPECT_NE(Editor(w.fgTree), nullptr);
+  QTest::keyClick(Editor(w.fgTree), Qt::Key_Escape);
+  EXPECT_FALSE(Act("mnuEdits", 2)->isEnabled());  // Rename forgot the copy
+
+  // The list's pop-up below the rows is the new-file pop-up.
+  modals.onNext([&](QWidget* menu) {
+    EXPECT_EQ(menu->objectName(), "mnuNewFilePopup");
+    EXPECT_FALSE(Act("mnuNewEditPopup", 3)->isVisible());
+    return 0;
+  });
+  QTest::mouseClick(w.fgList->viewport(), Qt::RightButton, {}, QPoint(10, w.fgList->viewport()->height() - 5));
+  // The header's tooltip, only over the header of a list with files.
+  QMouseEvent move(QEvent::MouseMove, QPointF(20, 5), w.fgList->horizontalHeader()->mapToGlobal(QPointF(20, 5)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w.fgList->horizontalHeader()->viewport(), &move);
+  EXPECT_EQ(w.fgList->toolTip(), "");  // the root has no files
+  Go({"Alpha"});
+  QApplication::sendEvent(w.fgList->horizontalHeader()->viewport(), &move);
+  EXPECT_EQ(w.fgList->toolTip(), "Click headers to sort columns.  Click file to show Configuration Features.");
+}
+
+TEST_F(MainWindow, NewFolderIsNamedInPlaceAndDeletedFolderMovesToTheRowAbove) {
+  frmMain& w = Open();
+  Go({"Beta"});
+  w.fgTree->setFocus();
+  w.Menu().setTreeHasFocus(true);
+  Act("mnuNew", 1)->trigger();
+  QTreeWidgetItem* made = w.fgTree->currentItem();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->text(0), "New Folder");
+  EXPECT_EQ(frmMain::RowData(made), root_ + "/Beta/New Folder");
+  QLineEdit* editor = Editor(w.fgTree);
+  ASSERT_NE(editor, nullptr);
+  editor->setText("Fresh");
+  Commit(editor);
+  EXPECT_TRUE(QFileInfo(root_ + "/Beta/Fresh").isDir());
+  EXPECT_EQ(Children(Child(Root(), "Beta")), QStringList{"Fresh"});
+
+  // Deleted: the row above that shows becomes current.
+  ScriptedModals modals;
+  modals.onNext([](QWidget* box) {
+    dynamic_cast<cfrmMessageBox&>(*box).cmdYes_Click();
+    return 0;
+  });
+  Child(Root(), "Alpha")->setExpanded(false);
+  Go({"Beta", "Fresh"});
+  w.Menu().setTreeHasFocus(true);
+  QTest::keyClick(w.fgTree, Qt::Key_Delete);
+  EXPECT_FALSE(QFileInfo::exists(root_ + "/Beta/Fresh"));
+  EXPECT_EQ(w.fgTree->currentItem(), Child(Root(), "Beta"));
+  EXPECT_EQ(w.ListModel().Row(0).name, "x.pcf");
+  // Delete on the root is not offered: a beep, no box.
+  w.fgTree->setCurrentItem(Root());
+  QTest::keyClick(w.fgTree, Qt::Key_Delete);
+}
+
+TEST_F(MainWindow, LayoutFollowsTheViewChoicesAndIsKeptAcrossRuns) {
+  modMain::g_oRegistry->setSplitterPos(400);
+  frmMain& w = Open();
+  const double tpp = twips::PerPixelX();
+  EXPECT_NEAR(w.fgTree->width() * tpp, 900, tpp);
+  w.resize(1000, 600);
+  const int treeTop = w.fgTree->y();
+  const int treeHeight = w.fgTree->height();
+  Act("mnuViews", 1)->trigger();  // address bar off
+  EXPECT_FALSE(w.picAddress->isVisible());
+  EXPECT_NEAR(treeTop - w.fgTree->y(), twips::ToPixelsY(frmMain::AddressHeight), 1);
+  Act("mnuViews", 0)->trigger();  // status bar off: taller
+  EXPECT_GT(w.fgTree->height(), treeHeight);
+  // A narrow window keeps the list 6450 twips wide.
+  w.resize(300, 400);
+  EXPECT_NEAR(w.fgList->width() * tpp, frmMain::ListMinWidth, tpp);
+  // Splitter dropped in the tree and in the list.
+  w.fgTree_DragDrop(200);
+  EXPECT_NEAR(w.fgTree->width() * tpp, 900, tpp);
+  w.fgList_DragDrop(1000);
+  EXPECT_NEAR(w.fgTree->width() * tpp, 900 + 1075, tpp);  // 1000 + 2 margins + 15
+  EXPECT_EQ(w.picVSplitter->x() + w.picVSplitter->width(), w.fgList->x());
+
+  w.move(40, 30);
+  w.resize(900, 500);
+  w_->close();
+  w_.reset();
+  EXPECT_EQ(modMain::g_oRegistry, nullptr);  // released with the window
+  modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+  EXPECT_EQ(modMain::g_oRegistry->SplitterPos(), 1975);
+  EXPECT_FALSE(modMain::g_oRegistry->StatusBarMode());
+  EXPECT_FALSE(modMain::g_oRegistry->AddressBarMode());
+  frmMain& again = Open();
+  EXPECT_EQ(again.size(), QSize(900, 500));
+  EXPECT_FALSE(again.staStatus->isVisible());
+  EXPECT_NEAR(again.fgTree->width() * tpp, 1975, tpp);
+}
+
+TEST_F(MainWindow, ThePlugInOfTheSelectedFileRunsItsFeatureInTheWorkspace) {
+  const QString file = WritePcf(root_ + "/Beta/x.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=180\n");
+  modMain::g_oCmdLine = std::make_shared<cCmdLine>();
+  modMain::g_oCmdLine->Parse(file);
+  frmMain& w = Open();
+  EXPECT_EQ(modMain::g_oCmdLine, nullptr);  // read and released
+  EXPECT_EQ(w.RootFolder(), root_ + "/Beta");
+  EXPECT_EQ(w.CurrentFilePath(), file);
+  EXPECT_TRUE(w.PIManager().HasReadyPlugIn());
+  w.mnuPIFeature_Click(plugins::vav::VavPlugIn::Summary);
+  auto* workspace = w.fraWorkspace->findChild<QWidget*>("ctlWorkspace");
+  ASSERT_NE(workspace, nullptr);
+  platform::DoEvents();
+  EXPECT_TRUE(w.fraWorkspace->isVisible());
+  auto* summary = workspace->findChild<QPlainTextEdit*>("txtSummary");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_TRUE(summary->toPlainText().contains("Firmware revision: 2.10")) << summary->toPlainText().toStdString();
+  EXPECT_TRUE(w.grab().save(platform::testing::MakeTempFolder("grab") + "/main_summary.png"));
+  // Another selection (the folder read again) removes it.
+  w.Menu().setTreeHasFocus(true);
+  Act("mnuViews", 5)->trigger();
+  EXPECT_EQ(w.fraWorkspace->findChild<QWidget*>("ctlWorkspace"), nullptr);
+}
+
+TEST_F(MainWindow, ListsTenThousandFilesInOneInsertWithProgressEveryHundred) {
+  const QString big = root_ + "/Gamma";
+  const QByteArray content = Header(kCooling) + "\n";
+  for (int i = 0; i < 10000; ++i) WritePcf(big + QStringLiteral("/Box %1.pcf").arg(i, 5, 10, QChar('0')), content);
+  frmMain& w = Open();
+  QStringList statuses;
+  auto sub = w.StatusWritten.subscribe([&](const QString& s) { statuses << s; });
+  int inserts = 0;
+  QObject::connect(&w.ListModel(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+  Go({"Gamma"});
+  EXPECT_EQ(w.ListModel().rowCount(), 10000);
+  EXPECT_EQ(inserts, 1);
+  ASSERT_EQ(statuses.size(), 102);
+  EXPECT_EQ(statuses.at(0), "Scanned 100 of 10000 files...");
+  EXPECT_EQ(statuses.at(99), "Scanned 10000 of 10000 files...");
+  EXPECT_EQ(statuses.at(100), "Sorting Files.  Please Wait ...");
+  EXPECT_EQ(statuses.at(101), "10000 Palix Configuration File(s) in selected folder.");
+  EXPECT_EQ(w.ListModel().Row(0).name, "Box 00000.pcf");
+  EXPECT_TRUE(w.fgList->updatesEnabled());
+}
+
+}  // namespace
+
+TEST(MainWindowDemo, TheDemoSitesConfigurationFolderListsItsFilesButNotTheDamagedOne) {
+  modMain::UseCBStringTable();
+  const QString configs = platform::ProgramFolder() + "/demo/configs";
+  ASSERT_TRUE(QFileInfo(configs).isDir()) << configs.toStdString();
+  modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+  modMain::g_oRegistry->setStartupFolder(configs);
+  for (const char* name : {"MainWindowPos", "FileListGrid"}) modMain::g_oRegistry->SetTextProperty(name, "");
+  frmMain w;
+  w.Form_Load();
+  w.resize(1000, 520);
+  w.show();
+  QTreeWidgetItem* root = w.fgTree->topLevelItem(0);
+  root->setExpanded(true);
+  QTreeWidgetItem* building = root->child(0);
+  building->setExpanded(true);
+  w.fgTree->setCurrentItem(building->child(0));
+  QStringList names;
+  for (int r = 0; r < w.ListModel().rowCount(); ++r) names << w.ListModel().Row(r).name;
+  EXPECT_EQ(names, (QStringList{"VAV-101.pcf", "VAV-102.pcf"}));
+  w.fgList->selectRow(1);
+  platform::DoEvents();
+  EXPECT_TRUE(w.grab().save(platform::testing::MakeTempFolder("grab") + "/main_demo.png"));
+  w.close();
+}

@@ -1,0 +1,275 @@
+// The commands: enabling and captions of the File and Edit items for each
+// kind of focus and selection, the cut and copy states, and the events each
+// command raises.
+#include "configbuilder/workspace/cFileOps.h"
+#include "configbuilder/workspace/cMenuCB.h"
+#include "configbuilder/workspace/cRegistryCB.h"
+#include "configbuilder/workspace/modMain.h"
+#include "configbuilder/workspace/tests/cb_fixture.h"
+#include "platform/testing/test_env.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <map>
+#include <memory>
+
+namespace {
+
+class FakeItem : public MenuItemControl {
+ public:
+  bool Enabled() const override { return enabled; }
+  void setEnabled(bool b) override {
+    enabled = b;
+    ++writes;
+  }
+  QString Caption() const override { return caption; }
+  void setCaption(const QString& s) override { caption = s; }
+  bool Checked() const override { return checked; }
+  void setChecked(bool b) override { checked = b; }
+  bool Visible() const override { return visible; }
+  void setVisible(bool b) override { visible = b; }
+  bool enabled = true, checked = false, visible = true;
+  QString caption;
+  int writes = 0;
+};
+
+class FakeWindow : public MenuCBWindow {
+ public:
+  MenuItemControl* MenuItem(MenuArray array, int index) override {
+    if (array == MenuArray::mnuPopupFeature && index > 0) return nullptr;
+    return &items[{array, index}];
+  }
+  FakeItem& item(MenuArray array, int index) { return items[{array, index}]; }
+  int ListMouseRow() override { return listMouseRow; }
+  void setListRow(int row) override { listRow = row; }
+  int TreeMouseRow() override { return treeMouseRow; }
+  void setTreeRow(int row) override { treeRow = row; }
+  void PopupMenu(PopupMenuId menu, double X, double Y, bool bAtMouse) override {
+    popups.push_back({menu, X, Y, bAtMouse});
+  }
+  void ShowOptions() override { log << "options"; }
+  void ShowAbout() override { log << "about"; }
+  PIWorkspaceWindow* Workspace() override { return nullptr; }
+
+  struct Popup {
+    PopupMenuId menu;
+    double x, y;
+    bool atMouse;
+  };
+  std::map<std::pair<MenuArray, int>, FakeItem> items;
+  int listMouseRow = -1, listRow = -99, treeMouseRow = -1, treeRow = -99;
+  std::vector<Popup> popups;
+  QStringList log;
+};
+
+class Menu : public cbtest::CBTest {
+ protected:
+  void SetUp() override {
+    CBTest::SetUp();
+    modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+    folder_ = platform::testing::MakeTempFolder("menu");
+    subs_.push_back(ops_.GetCurrentFolder.subscribe([this](QString& f) { f = folder_; }));
+    menu_ = std::make_unique<cMenuCB>();
+    menu_->Init(frm_, nullptr, &ops_, nullptr);
+    auto log = [this](const char* name) { return [this, name](auto&&...) { events_ << name; }; };
+    subs_.push_back(menu_->BrowseFolder.subscribe(log("BrowseFolder")));
+    subs_.push_back(menu_->DoNewPCF.subscribe(log("DoNewPCF")));
+    subs_.push_back(menu_->GotoStartup.subscribe(log("GotoStartup")));
+    subs_.push_back(menu_->RefreshTree.subscribe(log("RefreshTree")));
+    subs_.push_back(
+        menu_->Rename.subscribe([this](bool bFile) { events_ << (bFile ? "Rename file" : "Rename folder"); }));
+    subs_.push_back(menu_->UpdatedOptions.subscribe(log("UpdatedOptions")));
+    subs_.push_back(menu_->UpdateFileList.subscribe(log("UpdateFileList")));
+    subs_.push_back(menu_->UpdateFileListIcons.subscribe(log("UpdateFileListIcons")));
+    subs_.push_back(menu_->UpdateLayout.subscribe(log("UpdateLayout")));
+  }
+  void TearDown() override {
+    subs_.clear();
+    menu_.reset();
+    modMain::g_oRegistry.reset();
+  }
+  FakeItem& Files(int i) { return frm_.item(MenuArray::mnuFiles, i); }
+  FakeItem& Edits(int i) { return frm_.item(MenuArray::mnuEdits, i); }
+  // Enabled state of Cut, Copy, Paste, Paste Special.
+  QString EditState() {
+    QString s;
+    for (int i = 0; i < 4; ++i) s += Edits(i).enabled ? '1' : '0';
+    return s;
+  }
+  QStringList TakeEvents() { return std::exchange(events_, {}); }
+
+  FakeWindow frm_;
+  QString folder_;
+  cFileOps ops_;
+  std::unique_ptr<cMenuCB> menu_;
+  QStringList events_;
+  std::vector<platform::Subscription> subs_;
+};
+
+TEST_F(Menu, FileAndEditItemsFollowFocusSelectionAndFolder) {
+  EXPECT_FALSE(Files(1).enabled);  // Open waits for features
+  struct Case {
+    const char* what;
+    bool list, tree, selected, deletable, renamable;
+    const char* deleteCaption;
+    const char* renameCaption;
+    bool deleteOn, renameOn;
+    const char* edits;
+  };
+  const Case cases[] = {
+      {"list, a file", true, false, true, false, false, "&Delete File", "&Rename File", true, true, "1100"},
+      {"list, no file", true, false, false, true, true, "&Delete File", "&Rename File", false, false, "0000"},
+      {"tree, deletable", false, true, true, true, false, "&Delete Folder", "&Rename Folder", true, false, "0000"},
+      {"tree, renamable", false, true, true, false, true, "&Delete Folder", "&Rename Folder", false, true, "0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    menu_->setSelectedFilename(c.selected ? "/f/a.pcf" : "");
+    menu_->setFolderHasPCFsOnly(c.deletable);
+    menu_->setCanRenameFolder(c.renamable);
+    if (c.list) menu_->setListHasFocus(true);
+    if (c.tree) menu_->setTreeHasFocus(true);
+    EXPECT_EQ(menu_->ListHasFocus(), c.list);
+    EXPECT_EQ(menu_->TreeHasFocus(), c.tree);
+    EXPECT_EQ(Files(3).caption, c.deleteCaption);
+    EXPECT_EQ(Files(4).caption, c.renameCaption);
+    EXPECT_EQ(Files(3).enabled, c.deleteOn);
+    EXPECT_EQ(Files(4).enabled, c.renameOn);
+    EXPECT_EQ(EditState(), c.edits);
+  }
+  // Neither pane: both disabled, captions kept.
+  menu_->setTreeHasFocus(false);
+  EXPECT_FALSE(Files(3).enabled);
+  EXPECT_FALSE(Files(4).enabled);
+  EXPECT_EQ(Files(3).caption, "&Delete Folder");
+
+  // The same selection written twice updates the items once.
+  menu_->setListHasFocus(true);
+  const int writes = Files(3).writes;
+  menu_->setSelectedFilename("/f/b.pcf");
+  menu_->setSelectedFilename("/f/b.pcf");
+  EXPECT_EQ(Files(3).writes, writes + 1);
+}
+
+TEST_F(Menu, CutAndCopyStates) {
+  menu_->setListHasFocus(true);
+  menu_->setSelectedFilename("/f/a.pcf");
+  TakeEvents();
+
+  menu_->DoEditsMenu(1);  // Copy
+  EXPECT_EQ(menu_->CutFilename(), "");
+  EXPECT_EQ(EditState(), "1111");
+  EXPECT_EQ(TakeEvents(), QStringList{"UpdateFileListIcons"});
+  menu_->DoEditsMenu(2);  // Paste keeps a copy pending
+  menu_->DoEditsMenu(2);
+  EXPECT_EQ(EditState(), "1111");
+
+  menu_->DoEditsMenu(0);  // Cut turns it into a cut
+  EXPECT_EQ(menu_->CutFilename(), "/f/a.pcf");
+  TakeEvents();
+  menu_->DoEditsMenu(2);  // the paste ends the cut
+  EXPECT_EQ(menu_->CutFilename(), "");
+  EXPECT_EQ(EditState(), "1100");
+  EXPECT_EQ(TakeEvents(), QStringList{"UpdateFileListIcons"});
+  menu_->DoEditsMenu(2);  // nothing pending: only the clearing
+  EXPECT_EQ(TakeEvents(), QStringList{"UpdateFileListIcons"});
+
+  // Cut with no file selected forgets a pending copy.
+  menu_->DoEditsMenu(1);
+  menu_->setSelectedFilename("");
+  menu_->DoEditsMenu(0);
+  EXPECT_EQ(EditState(), "0000");
+
+  // In the tree: Cut and Copy off, Paste follows the pending copy.
+  menu_->setSelectedFilename("/f/a.pcf");
+  menu_->DoEditsMenu(1);
+  menu_->setTreeHasFocus(true);
+  EXPECT_EQ(EditState(), "0011");
+  menu_->DoNewMenu(1);  // New Folder keeps it (the folder is made in a test folder)
+  EXPECT_EQ(EditState(), "0011");
+  TakeEvents();
+  menu_->DoNewMenu(0);  // New file clears it
+  EXPECT_EQ(EditState(), "0000");
+  EXPECT_EQ(TakeEvents(), (QStringList{"UpdateFileListIcons", "DoNewPCF"}));
+
+  // Rename clears a cut too.
+  menu_->setListHasFocus(true);
+  menu_->DoEditsMenu(0);
+  TakeEvents();
+  menu_->DoFilesMenu(4);
+  EXPECT_EQ(menu_->CutFilename(), "");
+  EXPECT_EQ(TakeEvents(), (QStringList{"Rename file", "UpdateFileListIcons"}));
+}
+
+TEST_F(Menu, ViewToolsAndHelpCommands) {
+  EXPECT_TRUE(menu_->ShowStatus());  // the settings' defaults
+  EXPECT_TRUE(frm_.item(MenuArray::mnuViews, 0).checked);
+  menu_->DoViewsMenu(0);
+  EXPECT_FALSE(menu_->ShowStatus());
+  EXPECT_FALSE(frm_.item(MenuArray::mnuViews, 0).checked);
+  menu_->DoViewsMenu(1);
+  menu_->DoViewsMenu(1);
+  EXPECT_TRUE(menu_->ShowAddress());
+  EXPECT_EQ(TakeEvents(), (QStringList{"UpdateLayout", "UpdateLayout", "UpdateLayout"}));
+
+  menu_->DoViewsMenu(3);
+  menu_->DoViewsMenu(4);
+  menu_->DoViewsMenu(5);
+  menu_->setListHasFocus(true);
+  menu_->DoViewsMenu(5);
+  menu_->DoViewsMenu(2);  // a separator
+  menu_->DoFilesMenu(6);  // Exit is the window's
+  menu_->DoToolsMenu(0, frm_);
+  menu_->DoHelpsMenu(3, frm_);
+  EXPECT_EQ(TakeEvents(),
+            (QStringList{"GotoStartup", "BrowseFolder", "RefreshTree", "UpdateFileList", "UpdatedOptions"}));
+  EXPECT_EQ(frm_.log, (QStringList{"options", "about"}));
+
+  // The View choices are written when the commands end.
+  menu_.reset();
+  EXPECT_FALSE(modMain::g_oRegistry->StatusBarMode());
+  EXPECT_TRUE(modMain::g_oRegistry->AddressBarMode());
+}
+
+TEST_F(Menu, PopupsShowTheirPasteItemsWhileSomethingIsPending) {
+  using A = MenuArray;
+  // The list: no row or the header gives the new-file pop-up.
+  for (int row : {-1, 0}) {
+    menu_->ShowListPopup(frm_, row, 100, 200);
+    EXPECT_EQ(frm_.popups.back().menu, PopupMenuId::mnuNewFilePopup);
+    EXPECT_FALSE(frm_.item(A::mnuNewEditPopup, 2).visible);
+  }
+  frm_.listMouseRow = 3;
+  menu_->ShowListPopup(frm_, -2, -1, -1);
+  EXPECT_EQ(frm_.popups.back().menu, PopupMenuId::mnuListPopup);
+  EXPECT_TRUE(frm_.popups.back().atMouse);
+  EXPECT_EQ(frm_.listRow, 3);
+  EXPECT_FALSE(frm_.item(A::mnuPIPopupSep, 0).visible);  // no feature
+  EXPECT_FALSE(frm_.item(A::mnuEditPopup, 2).visible);
+
+  menu_->setListHasFocus(true);
+  menu_->setSelectedFilename("/f/a.pcf");
+  menu_->DoEditsMenu(1);
+  menu_->ShowListPopup(frm_, 2, 100, 200);
+  EXPECT_TRUE(frm_.item(A::mnuEditPopup, 3).visible);
+  EXPECT_FALSE(frm_.popups.back().atMouse);
+  menu_->ShowListPopup(frm_, -1, 100, 200);
+  EXPECT_TRUE(frm_.item(A::mnuNewEditPopup, 3).visible);
+  EXPECT_TRUE(frm_.item(A::mnuNewEditPopup, 3).enabled);
+
+  // The tree: outside any row nothing; on a row its Delete and Rename follow the File menu.
+  const size_t shown = frm_.popups.size();
+  menu_->ShowTreePopup(frm_, -2, -1, -1);
+  EXPECT_EQ(frm_.popups.size(), shown);
+  menu_->setFolderHasPCFsOnly(true);
+  menu_->setTreeHasFocus(true);
+  menu_->ShowTreePopup(frm_, 2, 50, 60);
+  EXPECT_EQ(frm_.treeRow, 2);
+  EXPECT_EQ(frm_.popups.back().menu, PopupMenuId::mnuTreePopup);
+  EXPECT_TRUE(frm_.item(A::mnuEditPopup2, 4).visible);
+  EXPECT_TRUE(frm_.item(A::mnuFolderPopup, 3).enabled);
+  EXPECT_FALSE(frm_.item(A::mnuFolderPopup, 4).enabled);
+}
+
+}  // namespace
