@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QValidator>
 #include <algorithm>
@@ -29,7 +28,7 @@ using twips::FromPixelsX;
 using twips::FromPixelsY;
 using twips::Place;
 
-constexpr int kKeyRole = Qt::UserRole;  // a row's index into the templates
+constexpr int kKeyRole = Qt::UserRole;          // a row's index into the templates
 constexpr int kPictureRole = Qt::UserRole + 1;  // a header cell's sort mark
 constexpr double kButtonWidth = 1095;
 constexpr double kButtonHeight = 375;
@@ -132,8 +131,6 @@ cfrmNewPCFDlg::cfrmNewPCFDlg(QWidget* owner)
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
   connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
   connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
-  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(f1, &QShortcut::activated, this, [this] { cmdHelp_Click(); });
 }
 
 cfrmNewPCFDlg::~cfrmNewPCFDlg() { Form_Unload(); }
@@ -238,8 +235,7 @@ void cfrmNewPCFDlg::SortList() {
   const int rows = fgNewList->rowCount();
   QList<int> keys;
   for (int r = 0; r < rows; ++r) keys << fgNewList->item(r, 0)->data(kKeyRole).toInt();
-  const int selectedKey =
-      m_lSelRow > 0 && m_lSelRow <= rows ? keys[static_cast<int>(m_lSelRow - 1)] : -1;
+  const int selectedKey = m_lSelRow > 0 && m_lSelRow <= rows ? keys[static_cast<int>(m_lSelRow - 1)] : -1;
   const int sortColumn = m_oGridCols.SortColumn();
   const int sortOrder = m_oGridCols.SortOrder();
   std::stable_sort(keys.begin(), keys.end(), [&](int a, int b) {
@@ -271,7 +267,7 @@ void cfrmNewPCFDlg::ShowSortArrows() {
     if (!header) continue;
     if (c == sortColumn) {
       const QString picture = m_oGridCols.SortOrder() == cGridCols::Ascending ? QStringLiteral("SortUp")
-                                                                                : QStringLiteral("SortDn");
+                                                                              : QStringLiteral("SortDn");
       header->setIcon(QIcon(imlSort.value(picture)));
       header->setData(kPictureRole, picture);
     } else {
@@ -284,9 +280,8 @@ void cfrmNewPCFDlg::ShowSortArrows() {
 void cfrmNewPCFDlg::fgNewList_BeforeSort(int col) {
   if (col == m_oGridCols.SortColumn())
     m_oGridCols.setSortOrder(m_oGridCols.SortOrder() == cGridCols::Ascending ? cGridCols::Descending
-                                                                              : cGridCols::Ascending);
-  else
-    m_oGridCols.setSortOrder(cGridCols::Ascending);
+                                                                             : cGridCols::Ascending);
+  else m_oGridCols.setSortOrder(cGridCols::Ascending);
   m_oGridCols.setSortColumn(static_cast<short>(col));
   SortList();
 }
@@ -335,8 +330,8 @@ void cfrmNewPCFDlg::cmdOK_Click() {
   // Without a folder the name would be taken relative to wherever the
   // program runs: nothing is created.
   if (sFolder.isEmpty()) {
-    ShowCreateError(m_sFilename, platform::Error(platform::err::PathNotFound,
-                                                 platform::StandardText(platform::err::PathNotFound)));
+    ShowCreateError(m_sFilename,
+                    platform::Error(platform::err::PathNotFound, platform::StandardText(platform::err::PathNotFound)));
     m_sFilename.clear();
     return;
   }
@@ -345,9 +340,9 @@ void cfrmNewPCFDlg::cmdOK_Click() {
   if (existing.isFile()) {
     const bool readOnly = !(existing.permissions() & QFileDevice::WriteOwner);
     const QString text = modMain::ReplaceTextToken(modMain::LoadResText(readOnly ? 5212 : 5211), m_sFilename);
-    const int answer = platform::MsgBox(
-        text, platform::mb::YesNo + platform::mb::Question + platform::mb::DefaultButton2, modMain::LoadResText(5210),
-        QString(), 0, this);
+    const int answer = platform::MsgBox(text,
+                                        platform::mb::YesNo + platform::mb::Question + platform::mb::DefaultButton2,
+                                        modMain::LoadResText(5210), QString(), 0, this);
     if (answer != platform::mr::Yes) {
       txtFilename->setFocus();
       m_sFilename.clear();
@@ -370,8 +365,8 @@ bool cfrmNewPCFDlg::CreateFromTemplate() {
   const std::optional<QString> sTemplate = folder.isEmpty() ? std::nullopt : newpcf::TemplateFile(folder, sProgID);
   if (!sTemplate) {
     const QString expected = QDir(folder).filePath(sProgID + QStringLiteral(".pcft"));
-    ShowCreateError(expected, platform::Error(platform::err::FileNotFound,
-                                              platform::StandardText(platform::err::FileNotFound)));
+    ShowCreateError(expected,
+                    platform::Error(platform::err::FileNotFound, platform::StandardText(platform::err::FileNotFound)));
     return false;
   }
   try {
@@ -397,6 +392,14 @@ void cfrmNewPCFDlg::reject() {
 
 void cfrmNewPCFDlg::cmdHelp_Click() { modHTMLHelp::ShowFormHelp(this); }
 
+void cfrmNewPCFDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1) {
+    cmdHelp_Click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void cfrmNewPCFDlg::Form_Resize() {
   if (arranging_) return;
   arranging_ = true;
@@ -407,8 +410,7 @@ void cfrmNewPCFDlg::Form_Resize() {
   const double textHeight = FromPixelsY(txtFilename->sizeHint().height());
   const double headerHeight = FromPixelsY(fgNewList->horizontalHeader()->sizeHint().height());
   const double minWidth = 5 * kButtonWidth + 600;
-  const double minHeight =
-      3 * headerHeight + 2 * FromPixelsY(Label1->height()) + buttonHeight + textHeight + 600;
+  const double minHeight = 3 * headerHeight + 2 * FromPixelsY(Label1->height()) + buttonHeight + textHeight + 600;
   const double sw = std::max<double>(DesignWidth, minWidth);
   const double sh = std::max<double>(DesignHeight, minHeight);
 

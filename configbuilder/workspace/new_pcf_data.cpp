@@ -65,8 +65,7 @@ std::optional<long> LeadingNumber(const QString& text) {
   }
   if (!digits) return 0L;
   const double value = std::round(text.mid(start, i - start).toDouble());
-  if (!std::isfinite(value) || value > std::numeric_limits<qint32>::max() ||
-      value < std::numeric_limits<qint32>::min())
+  if (!std::isfinite(value) || value > std::numeric_limits<qint32>::max() || value < std::numeric_limits<qint32>::min())
     return std::nullopt;
   return static_cast<long>(value);
 }
@@ -117,8 +116,10 @@ ColumnFile ReadColumnDefs(const QByteArray& xml) {
     }
     file.columns.append(def);
   }
-  const auto marked = std::count_if(file.columns.cbegin(), file.columns.cend(), [](const ColumnDef& d) { return d.PID; });
-  if (marked != 1) return Unusable(QStringLiteral("%1 DataItem elements are marked PID=\"Yes\"; one must be").arg(marked));
+  const auto marked =
+      std::count_if(file.columns.cbegin(), file.columns.cend(), [](const ColumnDef& d) { return d.PID; });
+  if (marked != 1)
+    return Unusable(QStringLiteral("%1 DataItem elements are marked PID=\"Yes\"; one must be").arg(marked));
   file.usable = true;
   return file;
 }

@@ -64,7 +64,7 @@ class NewPCFDialog : public dialogtest::DialogTest {
     WritePcf(f + "/" + kFanCoil + ".old.pcft", Template(kFanCoil));
     WritePcf(f + "/" + kSensor + ".pcft", Template(kSensor));
     WritePcf(f + "/" + kUnknown + ".pcft", Template(kUnknown));
-    WritePcf(f + "/Copy of " + kCooling + ".pcft", Template(kCooling));  // name is not the program ID
+    WritePcf(f + "/Copy of " + kCooling + ".pcft", Template(kCooling));             // name is not the program ID
     WritePcf(f + "/" + QString(kCooling).toLower() + ".pcft", Template(kCooling));  // nor in another case
     WritePcf(f + "/" + kCooling + ".pcf", Template(kCooling));                      // no template
     WritePcf(f + "/broken.pcft", "Palix");
@@ -187,7 +187,9 @@ TEST_F(NewPCFDialog, TheColumnFileGivesTheColumnsAndAnUnusableOneTheDefaults) {
     EXPECT_EQ(Column(*dlg, 0), QStringList({"", "PVC-100", "PVC-200H"}));
     EXPECT_EQ(Column(*dlg, 1), QStringList({"99F3A7-5209-0304-30", "99F3A7-5202-0304-10", "99F3A7-5205-0304-20"}));
     EXPECT_EQ(Column(*dlg, 3), QStringList({"", "", ""}));
-    const auto alignment = [&](int c) { return dlg->fgNewList->item(0, c)->textAlignment() & Qt::AlignHorizontal_Mask; };
+    const auto alignment = [&](int c) {
+      return dlg->fgNewList->item(0, c)->textAlignment() & Qt::AlignHorizontal_Mask;
+    };
     EXPECT_EQ(alignment(0), Qt::AlignLeft);  // "c" is not "C"
     EXPECT_EQ(alignment(1), Qt::AlignHCenter);
     EXPECT_EQ(alignment(2), Qt::AlignRight);
@@ -282,7 +284,10 @@ TEST_F(NewPCFDialog, AnExistingFileIsReplacedOnlyAfterYes) {
   const struct {
     bool readOnly;
     int answer;
-  } cases[] = {{false, platform::mr::No}, {true, platform::mr::No}, {false, platform::mr::Yes}, {true, platform::mr::Yes}};
+  } cases[] = {{false, platform::mr::No},
+               {true, platform::mr::No},
+               {false, platform::mr::Yes},
+               {true, platform::mr::Yes}};
   for (const auto& c : cases) {
     WritePcf(target, "the technician's file");
     QFile::setPermissions(target, c.readOnly ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner);
@@ -317,14 +322,14 @@ TEST_F(NewPCFDialog, NothingCreatedIsNeverReportedAsSuccess) {
   writeTemplates();
   struct Case {
     const char* what;
-    int row;                              // 0 the fan-coil unit (only its .old template), 1 the cooling box
-    std::function<void()> before;  // after the list was built, before OK
+    int row;                         // 0 the fan-coil unit (only its .old template), 1 the cooling box
+    std::function<void()> before;    // after the list was built, before OK
     std::function<QString()> named;  // the file the message names
     long error;
   };
   const Case cases[] = {
-      {"only <ID>.old.pcft", 0, [] {},
-       [this] { return configs_ + "/" + kFanCoil + ".pcft"; }, platform::err::FileNotFound},
+      {"only <ID>.old.pcft", 0, [] {}, [this] { return configs_ + "/" + kFanCoil + ".pcft"; },
+       platform::err::FileNotFound},
       {"the template vanished", 1,
        [this] {
          QFile::remove(configs_ + "/" + kCooling + ".pcft");
@@ -333,14 +338,15 @@ TEST_F(NewPCFDialog, NothingCreatedIsNeverReportedAsSuccess) {
        [this] { return configs_ + "/" + kCooling + ".pcft"; }, platform::err::FileNotFound},
       {"the current folder is gone", 2, [this] { QDir(current_).removeRecursively(); },
        [this] { return current_ + "/x.pcf"; }, platform::err::FileNotFound},
-      {"no current folder", 2, [this] { current_.clear(); },
-       [] { return QString("x.pcf"); }, platform::err::PathNotFound},
+      {"no current folder", 2, [this] { current_.clear(); }, [] { return QString("x.pcf"); },
+       platform::err::PathNotFound},
   };
   const QString folder = current_;
   for (const Case& c : cases) {
     current_ = folder;
     QDir().mkpath(current_);
-    if (!QFile::exists(configs_ + "/" + kCooling + ".pcft")) WritePcf(configs_ + "/" + kCooling + ".pcft", Template(kCooling));
+    if (!QFile::exists(configs_ + "/" + kCooling + ".pcft"))
+      WritePcf(configs_ + "/" + kCooling + ".pcft", Template(kCooling));
     auto dlg = open();
     ClickRow(*dlg, c.row);
     dlg->txtFilename->setText("x");
@@ -413,7 +419,8 @@ TEST_F(NewPCFDialog, TheDemoSitesTemplatesAreListed) {
   plugins::UseCatalogFile("");
   makeConfigsFolder();
   const QDir demo(platform::ProgramFolder() + "/demo/templates");
-  for (const QString& name : demo.entryList(QDir::Files)) ASSERT_TRUE(QFile::copy(demo.filePath(name), configs_ + "/" + name));
+  for (const QString& name : demo.entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(demo.filePath(name), configs_ + "/" + name));
   auto dlg = open();
   EXPECT_EQ(Headers(*dlg), QStringList({"Device Type", "Rev", "Model", "Program ID"}));
   ASSERT_EQ(dlg->fgNewList->rowCount(), 2);

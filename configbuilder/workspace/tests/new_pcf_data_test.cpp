@@ -28,7 +28,8 @@ TEST(ColumnFile, AUsableFileGivesItsColumnsInOrder) {
       "    <x:ItemName>DeviceType</x:ItemName>\n"
       "  </x:DataItem>\n"
       "  <!-- a comment is skipped --><Other PID=\"Yes\"/>text is skipped\n"
-      "  <x:DataItem PID=\"Yes\" Alignment=\"R\" Width=\"  959.5\"><x:ColumnHeader><![CDATA[ID <hex>]]></x:ColumnHeader>"
+      "  <x:DataItem PID=\"Yes\" Alignment=\"R\" Width=\"  959.5\"><x:ColumnHeader><![CDATA[ID "
+      "<hex>]]></x:ColumnHeader>"
       "<x:ItemName>ProgramID</x:ItemName></x:DataItem>\n"
       "  <x:DataItem PID=\"yes\" Alignment=\"\" Width=\"wide\"><x:ColumnHeader>Rev</x:ColumnHeader>"
       "<x:ItemName>FirmwareRev</x:ItemName></x:DataItem>\n"
@@ -136,7 +137,8 @@ TEST_F(TemplateCopy, FindsTheTemplateInAnyCaseAndCopiesItOverTheTarget) {
     return 0;
   };
   EXPECT_EQ(copyError(folder + "/gone.pcft", folder + "/x.pcf"), platform::err::FileNotFound);
-  EXPECT_EQ(copyError(folder + "/99F3A75202030410.PCFT", folder + "/no such folder/x.pcf"), platform::err::FileNotFound);
+  EXPECT_EQ(copyError(folder + "/99F3A75202030410.PCFT", folder + "/no such folder/x.pcf"),
+            platform::err::FileNotFound);
   ASSERT_TRUE(QDir(folder).mkdir("a folder.pcf"));
   EXPECT_NE(copyError(folder + "/99F3A75202030410.PCFT", folder + "/a folder.pcf"), 0);
   EXPECT_FALSE(QFile::exists(folder + "/x.pcf"));
