@@ -26,12 +26,12 @@ namespace {
 
 using twips::FromPixelsX;
 using twips::FromPixelsY;
+using twips::kButtonHeight;
+using twips::kButtonWidth;
 using twips::Place;
 
 constexpr int kKeyRole = Qt::UserRole;          // a row's index into the templates
 constexpr int kPictureRole = Qt::UserRole + 1;  // a header cell's sort mark
-constexpr double kButtonWidth = 1095;
-constexpr double kButtonHeight = 375;
 constexpr double kListLeft = 120;
 constexpr double kListTop = 375;
 constexpr double kLabelTop = 60;
@@ -157,19 +157,15 @@ void cfrmNewPCFDlg::Form_Load() {
 }
 
 void cfrmNewPCFDlg::InitDialog() {
-  m_oWinPos.setDataStore(modMain::g_oRegistry);
-  m_oWinPos.setDataPropertyName(QStringLiteral("NewPCFWindowPos"));
   Form_Resize();
-  WindowPlace place(this);
-  m_oWinPos.Load(place, -1, -1, -1, -1, 0);
+  dialogs::LoadPlace(m_oWinPos, this, QStringLiteral("NewPCFWindowPos"));
 
   modMain::LocalizeForm(this);
   setWindowTitle(lblCaption->text());
   Form_Resize();  // the localised captions have their own lengths
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{chkLaunchConfig, cmdOK, cmdCancel, cmdHelp})
-    b->setAccessibleName(b->text().remove(QLatin1Char('&')));
-  fgNewList->setAccessibleName(Label1->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')));
-  txtFilename->setAccessibleName(lblFilename->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+  dialogs::NameButtons({chkLaunchConfig, cmdOK, cmdCancel, cmdHelp});
+  dialogs::NameByLabel(fgNewList, Label1);
+  dialogs::NameByLabel(txtFilename, lblFilename);
 
   chkLaunchConfig->setChecked(modMain::g_oRegistry && modMain::g_oRegistry->ShowNewConfig());
 
@@ -437,11 +433,7 @@ void cfrmNewPCFDlg::Form_Resize() {
 void cfrmNewPCFDlg::Form_Unload() {
   if (!loaded_) return;
   loaded_ = false;
-  try {
-    WindowPlace place(this);
-    m_oWinPos.Save(&place);
-  } catch (...) {
-  }
+  dialogs::SavePlace(m_oWinPos, this);
   try {
     ItemViewColumns columns(fgNewList);
     m_oGridCols.Save(&columns);

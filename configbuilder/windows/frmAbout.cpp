@@ -24,8 +24,8 @@ using twips::Place;
 
 // A label at (left, top) in twips, as wide as its text (wrapped within
 // width when one is given).
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, double left, double top,
-                  double width = 0, double height = 0) {
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, double left, double top, double width = 0,
+                  double height = 0) {
   auto* label = new QLabel(caption, parent);
   label->setObjectName(QLatin1String(name));
   label->setTextFormat(Qt::PlainText);
@@ -104,7 +104,7 @@ void frmAbout::Form_Load() {
   lblVersion->setText(modMain::LoadResText(111) + modMain::GetAppVersion() + QLatin1Char('\n') +
                       QLatin1String(FileDescription));
   ArrangeControls();
-  for (QPushButton* b : {cmdOK, cmdSysInfo}) b->setAccessibleName(b->text().remove(QLatin1Char('&')));
+  dialogs::NameButtons({cmdOK, cmdSysInfo});
   try {
     const QIcon icon = QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_FileDialogDetailedView)
                                                            : QApplication::windowIcon();

@@ -23,10 +23,9 @@
 
 namespace {
 
+using twips::kButtonHeight;
+using twips::kButtonWidth;
 using twips::Place;
-
-constexpr double kButtonWidth = 1095;
-constexpr double kButtonHeight = 375;
 
 }  // namespace
 
@@ -121,10 +120,7 @@ void frmOptions::Form_Load() {
   } catch (...) {
     // What was filled stays.
   }
-  m_oWinPos.setDataStore(modMain::g_oRegistry);
-  m_oWinPos.setDataPropertyName(QStringLiteral("OptionsWindowPos"));
-  WindowPlace place(this);
-  m_oWinPos.Load(place, -1, -1, -1, -1, 0);
+  dialogs::LoadPlace(m_oWinPos, this, QStringLiteral("OptionsWindowPos"));
   SetHelpContext();
   loaded_ = true;
 }
@@ -132,10 +128,8 @@ void frmOptions::Form_Load() {
 void frmOptions::LoadSettings() {
   modMain::LocalizeForm(this);
   setWindowTitle(lblCaption->text());
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{optFormat[0], optFormat[1], optFormat[2],
-                                                                    chkHideWarning, cmdOkay, cmdCancel, cmdHelp})
-    b->setAccessibleName(b->text().remove(QLatin1Char('&')));
-  txtStartupFolder->setAccessibleName(lblStartup->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed());
+  dialogs::NameButtons({optFormat[0], optFormat[1], optFormat[2], chkHideWarning, cmdOkay, cmdCancel, cmdHelp});
+  dialogs::NameByLabel(txtStartupFolder, lblStartup);
   if (!modMain::g_oRegistry) return;
   txtStartupFolder->setText(modMain::g_oRegistry->StartupFolder());
   const long format = modMain::g_oRegistry->AddressBarFormat();
@@ -169,8 +163,8 @@ void frmOptions::cmdHelp_Click() {
 
 void frmOptions::cmdBrowse_Click() {
   try {
-    const QString folder = modBrowse::BrowseForFolder(this, modMain::LoadResText(1520), txtStartupFolder->text(),
-                                                      false, false, false, false);
+    const QString folder = modBrowse::BrowseForFolder(this, modMain::LoadResText(1520), txtStartupFolder->text(), false,
+                                                      false, false, false);
     if (!folder.isEmpty()) txtStartupFolder->setText(folder);
   } catch (...) {
     // The text stays.
@@ -211,9 +205,5 @@ void frmOptions::txtStartupFolder_GotFocus() { txtStartupFolder->selectAll(); }
 void frmOptions::Form_Unload() {
   if (!loaded_) return;
   loaded_ = false;
-  try {
-    WindowPlace place(this);
-    m_oWinPos.Save(&place);
-  } catch (...) {
-  }
+  dialogs::SavePlace(m_oWinPos, this);
 }

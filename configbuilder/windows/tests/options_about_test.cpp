@@ -220,8 +220,10 @@ TEST_F(About, ShowsTheProgramsNameVersionAndNotices) {
   EXPECT_EQ(modMain::GetAppVersion(), "1.01.0000");
   EXPECT_EQ(dlg.cmdSysInfo->accessibleName(), "System Info...");
   EXPECT_TRUE(dlg.cmdOK->isDefault());
-  const std::pair<QLabel*, int> notices[] = {
-      {dlg.lblCompany, 102}, {dlg.lblCopyright, 106}, {dlg.lblAllRights, 107}, {dlg.lblLegal, 109}};
+  const std::pair<QLabel*, int> notices[] = {{dlg.lblCompany, 102},
+                                             {dlg.lblCopyright, 106},
+                                             {dlg.lblAllRights, 107},
+                                             {dlg.lblLegal, 109}};
   for (const auto& [label, id] : notices) EXPECT_EQ(label->text(), modMain::LoadResText(id));
   EXPECT_EQ(twips::FromPixelsX(dlg.cmdSysInfo->x()), 4470);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -256,8 +258,7 @@ TEST_F(About, TheSystemInformationProgramIsTheRegisteredOne) {
          Set(kSecond, "MSINFO", RegistryHelper::REG_SZ, folder_);
        },
        second},
-      {"a registered file that is missing", [&] { Set(kFirst, "PATH", RegistryHelper::REG_SZ, first + ".gone"); },
-       ""},
+      {"a registered file that is missing", [&] { Set(kFirst, "PATH", RegistryHelper::REG_SZ, first + ".gone"); }, ""},
   };
   for (const Row& r : rows) {
     r.registered();
