@@ -118,12 +118,18 @@ cfrmNewPCFDlg::cfrmNewPCFDlg(QWidget* owner)
   setTabOrder(cmdOK, cmdCancel);
   setTabOrder(cmdCancel, cmdHelp);
 
-  connect(fgNewList, &QTableWidget::currentCellChanged, this, [this](int row) { fgNewList_SelChange(row); });
+  // A template is chosen by selecting its row (a click, the arrow keys, a
+  // typed search); the list taking the focus makes a row current without
+  // choosing it.
   connect(fgNewList, &QTableWidget::itemSelectionChanged, this, [this] {
-    // One template stays selected: a click that would clear the selection
-    // leaves the current one.
-    if (fgNewList->selectedItems().isEmpty() && m_lSelRow > 0 && m_lSelRow <= fgNewList->rowCount())
+    const QModelIndexList rows = fgNewList->selectionModel()->selectedRows();
+    if (!rows.isEmpty()) {
+      if (rows.first().row() + 1 != m_lSelRow) fgNewList_SelChange(rows.first().row());
+    } else if (m_lSelRow > 0 && m_lSelRow <= fgNewList->rowCount()) {
+      // One template stays selected: a click that would clear the
+      // selection leaves the chosen one.
       fgNewList->selectRow(static_cast<int>(m_lSelRow - 1));
+    }
   });
   connect(fgNewList->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int col) { fgNewList_BeforeSort(col); });
@@ -285,7 +291,6 @@ void cfrmNewPCFDlg::fgNewList_BeforeSort(int col) {
 void cfrmNewPCFDlg::fgNewList_SelChange(int row) {
   if (row < 0) return;
   m_lSelRow = row + 1;
-  fgNewList->selectRow(row);
   if (!m_bNameTyped) {
     const QTableWidgetItem* first = fgNewList->item(row, 0);
     txtFilename->setText(newpcf::ProposedFilename(first ? first->text() : QString()));

@@ -6,6 +6,7 @@
 #include "configbuilder/workspace/cPIManagerCB.h"
 #include "outside/plugins/plugin_catalog.h"
 #include "outside/plugins/tests/pcf_files.h"
+#include "outside/plugins/vav_configuration.h"
 #include "platform/app.h"
 #include "platform/help.h"
 #include "platform/testing/scripted_boxes.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,8 +140,13 @@ TEST_F(NewPCFDialog, ListsTheUsableTemplatesWithTheDefaultColumnsSorted) {
   EXPECT_EQ(Mark(*dlg, 0), "SortUp");
   EXPECT_EQ(twips::FromPixelsX(dlg->fgNewList->columnWidth(1)), 960);
 
-  // Nothing selected: OK stays disabled whatever is typed.
+  // Nothing selected, also once the list has the focus: OK stays disabled
+  // whatever is typed.
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(dlg->fgNewList, &focusIn);
+  EXPECT_EQ(dlg->fgNewList->currentRow(), 0);  // current, not chosen
   EXPECT_EQ(dlg->SelectedRow(), 0);
+  EXPECT_EQ(dlg->txtFilename->text(), "");
   QTest::keyClicks(dlg->txtFilename, "abc");
   EXPECT_FALSE(dlg->cmdOK->isEnabled());
 
@@ -426,6 +433,15 @@ TEST_F(NewPCFDialog, TheDemoSitesTemplatesAreListed) {
   ASSERT_EQ(dlg->fgNewList->rowCount(), 2);
   EXPECT_EQ(Row(*dlg, 0), QStringList({"PVC-100 VAV Controller", "2.10", "PVC-100", "99F3A7-5202-0304-10"}));
   EXPECT_EQ(Row(*dlg, 1), QStringList({"PVC-200H VAV Controller", "3.20", "PVC-200H", "99F3A7-5205-0304-20"}));
+  // A file made from a demo template opens in the plug-in with its model's
+  // defaults.
+  ClickRow(*dlg, 1);
+  dlg->cmdOK->click();
+  ASSERT_EQ(dlg->Filename(), current_ + "/NewPVC-200H VAV ControllerConfig.pcf");
+  const auto* model = plugins::vav::Model::Find("PVC-200H");
+  ASSERT_NE(model, nullptr);
+  const auto config = plugins::vav::Configuration::Read(dlg->Filename(), *model);
+  EXPECT_FALSE(config.modified());
 }
 
 }  // namespace
