@@ -8,6 +8,18 @@ build="${PALIX_RUN_BUILD_DIR:-$here/build/run}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALIX_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target programs
 
+# The configuration builder's new-file dialog takes its templates from the
+# suite's shared "Holmak Shared/Configs" folder in the user's data folder: on
+# first use it gets the demo site's templates (a folder already there is left
+# as it is).
+data_home="${XDG_DATA_HOME:-}"
+case "$data_home" in /*) ;; *) data_home="$HOME/.local/share" ;; esac
+configs="$data_home/palix/Holmak Shared/Configs"
+if [ ! -d "$configs" ] && [ -d "$build/bin/demo/templates" ]; then
+  mkdir -p "$configs"
+  cp "$build/bin/demo/templates/"* "$configs/"
+fi
+
 program="${PALIX_START:-Palix}"
 exe="$build/bin/$program"
 if [ ! -x "$exe" ]; then

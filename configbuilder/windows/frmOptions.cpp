@@ -1,5 +1,209 @@
 #include "configbuilder/windows/frmOptions.h"
 
-frmOptions::frmOptions(QWidget* owner) : QDialog(owner) { setObjectName(QStringLiteral("frmOptions")); }
+#include "configbuilder/windows/dialog_places.h"
+#include "configbuilder/windows/form_helpers.h"
+#include "configbuilder/windows/modHTMLHelp.h"
+#include "configbuilder/windows/place_adapters.h"
+#include "configbuilder/workspace/cRegistryCB.h"
+#include "configbuilder/workspace/modBrowse.h"
+#include "configbuilder/workspace/modMain.h"
+#include "platform/msgbox.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QKeyEvent>
+#include <QTabWidget>
+
+namespace {
+
+using twips::kButtonHeight;
+using twips::kButtonWidth;
+using twips::Place;
+
+}  // namespace
+
+frmOptions::frmOptions(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("frmOptions"));
+  setModal(true);
+
+  lblCaption = new QLabel(QStringLiteral("1500: Options"), this);
+  lblCaption->setObjectName(QStringLiteral("lblCaption"));
+  lblCaption->hide();
+
+  tabOptions = new QTabWidget(this);
+  tabOptions->setObjectName(QStringLiteral("tabOptions"));
+  auto* general = new QWidget;
+  general->setObjectName(QStringLiteral("tabOptionsGeneral"));
+  auto* units = new QWidget;
+  units->setObjectName(QStringLiteral("tabOptionsUnits"));
+  tabOptions->addTab(general, QStringLiteral("1501:&General"));
+  tabOptions->addTab(units, QStringLiteral("1502:&Units"));
+  Place(tabOptions, 90, 90, 7170, 5100);
+
+  lblStartup = new QLabel(QStringLiteral("1503:&Start-up folder: "), general);
+  lblStartup->setObjectName(QStringLiteral("lblStartup"));
+  Place(lblStartup, 240, 240, 6435, 255);
+  txtStartupFolder = new QLineEdit(general);
+  txtStartupFolder->setObjectName(QStringLiteral("txtStartupFolder"));
+  txtStartupFolder->installEventFilter(this);
+  Place(txtStartupFolder, 240, 510, 6435, 315);
+  lblStartup->setBuddy(txtStartupFolder);
+  cmdBrowse = new QPushButton(QStringLiteral("..."), general);
+  cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
+  cmdBrowse->setAccessibleName(QStringLiteral("Browse for the start-up folder"));
+  Place(cmdBrowse, 6720, 510, 315, 315);
+
+  Frame1 = new QGroupBox(QStringLiteral("1504:Address bar format options"), general);
+  Frame1->setObjectName(QStringLiteral("Frame1"));
+  Place(Frame1, 240, 1080, 6795, 1500);
+  const char* captions[3] = {"1507:Display &full path", "1506:Display &relative path",
+                             "1505:Display folder &name only"};
+  for (int i = 0; i < 3; ++i) {
+    optFormat[i] = new QRadioButton(QLatin1String(captions[i]), Frame1);
+    optFormat[i]->setObjectName(QStringLiteral("optFormat%1").arg(i));
+    // Top to bottom: folder name only, relative path, full path.
+    Place(optFormat[i], 240, 360 + (2 - i) * 360, 6300, 300);
+  }
+
+  chkHideWarning = new QCheckBox(QStringLiteral("1508:Hide file association warning dialog?"), general);
+  chkHideWarning->setObjectName(QStringLiteral("chkHideWarning"));
+  Place(chkHideWarning, 240, 2820, 6795, 300);
+
+  cmdOkay = new QPushButton(QStringLiteral("1509:OK"), this);
+  cmdOkay->setObjectName(QStringLiteral("cmdOkay"));
+  cmdOkay->setDefault(true);
+  cmdCancel = new QPushButton(QStringLiteral("1510:Cancel"), this);
+  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+  cmdHelp = new QPushButton(QStringLiteral("1511:&Help"), this);
+  cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
+  const double buttonTop = 90 + 5100 + 120;
+  const double helpLeft = 7350 - 90 - kButtonWidth;
+  Place(cmdHelp, helpLeft, buttonTop, kButtonWidth, kButtonHeight);
+  Place(cmdCancel, helpLeft - 120 - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
+  Place(cmdOkay, helpLeft - 2 * (120 + kButtonWidth), buttonTop, kButtonWidth, kButtonHeight);
+  setFixedSize(twips::ToPixelsX(7350), twips::ToPixelsY(5745));
+
+  setTabOrder(tabOptions, txtStartupFolder);
+  setTabOrder(txtStartupFolder, cmdBrowse);
+  setTabOrder(cmdBrowse, optFormat[2]);
+  setTabOrder(optFormat[2], optFormat[1]);
+  setTabOrder(optFormat[1], optFormat[0]);
+  setTabOrder(optFormat[0], chkHideWarning);
+  setTabOrder(chkHideWarning, cmdOkay);
+  setTabOrder(cmdOkay, cmdCancel);
+  setTabOrder(cmdCancel, cmdHelp);
+
+  connect(cmdOkay, &QPushButton::clicked, this, [this] { cmdOkay_Click(); });
+  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+  connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
+  connect(tabOptions, &QTabWidget::currentChanged, this, [this] { SetHelpContext(); });
+
+  Form_Load();
+}
+
+frmOptions::~frmOptions() { Form_Unload(); }
 
 bool frmOptions::UpdatedEngUnits() const { return false; }
+
+void frmOptions::Form_Load() {
+  try {
+    LoadSettings();
+  } catch (...) {
+    // What was filled stays.
+  }
+  dialogs::LoadPlace(m_oWinPos, this, QStringLiteral("OptionsWindowPos"));
+  SetHelpContext();
+  loaded_ = true;
+}
+
+void frmOptions::LoadSettings() {
+  modMain::LocalizeForm(this);
+  setWindowTitle(lblCaption->text());
+  dialogs::NameButtons({optFormat[0], optFormat[1], optFormat[2], chkHideWarning, cmdOkay, cmdCancel, cmdHelp});
+  dialogs::NameByLabel(txtStartupFolder, lblStartup);
+  if (!modMain::g_oRegistry) return;
+  txtStartupFolder->setText(modMain::g_oRegistry->StartupFolder());
+  const long format = modMain::g_oRegistry->AddressBarFormat();
+  optFormat[format >= 0 && format <= 2 ? format : 0]->setChecked(true);
+  chkHideWarning->setChecked(modMain::g_oRegistry->HideAssociationWarning());
+}
+
+void frmOptions::SetHelpContext() {
+  modHTMLHelp::SetHelpContextID(this, tabOptions->currentIndex() == 1 ? UnitsHelpContext : GeneralHelpContext);
+}
+
+void frmOptions::Form_KeyDown(int KeyCode) {
+  if (KeyCode != F1Key) return;
+  SetHelpContext();
+  modHTMLHelp::ShowFormHelp(this);
+}
+
+void frmOptions::keyPressEvent(QKeyEvent* event) {
+  // F1 reaches the window from whichever control has the focus.
+  if (event->key() == Qt::Key_F1) {
+    Form_KeyDown(F1Key);
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void frmOptions::cmdHelp_Click() {
+  SetHelpContext();
+  modHTMLHelp::ShowFormHelp(this);
+}
+
+void frmOptions::cmdBrowse_Click() {
+  try {
+    const QString folder = modBrowse::BrowseForFolder(this, modMain::LoadResText(1520), txtStartupFolder->text(), false,
+                                                      false, false, false);
+    if (!folder.isEmpty()) txtStartupFolder->setText(folder);
+  } catch (...) {
+    // The text stays.
+  }
+}
+
+void frmOptions::cmdOkay_Click() {
+  const QString entered = txtStartupFolder->text();
+  const QFileInfo folder(entered);
+  if (entered.isEmpty() || !folder.isDir()) {
+    tabOptions->setCurrentIndex(0);
+    txtStartupFolder->setFocus();
+    platform::MsgBox(modMain::LoadResText(5051), platform::mb::OKOnly + platform::mb::Critical,
+                     modMain::LoadResText(5050), QString(), 0, this);
+    return;
+  }
+  if (modMain::g_oRegistry) {
+    modMain::g_oRegistry->setStartupFolder(QDir(folder.absoluteFilePath()).absolutePath());
+    long format = 0;
+    for (int i = 0; i < 3; ++i)
+      if (optFormat[i]->isChecked()) format = i;
+    modMain::g_oRegistry->setAddressBarFormat(format);
+    modMain::g_oRegistry->setHideAssociationWarning(chkHideWarning->isChecked());
+  }
+  accept();
+}
+
+void frmOptions::cmdCancel_Click() { reject(); }
+
+bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
+  const bool handled = QDialog::eventFilter(watched, event);
+  if (watched == txtStartupFolder && event->type() == QEvent::FocusIn) txtStartupFolder_GotFocus();
+  return handled;
+}
+
+void frmOptions::txtStartupFolder_GotFocus() { txtStartupFolder->selectAll(); }
+
+void frmOptions::Form_Unload() {
+  if (!loaded_) return;
+  loaded_ = false;
+  dialogs::SavePlace(m_oWinPos, this);
+}

@@ -8,8 +8,10 @@ ProgramIdInfo::ProgramIdInfo(ProgramEntry entry, bool hasPlugIn) : entry_(std::m
 
 ProgramIdInfoItem ProgramIdInfo::Item(const QString& name) const {
   const QString key = name.toCaseFolded();
-  if (key == QLatin1String("devicetype")) return ProgramIdInfoItem(entry_.deviceType);
-  if (key == QLatin1String("firmwarerev")) return ProgramIdInfoItem(entry_.firmwareRev);
+  if (key == QLatin1String("devicetype") || key == QLatin1String("devicetypeex"))
+    return ProgramIdInfoItem(entry_.deviceType);
+  if (key == QLatin1String("firmwarerev") || key == QLatin1String("firmrev"))
+    return ProgramIdInfoItem(entry_.firmwareRev);
   if (key == QLatin1String("displayname")) return ProgramIdInfoItem(entry_.displayName);
   if (key == QLatin1String("programid")) return ProgramIdInfoItem(entry_.programId);
   return ProgramIdInfoItem(entry_.items.value(key));

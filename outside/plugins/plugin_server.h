@@ -31,8 +31,9 @@ class ProgramIdInfo {
   const QString& DisplayName() const { return entry_.displayName; }
   bool HasPlugIn() const { return hasPlugIn_; }
   // A named text of the program ID; the three above are items too
-  // ("DeviceType", "FirmwareRev", "DisplayName", "ProgramID"), names in any
-  // case. An unknown name gives an item with an empty value.
+  // ("DeviceType", "FirmwareRev", "DisplayName", "ProgramID", and the
+  // device type and revision also as "DeviceTypeEx" and "FirmRev"), names in
+  // any case. An unknown name gives an item with an empty value.
   ProgramIdInfoItem Item(const QString& name) const;
 
   const ProgramEntry& entry() const { return entry_; }

@@ -44,6 +44,8 @@ TEST(PlugInServer, ProgramInformationAndPlugInsFollowTheCatalogue) {
   EXPECT_TRUE(info->HasPlugIn());
   EXPECT_EQ(info->Item("model").Value(), "PVC-100");
   EXPECT_EQ(info->Item("DeviceType").Value(), "PVC-100 VAV Controller");
+  EXPECT_EQ(info->Item("DeviceTypeEx").Value(), "PVC-100 VAV Controller");  // the new-file dialog's default columns
+  EXPECT_EQ(info->Item("FirmRev").Value(), "2.10");
   EXPECT_EQ(info->Item("nothing").Value(), "");
   auto plugIn = PIDInfoGlobal::GetPlugInInfo(info);
   ASSERT_NE(plugIn, nullptr);

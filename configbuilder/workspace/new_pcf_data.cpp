@@ -1,0 +1,214 @@
+#include "configbuilder/workspace/new_pcf_data.h"
+
+#include "configbuilder/workspace/cPCFInfo.h"
+#include "configbuilder/workspace/cPIManagerCB.h"
+#include "configbuilder/workspace/fs_error.h"
+#include "configbuilder/workspace/modMain.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+namespace newpcf {
+
+namespace {
+
+// The name of a node without its namespace prefix.
+QString BaseName(const QDomNode& node) {
+  const QString local = node.localName();
+  return local.isEmpty() ? node.nodeName() : local;
+}
+
+// The first element named name below parent, at any depth, in document order.
+QDomElement FirstDescendant(const QDomNode& parent, const QString& name) {
+  for (QDomNode n = parent.firstChild(); !n.isNull(); n = n.nextSibling()) {
+    if (!n.isElement()) continue;
+    if (BaseName(n) == name) return n.toElement();
+    const QDomElement below = FirstDescendant(n, name);
+    if (!below.isNull()) return below;
+  }
+  return QDomElement();
+}
+
+// The text of an element's first child node; nothing when the element is
+// empty or starts with a node that holds no text of its own.
+std::optional<QString> FirstChildText(const QDomElement& e) {
+  const QDomNode first = e.firstChild();
+  if (first.isText() || first.isCDATASection() || first.isComment() || first.isProcessingInstruction())
+    return first.nodeValue();
+  return std::nullopt;
+}
+
+// The number a text starts with (blanks before it skipped), rounded; 0 when
+// it starts with none, nothing when it does not fit a 32-bit number.
+std::optional<long> LeadingNumber(const QString& text) {
+  qsizetype i = 0;
+  while (i < text.size() && text[i].isSpace()) ++i;
+  const qsizetype start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool digits = false;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return 0L;
+  const double value = std::round(text.mid(start, i - start).toDouble());
+  if (!std::isfinite(value) || value > std::numeric_limits<qint32>::max() || value < std::numeric_limits<qint32>::min())
+    return std::nullopt;
+  return static_cast<long>(value);
+}
+
+ColumnFile Unusable(const QString& why) { return ColumnFile{false, {}, why}; }
+
+}  // namespace
+
+QList<ColumnDef> DefaultColumnDefs() {
+  return {
+      {QStringLiteral("1602:Device Type"), QStringLiteral("DeviceTypeEx"), false, QStringLiteral("L"), 2700},
+      {QStringLiteral("1609:Rev"), QStringLiteral("FirmRev"), false, QStringLiteral("L"), 960},
+      {QStringLiteral("1603:Program ID"), QStringLiteral("ProgramID"), true, QStringLiteral("L"), 2700},
+  };
+}
+
+ColumnFile ReadColumnDefs(const QByteArray& xml) {
+  QDomDocument doc;
+  QString message;
+  int line = 0;
+  int column = 0;
+  if (!doc.setContent(xml, true, &message, &line, &column))
+    return Unusable(QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(message));
+  const QDomElement root = doc.documentElement();
+  if (BaseName(root) != QLatin1String("NewPCFData"))
+    return Unusable(QStringLiteral("the root element is not NewPCFData"));
+
+  ColumnFile file;
+  int item = 0;
+  for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling()) {
+    if (!n.isElement() || BaseName(n) != QLatin1String("DataItem")) continue;
+    ++item;
+    const QDomElement e = n.toElement();
+    for (const char* attribute : {"PID", "Alignment", "Width"})
+      if (!e.hasAttribute(QLatin1String(attribute)))
+        return Unusable(QStringLiteral("DataItem %1 has no %2").arg(item).arg(QLatin1String(attribute)));
+    ColumnDef def;
+    def.PID = e.attribute(QStringLiteral("PID")) == QLatin1String("Yes");
+    def.Alignment = e.attribute(QStringLiteral("Alignment"));
+    const std::optional<long> width = LeadingNumber(e.attribute(QStringLiteral("Width")));
+    if (!width) return Unusable(QStringLiteral("the Width of DataItem %1 is too large").arg(item));
+    def.Width = *width;
+    for (const char* child : {"ColumnHeader", "ItemName"}) {
+      const QDomElement c = FirstDescendant(e, QLatin1String(child));
+      const std::optional<QString> text = c.isNull() ? std::nullopt : FirstChildText(c);
+      if (!text) return Unusable(QStringLiteral("DataItem %1 has no %2 text").arg(item).arg(QLatin1String(child)));
+      (QLatin1String(child) == QLatin1String("ColumnHeader") ? def.ColumnHeader : def.ItemName) = *text;
+    }
+    file.columns.append(def);
+  }
+  const auto marked =
+      std::count_if(file.columns.cbegin(), file.columns.cend(), [](const ColumnDef& d) { return d.PID; });
+  if (marked != 1)
+    return Unusable(QStringLiteral("%1 DataItem elements are marked PID=\"Yes\"; one must be").arg(marked));
+  file.usable = true;
+  return file;
+}
+
+ColumnFile LoadColumnDefs(const QString& path) {
+  if (path.isEmpty()) return Unusable(QStringLiteral("no column file"));
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return Unusable(f.errorString());
+  return ReadColumnDefs(f.readAll());
+}
+
+int PIDColumn(const QList<ColumnDef>& columns) {
+  for (int i = 0; i < columns.size(); ++i)
+    if (columns[i].PID) return i;
+  return 0;
+}
+
+QList<TemplateRow> ListTemplates(const QString& folder, const QList<ColumnDef>& columns, cPIManagerCB& oPIManager) {
+  QList<TemplateRow> rows;
+  const QDir dir(folder);
+  cPCFInfo header;
+  for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+    try {
+      if (file.suffix().toUpper() != QLatin1String("PCFT")) continue;
+      const QString progID = header.GetPCFProgID(file.absoluteFilePath());
+      if (progID.isEmpty() || file.fileName().section('.', 0, 0) != progID) continue;
+      const auto info = oPIManager.GetPIDInfo(progID);
+      if (!info || !info->HasPlugIn()) continue;
+      TemplateRow row{file.absoluteFilePath(), progID, {}};
+      for (const ColumnDef& def : columns) {
+        const QString value = info->Item(def.ItemName).Value();
+        row.cells << (def.PID ? modMain::FormatProgramID(value) : value);
+      }
+      rows.append(row);
+    } catch (...) {
+      // A template that cannot be read is left out.
+    }
+  }
+  return rows;
+}
+
+int CompareRows(const QStringList& row1, const QStringList& row2, int sortColumn, int pidColumn, int sortOrder) {
+  const auto cell = [](const QStringList& row, int col) { return col >= 0 && col < row.size() ? row[col] : QString(); };
+  int cmp = QString::compare(cell(row1, sortColumn), cell(row2, sortColumn), Qt::CaseInsensitive);
+  if (cmp == 0) cmp = QString::compare(cell(row1, pidColumn), cell(row2, pidColumn), Qt::CaseInsensitive);
+  cmp = cmp < 0 ? -1 : (cmp > 0 ? 1 : 0);
+  return sortOrder == 2 ? -cmp : cmp;
+}
+
+bool IsRefusedNameChar(QChar c) { return QStringLiteral("\\/:*?<>|\"").contains(c); }
+
+QString ProposedFilename(const QString& sCell) {
+  QString name = QStringLiteral("New") + sCell + QStringLiteral("Config.pcf");
+  name.removeIf([](QChar c) { return IsRefusedNameChar(c) || c.category() == QChar::Other_Control; });
+  return name;
+}
+
+QString WithPCFExtension(const QString& sPath) {
+  const QString last = sPath.section('/', -1);
+  const qsizetype dot = last.lastIndexOf('.');
+  const QString extension = dot < 0 ? QString() : last.mid(dot + 1);
+  return extension.toUpper() == QLatin1String("PCF") ? sPath : sPath + QStringLiteral(".pcf");
+}
+
+std::optional<QString> TemplateFile(const QString& folder, const QString& sProgID) {
+  const QString name = sProgID + QStringLiteral(".pcft");
+  const QDir dir(folder);
+  if (QFileInfo(dir.filePath(name)).isFile()) return dir.filePath(name);
+  for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    if (file.fileName().compare(name, Qt::CaseInsensitive) == 0) return file.absoluteFilePath();
+  return std::nullopt;
+}
+
+void CopyTemplate(const QString& sTemplate, const QString& sTarget) {
+  QFile source(sTemplate);
+  errno = 0;
+  if (!source.open(QIODevice::ReadOnly)) throw fserror::FromErrno(errno ? errno : EIO, true);
+  const QByteArray content = source.readAll();
+  if (source.error() != QFileDevice::NoError) throw fserror::FromErrno(EIO, true);
+  QSaveFile target(sTarget);
+  errno = 0;
+  if (!target.open(QIODevice::WriteOnly)) throw fserror::FromErrno(errno ? errno : EIO, true);
+  if (target.write(content) != content.size()) {
+    const int error = errno ? errno : EIO;
+    target.cancelWriting();
+    throw fserror::FromErrno(error, true);
+  }
+  errno = 0;
+  if (!target.commit()) throw fserror::FromErrno(errno ? errno : EIO, true);
+}
+
+}  // namespace newpcf
