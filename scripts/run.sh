@@ -8,17 +8,21 @@ build="${PALIX_RUN_BUILD_DIR:-$here/build/run}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALIX_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target programs
 
-# The configuration builder's new-file dialog takes its templates from the
-# suite's shared "Holmak Shared/Configs" folder in the user's data folder: on
-# first use it gets the demo site's templates (a folder already there is left
-# as it is).
+# The configuration builder gets the demo site's files on first use, and a
+# folder already there is left as it is: its start-up folder, the suite's own
+# "Configs" folder beside the programs, gets the demo configuration folder,
+# and the suite's shared "Holmak Shared/Configs" folder in the user's data
+# folder, where its new-file dialog finds templates, the demo templates.
+seed() {
+  if [ ! -d "$2" ] && [ -d "$1" ]; then
+    mkdir -p "$2"
+    cp -R "$1/." "$2/"
+  fi
+}
 data_home="${XDG_DATA_HOME:-}"
 case "$data_home" in /*) ;; *) data_home="$HOME/.local/share" ;; esac
-configs="$data_home/palix/Holmak Shared/Configs"
-if [ ! -d "$configs" ] && [ -d "$build/bin/demo/templates" ]; then
-  mkdir -p "$configs"
-  cp "$build/bin/demo/templates/"* "$configs/"
-fi
+seed "$build/bin/demo/configs" "$build/bin/Configs"
+seed "$build/bin/demo/templates" "$data_home/palix/Holmak Shared/Configs"
 
 program="${PALIX_START:-Palix}"
 exe="$build/bin/$program"

@@ -6,11 +6,13 @@
 #include "configbuilder/workspace/modMain.h"
 #include "common/startup.h"
 #include "platform/app.h"
+#include "platform/widgets/real_boxes.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  platform::widgets::Install();
   platform::SetCommandLine(argc, argv);
   try {
     modMain::UseCBStringTable();
