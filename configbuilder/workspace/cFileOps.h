@@ -36,8 +36,10 @@ class cFileOps {
   // True with sNewNamePath set to the new full path.
   bool RenameFile(const QString& sOldName, const QString& sNewName, QString& sNewNamePath);
   bool RenameFolder(const QString& sOldName, const QString& sNewName, QString& sNewNamePath);
-  // Pastes sFilename into the current folder (moving it when bCutMode); the
-  // numbered form pastes several copies.
+  // Pastes sFilename into the current folder (moving it when bCutMode);
+  // FilePasted names the file pasted. The numbered form makes numbered
+  // copies through the Paste Special window (paste_window.h) and names the
+  // last copy made.
   void PasteFile(const QString& sFilename, bool bCutMode);
   void PasteFileN(const QString& sFilename, bool bCutMode);
 
@@ -61,6 +63,10 @@ class cFileOps {
   bool PathExists(const QString& path, int title);
   bool RenameItem(std::optional<QString>& item, bool folder, const QString& sNewName, QString& sNewNamePath,
                   const RenameTexts& texts);
+
+  // Returns False only when a numbered paste is aborted; empties sTarget
+  // when this target is skipped.
+  bool CheckPasteTarget(QString& sTarget, bool bCutMode, int title, bool bMulti);
 
   std::optional<QString> m_oFolder;
   std::optional<QString> m_oFile;
