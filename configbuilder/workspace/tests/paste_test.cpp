@@ -137,8 +137,9 @@ TEST_F(Paste, ReplacingAFileAsksAndReplacesReadOnlyOnesToo) {
   EXPECT_EQ(Read(existing).size(), 2048);
   EXPECT_TRUE(pasted_.isEmpty());
   const QString text = box.shown().last().text;
-  EXPECT_TRUE(text.startsWith("This folder already contains a read-only file named \"a.pcf\".\n\n"
-                              "Would you like to replace the existing file\n     2.0 KB, modified on "))
+  EXPECT_TRUE(
+      text.startsWith("This folder already contains a read-only file named \"a.pcf\".\n\n"
+                      "Would you like to replace the existing file\n     2.0 KB, modified on "))
       << text.toStdString();
   EXPECT_TRUE(text.contains("\n\nwith this one?\n     0.0 KB, modified on ")) << text.toStdString();
 
@@ -213,8 +214,9 @@ TEST_F(Paste, SubFolderInTheWayAsksContinueOrAbort) {
   script_.copies = 3;
   QDir(root_).mkdir("F1.pcf");
   QDir(root_).mkdir("F2.pcf");
-  const QString text = "This folder already contains a sub-folder named \"F1.pcf\".  This copy of the file will not "
-                       "be created.";
+  const QString text =
+      "This folder already contains a sub-folder named \"F1.pcf\".  This copy of the file will not "
+      "be created.";
   box.expect("Copy/Paste Error", text, Critical, 4, Yes);  // Continue
   box.expect("Copy/Paste Error", "", Critical, 4, No);     // Abort
   ops_.PasteFileN(source_, false);
@@ -230,8 +232,7 @@ TEST_F(Paste, CancelStopsAfterTheCopyInProgress) {
   script_.copies = 5;
   script_.cancelAfter = [](const QStringList& lines) { return lines.size() == 2 && lines.last().endsWith("OK."); };
   ops_.PasteFileN(source_, false);
-  EXPECT_EQ(script_.lines,
-            (QStringList{"C1.pcf OK.", "C2.pcf OK.", "Paste Operation Aborted on User Request!"}));
+  EXPECT_EQ(script_.lines, (QStringList{"C1.pcf OK.", "C2.pcf OK.", "Paste Operation Aborted on User Request!"}));
   EXPECT_EQ(Files(root_), (QStringList{"C1.pcf", "C2.pcf"}));
   EXPECT_EQ(pasted_, QStringList{"C2.pcf"});
   EXPECT_TRUE(script_.waited);
