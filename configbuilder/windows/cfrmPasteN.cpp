@@ -89,13 +89,14 @@ cfrmPasteN::cfrmPasteN(QWidget* parent)
   lblPasting->setObjectName(QStringLiteral("lblPasting"));
   lblPasting->hide();
 
-  const char* headers[6] = {"1201:Source file name:",   "1202:&Starting number:", "1203:&Increment interval:",
+  const char* headers[6] = {"1201:Source file name:",  "1202:&Starting number:", "1203:&Increment interval:",
                             "1204:&Number of copies:", "1205:&Base file name:",  "1212:Example file name:"};
   picEdit = new QFrame(this);
   picEdit->setObjectName(QStringLiteral("picEdit"));
   Place(picEdit, kMargin, kEditTop, kClientWidth - 2 * kMargin, 5 * kRowPitch);
   for (int i = 0; i < 6; ++i) {
-    lblHeader[static_cast<size_t>(i)] = new QLabel(QLatin1String(headers[i]), i == 0 ? static_cast<QWidget*>(this) : picEdit);
+    lblHeader[static_cast<size_t>(i)] =
+        new QLabel(QLatin1String(headers[i]), i == 0 ? static_cast<QWidget*>(this) : picEdit);
     lblHeader[static_cast<size_t>(i)]->setObjectName(QStringLiteral("lblHeader%1").arg(i));
   }
   lblSrcFilename = new QLabel(this);
@@ -141,11 +142,12 @@ cfrmPasteN::cfrmPasteN(QWidget* parent)
   picTip = new QFrame(picEdit);
   picTip->setObjectName(QStringLiteral("picTip"));
   picTip->setFrameShape(QFrame::StyledPanel);
-  lblTip = new QLabel(
-      QStringLiteral("1209:Tip: Use the character sequence \"[#]\" to specify the location in the file name to place "
+  lblTip =
+      new QLabel(QStringLiteral(
+                     "1209:Tip: Use the character sequence \"[#]\" to specify the location in the file name to place "
                      "an automatically generated number.  An example of the result is shown below the base file "
                      "name."),
-      picTip);
+                 picTip);
   lblTip->setObjectName(QStringLiteral("lblTip"));
   lblTip->setWordWrap(true);
   {

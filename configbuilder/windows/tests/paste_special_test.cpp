@@ -76,9 +76,9 @@ TEST_F(PasteSpecial, DialogProposesACopyNameAndShowsItsExample) {
       const char* start;
       const char* example;
     };
-    for (const Case& c : {Case{"Box[#]", "7", "Box7.pcf"}, Case{"Box", "7", "Box (7).pcf"},
-                          Case{"Box[#]00", "7", "Box007.pcf"}, Case{"A[#]B[#]", "1", "A1B%0.pcf"},
-                          Case{"Room [#].PCF", "12", "Room 12.PCF"}}) {
+    for (const Case& c :
+         {Case{"Box[#]", "7", "Box7.pcf"}, Case{"Box", "7", "Box (7).pcf"}, Case{"Box[#]00", "7", "Box007.pcf"},
+          Case{"A[#]B[#]", "1", "A1B%0.pcf"}, Case{"Room [#].PCF", "12", "Room 12.PCF"}}) {
       w->txtFilename->setText(c.base);
       w->txtNumber[1]->setText(c.start);
       EXPECT_EQ(w->lblExFilename->text(), c.example) << c.base;
@@ -155,7 +155,8 @@ TEST_F(PasteSpecial, CancelWhilePastingStopsAfterTheCopyInProgress) {
     window = static_cast<cfrmPasteN*>(w);
     Fill(window, "C[#]", "1", "5");
     // Pressed as soon as the first progress line lets the window's messages through.
-    QMetaObject::invokeMethod(window, [window] { window->cmdCancel->click(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window, [window] { window->cmdCancel->click(); }, Qt::QueuedConnection);
     return 0;
   });
   modals.onNext([&](QWidget* w) {
@@ -165,8 +166,7 @@ TEST_F(PasteSpecial, CancelWhilePastingStopsAfterTheCopyInProgress) {
     EXPECT_TRUE(window->cmdOkay->isVisibleTo(w));
     EXPECT_FALSE(window->cmdCancel->isVisibleTo(w));
     EXPECT_EQ(window->cmdOkay->pos(), window->cmdHelp->pos());
-    EXPECT_EQ(Lines(window),
-              (QStringList{Line("C1.pcf", " OK."), "Paste Operation Aborted on User Request!"}));
+    EXPECT_EQ(Lines(window), (QStringList{Line("C1.pcf", " OK."), "Paste Operation Aborted on User Request!"}));
     w->show();
     w->grab().save(ShotFolder() + "/paste_progress.png");
     window->cmdOkay->click();
@@ -184,7 +184,8 @@ TEST_F(PasteSpecial, ClosingTheProgressWindowWhileCopyingActsAsCancel) {
   modals.onNext([&](QWidget* w) {
     window = static_cast<cfrmPasteN*>(w);
     Fill(window, "K[#]", "1", "4");
-    QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window, [window] { window->close(); }, Qt::QueuedConnection);
     return 0;
   });
   modals.onNext([&](QWidget*) {
