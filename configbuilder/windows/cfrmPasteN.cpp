@@ -307,9 +307,7 @@ bool cfrmPasteN::PasteN(QString& sSourceFile) {
 }
 
 QString cfrmPasteN::ExampleName(const QString& base, long start) {
-  QString pattern = cFileOps::AddPCFExtension(base, true).replace(QLatin1String("[#]"), QLatin1String("%0"));
-  if (!pattern.contains(QLatin1String("%0"))) pattern.insert(pattern.lastIndexOf('.'), QLatin1String(" (%0)"));
-  return modMain::ReplaceNumberToken(pattern, static_cast<double>(start));
+  return modMain::ReplaceNumberToken(cFileOps::NumberedTemplate(base), static_cast<double>(start));
 }
 
 void cfrmPasteN::EnablePaste() {

@@ -43,6 +43,11 @@ class cFileOps {
   void PasteFile(const QString& sFilename, bool bCutMode);
   void PasteFileN(const QString& sFilename, bool bCutMode);
 
+  // The name pattern of numbered copies: every "[#]" of the base name as the
+  // number token "%0", ".pcf" appended, and " (%0)" before the last "."
+  // where the base name has no marker.
+  static QString NumberedTemplate(const QString& base);
+
   // name with ".pcf" appended when bIsFile and it does not end in ".pcf" (any case).
   static QString AddPCFExtension(const QString& name, bool bIsFile);
 

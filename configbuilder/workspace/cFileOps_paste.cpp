@@ -153,6 +153,12 @@ std::unique_ptr<PasteNWindow> Create() {
 
 }  // namespace pastewindow
 
+QString cFileOps::NumberedTemplate(const QString& base) {
+  QString pattern = AddPCFExtension(QString(base).replace(QLatin1String("[#]"), QLatin1String("%0")), true);
+  if (!pattern.contains(QLatin1String("%0"))) pattern.insert(pattern.lastIndexOf('.'), QLatin1String(" (%0)"));
+  return pattern;
+}
+
 bool cFileOps::CheckPasteTarget(QString& sTarget, bool bCutMode, int title, bool bMulti) {
   bool result = true;
   try {
@@ -231,8 +237,7 @@ void cFileOps::PasteFileN(const QString& sFilename, bool bCutMode) {
   if (!dlg->PasteN(sourceName)) return;
 
   QString base = dlg->Target();
-  QString pattern = AddPCFExtension(QString(base).replace(QLatin1String("[#]"), QLatin1String("%0")), true);
-  if (!pattern.contains(QLatin1String("%0"))) pattern.insert(pattern.lastIndexOf('.'), QLatin1String(" (%0)"));
+  const QString pattern = NumberedTemplate(base);
   // A name, not a path: the copies stay in the current folder.
   if (pattern.contains('/') || pattern.contains(QChar(0))) {
     Report(title, modMain::ReplaceTextToken(modMain::LoadResText(PasteOutOfFolder), base));
