@@ -230,17 +230,29 @@ void cFileOps::PasteFile(const QString& sFilename, bool bCutMode) {
 
 void cFileOps::PasteFileN(const QString& sFilename, bool bCutMode) {
   const int title = bCutMode ? CutPasteTitle : CopyPasteTitle;
-  if (!AcquireCurrentFolder(title) || !AcquireFile(sFilename, title)) return;
+  try {
+    if (!AcquireCurrentFolder(title) || !AcquireFile(sFilename, title)) return;
+  } catch (...) {
+    return;
+  }
   const QString folder = WithSeparator(*m_oFolder);
-  std::unique_ptr<PasteNWindow> dlg = pastewindow::Create();
-  QString sourceName = NameOf(sFilename);
-  if (!dlg->PasteN(sourceName)) return;
+  std::unique_ptr<PasteNWindow> dlg;
+  try {
+    dlg = pastewindow::Create();
+    QString sourceName = NameOf(sFilename);
+    if (!dlg->PasteN(sourceName)) return;
+  } catch (...) {
+    return;  // no window: nothing is pasted
+  }
 
   QString base = dlg->Target();
   const QString pattern = NumberedTemplate(base);
   // A name, not a path: the copies stay in the current folder.
   if (pattern.contains('/') || pattern.contains(QChar(0))) {
-    Report(title, modMain::ReplaceTextToken(modMain::LoadResText(PasteOutOfFolder), base));
+    try {
+      Report(title, modMain::ReplaceTextToken(modMain::LoadResText(PasteOutOfFolder), base));
+    } catch (...) {
+    }
     return;
   }
 
