@@ -1,20 +1,27 @@
 // The header read of a folder of 10,000 configuration files, and the whole
 // load of the builder's file list over that folder (the main window
 // offscreen: every header read, the rows filled and sorted), against a bare
-// loop that opens each file and reads its first 175 bytes; the report ends
-// with the ratio of each to the bare loop.
+// loop that opens each file and reads its first 175 bytes; and 1,000
+// numbered copies of one file through Paste Special with its progress
+// window, against a bare copy loop. The report ends with the ratio of each
+// to its bare loop.
 //
 //   QT_QPA_PLATFORM=offscreen build/test/bench/palix_cb_bench
 #include "bench/bench_env.h"
+#include "configbuilder/windows/cfrmPasteN.h"
 #include "configbuilder/windows/file_list_model.h"
 #include "configbuilder/windows/frmMain.h"
+#include "configbuilder/workspace/cFileOps.h"
 #include "configbuilder/workspace/cPCFInfo.h"
 #include "configbuilder/workspace/cRegistryCB.h"
 #include "configbuilder/workspace/modMain.h"
+#include "platform/msgbox.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -88,6 +95,70 @@ void BareReadOf175Bytes(benchmark::State& state) {
 }
 BENCHMARK(BareReadOf175Bytes)->Unit(benchmark::kMillisecond);
 
+constexpr int Copies = 1000;
+
+// A fresh folder for each round of copies, and the file they copy.
+struct CopyFolders {
+  QTemporaryDir dir;
+  QString source;
+  int round = 0;
+  CopyFolders() {
+    source = dir.filePath(QStringLiteral("AHU1.pcf"));
+    QFile f(source);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(4000, '-'));
+  }
+  QString Next() {
+    const QString folder = dir.filePath(QStringLiteral("round%1").arg(++round));
+    QDir().mkpath(folder);
+    return folder;
+  }
+};
+
+void NumberedPaste(benchmark::State& state) {
+  CopyFolders folders;
+  cfrmPasteN::InstallAsDefault();
+  // The dialog answers: 99 copies is its up-down's limit, the box takes
+  // what is typed.
+  platform::SetModalResponder([](QWidget* window) {
+    if (auto* dlg = qobject_cast<cfrmPasteN*>(window)) {
+      dlg->txtFilename->setText(QStringLiteral("Box [#]"));
+      dlg->txtNumber[3]->setMaxLength(4);
+      dlg->txtNumber[3]->setText(QString::number(Copies));
+      dlg->cmdPaste->click();
+    }
+    return 0;
+  });
+  QString folder;
+  cFileOps ops;
+  auto current = ops.GetCurrentFolder.subscribe([&](QString& f) { f = folder; });
+  for (auto _ : state) {
+    state.PauseTiming();
+    folder = folders.Next();
+    state.ResumeTiming();
+    ops.PasteFileN(folders.source, false);
+    if (QDir(folder).entryList(QDir::Files).size() != Copies) state.SkipWithError("a copy was not made");
+  }
+  platform::SetModalResponder(nullptr);
+  state.SetItemsProcessed(state.iterations() * Copies);
+}
+BENCHMARK(NumberedPaste)->Unit(benchmark::kMillisecond);
+
+void BareCopyLoop(benchmark::State& state) {
+  CopyFolders folders;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QDir folder(folders.Next());
+    state.ResumeTiming();
+    int made = 0;
+    for (int n = 1; n <= Copies; ++n)
+      made += QFile::copy(folders.source, folder.filePath(QStringLiteral("Box %1.pcf").arg(n))) ? 1 : 0;
+    benchmark::DoNotOptimize(made);
+  }
+  state.SetItemsProcessed(state.iterations() * Copies);
+}
+BENCHMARK(BareCopyLoop)->Unit(benchmark::kMillisecond);
+
 // The console report, with the real time per iteration of each run kept.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -122,6 +193,10 @@ int main(int argc, char** argv) {
     std::printf("Header read / bare 175-byte read: %.2f\n", header->second / bare->second);
   if (list != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
     std::printf("File-list load / bare 175-byte read: %.2f\n", list->second / bare->second);
+  const auto paste = reporter.times.find("NumberedPaste");
+  const auto copy = reporter.times.find("BareCopyLoop");
+  if (paste != reporter.times.end() && copy != reporter.times.end() && copy->second > 0)
+    std::printf("1,000 numbered copies / bare copy loop: %.2f\n", paste->second / copy->second);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,6 +1,7 @@
 // PalixCB, the configuration builder.
 #include "configbuilder/windows/cfrmMessageBox.h"
 #include "configbuilder/windows/cfrmPCFWarning.h"
+#include "configbuilder/windows/cfrmPasteN.h"
 #include "configbuilder/windows/folder_dialog.h"
 #include "configbuilder/windows/frmMain.h"
 #include "configbuilder/workspace/modMain.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   try {
     modMain::UseCBStringTable();
     cfrmMessageBox::InstallAsDefault();
+    cfrmPasteN::InstallAsDefault();
     FolderDialog::Install();
     modMain::SetStartupWindows({[] {
                                   const auto [hide, associate] = cfrmPCFWarning::Ask();

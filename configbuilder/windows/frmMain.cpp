@@ -23,6 +23,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -290,6 +292,7 @@ void frmMain::BuildMenus() {
   placeholder->setObjectName(QStringLiteral("mnuPIFeature0"));
   placeholder->setEnabled(false);
   mnuOpenMenu->addAction(placeholder);
+  items_[{A::mnuPIFeature, 0}] = placeholder;
   AddItem(mnuFile, A::mnuFiles, "mnuFiles", 2, QString(), nullptr);
   AddItem(mnuFile, A::mnuFiles, "mnuFiles", 3, "309:&Delete Folder", files)->setEnabled(false);
   AddItem(mnuFile, A::mnuFiles, "mnuFiles", 4, "310:&Rename Folder", files)->setEnabled(false);
@@ -368,6 +371,102 @@ void frmMain::BuildMenus() {
   AddItem(mnuTreePopup, std::nullopt, "mnuNewFolderPopups", 1, "371:&New Folder", news);
   AddItem(mnuTreePopup, A::mnuFolderPopup, "mnuFolderPopup", 3, "372:&Delete Folder", files);
   AddItem(mnuTreePopup, A::mnuFolderPopup, "mnuFolderPopup", 4, "373:&Rename Folder", files);
+
+  HookMenuHelp(menuBar());
+  for (QMenu* m : {mnuFile, mnuEdit, mnuView, mnuTool, mnuHelp, mnuNewMenu, mnuOpenMenu, mnuListPopup, mnuNewFilePopup,
+                   mnuTreePopup})
+    HookMenuHelp(m);
+}
+
+namespace {
+
+// An item's text as a menu shows it: the shortcut after a tab.
+QString MenuText(const QAction* action) {
+  if (!action || action->isSeparator()) return QString();
+  const QKeySequence keys = action->shortcut();
+  return keys.isEmpty() ? action->text() : action->text() + '\t' + keys.toString(QKeySequence::NativeText);
+}
+
+}  // namespace
+
+void frmMain::HookMenuHelp(QWidget* menu) {
+  const auto browse = [this](QAction* action) {
+    if (!unloaded_ && m_oMenu) guarded([&] { m_oMenu->m_oMinMax_MenuBrowse(MenuText(action)); });
+  };
+  if (auto* m = qobject_cast<QMenu*>(menu)) {
+    connect(m, &QMenu::hovered, this, browse);
+    connect(m, &QMenu::aboutToHide, this, [this] {
+      if (!unloaded_ && m_oMenu) guarded([this] { m_oMenu->m_oMinMax_MenuClose(); });
+    });
+  } else if (auto* bar = qobject_cast<QMenuBar*>(menu)) {
+    connect(bar, &QMenuBar::hovered, this, browse);
+  }
+}
+
+MenuItemControl* frmMain::LoadMenuItem(MenuArray array, int index) {
+  if (MenuItemControl* loaded = MenuItem(array, index)) return loaded;
+  QMenu* menu = array == MenuArray::mnuPIFeature ? mnuOpenMenu : mnuListPopup;
+  const QString name = array == MenuArray::mnuPIFeature ? QStringLiteral("mnuPIFeature")
+                                                        : QStringLiteral("mnuPopupFeature");
+  auto* action = new QAction(this);
+  action->setObjectName(name + QString::number(index));
+  // Feature items follow each other, the pop-up's ahead of its separator.
+  if (array == MenuArray::mnuPopupFeature) menu->insertAction(Item(MenuArray::mnuPIPopupSep, 0), action);
+  else menu->addAction(action);
+  items_[{array, index}] = action;
+  connect(action, &QAction::triggered, this,
+          [this, index] { guarded([&] { mnuPIFeature_Click(static_cast<short>(index)); }); });
+  return MenuItem(array, index);
+}
+
+void frmMain::UnloadMenuItem(MenuArray array, int index) {
+  if (index == 0) return;
+  QAction* action = Item(array, index);
+  if (!action) return;
+  items_.erase({array, index});
+  adapters_.erase(action);
+  action->setObjectName(QString());
+  for (QObject* o : action->associatedObjects())
+    if (auto* w = qobject_cast<QWidget*>(o)) w->removeAction(action);
+  action->deleteLater();
+}
+
+QList<int> frmMain::MenuItemIndexes(MenuArray array) {
+  QList<int> indexes;
+  for (const auto& [key, action] : items_)
+    if (key.first == array) indexes << key.second;
+  return indexes;
+}
+
+void frmMain::LoadFeatureButton(int k, const QString& sCaption, int iTag) {
+  if (k < 1) return;
+  while (cmdDevice.size() <= static_cast<size_t>(k)) {
+    const int element = static_cast<int>(cmdDevice.size());
+    auto* button = new QPushButton(client);
+    button->setObjectName(QStringLiteral("cmdDevice%1").arg(element));
+    button->resize(cmdDevice[0]->size());
+    connect(button, &QPushButton::clicked, this,
+            [this, element] { guarded([&] { cmdDevice_Click(static_cast<short>(element)); }); });
+    QWidget::setTabOrder(element == 1 ? static_cast<QWidget*>(cmdBrowse) : cmdDevice.back(), button);
+    cmdDevice.push_back(button);
+  }
+  QPushButton* button = cmdDevice[static_cast<size_t>(k)];
+  button->setText(sCaption);
+  button->setAccessibleName(Accessible(sCaption));
+  button->setProperty("Tag", QString::number(iTag));
+  button->show();
+}
+
+void frmMain::ClearFeatureButtons() {
+  for (size_t i = 1; i < cmdDevice.size(); ++i) {
+    // A button may be the one whose click is running.
+    cmdDevice[i]->hide();
+    cmdDevice[i]->setObjectName(QString());
+    cmdDevice[i]->deleteLater();
+  }
+  cmdDevice.resize(1);
+  cmdDevice[0]->hide();
+  cmdHelp->hide();
 }
 
 QAction* frmMain::Item(MenuArray array, int index) const {
@@ -626,18 +725,51 @@ void frmMain::ShowAbout() {
 
 // --- address bar and feature buttons -------------------------------------------------
 
-void frmMain::ShowAddressText() { lblAddress->setText(m_sCurrentFolder); }
+void frmMain::ShowAddressText() {
+  const auto folderName = [](const QString& path) {
+    const QFileInfo info(QDir::cleanPath(path));
+    if (!info.isDir()) platform::Raise(platform::err::PathNotFound);
+    return info.fileName();  // empty for the file system's root
+  };
+  switch (m_lAddressFormat) {
+    case 0: lblAddress->setText(m_sCurrentFolder); break;
+    case 1: lblAddress->setText(folderName(m_sRootFolder) + m_sCurrentFolder.mid(m_sRootFolder.size())); break;
+    case 2: {
+      const QString name = folderName(m_sCurrentFolder);
+      lblAddress->setText(name.isEmpty() ? m_sCurrentFolder : name);
+      break;
+    }
+    default: break;
+  }
+}
 
 void frmMain::ShowFeatureButtons() {
-  // The buttons stack below Browse.
-  const double g = std::round(2 * TreeLeft);
-  double y = TopOf(cmdBrowse) + HeightOf(cmdBrowse) + g;
-  for (size_t i = 1; i < cmdDevice.size(); ++i) {
-    if (!cmdDevice[i]->isVisible()) continue;
-    cmdDevice[i]->move(cmdBrowse->x(), ToPixelsY(y));
-    y += HeightOf(cmdDevice[i]) + g;
+  const QList<int> selected = ListSelectedRows();
+  const bool one = selected.size() == 1;
+  const bool features = cmdDevice.size() > 1;
+  QString status;
+  const auto deviceType = [&] { return listModel_->Row(selected.first() - 1).Text(2); };
+  if (one && !features) status = modMain::ReplaceTextToken(ResText(5400, statusNotSupported_), deviceType());
+  QAction* pluginHelp = MenuAction(QStringLiteral("mnuHelps"), 1);
+  if (!one || !features) {
+    for (QPushButton* b : cmdDevice) b->hide();
+    cmdHelp->hide();
+    if (pluginHelp) pluginHelp->setEnabled(false);
+  } else {
+    status = modMain::ReplaceTextToken(ResText(5401, statusFeatures_), deviceType());
+    // The buttons stack below Browse.
+    const double g = std::round(2 * TreeLeft);
+    double y = TopOf(cmdBrowse) + HeightOf(cmdBrowse) + g;
+    for (size_t i = 1; i < cmdDevice.size(); ++i) {
+      if (cmdDevice[i]->isHidden()) continue;
+      cmdDevice[i]->move(cmdBrowse->x(), ToPixelsY(y));
+      y += HeightOf(cmdDevice[i]) + g;
+    }
+    cmdHelp->move(cmdBrowse->x(), ToPixelsY(y));
+    cmdHelp->show();
+    if (pluginHelp) pluginHelp->setEnabled(true);
   }
-  cmdHelp->move(cmdBrowse->x(), ToPixelsY(y));
+  if (!status.isEmpty()) Status(status);
 }
 
 // --- mouse, keys and focus ------------------------------------------------------------

@@ -202,6 +202,13 @@ class frmMain : public QMainWindow, private MenuCBWindow {
   void ShowOptions() override;
   void ShowAbout() override;
   PIWorkspaceWindow* Workspace() override { return frame_.get(); }
+  MenuItemControl* LoadMenuItem(MenuArray array, int index) override;
+  void UnloadMenuItem(MenuArray array, int index) override;
+  QList<int> MenuItemIndexes(MenuArray array) override;
+  void LoadFeatureButton(int k, const QString& sCaption, int iTag) override;
+  void ClearFeatureButtons() override;
+  // Menu help: the highlighted item's text as the menu shows it.
+  void HookMenuHelp(QWidget* menu);
 
   // Runs one step of a sequence whose every step runs even when one fails.
   template <typename Fn>

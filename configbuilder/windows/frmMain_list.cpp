@@ -383,7 +383,7 @@ void frmMain::fgList_MouseUp(Qt::MouseButton Button) {
 
 void frmMain::fgList_DblClick() {
   try {
-    if (m_iClickCount == 1 && cmdDevice.size() > 1 && cmdDevice[1]->isVisible() && cmdDevice[1]->isEnabled())
+    if (m_iClickCount == 1 && cmdDevice.size() > 1 && !cmdDevice[1]->isHidden() && cmdDevice[1]->isEnabled())
       cmdDevice_Click(1);
   } catch (const std::exception&) {
   }
@@ -462,7 +462,7 @@ void frmMain::m_oMenu_DoNewPCF() {
       platform::DoEvents();
       if (dlg->ShowConfig()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (cmdDevice.size() > 1 && cmdDevice[1]->isVisible()) cmdDevice_Click(1);
+        if (cmdDevice.size() > 1 && !cmdDevice[1]->isHidden()) cmdDevice_Click(1);
         QApplication::restoreOverrideCursor();
       }
     }
@@ -479,7 +479,7 @@ void frmMain::OpenCommandLineFile() {
   if (row <= 0) return;
   setListCurrentRow(row);
   try {
-    if (cmdDevice.size() > 1 && cmdDevice[1]->isVisible()) cmdDevice_Click(1);
+    if (cmdDevice.size() > 1 && !cmdDevice[1]->isHidden()) cmdDevice_Click(1);
   } catch (const std::exception&) {
   }
 }

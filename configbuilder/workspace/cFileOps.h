@@ -36,10 +36,17 @@ class cFileOps {
   // True with sNewNamePath set to the new full path.
   bool RenameFile(const QString& sOldName, const QString& sNewName, QString& sNewNamePath);
   bool RenameFolder(const QString& sOldName, const QString& sNewName, QString& sNewNamePath);
-  // Pastes sFilename into the current folder (moving it when bCutMode); the
-  // numbered form pastes several copies.
+  // Pastes sFilename into the current folder (moving it when bCutMode);
+  // FilePasted names the file pasted. The numbered form makes numbered
+  // copies through the Paste Special window (paste_window.h) and names the
+  // last copy made.
   void PasteFile(const QString& sFilename, bool bCutMode);
   void PasteFileN(const QString& sFilename, bool bCutMode);
+
+  // The name pattern of numbered copies: every "[#]" of the base name as the
+  // number token "%0", ".pcf" appended, and " (%0)" before the last "."
+  // where the base name has no marker.
+  static QString NumberedTemplate(const QString& base);
 
   // name with ".pcf" appended when bIsFile and it does not end in ".pcf" (any case).
   static QString AddPCFExtension(const QString& name, bool bIsFile);
@@ -61,6 +68,10 @@ class cFileOps {
   bool PathExists(const QString& path, int title);
   bool RenameItem(std::optional<QString>& item, bool folder, const QString& sNewName, QString& sNewNamePath,
                   const RenameTexts& texts);
+
+  // Returns False only when a numbered paste is aborted; empties sTarget
+  // when this target is skipped.
+  bool CheckPasteTarget(QString& sTarget, bool bCutMode, int title, bool bMulti);
 
   std::optional<QString> m_oFolder;
   std::optional<QString> m_oFile;

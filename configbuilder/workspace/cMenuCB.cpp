@@ -68,6 +68,7 @@ void cMenuCB::Init(MenuCBWindow& frm, cStatusBarCB* oStatus, cFileOps* oFileOps,
           [this](const QString& sFilename) { m_oPIManager_PCFSelectionChanged(sFilename); });
     m_oFileOps = oFileOps;
     m_oStatus = oStatus;
+    m_frm = &frm;
   });
   Ignoring([&] {
     if (!modMain::g_oRegistry) return;
@@ -259,9 +260,7 @@ void cMenuCB::DoToolsMenu(short iIndex, MenuCBWindow& frm) {
 void cMenuCB::DoHelpsMenu(short iIndex, MenuCBWindow& frmOwner) {
   switch (iIndex) {
     case 0: Ignoring([] { platform::ShowHelp(HelpFile(), 0); }); break;
-    case 1:
-      // Help of the selected file's plug-in comes with the feature buttons.
-      break;
+    case 1: Ignoring([this] { ShowPluginHelp(); }); break;
     case 3: frmOwner.ShowAbout(); break;
     default: break;
   }
@@ -275,11 +274,84 @@ void cMenuCB::DoPIFeature(short iIndex, MenuCBWindow& frm) {
 
 // --- plug-in selection -----------------------------------------------------------
 
-void cMenuCB::m_oPIManager_PCFSelectionChanged(const QString& sFilename) { BuildPIFeatures(sFilename); }
+void cMenuCB::m_oPIManager_PCFSelectionChanged(const QString& sFilename) {
+  std::shared_ptr<const plugins::PlugInFeatureList> features;
+  if (m_oPIManager && m_oPIManager->PIServer()) features = m_oPIManager->PIServer()->Features();
+  BuildPIFeatures(sFilename, features.get());
+}
 
-void cMenuCB::BuildPIFeatures(const QString& sFilename) {
+void cMenuCB::BuildPIFeatures(const QString& sFilename, const plugins::PlugInFeatureList* oFeatures) {
   setSelectedFilename(sFilename);
+  ClearPIFeatures();
+  if (m_frm && oFeatures && oFeatures->Count() > 0) {
+    int k = 1;
+    for (int n = 1; n <= oFeatures->Count(); ++n) {
+      const plugins::PlugInFeature& feature = oFeatures->Item(n);
+      const int i = feature.Index();
+      if (MenuItemControl* item = m_frm->LoadMenuItem(MenuArray::mnuPIFeature, i)) {
+        item->setCaption(feature.Caption());
+        item->setVisible(true);
+        item->setEnabled(true);
+      }
+      m_frm->LoadFeatureButton(k, feature.Caption(), i);
+      ++k;
+    }
+    if (m_mnuOpen) m_mnuOpen->setEnabled(true);
+    if (MenuItemControl* placeholder = m_frm->MenuItem(MenuArray::mnuPIFeature, 0)) placeholder->setVisible(false);
+  }
   PIFeaturesChanged.raise();
+}
+
+void cMenuCB::ClearPIFeatures() {
+  if (!m_frm) return;
+  if (MenuItemControl* placeholder = m_frm->MenuItem(MenuArray::mnuPIFeature, 0)) placeholder->setVisible(true);
+  for (int i : m_frm->MenuItemIndexes(MenuArray::mnuPIFeature))
+    if (i != 0) m_frm->UnloadMenuItem(MenuArray::mnuPIFeature, i);
+  if (m_mnuOpen) m_mnuOpen->setEnabled(false);
+  m_frm->ClearFeatureButtons();
+}
+
+void cMenuCB::ShowPluginHelp() {
+  if (!m_oPIManager || !m_oPIManager->PIServer()) return;
+  const std::shared_ptr<plugins::DevicePlugIn> plugIn = m_oPIManager->PIServer()->CurrentDevicePlugIn();
+  if (!plugIn) return;
+  const QString path = plugIn->HelpFile();
+  if (path.isEmpty()) return;
+  // An HTML help file opens at its contents; an older help file at its
+  // contents tab (3).
+  if (path.right(4).toUpper() == QLatin1String(".CHM")) platform::ShowHelp(path, 0);
+  else platform::ShowHelp(path, 3);
+}
+
+// --- menu help ---------------------------------------------------------------------
+
+void cMenuCB::m_oMinMax_MenuBrowse(const QString& sMenuCaption) {
+  if (!m_oStatus) return;
+  QString help;
+  if (m_oPIManager && m_oPIManager->PIServer()) {
+    if (const auto features = m_oPIManager->PIServer()->Features()) {
+      for (int n = 1; n <= features->Count(); ++n) {
+        if (features->Item(n).Caption() == sMenuCaption) {
+          help = features->Item(n).Description();
+          break;
+        }
+      }
+    }
+  }
+  if (help.isEmpty()) {
+    const QString caption = sMenuCaption.section(QLatin1Char('\t'), 0, 0);
+    for (const auto& [entryCaption, entryHelp] : m_asMenuHelp) {
+      if (!entryCaption.isEmpty() && entryCaption == caption) {
+        help = entryHelp;
+        break;
+      }
+    }
+  }
+  m_oStatus->setMenuHelp(help);
+}
+
+void cMenuCB::m_oMinMax_MenuClose() {
+  if (m_oStatus) m_oStatus->setMenuHelp(QString());
 }
 
 // --- pop-up menus ----------------------------------------------------------------
@@ -298,11 +370,23 @@ void cMenuCB::ShowListPopup(MenuCBWindow& frm, int lsRow, double X, double Y) {
     menu = PopupMenuId::mnuNewFilePopup;
   } else if (row > 0) {
     frm.setListRow(row);
-    // The copies of the feature items: element 0 stays hidden while no
-    // feature exists.
-    if (MenuItemControl* placeholder = frm.MenuItem(MenuArray::mnuPopupFeature, 0)) placeholder->setVisible(false);
+    // The copies of the File menu's feature items.
+    for (int j : frm.MenuItemIndexes(MenuArray::mnuPopupFeature))
+      if (j != 0) frm.UnloadMenuItem(MenuArray::mnuPopupFeature, j);
+    for (int j : frm.MenuItemIndexes(MenuArray::mnuPIFeature)) {
+      if (j == 0) {
+        if (MenuItemControl* placeholder = frm.MenuItem(MenuArray::mnuPopupFeature, 0)) placeholder->setVisible(false);
+        continue;
+      }
+      MenuItemControl* from = frm.MenuItem(MenuArray::mnuPIFeature, j);
+      MenuItemControl* copy = frm.LoadMenuItem(MenuArray::mnuPopupFeature, j);
+      if (from && copy) {
+        copy->setCaption(from->Caption());
+        copy->setVisible(from->Visible());
+      }
+    }
     if (MenuItemControl* sep = frm.MenuItem(MenuArray::mnuPIPopupSep, 0))
-      sep->setVisible(frm.MenuItem(MenuArray::mnuPopupFeature, 1) != nullptr);
+      sep->setVisible(frm.MenuItemIndexes(MenuArray::mnuPopupFeature).size() > 1);
     for (int i : {2, 3}) {
       if (MenuItemControl* item = frm.MenuItem(MenuArray::mnuEditPopup, i)) item->setVisible(pending);
     }

@@ -19,6 +19,7 @@
 #include "configbuilder/workspace/cPIManagerCB.h"
 #include "platform/event.h"
 
+#include <QList>
 #include <QString>
 #include <array>
 #include <utility>
@@ -53,6 +54,7 @@ enum class MenuArray {
   mnuFolderPopup,
   mnuPIPopupSep,
   mnuPopupFeature,
+  mnuPIFeature,
 };
 
 // The three pop-up menus.
@@ -82,6 +84,20 @@ class MenuCBWindow {
   virtual void ShowAbout() = 0;
   // Where plug-in features show their workspace.
   virtual PIWorkspaceWindow* Workspace() = 0;
+  // The feature items (mnuPIFeature under File > Open, mnuPopupFeature in the
+  // list pop-up) are loaded and unloaded at run time; element 0 of each is
+  // the design placeholder. LoadMenuItem adds element index after the others
+  // (or returns it when loaded); MenuItemIndexes lists the loaded elements
+  // in increasing order, 0 included.
+  virtual MenuItemControl* LoadMenuItem(MenuArray array, int index) = 0;
+  virtual void UnloadMenuItem(MenuArray array, int index) = 0;
+  virtual QList<int> MenuItemIndexes(MenuArray array) = 0;
+  // Feature button k (1, 2, ...) with its caption and the feature index as
+  // its tag, shown, in tab order after the buttons before it.
+  virtual void LoadFeatureButton(int k, const QString& sCaption, int iTag) = 0;
+  // Unloads every feature button but the hidden template, and hides the
+  // plug-in help button.
+  virtual void ClearFeatureButtons() = 0;
 };
 
 class cMenuCB {
@@ -130,6 +146,11 @@ class cMenuCB {
   void ShowListPopup(MenuCBWindow& frm, int lsRow, double X, double Y);
   void ShowTreePopup(MenuCBWindow& frm, int lsRow, double X, double Y);
 
+  // Menu help: an item of the window's menus is highlighted (its text as
+  // the menu shows it, a shortcut after a tab), or the menu closed.
+  void m_oMinMax_MenuBrowse(const QString& sMenuCaption);
+  void m_oMinMax_MenuClose();
+
   // The help text of menu-help entry e (0 to 99), and its caption.
   const std::pair<QString, QString>& MenuHelpEntry(int e) const { return m_asMenuHelp[static_cast<size_t>(e)]; }
 
@@ -142,7 +163,9 @@ class cMenuCB {
   void UpdateFileItems();
   void ClearCutCopy();
   void m_oPIManager_PCFSelectionChanged(const QString& sFilename);
-  void BuildPIFeatures(const QString& sFilename);
+  void BuildPIFeatures(const QString& sFilename, const plugins::PlugInFeatureList* oFeatures);
+  void ClearPIFeatures();
+  void ShowPluginHelp();
   void ToggleView(bool& flag, MenuItemControl* item);
   bool Pending() const { return m_bCutPending || m_bCopyPending; }
 
@@ -154,6 +177,7 @@ class cMenuCB {
   MenuItemControl* m_mnuDelete = nullptr;
   MenuItemControl* m_mnuRename = nullptr;
   MenuItemControl* m_mnuOpen = nullptr;
+  MenuCBWindow* m_frm = nullptr;
   QString m_sDeleteFolder, m_sDeleteFile, m_sRenameFolder, m_sRenameFile;
   cFileOps* m_oFileOps = nullptr;
   cStatusBarCB* m_oStatus = nullptr;

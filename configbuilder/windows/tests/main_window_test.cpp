@@ -3,6 +3,7 @@
 // commands' enabling by selection, cut and copy, the pop-up menus, and the
 // layout that is kept across runs.
 #include "configbuilder/windows/cfrmMessageBox.h"
+#include "configbuilder/windows/cfrmPasteN.h"
 #include "configbuilder/windows/file_list_model.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/frmMain.h"
@@ -456,7 +457,7 @@ TEST_F(MainWindow, LayoutFollowsTheViewChoicesAndIsKeptAcrossRuns) {
   EXPECT_NEAR(again.fgTree->width() * tpp, 1975, tpp);
 }
 
-TEST_F(MainWindow, ThePlugInOfTheSelectedFileRunsItsFeatureInTheWorkspace) {
+TEST_F(MainWindow, AFileNamedOnTheCommandLineOpensInItsFirstFeature) {
   const QString file = WritePcf(root_ + "/Beta/x.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=180\n");
   modMain::g_oCmdLine = std::make_shared<cCmdLine>();
   modMain::g_oCmdLine->Parse(file);
@@ -465,12 +466,12 @@ TEST_F(MainWindow, ThePlugInOfTheSelectedFileRunsItsFeatureInTheWorkspace) {
   EXPECT_EQ(w.RootFolder(), root_ + "/Beta");
   EXPECT_EQ(w.CurrentFilePath(), file);
   EXPECT_TRUE(w.PIManager().HasReadyPlugIn());
-  w.mnuPIFeature_Click(plugins::vav::VavPlugIn::Summary);
-  auto* workspace = w.fraWorkspace->findChild<QWidget*>("ctlWorkspace");
-  ASSERT_NE(workspace, nullptr);
+  // The first feature button ran: the workspace is in its frame.
+  ASSERT_NE(w.fraWorkspace->findChild<QWidget*>("ctlWorkspace"), nullptr);
   platform::DoEvents();
   EXPECT_TRUE(w.fraWorkspace->isVisible());
-  auto* summary = workspace->findChild<QPlainTextEdit*>("txtSummary");
+  w.mnuPIFeature_Click(plugins::vav::VavPlugIn::Summary);
+  auto* summary = w.fraWorkspace->findChild<QPlainTextEdit*>("txtSummary");
   ASSERT_NE(summary, nullptr);
   EXPECT_TRUE(summary->toPlainText().contains("Firmware revision: 2.10")) << summary->toPlainText().toStdString();
   EXPECT_TRUE(w.grab().save(platform::testing::MakeTempFolder("grab") + "/main_summary.png"));
@@ -478,6 +479,135 @@ TEST_F(MainWindow, ThePlugInOfTheSelectedFileRunsItsFeatureInTheWorkspace) {
   w.Menu().setTreeHasFocus(true);
   Act("mnuViews", 5)->trigger();
   EXPECT_EQ(w.fraWorkspace->findChild<QWidget*>("ctlWorkspace"), nullptr);
+}
+
+TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllows) {
+  WritePcf(root_ + "/Alpha/c.pcf", Header("99F3A75209030497") + "\n");  // no plug-in serves it
+  frmMain& w = Open();
+  Go({"Alpha"});
+  ClickRow(0);
+  ASSERT_EQ(w.cmdDevice.size(), 3u);
+  EXPECT_EQ(w.cmdDevice[1]->text(), "&Edit Configuration Values");
+  EXPECT_EQ(w.cmdDevice[2]->property("Tag").toString(), "2");
+  EXPECT_EQ(StatusText(), "PVC-100 VAV Controller Palix configuration file selected:  Open a plug-in feature to edit.");
+  EXPECT_TRUE(Act("mnuHelps", 1)->isEnabled());
+  EXPECT_TRUE(w.mnuOpenMenu->menuAction()->isEnabled());
+  EXPECT_EQ(Act("mnuPIFeature", 2)->text(), "&Summary");
+  EXPECT_FALSE(Act("mnuPIFeature", 0)->isVisible());
+  const auto checkStack = [&] {
+    const int gap = twips::ToPixelsY(60);
+    EXPECT_EQ(w.cmdDevice[1]->x(), w.cmdBrowse->x());
+    EXPECT_NEAR(w.cmdDevice[1]->y(), w.cmdBrowse->geometry().bottom() + 1 + gap, 1);
+    EXPECT_NEAR(w.cmdDevice[2]->y(), w.cmdDevice[1]->geometry().bottom() + 1 + gap, 1);
+    EXPECT_NEAR(w.cmdHelp->y(), w.cmdDevice[2]->geometry().bottom() + 1 + gap, 1);
+    EXPECT_EQ(w.cmdHelp->x(), w.cmdBrowse->x());
+    EXPECT_TRUE(w.cmdDevice[2]->isVisible());
+    EXPECT_TRUE(w.cmdHelp->isVisible());
+  };
+  checkStack();
+  w.resize(w.width() + 200, w.height());
+  platform::DoEvents();
+  checkStack();
+  EXPECT_TRUE(w.grab().save(platform::testing::MakeTempFolder("grab") + "/main_features.png"));
+
+  // The list pop-up on the row carries the features.
+  ScriptedModals modals;
+  modals.onNext([&](QWidget* menu) {
+    EXPECT_EQ(menu->objectName(), "mnuListPopup");
+    EXPECT_EQ(Act("mnuPopupFeature", 1)->text(), "&Edit Configuration Values");
+    EXPECT_TRUE(Act("mnuPIPopupSep", 0)->isVisible());
+    return 0;
+  });
+  ClickRow(0, Qt::RightButton);
+
+  // A button runs its feature.
+  w.cmdDevice[2]->click();
+  EXPECT_NE(w.fraWorkspace->findChild<QPlainTextEdit*>("txtSummary"), nullptr);
+
+  // A file no plug-in serves: no button, no help (the workspace lies over
+  // the list now).
+  w.fgList->selectRow(2);
+  EXPECT_EQ(w.CurrentFilePath(), root_ + "/Alpha/c.pcf");
+  EXPECT_EQ(w.cmdDevice.size(), 1u);
+  EXPECT_FALSE(w.cmdHelp->isVisible());
+  EXPECT_FALSE(Act("mnuHelps", 1)->isEnabled());
+  EXPECT_FALSE(w.mnuOpenMenu->menuAction()->isEnabled());
+  EXPECT_TRUE(StatusText().endsWith(
+      " Palix configuration file selected:  Version of PCF file is not supported or plug-in is missing."));
+  // Nothing selected: no buttons, and the status stays.
+  w.fgList->selectRow(0);
+  ASSERT_EQ(w.cmdDevice.size(), 3u);
+  const QString status = StatusText();
+  w.fgList->clearSelection();
+  EXPECT_EQ(w.cmdDevice.size(), 1u);
+  EXPECT_FALSE(w.cmdHelp->isVisible());
+  EXPECT_EQ(StatusText(), status);
+}
+
+TEST_F(MainWindow, MenuHelpShowsInTheStatusBarWhileAnItemIsHighlighted) {
+  frmMain& w = Open();
+  auto* simple = w.staStatus->findChild<QLabel*>("simpleText");
+  ASSERT_NE(simple, nullptr);
+  const QString status = StatusText();
+  Act("mnuEdits", 0)->hover();  // Cut, with its shortcut
+  EXPECT_TRUE(simple->isVisibleTo(w.staStatus));
+  EXPECT_EQ(simple->text(), "Cuts the selected Palix configuration file.");
+  Act("mnuViews", 2)->hover();  // a separator
+  EXPECT_FALSE(simple->isVisibleTo(w.staStatus));
+  Act("mnuNewEditPopup", 3)->hover();
+  EXPECT_EQ(simple->text(), "Pastes multiple copies of the selected Palix configuration file in the current folder.");
+  QMetaObject::invokeMethod(w.mnuListPopup, "aboutToHide");
+  EXPECT_FALSE(simple->isVisibleTo(w.staStatus));
+  EXPECT_EQ(StatusText(), status);
+}
+
+TEST_F(MainWindow, AddressBarShowsTheFolderInTheChosenFormat) {
+  frmMain& w = Open();
+  Go({"Alpha", "Deep"});
+  const QString site = QFileInfo(root_).fileName();
+  struct Case {
+    long format;
+    QString deep, root;
+  };
+  for (const Case& c :
+       {Case{0, root_ + "/Alpha/Deep", root_}, Case{1, site + "/Alpha/Deep", site}, Case{2, "Deep", site}}) {
+    modMain::g_oRegistry->setAddressBarFormat(c.format);
+    w.Menu().UpdatedOptions.raise();
+    EXPECT_EQ(w.lblAddress->text(), c.deep) << c.format;
+    Go({});
+    EXPECT_EQ(w.lblAddress->text(), c.root) << c.format;
+    Go({"Alpha", "Deep"});
+  }
+  // The file system's root has no name: the relative form shows nothing
+  // for it, the name form its path.
+  w.SetTreeRoot("/");
+  EXPECT_EQ(w.lblAddress->text(), "/");
+  modMain::g_oRegistry->setAddressBarFormat(1);
+  w.Menu().UpdatedOptions.raise();
+  EXPECT_EQ(w.lblAddress->text(), "");
+}
+
+TEST_F(MainWindow, PastedFilesShowInTheList) {
+  cfrmPasteN::InstallAsDefault();
+  frmMain& w = Open();
+  Go({"Alpha"});
+  ClickRow(0);
+  Act("mnuEdits", 1)->trigger();  // Copy a.pcf
+  Go({"Beta"});
+  Act("mnuEdits", 2)->trigger();
+  EXPECT_EQ(Column(1), (QStringList{"a.pcf", "x.pcf"}));
+  EXPECT_EQ(w.CurrentFilePath(), root_ + "/Beta/a.pcf");
+  ScriptedModals modals;
+  modals.onNext([](QWidget* window) {
+    auto* dlg = static_cast<cfrmPasteN*>(window);
+    dlg->txtFilename->setText("Box[#]");
+    dlg->txtNumber[3]->setText("2");
+    dlg->cmdPaste->click();
+    return 0;
+  });
+  Act("mnuEdits", 3)->trigger();
+  EXPECT_EQ(Column(1), (QStringList{"a.pcf", "Box1.pcf", "Box2.pcf", "x.pcf"}));
+  EXPECT_EQ(w.CurrentFilePath(), root_ + "/Beta/Box2.pcf");
 }
 
 TEST_F(MainWindow, ListsTenThousandFilesInOneInsertWithProgressEveryHundred) {

@@ -4,8 +4,11 @@
 #include "configbuilder/workspace/cFileOps.h"
 #include "configbuilder/workspace/cMenuCB.h"
 #include "configbuilder/workspace/cRegistryCB.h"
+#include "configbuilder/workspace/cStatusBarCB.h"
 #include "configbuilder/workspace/modMain.h"
 #include "configbuilder/workspace/tests/cb_fixture.h"
+#include "outside/plugins/tests/pcf_files.h"
+#include "platform/help.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
@@ -37,9 +40,23 @@ class FakeItem : public MenuItemControl {
 class FakeWindow : public MenuCBWindow {
  public:
   MenuItemControl* MenuItem(MenuArray array, int index) override {
-    if (array == MenuArray::mnuPopupFeature && index > 0) return nullptr;
+    if (Loaded(array) && index > 0 && !items.count({array, index})) return nullptr;
     return &items[{array, index}];
   }
+  static bool Loaded(MenuArray a) { return a == MenuArray::mnuPopupFeature || a == MenuArray::mnuPIFeature; }
+  MenuItemControl* LoadMenuItem(MenuArray array, int index) override { return &items[{array, index}]; }
+  void UnloadMenuItem(MenuArray array, int index) override { items.erase({array, index}); }
+  QList<int> MenuItemIndexes(MenuArray array) override {
+    QList<int> indexes{0};
+    for (const auto& [key, item] : items)
+      if (key.first == array && key.second > 0) indexes << key.second;
+    return indexes;
+  }
+  void LoadFeatureButton(int k, const QString& sCaption, int iTag) override {
+    buttons << QStringLiteral("%1 %2 %3").arg(k).arg(sCaption).arg(iTag);
+  }
+  void ClearFeatureButtons() override { buttons.clear(); }
+  QStringList buttons;
   FakeItem& item(MenuArray array, int index) { return items[{array, index}]; }
   int ListMouseRow() override { return listMouseRow; }
   void setListRow(int row) override { listRow = row; }
@@ -270,6 +287,106 @@ TEST_F(Menu, PopupsShowTheirPasteItemsWhileSomethingIsPending) {
   EXPECT_TRUE(frm_.item(A::mnuEditPopup2, 4).visible);
   EXPECT_TRUE(frm_.item(A::mnuFolderPopup, 3).enabled);
   EXPECT_FALSE(frm_.item(A::mnuFolderPopup, 4).enabled);
+}
+
+// Feature items from the selected file's plug-in, menu help and plug-in help.
+class Bar : public StatusBarControl {
+ public:
+  void setStyle(int s) override { style = s; }
+  void setSimpleText(const QString& t) override { simple = t; }
+  void setPanelText(int, const QString&) override {}
+  int style = 0;
+  QString simple;
+};
+
+class MenuFeatures : public Menu {
+ protected:
+  void SetUp() override {
+    Menu::SetUp();
+    using pluginstest::WritePcf;
+    WritePcf(folder_ + "/catalog.json", R"({"format": 1,
+      "plugIns": [{"id": "PalixVAV", "helpFile": "help/vav.CHM"}, {"id": "PalixVAV2", "helpFile": "vav.hlp"}],
+      "programs": [{"programId": "99F3A75202030410", "deviceType": "PVC-100", "plugIn": "PalixVAV",
+                    "items": {"Model": "PVC-100"}}]})");
+    plugins::UseCatalogFile(folder_ + "/catalog.json");
+    status_.Init(bar_);
+    menu_->Init(frm_, &status_, &ops_, &pim_);
+    subs_.push_back(menu_->PIFeaturesChanged.subscribe([this] { events_ << "PIFeaturesChanged"; }));
+    withPlugIn_ = WritePcf(folder_ + "/a.pcf", pluginstest::Header(pluginstest::kCooling) + "\nPalixVAV 1\n");
+    without_ = WritePcf(folder_ + "/b.pcf", "not a configuration file");
+  }
+  void TearDown() override {
+    menu_.reset();
+    Menu::TearDown();
+  }
+  QString Help() const { return bar_->style == 1 ? bar_->simple : QString(); }
+
+  cPIManagerCB pim_;
+  cStatusBarCB status_;
+  std::shared_ptr<Bar> bar_ = std::make_shared<Bar>();
+  QString withPlugIn_, without_;
+};
+
+TEST_F(MenuFeatures, SelectionBuildsTheFeatureItemsAndButtons) {
+  using A = MenuArray;
+  pim_.PCFSelectionChanged(withPlugIn_, nullptr);
+  EXPECT_EQ(menu_->SelectedFilename(), withPlugIn_);
+  EXPECT_EQ(frm_.MenuItemIndexes(A::mnuPIFeature), (QList<int>{0, 1, 2}));
+  EXPECT_EQ(frm_.item(A::mnuPIFeature, 2).caption, "&Summary");
+  EXPECT_TRUE(frm_.item(A::mnuPIFeature, 2).enabled);
+  EXPECT_FALSE(frm_.item(A::mnuPIFeature, 0).visible);
+  EXPECT_TRUE(Files(1).enabled);  // Open
+  EXPECT_EQ(frm_.buttons, (QStringList{"1 &Edit Configuration Values 1", "2 &Summary 2"}));
+  EXPECT_EQ(TakeEvents().last(), "PIFeaturesChanged");
+
+  // The list pop-up copies them, with the separator.
+  menu_->ShowListPopup(frm_, 1, 10, 10);
+  EXPECT_EQ(frm_.MenuItemIndexes(A::mnuPopupFeature), (QList<int>{0, 1, 2}));
+  EXPECT_EQ(frm_.item(A::mnuPopupFeature, 1).caption, "&Edit Configuration Values");
+  EXPECT_FALSE(frm_.item(A::mnuPopupFeature, 0).visible);
+  EXPECT_TRUE(frm_.item(A::mnuPIPopupSep, 0).visible);
+
+  // A file without a plug-in removes them all.
+  pim_.PCFSelectionChanged(without_, nullptr);
+  EXPECT_EQ(frm_.MenuItemIndexes(A::mnuPIFeature), QList<int>{0});
+  EXPECT_TRUE(frm_.item(A::mnuPIFeature, 0).visible);
+  EXPECT_FALSE(Files(1).enabled);
+  EXPECT_TRUE(frm_.buttons.isEmpty());
+  EXPECT_EQ(TakeEvents().last(), "PIFeaturesChanged");
+  menu_->ShowListPopup(frm_, 1, 10, 10);
+  EXPECT_EQ(frm_.MenuItemIndexes(A::mnuPopupFeature), QList<int>{0});
+  EXPECT_FALSE(frm_.item(A::mnuPIPopupSep, 0).visible);
+}
+
+TEST_F(MenuFeatures, MenuHelpShowsTheFeatureOrTableText) {
+  menu_->m_oMinMax_MenuBrowse("Cu&t\tCtrl+X");
+  EXPECT_EQ(Help(), "Cuts the selected Palix configuration file.");
+  menu_->m_oMinMax_MenuBrowse("&Summary");  // no feature list yet: no text
+  EXPECT_EQ(Help(), "");
+  EXPECT_EQ(bar_->style, 0);
+  pim_.PCFSelectionChanged(withPlugIn_, nullptr);
+  menu_->m_oMinMax_MenuBrowse("&Summary");
+  EXPECT_EQ(Help(), "Sums up the configuration file and the controller it is for");
+  menu_->m_oMinMax_MenuBrowse("Paste &Special...");
+  EXPECT_EQ(Help(), "Pastes multiple copies of the selected Palix configuration file in the current folder.");
+  for (const char* none : {"", "[obsolete]x", "List Popup"}) {
+    menu_->m_oMinMax_MenuBrowse(none);
+    EXPECT_EQ(bar_->style, 0) << none;
+  }
+  menu_->m_oMinMax_MenuBrowse("E&xit");
+  menu_->m_oMinMax_MenuClose();
+  EXPECT_EQ(bar_->style, 0);
+}
+
+TEST_F(MenuFeatures, PluginHelpOpensTheHelpFileOfTheSelectedFilesPlugIn) {
+  platform::ClearHelpRequests();
+  menu_->DoHelpsMenu(1, frm_);  // no plug-in: nothing
+  EXPECT_TRUE(platform::HelpRequests().isEmpty());
+  pim_.PCFSelectionChanged(withPlugIn_, nullptr);
+  menu_->DoHelpsMenu(1, frm_);
+  ASSERT_EQ(platform::HelpRequests().size(), 1);
+  EXPECT_TRUE(platform::HelpRequests()[0].helpFile.endsWith("vav.CHM"));
+  EXPECT_EQ(platform::HelpRequests()[0].context, 0);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "configbuilder/workspace/fs_util.h"
+
+#include "configbuilder/workspace/message_box_cb.h"
+#include "configbuilder/workspace/modMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace fsutil {
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+namespace {
+bool StatOf(const QString& path, struct stat& st) { return ::stat(Native(path).constData(), &st) == 0; }
+}  // namespace
+
+bool IsFolder(const QString& path) {
+  struct stat st {};
+  return StatOf(path, st) && S_ISDIR(st.st_mode);
+}
+
+// A directory entry that is not a folder (a dangling link counts as a file).
+bool IsFile(const QString& path) {
+  struct stat st {};
+  if (::lstat(Native(path).constData(), &st) != 0) return false;
+  return !StatOf(path, st) || !S_ISDIR(st.st_mode);
+}
+
+bool IsReadOnly(const QString& path) {
+  struct stat st {};
+  return StatOf(path, st) && (st.st_mode & S_IWUSR) == 0;
+}
+
+// Sets or lifts the owner's write bit; False when the mode cannot be changed.
+bool SetOwnerWrite(const QString& path, bool writable) {
+  struct stat st {};
+  if (!StatOf(path, st)) return false;
+  const mode_t mode = writable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~S_IWUSR);
+  return ::chmod(Native(path).constData(), mode & 07777) == 0;
+}
+
+QString NameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+QString ParentOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+QString WithSeparator(QString folder) {
+  if (!folder.endsWith('/')) folder += '/';
+  return folder;
+}
+
+// The files of a folder in the order the file system lists them (hidden ones
+// included, sub-folders not).
+QStringList FilesOf(const QString& folder) {
+  QStringList files;
+  const QDir dir(folder);
+  for (const QString& name :
+       dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+    const QString path = dir.filePath(name);
+    if (IsFile(path)) files << path;
+  }
+  return files;
+}
+
+long Ask(int titleId, const QString& text, long icon, long style, short btn1, short btn2) {
+  return messagebox::Default().DisplayMsg(modMain::LoadResText(titleId), text, icon, style, btn1, btn2);
+}
+
+void Report(int titleId, const QString& text) { Ask(titleId, text, MessageBoxCB::IconCritical, MessageBoxCB::OKOnly); }
+
+void ReportError(int titleId, int textId, const QString& name, const platform::Error& e) {
+  Report(titleId, modMain::LoadMsg(textId, name, e.number(), e.description()));
+}
+
+}  // namespace fsutil
