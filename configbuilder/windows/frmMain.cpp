@@ -453,6 +453,8 @@ void frmMain::LoadFeatureButton(int k, const QString& sCaption, int iTag) {
   QPushButton* button = cmdDevice[static_cast<size_t>(k)];
   button->setText(sCaption);
   button->setAccessibleName(Accessible(sCaption));
+  // The column keeps the Browse button's width: a longer caption is read in full here.
+  button->setToolTip(Accessible(sCaption));
   button->setProperty("Tag", QString::number(iTag));
   button->show();
 }
