@@ -60,8 +60,10 @@ void CFDWizardStateMgr::WizardStateChange(FDWizardState eFDWizardState, FDWizard
     case FDWizardState::Discover: EnterDiscoverStep(); break;
     case FDWizardState::Image: EnterImageStep(); break;
     case FDWizardState::Targets: (void)EnterTargetsStep(); break;
+    case FDWizardState::Confirm: EnterConfirmStep(); break;
+    case FDWizardState::Download: EnterDownloadStep(); break;
     case FDWizardState::Exit: CloseWizard(); break;
-    default: break;  // the confirmation and download pages bring their own entries
+    default: break;
   }
 }
 

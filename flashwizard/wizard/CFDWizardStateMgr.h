@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class CFDDownloadStateMgr;
 class CFDStateMgr;
 class frmWizard;
 
@@ -56,7 +57,7 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   FDWizardDirection m_eWizardDirection = FDWizardDirection::None;
 
   bool PalixServerFound() const { return bPalixServerFound_; }
-  void setPalixServerFound(bool b) { bPalixServerFound_ = b; }
+  void setPalixServerFound(bool b) override { bPalixServerFound_ = b; }
 
   void Init(const std::shared_ptr<CFDStateMgr>& oFDStateMgr) override;
   FDWizardDirection WizardDirection() const { return m_eWizardDirection; }
@@ -100,7 +101,7 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   void UncheckTargetsNotIn(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices) override;
   short CountCheckedTargets() const { return CheckedTargetCount(); }
   // The status of one device: its mode state, or for a host image whether its host is locked.
-  QString ReadDeviceStatus(const QString& sDeviceID, const QString& sModel);
+  QString ReadDeviceStatus(const QString& sDeviceID, const QString& sModel) override;
 
   using DirectoryEntries = platform::KeyedCollection<std::shared_ptr<linksvc::DirectoryEntry>>;
   using HostDeviceInfos = platform::KeyedCollection<std::shared_ptr<flashsvc::HostDeviceInfo>>;
@@ -118,6 +119,13 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   int Step4Frame() const { return 5; }
   bool Step4IsValid() const { return true; }
   int Step5Frame() const { return 6; }
+  // --- Steps 4 and 5: confirmation and download ---
+  // Passes the technician's Cancel on the download page to the running sequence.
+  void CancelDownload();
+  // The download page's buttons: 0 while a download runs, 1 when it has finished.
+  void MorphStep5Buttons(int eStep5Morph) override;
+  // The download sequence of the last run; nothing before the first.
+  std::shared_ptr<CFDDownloadStateMgr> DownloadSequence() const { return downloadSeq_; }
 
   // Internal operations the program calls directly.
   void CloseWizard();
@@ -173,6 +181,15 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   // The host information of a device, read once per list and kept; raises -1 when none can be had.
   std::shared_ptr<flashsvc::HostDeviceInfo> GetHostDeviceInfo(const QString& sDeviceID);
   Flow FDDiscover();
+  // Steps 4 and 5.
+  void EnterConfirmStep();
+  void FillStep4Labels();
+  void FillStep4TargetList();
+  void SetStep4Buttons();
+  void EnterDownloadStep();
+  void StartDownload();
+  // The directory entries of the confirmed rows, in row order, keyed by Neuron ID.
+  std::shared_ptr<DirectoryEntries> SelectedDevices();
   void ShutDownWizard(bool bError, QString sMsg);
   void ReleaseWizardObjects();
   // The calls a step makes that may end the wizard.
@@ -200,5 +217,6 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   bool afterDownload_ = false;
   bool bPalixServerFound_ = false;
   bool shutDown_ = false;
+  std::shared_ptr<CFDDownloadStateMgr> downloadSeq_;
   std::vector<platform::Subscription> m_oFDStateMgrListener;
 };
