@@ -182,6 +182,7 @@ bool CFDDownloadStateMgr::PrepareDownloadObject(bool bNeuronServices) {
   stateMgr().setFDFlashDownload(download);
   if (bNeuronServices) stateMgr().InitFNServices();
   const Devices records = BuildDeviceImageInfos();
+  records_ = records;
   static_cast<IFDFlashDownload&>(*download).Init(records, imageSet_, imgInfo_);
   pump();
   if (programState() == FDProgramState::Terminating) {
@@ -382,8 +383,11 @@ void CFDDownloadStateMgr::RequestTerminate() {
 
 void CFDDownloadStateMgr::FinishDwnldSeq() {
   SetSeqCaption(fdw::Res(6942), DownloadStep{0});
-  const Devices devices = CurrentDevicesToDownload();
-  if (!CancelSummary(devices) && !SuccessSummary()) DeviceSummary(devices);
+  // Every target of the run is named: the download object's list loses the
+  // devices a transfer dropped (after an error or a cancel), which are the
+  // ones that need another download.
+  const Devices devices = records_ && records_->Count() > 0 ? records_ : CurrentDevicesToDownload();
+  if (!CancelSummary(devices) && !SuccessSummary(devices)) DeviceSummary(devices);
   setMousePointer(MousePointer::Default);
   cancelled_ = false;
 }
@@ -417,9 +421,14 @@ bool CFDDownloadStateMgr::CancelSummary(const Devices& devices) {
   return true;
 }
 
-bool CFDDownloadStateMgr::SuccessSummary() {
+bool CFDDownloadStateMgr::SuccessSummary(const Devices& devices) {
   const auto log = logMgr();
   if (!log || log->DownloadCancelled() || !log->DownloadSuccess(QString())) return false;
+  // The log knows only the devices that got that far: a target a cancel
+  // left out has no log, and is not downloaded.
+  if (devices)
+    for (const Record& record : *devices)
+      if (!log->DownloadSuccess(record->NeuronID())) return false;
   for (const QString& line : {QString(), fdw::Res(6917), QString(), fdw::Res(6925), fdw::Res(6926)})
     AddStatusLine(line);
   return true;

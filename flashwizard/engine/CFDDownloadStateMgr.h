@@ -12,6 +12,7 @@
 // summary), CFDDownloadStateMgr_status.cpp (the lines, caption, progress and
 // the handlers of every event the run hears), CFDDownloadStateMgr_query.cpp
 // (the host-device query).
+#include "flashwizard/engine/download_progress.h"
 #include "flashwizard/engine/fdw_types.h"
 #include "outside/flash/flash_codes.h"
 #include "platform/event.h"
@@ -91,10 +92,6 @@ class CFDDownloadStateMgr : public std::enable_shared_from_this<CFDDownloadState
   static constexpr int kQueryTickMs = 62;
   static constexpr int kQueryProgressUnits = 138;
 
-  // The progress bar's largest value: every size is kept within it.
-  static constexpr float kProgressLimit = 32767.0f;
-  // How many loader write messages make one step of an NXE file's transfer;
-  // 20 when the file cannot be read.
   static int NxeWriteRatio(const QString& sPath);
 
  protected:
@@ -132,7 +129,7 @@ class CFDDownloadStateMgr : public std::enable_shared_from_this<CFDDownloadState
   void noteCancelledBeforeTransfer();
   void FinishDwnldSeq();
   bool CancelSummary(const Devices& devices);
-  bool SuccessSummary();
+  bool SuccessSummary(const Devices& devices);
   void DeviceSummary(const Devices& devices);
   QString summaryName(const Record& record) const;
   void morphFinished();
@@ -160,9 +157,8 @@ class CFDDownloadStateMgr : public std::enable_shared_from_this<CFDDownloadState
   void SetProgressValue(int iIndex);
   void AddProgress(int iIndex, float fAmount);
   void NxeStatusProgress(int iIndex, const QString& sText);
-  void setProgress(float fMax, float fValue);
-  void pushProgress();
-  void setProgressValue(float fValue);
+  // Shows the bar's size and value (enabling it for a new range).
+  void pushProgress(bool bRange);
   short deviceCountToDownload() const;
 
   // --- Event handlers -------------------------------------------------------------
@@ -198,17 +194,10 @@ class CFDDownloadStateMgr : public std::enable_shared_from_this<CFDDownloadState
   // The end of the host step is acted on once per run.
   bool hostStepEnded_ = false;
   std::shared_ptr<HostDevices> hostDevices_;
+  // The download records the run started with.
+  Devices records_;
 
-  // Progress: the bar's size and value as shown, the unit of one device,
-  // the device count of the range, the NXE transfer's current device, its
-  // write ratio and the write messages counted since the last step.
-  float max_ = 0.0f;
-  float value_ = 0.0f;
-  float unit_ = 0.0f;
-  short progressDevices_ = 0;
-  short nxeDevice_ = 0;
-  int nxeWriteRatio_ = 20;
-  int writeCount_ = 0;
+  fdw::DownloadProgress progress_;
 
   std::weak_ptr<CFDStateMgr> stateMgrSource_;
   std::vector<platform::Subscription> m_oFDStateMgrListener;

@@ -21,9 +21,7 @@
 #include "platform/error.h"
 #include "platform/msgbox.h"
 
-#include <QFileInfo>
 #include <algorithm>
-#include <cmath>
 
 using flashsvc::DownloadState;
 using flashsvc::DownloadStep;
@@ -34,17 +32,6 @@ using flashsvc::FSServicesGlobal;
 namespace {
 
 int stepNumber(DownloadStep step) { return flashsvc::toInt(step); }
-
-// A size of the bar kept within what the bar can hold.
-float clampSize(double size) {
-  return static_cast<float>(std::clamp(size, 0.0, static_cast<double>(CFDDownloadStateMgr::kProgressLimit)));
-}
-
-// A value of the bar as a whole number, rounded as the bar reads it.
-int wholeValue(float value) {
-  return static_cast<int>(std::nearbyint(std::clamp(value, -CFDDownloadStateMgr::kProgressLimit,
-                                                    CFDDownloadStateMgr::kProgressLimit)));
-}
 
 int box(int textId, int style) { return platform::MsgBox(fdw::Res(textId), style, fdw::Res(101)); }
 
@@ -140,50 +127,27 @@ void CFDDownloadStateMgr::WriteDeviceLog(bool bSuccess, const Record& record, Do
 }
 
 // --- Progress ----------------------------------------------------------------------------
-//
-// Every size is computed in full and kept within the bar's limit, so no
-// size or value can fail; a value beyond the bar's size leaves the bar as
-// it was.
 
-void CFDDownloadStateMgr::pushProgress() {
+void CFDDownloadStateMgr::pushProgress(bool bRange) {
   try {
-    if (auto wizard = MMain::FDWizard()) wizard->setS5Progress(max_, value_);
+    if (auto wizard = MMain::FDWizard()) {
+      if (bRange) wizard->setS5ProgressEnabled(true);
+      wizard->setS5Progress(progress_.Max(), progress_.Value());
+    }
   } catch (const std::exception&) {
   }
-}
-
-void CFDDownloadStateMgr::setProgress(float fMax, float fValue) {
-  max_ = fMax;
-  value_ = fValue;
-  try {
-    if (auto wizard = MMain::FDWizard()) wizard->setS5ProgressEnabled(true);
-  } catch (const std::exception&) {
-  }
-  pushProgress();
-}
-
-void CFDDownloadStateMgr::setProgressValue(float fValue) {
-  if (!(fValue >= 0.0f && fValue <= max_)) return;
-  value_ = fValue;
-  pushProgress();
 }
 
 void CFDDownloadStateMgr::SetProgressRange(short iCount) {
-  const float base = 10000.0f;
-  unit_ = base / static_cast<float>(std::max<short>(iCount, 1));
-  progressDevices_ = iCount;
-  setProgress(base + unit_, 0.0f);
+  progress_.SetProgressRange(iCount);
+  pushProgress(true);
 }
 
 void CFDDownloadStateMgr::InitNxeProgress(short iCount) {
   QString path;
   if (imageSet_) path = imageSet_->Folder() + fdw::Res(3120) + imageSet_->FileName();
-  nxeWriteRatio_ = NxeWriteRatio(path);
-  nxeDevice_ = 0;
-  progressDevices_ = iCount;
-  const float max = clampSize(100.0 * iCount);
-  unit_ = iCount > 0 ? max / static_cast<float>(iCount) : 100.0f;
-  setProgress(max, 0.0f);
+  progress_.InitNxeProgress(iCount, NxeWriteRatio(path));
+  pushProgress(true);
 }
 
 void CFDDownloadStateMgr::InitHostProgress(short iIndex) {
@@ -194,27 +158,18 @@ void CFDDownloadStateMgr::InitHostProgress(short iIndex) {
     const QString file = imageKind() == 2 ? imageSet_->FileName() : imageSet_->ImgFileName();
     const auto info = catalog ? catalog->ImgFileInfoByName(file) : nullptr;
     const double size = info ? info->TransferSize() : 0;
+    // Ten transfer steps, never less than one byte.
     const double step = std::clamp(10.0 * (imgInfo_ ? imgInfo_->TransferStep() : 0), 1.0, 32767.0);
     share = size / step;
   } catch (const std::exception&) {
   }
-  if (iIndex == -1) {
-    // A retried transfer: one more device's share, nothing else.
-    max_ = clampSize(max_ + share + 20.0);
-    pushProgress();
-    return;
-  }
-  nxeDevice_ = 0;
-  progressDevices_ = iIndex;
-  unit_ = 0.0f;
-  setProgress(clampSize(imageKind() == 2 ? share + 75.0 : (share + 25.0) * iIndex), 0.0f);
+  progress_.InitHostProgress(iIndex, share, imageKind());
+  pushProgress(iIndex != -1);
 }
 
 void CFDDownloadStateMgr::InitConfigProgress(short iDeviceCount, int iItemCount) {
-  nxeDevice_ = 0;
-  progressDevices_ = iDeviceCount;
-  unit_ = 0.0f;
-  setProgress(clampSize((static_cast<double>(iItemCount) + 5.0) * iDeviceCount), 0.0f);
+  progress_.InitConfigProgress(iDeviceCount, iItemCount);
+  pushProgress(true);
 }
 
 void CFDDownloadStateMgr::InitProgressRange(short iCount, int iImageKind, DownloadStep eStep) {
@@ -230,48 +185,20 @@ void CFDDownloadStateMgr::InitSeqStatus(DownloadStep eStep, int iImageKind, shor
 }
 
 void CFDDownloadStateMgr::SetProgressValue(int iIndex) {
-  if (iIndex == 0) return;
-  setProgressValue(iIndex == -1 ? max_ : static_cast<float>(iIndex) * unit_);
+  progress_.SetProgressValue(iIndex);
+  pushProgress(false);
 }
 
 void CFDDownloadStateMgr::AddProgress(int iIndex, float fAmount) {
-  if (iIndex == 0) return;
-  setProgressValue(iIndex == -1 ? max_ : value_ + fAmount);
+  progress_.AddProgress(iIndex, fAmount);
+  pushProgress(false);
 }
 
-int CFDDownloadStateMgr::NxeWriteRatio(const QString& sPath) {
-  if (sPath.isEmpty()) return 20;
-  const QFileInfo file(sPath);
-  if (!file.isFile() || !file.isReadable()) return 20;
-  return static_cast<int>(std::nearbyint(std::fabs(static_cast<double>(file.size()) / 2500.0)));
-}
+int CFDDownloadStateMgr::NxeWriteRatio(const QString& sPath) { return fdw::DownloadProgress::NxeWriteRatio(sPath); }
 
 void CFDDownloadStateMgr::NxeStatusProgress(int iIndex, const QString& sText) {
-  if (iIndex == 0) return;
-  if (iIndex == -1) {
-    setProgressValue(max_);
-    return;
-  }
-  if (iIndex != nxeDevice_) {
-    nxeDevice_ = static_cast<short>(iIndex);
-    writeCount_ = 0;
-    setProgressValue(iIndex < 2 ? 4.0f : static_cast<float>(iIndex - 1) * unit_);
-    return;
-  }
-  const int current = wholeValue(value_);
-  const float end = static_cast<float>(iIndex) * unit_;
-  auto has = [&sText](int id) { return sText.contains(fdw::Res(id), Qt::CaseInsensitive); };
-  if (has(4605) || has(4606) || has(4608)) {
-    setProgressValue(static_cast<float>(current + 4));
-  } else if (has(4607)) {
-    if (end - 2.0f > static_cast<float>(current)) setProgressValue(static_cast<float>(current + 4));
-  } else if (has(4602)) {
-    ++writeCount_;
-    if (end - 4.0f > static_cast<float>(current) && writeCount_ == nxeWriteRatio_) {
-      setProgressValue(static_cast<float>(current + 2));
-      writeCount_ = 0;
-    }
-  }
+  progress_.NxeStatusProgress(iIndex, sText);
+  pushProgress(false);
 }
 
 // --- Subscriptions --------------------------------------------------------------------------
@@ -321,25 +248,24 @@ void CFDDownloadStateMgr::subscribeManagers() {
     const auto keep = weak.lock();
     m_oDownloadManagerListener_DownloadTerminated();
   }));
-  downloadManagerEvents_.push_back(dm.DownloadDeviceState.subscribe([this, weak](int i, const Record& r,
-                                                                                 DownloadState s) {
-    const auto keep = weak.lock();
-    m_oDownloadManagerListener_DownloadDeviceState(i, r, s);
-  }));
-  downloadManagerEvents_.push_back(dm.DownloadStatusLog.subscribe([this, weak](bool ok, const Record& r,
-                                                                               DownloadStep s) {
-    const auto keep = weak.lock();
-    if (s == DownloadStep::SaveConfig || s == DownloadStep::NeuronDownload || s == DownloadStep::RestoreConfig)
-      logWithText(ok, s, r, stepLogText(ok, s, r));
-  }));
+  downloadManagerEvents_.push_back(
+      dm.DownloadDeviceState.subscribe([this, weak](int i, const Record& r, DownloadState s) {
+        const auto keep = weak.lock();
+        m_oDownloadManagerListener_DownloadDeviceState(i, r, s);
+      }));
+  downloadManagerEvents_.push_back(
+      dm.DownloadStatusLog.subscribe([this, weak](bool ok, const Record& r, DownloadStep s) {
+        const auto keep = weak.lock();
+        if (s == DownloadStep::SaveConfig || s == DownloadStep::NeuronDownload || s == DownloadStep::RestoreConfig)
+          logWithText(ok, s, r, stepLogText(ok, s, r));
+      }));
   flashsvc::ConfigManager& cm = *m_oConfigManagerListener;
-  configManagerEvents_.push_back(cm.DownloadDeviceState.subscribe([this, weak](int i, const Record& r,
-                                                                               DownloadState s) {
-    const auto keep = weak.lock();
-    m_oConfigManagerListener_DownloadDeviceState(i, r, s);
-  }));
-  configManagerEvents_.push_back(cm.DownloadStatusLog.subscribe([this, weak](bool ok, const Record& r,
-                                                                             DownloadStep s) {
+  configManagerEvents_.push_back(
+      cm.DownloadDeviceState.subscribe([this, weak](int i, const Record& r, DownloadState s) {
+        const auto keep = weak.lock();
+        m_oConfigManagerListener_DownloadDeviceState(i, r, s);
+      }));
+  configManagerEvents_.push_back(cm.DownloadStatusLog.subscribe([this, weak](bool ok, const Record& r, DownloadStep s) {
     const auto keep = weak.lock();
     if (s == DownloadStep::RestoreConfig) LogStepStatus(ok, s, r);
   }));
@@ -375,13 +301,15 @@ void CFDDownloadStateMgr::m_oFDStateMgrListener_DownloadDeviceState(short iCount
 
 void CFDDownloadStateMgr::m_oFDStateMgrListener_DownloadStatusLog(bool bSuccess, const Record& oDownloadDevice,
                                                                   int eDwnldSeqState) {
-  if (eDwnldSeqState == 2 || eDwnldSeqState == 4) LogStepStatus(bSuccess, DownloadStep{eDwnldSeqState}, oDownloadDevice);
+  if (eDwnldSeqState == 2 || eDwnldSeqState == 4)
+    LogStepStatus(bSuccess, DownloadStep{eDwnldSeqState}, oDownloadDevice);
 }
 
 // --- The download object's and the host download's events --------------------------------------
 
 void CFDDownloadStateMgr::m_oFDFlashDownload_FlashHostDownloadListenters(
-    const std::shared_ptr<CFHDownload>& oFHDownload, const std::shared_ptr<flashsvc::FlashHostDownload>& oFHFlashDownload) {
+    const std::shared_ptr<CFHDownload>& oFHDownload,
+    const std::shared_ptr<flashsvc::FlashHostDownload>& oFHFlashDownload) {
   hostDownloadEvents_.clear();
   m_oFHDownload = oFHDownload;
   m_oFHFlashDownload = oFHFlashDownload;
@@ -410,11 +338,11 @@ void CFDDownloadStateMgr::m_oFDFlashDownload_FlashHostDownloadListenters(
         const auto keep = weak.lock();
         m_oFHDownload_HostError(code, s, r, retry);
       }));
-  hostDownloadEvents_.push_back(host.HostDownloadDeviceState.subscribe([this, weak](short i, DownloadStep s,
-                                                                                    const Record& r) {
-    const auto keep = weak.lock();
-    m_oFHDownload_HostDownloadDeviceState(i, s, r);
-  }));
+  hostDownloadEvents_.push_back(
+      host.HostDownloadDeviceState.subscribe([this, weak](short i, DownloadStep s, const Record& r) {
+        const auto keep = weak.lock();
+        m_oFHDownload_HostDownloadDeviceState(i, s, r);
+      }));
 }
 
 void CFDDownloadStateMgr::m_oFHDownload_WaitingForApplicationRestart(bool bWait, short iDeviceCount,
@@ -499,6 +427,8 @@ void CFDDownloadStateMgr::m_oFHDownload_HostDownloadDeviceState(short iDeviceCnt
     // (a stopped component, a step that needed no transfer) changes nothing.
     if (hostStepEnded_) return;
     hostStepEnded_ = true;
+    // A cancelled host transfer has ended: the download is terminated.
+    if (programState() == FDProgramState::Terminating) stateMgr().SetProgramState(FDProgramState::Terminated);
     AddProgress(-1, 20.0f);
     if (kind == 3) {
       sleep(1000);
@@ -524,7 +454,7 @@ void CFDDownloadStateMgr::m_oFHDownload_HostDownloadDeviceState(short iDeviceCnt
 // --- The outside managers' events ----------------------------------------------------------------
 
 void CFDDownloadStateMgr::m_oDownloadManagerListener_DownloadDeviceState(int iCount, const Record& oDownloadDevice,
-                                                                        DownloadState eDownloadState) {
+                                                                         DownloadState eDownloadState) {
   const int code = flashsvc::toInt(eDownloadState);
   if (iCount == -1) {
     const int kind = imageKind();
@@ -566,7 +496,7 @@ void CFDDownloadStateMgr::m_oDownloadManagerListener_DownloadTerminated() {
 }
 
 void CFDDownloadStateMgr::m_oDownloadManagerListener_NeuronError(const Record& oDownloadDevice,
-                                                                DownloadStep eDownloadSeqState) {
+                                                                 DownloadStep eDownloadSeqState) {
   namespace mb = platform::mb;
   bool lost = true;
   try {
@@ -588,7 +518,7 @@ void CFDDownloadStateMgr::m_oDownloadManagerListener_NFDCannotOpenDriver() {
 }
 
 void CFDDownloadStateMgr::m_oConfigManagerListener_DownloadDeviceState(int iCount, const Record& oDownloadDevice,
-                                                                      DownloadState eDownloadState) {
+                                                                       DownloadState eDownloadState) {
   if (iCount == -1) {
     SetProgressValue(-1);
     return;

@@ -46,8 +46,16 @@ class FakeWizard : public IFDWizard {
   float s5Value = 0;
   bool s5ProgressEnabled = false;
   std::map<QString, std::pair<QString, QString>> s4Rows;
-  void addS5StatusLine(const QString& sLine) override { s5Lines << sLine; }
-  void setS5SeqCaption(const QString& sCaption) override { s5Caption = sCaption; }
+  QStringList s5Captions;  // every caption set, in order
+  std::function<void(const QString&)> onS5Line;
+  void addS5StatusLine(const QString& sLine) override {
+    s5Lines << sLine;
+    if (onS5Line) onS5Line(sLine);
+  }
+  void setS5SeqCaption(const QString& sCaption) override {
+    s5Caption = sCaption;
+    s5Captions << sCaption;
+  }
   void setS5Progress(float fMax, float fValue) override {
     s5Max = fMax;
     s5Value = fValue;
