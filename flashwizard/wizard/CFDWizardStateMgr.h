@@ -100,6 +100,11 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   // without a collection).
   void UncheckTargetsNotIn(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices) override;
   short CountCheckedTargets() const { return CheckedTargetCount(); }
+  // True when ten or more rows of the target list are not ticked.
+  bool Step3ShowStatus() const;
+  // Adds the devices of the unticked rows back to the link (not for a host
+  // image alone, nor through a network server).
+  void AddUncheckedTargetsToLink();
   // The status of one device: its mode state, or for a host image whether its host is locked.
   QString ReadDeviceStatus(const QString& sDeviceID, const QString& sModel) override;
 
@@ -171,6 +176,16 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   short CheckedTargetCount() const;
   int statusColumn() const { return Step3Frame() == 3 ? 4 : 1; }
   int deviceIdColumn() const { return Step3Frame() == 3 ? 5 : 2; }
+  // After a download (the rows refreshed in place, the others back on the link).
+  void UpdateLinkAfterDownload();
+  Flow RefreshTargetRows();
+  Flow ReselectProgramID();
+  QString DownloadOutcomeStatus(const QString& sNeuronID, QString& sDeviceID, QString& sProgramID, bool bTicked);
+  QString DirectoryStatusAfterDownload(const QString& sNeuronID, QString& sDeviceID, QString& sProgramID, bool bTicked);
+  void MarkNotCommunicating(int row);
+  void MarkTickedNotCommunicating();
+  // The row's program ID without dashes (the combo's on the other makers' page).
+  QString rowProgramID(int row) const;
   // Device status (the list's status and revision columns).
   Flow ReadRowStatus(QString& sStatus, QString& sRevision, const linksvc::DirectoryEntry& oEntry,
                      const QString& sKnownStatus);
@@ -215,6 +230,8 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   std::shared_ptr<HostDeviceInfos> hostDeviceInfoCache_ = std::make_shared<HostDeviceInfos>();
   int hostInfoReads_ = 0;
   bool afterDownload_ = false;
+  // While the target step is entered back from the download page.
+  bool refreshRows_ = false;
   bool bPalixServerFound_ = false;
   bool shutDown_ = false;
   std::shared_ptr<CFDDownloadStateMgr> downloadSeq_;

@@ -107,8 +107,10 @@ class DownloadSequence : public DownloadTest {
   int kind = 1;
   std::shared_ptr<flashsvc::ImageFilesInfo> imageSet;
   std::shared_ptr<flashsvc::ImgFileInfo> imgInfo;
-  std::shared_ptr<CFDDownloadStateMgr::HostDeviceInfos> hostInfo = std::make_shared<CFDDownloadStateMgr::HostDeviceInfos>();
-  std::shared_ptr<CFDDownloadStateMgr::SelectedDevices> selected = std::make_shared<CFDDownloadStateMgr::SelectedDevices>();
+  std::shared_ptr<CFDDownloadStateMgr::HostDeviceInfos> hostInfo =
+      std::make_shared<CFDDownloadStateMgr::HostDeviceInfos>();
+  std::shared_ptr<CFDDownloadStateMgr::SelectedDevices> selected =
+      std::make_shared<CFDDownloadStateMgr::SelectedDevices>();
   std::shared_ptr<CFDDownloadStateMgr> sequence;
 };
 
@@ -116,13 +118,16 @@ class DownloadSequence : public DownloadTest {
 QStringList DeviceSummary(const QStringList& ok, const QStringList& failed) {
   QStringList lines;
   if (!ok.isEmpty()) {
-    lines << "" << "Download completed successfully for device(s):";
+    lines << ""
+          << "Download completed successfully for device(s):";
     for (const QString& n : ok) lines << "   " + n;
   }
   if (!failed.isEmpty()) {
-    lines << "" << "The following device(s) had errors during the download:";
+    lines << ""
+          << "The following device(s) had errors during the download:";
     for (const QString& n : failed) lines << "   " + n;
-    lines << "" << "Important: Devices with errors may require another flash download and/or"
+    lines << ""
+          << "Important: Devices with errors may require another flash download and/or"
           << "service with Palix LonTalk. See Help for details.";
   }
   return lines << kSuccess.mid(2);
@@ -173,7 +178,9 @@ TEST_F(DownloadSequence, ADeviceFailingAtAStepIsNamedWithItsErrorLineAndBox) {
   };
   const QStringList b = {"VAV-302"}, ac = {"VAV-301", "VAV-303"};
   const Case cases[] = {
-      {1, R"("faults": {"saveConfigFails": true})", {"Error: Could not save device configuration from VAV-302..."},
+      {1,
+       R"("faults": {"saveConfigFails": true})",
+       {"Error: Could not save device configuration from VAV-302..."},
        "The device configuration could not be saved due to a Zemlo error.",
        // A lost configuration ends the whole download.
        {"", "The following device(s) had errors during the download:", "   VAV-301", "   VAV-302", "   VAV-303", "",
@@ -186,31 +193,44 @@ TEST_F(DownloadSequence, ADeviceFailingAtAStepIsNamedWithItsErrorLineAndBox) {
        "The wizard lost communications with a target device during the flash download process. This device",
        DeviceSummary(ac, b)},
       {1, R"("faults": {"refusesAdd": true})", {"Error: Could not add VAV-302..."}, "", DeviceSummary(ac, b)},
-      {1, R"("faults": {"restoreConfigFails": true})", {"Error: Could not restore device configuration to VAV-302..."},
-       "", DeviceSummary(ac, b)},
-      {2, R"("faults": {"saveConfigFails": true})", {"Error: Could not save device configuration from VAV-302..."},
+      {1,
+       R"("faults": {"restoreConfigFails": true})",
+       {"Error: Could not restore device configuration to VAV-302..."},
+       "",
+       DeviceSummary(ac, b)},
+      {2,
+       R"("faults": {"saveConfigFails": true})",
+       {"Error: Could not save device configuration from VAV-302..."},
        "The device configuration could not be saved due to a Zemlo error.",
        DeviceSummary({"VAV-301"}, {"VAV-302", "VAV-303"})},
       // The host download drops the failed device from its list; the summary still names it.
-      {2, R"("faults": {"hostCommLost": {"atBlock": 3, "times": 0}})", {"Error: Image file transfer to VAV-302 failed."},
+      {2,
+       R"("faults": {"hostCommLost": {"atBlock": 3, "times": 0}})",
+       {"Error: Image file transfer to VAV-302 failed."},
        "The wizard lost communications with a target device during the flash download process. The flash",
        DeviceSummary(ac, b)},
       {2, R"("faults": {"refusesAdd": true})", {"Error: Could not add VAV-302..."}, "", DeviceSummary(ac, b)},
-      {3, R"("faults": {"hostCommLost": {"atBlock": 3, "times": 0}})", {"Error: Image file transfer to VAV-302 failed."},
+      {3,
+       R"("faults": {"hostCommLost": {"atBlock": 3, "times": 0}})",
+       {"Error: Image file transfer to VAV-302 failed."},
        "The wizard lost communications with a target device during the flash download process. The flash",
        DeviceSummary(ac, b)},
-      {3, R"("faults": {"restoreConfigFails": true})", {"Error: Could not restore device configuration to VAV-302..."},
-       "", DeviceSummary(ac, b)},
+      {3,
+       R"("faults": {"restoreConfigFails": true})",
+       {"Error: Could not restore device configuration to VAV-302..."},
+       "",
+       DeviceSummary(ac, b)},
   };
   for (const Case& c : cases) {
     const std::string what = std::to_string(c.kind) + " " + c.fault.toStdString();
     QStringList shown;
-    const platform::MessageBoxResponder previous = platform::SetMessageBoxResponder([&](const platform::MessageBoxRequest& r) {
-      shown << r.text;
-      EXPECT_EQ(r.title, kTitle) << what;
-      EXPECT_EQ(r.icon(), platform::mb::Critical) << what;
-      return r.buttons() == platform::mb::RetryCancel ? platform::mr::Cancel : platform::mr::OK;
-    });
+    const platform::MessageBoxResponder previous =
+        platform::SetMessageBoxResponder([&](const platform::MessageBoxRequest& r) {
+          shown << r.text;
+          EXPECT_EQ(r.title, kTitle) << what;
+          EXPECT_EQ(r.icon(), platform::mb::Critical) << what;
+          return r.buttons() == platform::mb::RetryCancel ? platform::mr::Cancel : platform::mr::OK;
+        });
     Start(c.kind, c.fault);
     Run();
     platform::SetMessageBoxResponder(previous);
@@ -232,8 +252,8 @@ TEST_F(DownloadSequence, ADeviceFailingAtAStepIsNamedWithItsErrorLineAndBox) {
 TEST_F(DownloadSequence, ACancelDuringEachStepWindsDownInOrderAndNamesWhatWasDownloaded) {
   struct Case {
     int kind;
-    QString at;          // the line at which the technician cancels
-    QStringList steps;   // the captions after it
+    QString at;         // the line at which the technician cancels
+    QStringList steps;  // the captions after it
     QStringList summary;
     QStringList downloaded;
   };
@@ -243,20 +263,32 @@ TEST_F(DownloadSequence, ACancelDuringEachStepWindsDownInOrderAndNamesWhatWasDow
       {1, "Initializing...", {"Download complete"}, none, {}},
       {1, "Saving device configuration from VAV-301...", {"Download complete"}, none, {}},
       // The transfer finishes the device it is on; the steps after it are still run.
-      {1, "Transferring NXE file to VAV-301...", {"Adding device(s)", "Restoring configuration data", "Download complete"},
-       DeviceSummary(a, bc), {kA}},
+      {1,
+       "Transferring NXE file to VAV-301...",
+       {"Adding device(s)", "Restoring configuration data", "Download complete"},
+       DeviceSummary(a, bc),
+       {kA}},
       {2, "Initializing...", {"Download complete"}, none, {}},
       {2, "Saving device configuration from VAV-302...", {"Download complete"}, DeviceSummary(a, bc), {kA}},
-      {2, "Transferring IMG file to VAV-301...", {"Adding device(s)", "Restoring configuration data", "Download complete"},
-       DeviceSummary(a, bc), {kA}},
-      {3, "Transferring IMG file to VAV-301...", {"Restoring configuration data", "Download complete"},
-       DeviceSummary(a, bc), {kA}},
+      {2,
+       "Transferring IMG file to VAV-301...",
+       {"Adding device(s)", "Restoring configuration data", "Download complete"},
+       DeviceSummary(a, bc),
+       {kA}},
+      {3,
+       "Transferring IMG file to VAV-301...",
+       {"Restoring configuration data", "Download complete"},
+       DeviceSummary(a, bc),
+       {kA}},
   };
-  const QStringList cancelLines = {"Download canceled, performing orderly shutdown...", "",
-                                   "The wizard will complete downloads to devices that have begun code transfer. The wizard",
-                                   "may then attempt to restore all configuration data to these devices. Failure to do this",
-                                   "could result in damaged devices and/or loss of configuration data. It may take a few",
-                                   "minutes to complete the cancel in an orderly manner.", ""};
+  const QStringList cancelLines = {
+      "Download canceled, performing orderly shutdown...",
+      "",
+      "The wizard will complete downloads to devices that have begun code transfer. The wizard",
+      "may then attempt to restore all configuration data to these devices. Failure to do this",
+      "could result in damaged devices and/or loss of configuration data. It may take a few",
+      "minutes to complete the cancel in an orderly manner.",
+      ""};
   for (const Case& c : cases) {
     const std::string what = std::to_string(c.kind) + " at " + c.at.toStdString();
     Start(c.kind);
