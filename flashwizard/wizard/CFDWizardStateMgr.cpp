@@ -251,6 +251,9 @@ void CFDWizardStateMgr::ReleaseWizardObjects() {
   if (mgr) {
     if (mgr->ProgramState() > FDProgramState::StartingLink)
       mgr->StateChange(FDProgramState::ShuttingDownLink, QString());
+    // A Neuron-image run leaves the Neuron-download services up for the
+    // wizard's later reads; the exit ends them with the other flash services.
+    if (flashsvc::FNServicesGlobal::FNServices()) mgr->TermFNServices();
     mgr->StateChange(FDProgramState::Uninitialized, QString());
   }
   m_oFDStateMgrListener.clear();

@@ -30,7 +30,9 @@ void frmStep3Status::Form_Load() { lblStatus->setText(fdw::Res(6858)); }
 void frmStep3Status::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // The activation follows the show, once the window is up.
-  if (!activated_) QMetaObject::invokeMethod(this, [this] { Form_Activate(); }, Qt::QueuedConnection);
+  if (!activated_)
+    QMetaObject::invokeMethod(
+        this, [this] { Form_Activate(); }, Qt::QueuedConnection);
 }
 
 void frmStep3Status::Form_Activate() {
