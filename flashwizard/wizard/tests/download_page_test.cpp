@@ -63,13 +63,16 @@ class DownloadPageTest : public WizardTest {
 QStringList DeviceSummary(const QStringList& ok, const QStringList& failed) {
   QStringList lines;
   if (!ok.isEmpty()) {
-    lines << "" << "Download completed successfully for device(s):";
+    lines << ""
+          << "Download completed successfully for device(s):";
     for (const QString& n : ok) lines << "   " + n;
   }
   if (!failed.isEmpty()) {
-    lines << "" << "The following device(s) had errors during the download:";
+    lines << ""
+          << "The following device(s) had errors during the download:";
     for (const QString& n : failed) lines << "   " + n;
-    lines << "" << "Important: Devices with errors may require another flash download and/or"
+    lines << ""
+          << "Important: Devices with errors may require another flash download and/or"
           << "service with Palix LonTalk. See Help for details.";
   }
   return lines << kSuccess.mid(2);
@@ -288,7 +291,8 @@ TEST_F(DownloadPageTest, AnotherMakersImageKeepsTheChosenProgramWhenTheImageCarr
   const QString folder = platform::testing::MakeTempFolder("images");
   flashtest::WriteDemoSets(folder);
   flashtest::Write(folder, "RS20-16.xif", flashtest::Xif("8000010A12030402", "RS-20", "RS-20 Room Sensor", "1.6"));
-  flashtest::Write(folder, "RS20-16.nxe", flashtest::Nxe("8000010A12030402", "RS-20", "RS-20 Room Sensor", "1.6", 2048));
+  flashtest::Write(folder, "RS20-16.nxe",
+                   flashtest::Nxe("8000010A12030402", "RS-20", "RS-20 Room Sensor", "1.6", 2048));
   flashsvc::ImageFileCatalog().setImageFolder(folder);
   ToTargets("RS20-16", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
   QComboBox* combo = window->cboS3NHProgramIDs;
@@ -310,6 +314,48 @@ TEST_F(DownloadPageTest, AnotherMakersImageKeepsTheChosenProgramWhenTheImageCarr
   Click(WizardCmd::Back);
   ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
   EXPECT_EQ(combo->currentIndex(), rs20);
+}
+
+TEST_F(DownloadPageTest, ATransferBrokenOffMidLoadLeavesTheDeviceApplicationlessForTheNextRun) {
+  lonsim::DeviceFaults& fault = Device("05C1A2000102")->faults;
+  fault.stopsAnsweringStep = "NeuronDownload";
+  fault.stopsAnsweringDuring = true;
+  fault.stopsAnsweringAtBlock = 5;
+  fault.recoversAfterMs = 30000;
+  ToConfirm("PVC100-210", {0, 1}, true);
+  QStringList shown;
+  const platform::MessageBoxResponder previous =
+      platform::SetMessageBoxResponder([&shown](const platform::MessageBoxRequest& r) {
+        shown << r.text;
+        EXPECT_EQ(r.icon(), platform::mb::Critical);
+        return platform::mr::OK;
+      });
+  Download();
+  platform::SetMessageBoxResponder(previous);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].startsWith("The wizard lost communications with a target device")) << shown[0].toStdString();
+  const QStringList summary = DeviceSummary({"VAV-101"}, {"VAV-102"});
+  EXPECT_EQ(Tail(summary.size()), summary);
+  EXPECT_EQ(Device("05C1A2000102")->mode, 3) << "applicationless";
+
+  // The next run of the program, on the same site once the device answers again.
+  const auto site = lonsim::Network::Current();
+  clock->RunFor(60000);
+  Device("05C1A2000102")->faults = {};
+  Click(WizardCmd::Finish);
+  ASSERT_TRUE(wizardStateMgr->shutDown());
+  TearDown();
+  SetUp();
+  lonsim::Network::SetCurrent(site);
+  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
+  ASSERT_GE(H()->count(), 2);
+  EXPECT_EQ(Column(4)[1], "Applicationless") << "offered as a target";
+  Tick(H(), 1);
+  Click(WizardCmd::Next);
+  Download();
+  EXPECT_EQ(Tail(5), kSuccess);
+  EXPECT_EQ(Device("05C1A2000102")->mode, 4);
+  EXPECT_EQ(Device("05C1A2000102")->firmwareRevision, "2.10");
 }
 
 }  // namespace
