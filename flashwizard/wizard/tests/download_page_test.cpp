@@ -250,7 +250,9 @@ TEST_F(DownloadPageTest, TenUntickedRowsRejoinTheLinkBehindTheStatusWindow) {
       unexpectedModals.onNext([&shown](QWidget* w) {
         auto* status = qobject_cast<frmStep3Status*>(w);
         EXPECT_TRUE(status);
-        if (status) EXPECT_EQ(status->lblStatus->text(), "Updating device status...");
+        if (status) {
+          EXPECT_EQ(status->lblStatus->text(), "Updating device status...");
+        }
         // Its activation does the work and hides it.
         w->show();
         for (int i = 0; i < 50 && w->isVisible(); ++i) QApplication::processEvents();
