@@ -79,34 +79,29 @@ FDProgramState CFDDownloadStateMgr::StepProgramState(int eDownloadSeqState) {
   }
 }
 
-CFDDownloadStateMgr::Devices CFDDownloadStateMgr::CurrentDevicesToDownload() const {
+CFDDownloadStateMgr::Devices CFDDownloadStateMgr::currentList(bool bDownloaded) const {
   try {
     const auto download = stateMgr().FDFlashDownload();
-    const Devices devices = download ? download->DevicesToDownload() : nullptr;
-    return devices && devices->Count() > 0 ? devices : nullptr;
+    if (!download) return nullptr;
+    return bDownloaded ? download->DevicesDownloaded() : download->DevicesToDownload();
   } catch (const std::exception&) {
     return nullptr;
   }
+}
+
+CFDDownloadStateMgr::Devices CFDDownloadStateMgr::CurrentDevicesToDownload() const {
+  const Devices devices = currentList(false);
+  return devices && devices->Count() > 0 ? devices : nullptr;
 }
 
 CFDDownloadStateMgr::Devices CFDDownloadStateMgr::CurrentDevicesDownloaded() const {
-  try {
-    const auto download = stateMgr().FDFlashDownload();
-    const Devices devices = download ? download->DevicesDownloaded() : nullptr;
-    return devices && devices->Count() > 0 ? devices : nullptr;
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  const Devices devices = currentList(true);
+  return devices && devices->Count() > 0 ? devices : nullptr;
 }
 
 short CFDDownloadStateMgr::deviceCountToDownload() const {
-  try {
-    const auto download = stateMgr().FDFlashDownload();
-    const Devices devices = download ? download->DevicesToDownload() : nullptr;
-    return devices ? static_cast<short>(devices->Count()) : short(0);
-  } catch (const std::exception&) {
-    return 0;
-  }
+  const Devices devices = currentList(false);
+  return devices ? static_cast<short>(devices->Count()) : short(0);
 }
 
 // --- Starting a run -------------------------------------------------------------------

@@ -160,6 +160,8 @@ class CFDDownloadStateMgr : public std::enable_shared_from_this<CFDDownloadState
   // Shows the bar's size and value (enabling it for a new range).
   void pushProgress(bool bRange);
   short deviceCountToDownload() const;
+  // The running download object's devices to download or downloaded, as it holds them.
+  Devices currentList(bool bDownloaded) const;
 
   // --- Event handlers -------------------------------------------------------------
   void subscribeFlashDownload(const std::shared_ptr<CFDFlashDownload>& download);

@@ -4,6 +4,7 @@
 // cancel during each step, and the summary at the end.
 #include "flashwizard/engine/CFDDownloadStateMgr.h"
 #include "flashwizard/engine/tests/download_fixture.h"
+#include "flashwizard/engine/tests/summary_lines.h"
 #include "outside/flash/flash_host_download.h"
 #include "outside/flash/flash_services.h"
 #include "outside/flash/tests/image_fixture.h"
@@ -30,9 +31,7 @@ QByteArray HostVav(const char* neuronId, const char* deviceId, const char* name,
          (extra.isEmpty() ? "" : ", " + extra) + "}";
 }
 
-const QStringList kSuccess = {"", "Download completed successfully.", "",
-                              "Important: If any target devices had bindings, you may need to re-create the",
-                              "bindings with Palix LonTalk."};
+const QStringList& kSuccess = kSuccessSummary;
 
 class DownloadSequence : public DownloadTest {
  protected:
@@ -113,25 +112,6 @@ class DownloadSequence : public DownloadTest {
       std::make_shared<CFDDownloadStateMgr::SelectedDevices>();
   std::shared_ptr<CFDDownloadStateMgr> sequence;
 };
-
-// The per-device summary: the devices that succeeded, those that failed, the bindings note.
-QStringList DeviceSummary(const QStringList& ok, const QStringList& failed) {
-  QStringList lines;
-  if (!ok.isEmpty()) {
-    lines << ""
-          << "Download completed successfully for device(s):";
-    for (const QString& n : ok) lines << "   " + n;
-  }
-  if (!failed.isEmpty()) {
-    lines << ""
-          << "The following device(s) had errors during the download:";
-    for (const QString& n : failed) lines << "   " + n;
-    lines << ""
-          << "Important: Devices with errors may require another flash download and/or"
-          << "service with Palix LonTalk. See Help for details.";
-  }
-  return lines << kSuccess.mid(2);
-}
 
 TEST_F(DownloadSequence, EachImageKindRunsItsStepsInOrderAndEndsWithTheSuccessSummary) {
   struct Case {

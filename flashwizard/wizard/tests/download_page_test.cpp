@@ -4,6 +4,7 @@
 // after coming back from the download page.
 #include "flashwizard/engine/CFDDownloadStateMgr.h"
 #include "flashwizard/engine/IFDFlashDownload.h"
+#include "flashwizard/engine/tests/summary_lines.h"
 #include "flashwizard/wizard/frmStep3Status.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
 #include "outside/flash/tests/image_fixture.h"
@@ -19,13 +20,8 @@ using platform::testing::ScriptedBoxes;
 namespace wizardtest {
 namespace {
 
-const char* const Title = "Palix Flash Download Wizard";
-const char* const Silent =
-    "A device did not answer the wizard. Check that the device is powered and connected to the "
-    "link, then try again.";
-const QStringList kSuccess = {"", "Download completed successfully.", "",
-                              "Important: If any target devices had bindings, you may need to re-create the",
-                              "bindings with Palix LonTalk."};
+using fdwtest::DeviceSummary;
+const QStringList& kSuccess = fdwtest::kSuccessSummary;
 
 class DownloadPageTest : public WizardTest {
  public:
@@ -59,24 +55,6 @@ class DownloadPageTest : public WizardTest {
     if (!folder.isEmpty()) window->grab().save(folder + "/" + name + ".png");
   }
 };
-
-QStringList DeviceSummary(const QStringList& ok, const QStringList& failed) {
-  QStringList lines;
-  if (!ok.isEmpty()) {
-    lines << ""
-          << "Download completed successfully for device(s):";
-    for (const QString& n : ok) lines << "   " + n;
-  }
-  if (!failed.isEmpty()) {
-    lines << ""
-          << "The following device(s) had errors during the download:";
-    for (const QString& n : failed) lines << "   " + n;
-    lines << ""
-          << "Important: Devices with errors may require another flash download and/or"
-          << "service with Palix LonTalk. See Help for details.";
-  }
-  return lines << kSuccess.mid(2);
-}
 
 // A network of twelve boxes of the image's model, all answering.
 std::shared_ptr<lonsim::Network> TwelveBoxes() {

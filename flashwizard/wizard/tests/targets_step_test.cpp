@@ -17,11 +17,6 @@ using platform::testing::ScriptedBoxes;
 namespace wizardtest {
 namespace {
 
-const char* const Title = "Palix Flash Download Wizard";
-const char* const Silent =
-    "A device did not answer the wizard. Check that the device is powered and connected to the "
-    "link, then try again.";
-
 struct Row {
   QString name, neuronId, programId, revision, status;
   bool operator==(const Row&) const = default;

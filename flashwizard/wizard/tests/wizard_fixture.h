@@ -30,6 +30,11 @@
 
 namespace wizardtest {
 
+// The wizard's message-box title, and the text of a device that did not answer.
+inline constexpr const char* Title = "Palix Flash Download Wizard";
+inline constexpr const char* Silent =
+    "A device did not answer the wizard. Check that the device is powered and connected to the link, then try again.";
+
 class WizardTest : public ::testing::Test {
  public:
   void SetUp() override {
