@@ -278,7 +278,7 @@ void CFDDownloadStateMgr::RunNeuronSeq() {
     }
     downloadManagerEvents_.clear();
     m_oDownloadManagerListener.reset();
-    if (!leftAtSave && (programState() == FDProgramState::Terminated || kind == 1)) windDown();
+    if (!leftAtSave && (programState() == FDProgramState::Terminated || kind == 1)) windDown(false);
   } catch (const std::exception&) {
     const platform::Error e = fdw::CurrentEngineError();
     morphFinished();
@@ -311,13 +311,15 @@ void CFDDownloadStateMgr::RunNeuronHostSeq() {
   if (programState() != FDProgramState::Terminated) RunHostSeq();
 }
 
-void CFDDownloadStateMgr::windDown() {
+void CFDDownloadStateMgr::windDown(bool bStopNeuronServices) {
   configManagerEvents_.clear();
   m_oConfigManagerListener.reset();
+  // The state manager keeps the run's download object for the wizard's later reads.
   stateMgr().setFDFlashDownload(m_oFDFlashDownload);
   m_oFDStateMgrListener.clear();
   flashDownloadEvents_.clear();
   m_oFDFlashDownload.reset();
+  if (bStopNeuronServices) stateMgr().TermFNServices();
   RestartLinkServices();
 }
 
@@ -331,14 +333,7 @@ void CFDDownloadStateMgr::RestoreAfterHostSeq() {
     m_oFHFlashDownload.reset();
     hostDownloadEvents_.clear();
     m_oFHDownload.reset();
-    configManagerEvents_.clear();
-    m_oConfigManagerListener.reset();
-    stateMgr().setFDFlashDownload(m_oFDFlashDownload);
-    m_oFDStateMgrListener.clear();
-    flashDownloadEvents_.clear();
-    m_oFDFlashDownload.reset();
-    stateMgr().TermFNServices();
-    RestartLinkServices();
+    windDown(true);
   } catch (const std::exception&) {
   }
 }

@@ -123,7 +123,8 @@ class CFDDownloadStateMgr : public std::enable_shared_from_this<CFDDownloadState
       std::shared_ptr<platform::KeyedCollection<std::shared_ptr<flashsvc::DownloadDevice>>>& table);
   std::shared_ptr<flashsvc::DownloadDevice> CreateDownloadDevice(const QString& sDeviceID, const QString& sProgramID,
                                                                  const QString& sImageFileName, const QString& sModel);
-  void windDown();
+  // Releases what the run listened to and restarts the link services.
+  void windDown(bool bStopNeuronServices);
   void RestartLinkServices();
   void RequestTerminate();
   void noteCancelledBeforeTransfer();

@@ -14,13 +14,16 @@ inline const QStringList kSuccessSummary = {
 inline QStringList DeviceSummary(const QStringList& ok, const QStringList& failed) {
   QStringList lines;
   if (!ok.isEmpty()) {
-    lines << "" << "Download completed successfully for device(s):";
+    lines << ""
+          << "Download completed successfully for device(s):";
     for (const QString& n : ok) lines << "   " + n;
   }
   if (!failed.isEmpty()) {
-    lines << "" << "The following device(s) had errors during the download:";
+    lines << ""
+          << "The following device(s) had errors during the download:";
     for (const QString& n : failed) lines << "   " + n;
-    lines << "" << "Important: Devices with errors may require another flash download and/or"
+    lines << ""
+          << "Important: Devices with errors may require another flash download and/or"
           << "service with Palix LonTalk. See Help for details.";
   }
   return lines << kSuccessSummary.mid(2);

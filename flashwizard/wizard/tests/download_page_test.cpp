@@ -294,6 +294,14 @@ TEST_F(DownloadPageTest, AnotherMakersImageKeepsTheChosenProgramWhenTheImageCarr
   Click(WizardCmd::Back);
   ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
   EXPECT_EQ(combo->currentIndex(), rs20);
+  // Another program ID chosen afterwards lists its own devices.
+  {
+    ScriptedBoxes boxes;
+    boxes.expect(Title, Silent);
+    combo->setCurrentIndex(combo->findText("99F3A7-5202-0304-10"));
+  }
+  EXPECT_EQ(NH()->count(), 7);
+  EXPECT_EQ(NH()->text(0), "05-C1-A2-00-01-01");
 }
 
 TEST_F(DownloadPageTest, ATransferBrokenOffMidLoadLeavesTheDeviceApplicationlessForTheNextRun) {
