@@ -171,13 +171,24 @@ void CFHDownload::m_oFHFlashDownload_UpdateStatus(HostPhase iValue) {
 
 void CFHDownload::m_oFHFlashDownload_UpdateStatusLog(HostPhase iValue) {
   const auto self = shared_from_this();
-  const bool stopped = iValue == HostPhase::Stopped;
-  if (isStepPhase(iValue) || stopped) {
+  if (iValue == HostPhase::Stopped) {
+    // The component stopped before the device's transfer began: for a
+    // host-only image the phase it was in ends as its step, and the host
+    // step ends with it, whatever the image.
+    if (imageKind() == 2) {
+      const DownloadStep step = StatusStep(m_oFHFlashDownload ? m_oFHFlashDownload->StoppedStatus() : iValue);
+      HostDownloadStatusLog.raise(step, currentDevice());
+      if (step != DownloadStep::HostDownload) HostDownloadDeviceState.raise(-1, step, nullptr);
+    }
+    EndHostDownload();
+    return;
+  }
+  if (isStepPhase(iValue)) {
     // Only a host-only image's phases are download steps of their own.
     if (imageKind() != 2) return;
-    const DownloadStep step = StatusStep(stopped && m_oFHFlashDownload ? m_oFHFlashDownload->StoppedStatus() : iValue);
+    const DownloadStep step = StatusStep(iValue);
     HostDownloadStatusLog.raise(step, currentDevice());
-    if (currentIndex_ == deviceCount() || stopped) HostDownloadDeviceState.raise(-1, step, nullptr);
+    if (currentIndex_ == deviceCount()) HostDownloadDeviceState.raise(-1, step, nullptr);
     return;
   }
   switch (flashsvc::toInt(iValue)) {

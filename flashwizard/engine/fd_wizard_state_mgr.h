@@ -17,4 +17,10 @@ class IFDWizardStateMgr {
   virtual void AddWizardStatusLine(const QString& sLine) = 0;
   // Unticks every ticked target whose device is not in oDevices.
   virtual void UncheckTargetsNotIn(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices) = 0;
+  // The status text of one device as the target page reads it ("Applicationless", ...).
+  virtual QString ReadDeviceStatus(const QString& sDeviceID, const QString& sModel) = 0;
+  // Switches the download page's buttons: 0 while a download runs, 1 when it has finished.
+  virtual void MorphStep5Buttons(int eStep5Morph) = 0;
+  // Set when a download met a network server that is not permanent (Back then stays off).
+  virtual void setPalixServerFound(bool bFound) = 0;
 };

@@ -60,8 +60,10 @@ void CFDWizardStateMgr::WizardStateChange(FDWizardState eFDWizardState, FDWizard
     case FDWizardState::Discover: EnterDiscoverStep(); break;
     case FDWizardState::Image: EnterImageStep(); break;
     case FDWizardState::Targets: (void)EnterTargetsStep(); break;
+    case FDWizardState::Confirm: EnterConfirmStep(); break;
+    case FDWizardState::Download: EnterDownloadStep(); break;
     case FDWizardState::Exit: CloseWizard(); break;
-    default: break;  // the confirmation and download pages bring their own entries
+    default: break;
   }
 }
 
@@ -249,6 +251,9 @@ void CFDWizardStateMgr::ReleaseWizardObjects() {
   if (mgr) {
     if (mgr->ProgramState() > FDProgramState::StartingLink)
       mgr->StateChange(FDProgramState::ShuttingDownLink, QString());
+    // A Neuron-image run leaves the Neuron-download services up for the
+    // wizard's later reads; the exit ends them with the other flash services.
+    if (flashsvc::FNServicesGlobal::FNServices()) mgr->TermFNServices();
     mgr->StateChange(FDProgramState::Uninitialized, QString());
   }
   m_oFDStateMgrListener.clear();

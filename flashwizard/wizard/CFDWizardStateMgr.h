@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class CFDDownloadStateMgr;
 class CFDStateMgr;
 class frmWizard;
 
@@ -56,7 +57,7 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   FDWizardDirection m_eWizardDirection = FDWizardDirection::None;
 
   bool PalixServerFound() const { return bPalixServerFound_; }
-  void setPalixServerFound(bool b) { bPalixServerFound_ = b; }
+  void setPalixServerFound(bool b) override { bPalixServerFound_ = b; }
 
   void Init(const std::shared_ptr<CFDStateMgr>& oFDStateMgr) override;
   FDWizardDirection WizardDirection() const { return m_eWizardDirection; }
@@ -99,8 +100,13 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   // without a collection).
   void UncheckTargetsNotIn(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices) override;
   short CountCheckedTargets() const { return CheckedTargetCount(); }
+  // True when ten or more rows of the target list are not ticked.
+  bool Step3ShowStatus() const;
+  // Adds the devices of the unticked rows back to the link (not for a host
+  // image alone, nor through a network server).
+  void AddUncheckedTargetsToLink();
   // The status of one device: its mode state, or for a host image whether its host is locked.
-  QString ReadDeviceStatus(const QString& sDeviceID, const QString& sModel);
+  QString ReadDeviceStatus(const QString& sDeviceID, const QString& sModel) override;
 
   using DirectoryEntries = platform::KeyedCollection<std::shared_ptr<linksvc::DirectoryEntry>>;
   using HostDeviceInfos = platform::KeyedCollection<std::shared_ptr<flashsvc::HostDeviceInfo>>;
@@ -118,6 +124,13 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   int Step4Frame() const { return 5; }
   bool Step4IsValid() const { return true; }
   int Step5Frame() const { return 6; }
+  // --- Steps 4 and 5: confirmation and download ---
+  // Passes the technician's Cancel on the download page to the running sequence.
+  void CancelDownload();
+  // The download page's buttons: 0 while a download runs, 1 when it has finished.
+  void MorphStep5Buttons(int eStep5Morph) override;
+  // The download sequence of the last run; nothing before the first.
+  std::shared_ptr<CFDDownloadStateMgr> DownloadSequence() const { return downloadSeq_; }
 
   // Internal operations the program calls directly.
   void CloseWizard();
@@ -163,6 +176,16 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   short CheckedTargetCount() const;
   int statusColumn() const { return Step3Frame() == 3 ? 4 : 1; }
   int deviceIdColumn() const { return Step3Frame() == 3 ? 5 : 2; }
+  // After a download (the rows refreshed in place, the others back on the link).
+  void UpdateLinkAfterDownload();
+  Flow RefreshTargetRows();
+  Flow ReselectProgramID();
+  QString DownloadOutcomeStatus(const QString& sNeuronID, QString& sDeviceID, QString& sProgramID, bool bTicked);
+  QString DirectoryStatusAfterDownload(const QString& sNeuronID, QString& sDeviceID, QString& sProgramID, bool bTicked);
+  void MarkNotCommunicating(int row);
+  void MarkTickedNotCommunicating();
+  // The row's program ID without dashes (the combo's on the other makers' page).
+  QString rowProgramID(int row) const;
   // Device status (the list's status and revision columns).
   Flow ReadRowStatus(QString& sStatus, QString& sRevision, const linksvc::DirectoryEntry& oEntry,
                      const QString& sKnownStatus);
@@ -173,6 +196,15 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   // The host information of a device, read once per list and kept; raises -1 when none can be had.
   std::shared_ptr<flashsvc::HostDeviceInfo> GetHostDeviceInfo(const QString& sDeviceID);
   Flow FDDiscover();
+  // Steps 4 and 5.
+  void EnterConfirmStep();
+  void FillStep4Labels();
+  void FillStep4TargetList();
+  void SetStep4Buttons();
+  void EnterDownloadStep();
+  void StartDownload();
+  // The directory entries of the confirmed rows, in row order, keyed by Neuron ID.
+  std::shared_ptr<DirectoryEntries> SelectedDevices();
   void ShutDownWizard(bool bError, QString sMsg);
   void ReleaseWizardObjects();
   // The calls a step makes that may end the wizard.
@@ -198,7 +230,10 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   std::shared_ptr<HostDeviceInfos> hostDeviceInfoCache_ = std::make_shared<HostDeviceInfos>();
   int hostInfoReads_ = 0;
   bool afterDownload_ = false;
+  // While the target step is entered back from the download page.
+  bool refreshRows_ = false;
   bool bPalixServerFound_ = false;
   bool shutDown_ = false;
+  std::shared_ptr<CFDDownloadStateMgr> downloadSeq_;
   std::vector<platform::Subscription> m_oFDStateMgrListener;
 };

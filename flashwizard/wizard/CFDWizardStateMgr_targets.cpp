@@ -5,7 +5,11 @@
 // host image and asks before a download to more than 10 devices.
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 
+#include "flashwizard/engine/CFDLogMgr.h"
+#include "flashwizard/engine/CFDStateMgr.h"
 #include "flashwizard/engine/FlashCommon.h"
+#include "flashwizard/engine/IFDFlashDownload.h"
+#include "flashwizard/engine/MMain.h"
 #include "flashwizard/engine/Global.h"
 #include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/frmWizard.h"
@@ -51,6 +55,12 @@ bool IsStatus(const QString& status, std::initializer_list<int> ids) {
 }
 
 const QColor Grey(128, 128, 128);
+
+CFDStateMgr& stateMgr() {
+  auto mgr = MMain::FDStateMgr();
+  if (!mgr) platform::Raise(platform::err::ObjectRequired, "Object required");
+  return *mgr;
+}
 
 }  // namespace
 
@@ -121,16 +131,44 @@ Flow CFDWizardStateMgr::EnterTargetsStep() {
     return Flow::GoOn;
   }
   std::optional<platform::Error> failure;
+  const bool fromDownload = m_eWizardDirection == FDWizardDirection::Back;
   try {
+    if (fromDownload) {
+      afterDownload_ = true;
+      stateMgr().ResetDeviceCollections();
+      bool nothingDownloaded = false;
+      if (stateMgr().ProgramState() == FDProgramState::Terminated) {
+        const auto download = stateMgr().FDFlashDownload();
+        const auto downloaded = download ? download->DevicesDownloaded() : nullptr;
+        if (!downloaded || downloaded->Count() == 0) {
+          nothingDownloaded = true;
+          UncheckTargetsNotIn(nullptr);
+          SetStep3Buttons(true, true);
+          if (auto log = MMain::FDLogMgr()) log->Init();
+        }
+      }
+      const int kind = ImageFilesInfo_ ? ImageFilesInfo_->ImageKind() : 0;
+      long mode = 0;
+      linkManager()->ServerMode(mode);
+      if ((kind == 1 || kind == 3) && mode == 0 && !nothingDownloaded) {
+        UpdateLinkAfterDownload();
+        if (flow() == Flow::Ended) return Flow::Ended;
+      }
+    }
     if (ImageFilesInfo_) {
-      if (m_eWizardDirection != FDWizardDirection::Back) {
+      if (!fromDownload) {
         SetStep3Buttons(false, false);
         SetTargetListCaption();
       }
+      // Coming back from the download, the rows are refreshed in place.
+      refreshRows_ = fromDownload;
       const Flow listed = Step3Frame() == 3 ? LoadTargetList(QString()) : LoadProgramIDPage();
+      refreshRows_ = false;
       if (listed == Flow::Ended) return Flow::Ended;
+      if (auto log = MMain::FDLogMgr()) log->Init();
     }
-  } catch (const platform::Error&) {
+  } catch (const std::exception&) {
+    refreshRows_ = false;
     failure = platform::CurrentError();
   }
   if (flow() == Flow::Ended) return Flow::Ended;
@@ -203,7 +241,7 @@ Flow CFDWizardStateMgr::LoadTargetList(const QString& sProgramID) {
                                         : directory->EntriesByProgramID(sProgramID);
   // Host information is read afresh for every list.
   hostDeviceInfoCache_ = std::make_shared<HostDeviceInfos>();
-  return BuildTargetRows();
+  return refreshRows_ ? RefreshTargetRows() : BuildTargetRows();
 }
 
 Flow CFDWizardStateMgr::BuildTargetRows() {
@@ -264,7 +302,7 @@ Flow CFDWizardStateMgr::LoadProgramIDPage() {
   auto directory = services()->DeviceDirectory();
   if (!directory) platform::Raise(platform::err::ObjectNotSet);
   directoryEntries_ = directory->AllEntries();
-  return FillProgramIDList();
+  return refreshRows_ ? ReselectProgramID() : FillProgramIDList();
 }
 
 Flow CFDWizardStateMgr::FillProgramIDList() {

@@ -53,6 +53,11 @@ class frmWizard : public QDialog, public IFDWizard {
   FDWizardButton& cmdFDWizard(WizardCmd index) override;
   void setMousePointer(MousePointer pointer) override;
   void setS5CancelEnabled(bool enabled) override;
+  void addS5StatusLine(const QString& sLine) override;
+  void setS5SeqCaption(const QString& sCaption) override;
+  void setS5Progress(float fMax, float fValue) override;
+  void setS5ProgressEnabled(bool enabled) override;
+  bool s4TargetRow(const QString& sKey, QString& sText, QString& sSubItem1) override;
   void Show() override;
   void bringToFront(bool restore) override;
 
@@ -81,6 +86,12 @@ class frmWizard : public QDialog, public IFDWizard {
   // "File(s) found:" and the up to three file names of the set.
   std::array<QLabel*, 4> lblS2FilesFound{};
   QLabel* lblS3HTargetDevices = nullptr;
+  // The page-4 values (element 1 of each caption and value pair).
+  QLabel* lblS4DeviceType = nullptr;
+  QLabel* lblS4ImageFile = nullptr;
+  QLabel* lblS4ImageFileProgram = nullptr;
+  QLabel* lblS4ImageFileRevision = nullptr;
+  QLabel* lblS4ImageFileName = nullptr;
   platform::WindowTimer tmrStartApp{1000};
 
   // --- Window state --------------------------------------------------------------

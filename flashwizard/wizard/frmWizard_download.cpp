@@ -1,4 +1,5 @@
 // Pages 5 and 6: confirming the setup and the download itself.
+#include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"
 #include "platform/controls/list_view.h"
@@ -28,6 +29,12 @@ void frmWizard::buildConfirmPage() {
                                               {"lblS4ImageFileProgram", "Image file program ID:"},
                                               {"lblS4ImageFileRevision", "Image file revision:"},
                                               {"lblS4ImageFileName", "Image file name:"}}));
+  auto value = [p](const char* control) { return p->findChild<QLabel*>(QStringLiteral("%1%2").arg(control).arg(1)); };
+  lblS4DeviceType = value("lblS4DeviceType");
+  lblS4ImageFile = value("lblS4ImageFile");
+  lblS4ImageFileProgram = value("lblS4ImageFileProgram");
+  lblS4ImageFileRevision = value("lblS4ImageFileRevision");
+  lblS4ImageFileName = value("lblS4ImageFileName");
   auto* targets = new QLabel("Target devices:", p);
   name(targets, "lblS4TargetDevices");
   b->addWidget(targets);
@@ -68,9 +75,45 @@ void frmWizard::buildDownloadPage() {
   name(cmdS5Cancel, "cmdS5Cancel", cmdS5Cancel->text());
   cmdS5Cancel->setAutoDefault(false);
   cmdS5Cancel->setEnabled(false);
+  connect(cmdS5Cancel, &QPushButton::clicked, this, [this] {
+    guarded([] {
+      if (auto mgr = wizard::WizardStateMgr()) mgr->CancelDownload();
+    });
+  });
   row->addWidget(pbarS5DwnldSeqStatus, 1);
   row->addWidget(cmdS5Cancel);
   b->addLayout(row);
 }
 
 void frmWizard::setS5CancelEnabled(bool enabled) { cmdS5Cancel->setEnabled(enabled); }
+
+void frmWizard::addS5StatusLine(const QString& sLine) {
+  lblS5StatusList->addItem(sLine);
+  // The list scrolls to its end without a highlight.
+  lblS5StatusList->setCurrentRow(lblS5StatusList->count() - 1);
+  lblS5StatusList->setCurrentRow(-1);
+  lblS5StatusList->scrollToBottom();
+  lblS5StatusList->repaint();
+}
+
+void frmWizard::setS5SeqCaption(const QString& sCaption) {
+  lblS5DwnldSeqStatus->setText(sCaption);
+  lblS5DwnldSeqStatus->repaint();
+}
+
+void frmWizard::setS5Progress(float fMax, float fValue) {
+  // The bar counts in whole units; the engine keeps the fractions.
+  pbarS5DwnldSeqStatus->setRange(0, qRound(fMax));
+  pbarS5DwnldSeqStatus->setValue(qRound(fValue));
+  pbarS5DwnldSeqStatus->repaint();
+}
+
+void frmWizard::setS5ProgressEnabled(bool enabled) { pbarS5DwnldSeqStatus->setEnabled(enabled); }
+
+bool frmWizard::s4TargetRow(const QString& sKey, QString& sText, QString& sSubItem1) {
+  const int row = lvwS4TargetDevicesList->findKey(sKey);
+  if (row < 0) return false;
+  sText = lvwS4TargetDevicesList->text(row);
+  sSubItem1 = lvwS4TargetDevicesList->subItem(row, 1);
+  return true;
+}

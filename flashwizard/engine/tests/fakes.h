@@ -38,6 +38,38 @@ class FakeWizard : public IFDWizard {
   void setS5CancelEnabled(bool enabled) override { s5CancelEnabled = enabled; }
   bool s5CancelEnabled = true;
   void Show() override { ++shown; }
+  // The download page: its lines, caption, bar and the confirmation rows
+  // (key -> text and first sub-item).
+  QStringList s5Lines;
+  QString s5Caption;
+  float s5Max = 0;
+  float s5Value = 0;
+  bool s5ProgressEnabled = false;
+  std::map<QString, std::pair<QString, QString>> s4Rows;
+  QStringList s5Captions;  // every caption set, in order
+  std::function<void(const QString&)> onS5Line;
+  void addS5StatusLine(const QString& sLine) override {
+    s5Lines << sLine;
+    if (onS5Line) onS5Line(sLine);
+  }
+  void setS5SeqCaption(const QString& sCaption) override {
+    s5Caption = sCaption;
+    s5Captions << sCaption;
+  }
+  void setS5Progress(float fMax, float fValue) override {
+    s5Max = fMax;
+    s5Value = fValue;
+    if (onProgress) onProgress(fMax, fValue);
+  }
+  void setS5ProgressEnabled(bool enabled) override { s5ProgressEnabled = enabled; }
+  bool s4TargetRow(const QString& sKey, QString& sText, QString& sSubItem1) override {
+    auto it = s4Rows.find(sKey);
+    if (it == s4Rows.end()) return false;
+    sText = it->second.first;
+    sSubItem1 = it->second.second;
+    return true;
+  }
+  std::function<void(float, float)> onProgress;
   void bringToFront(bool restore) override { fronts << (restore ? "front restore" : "front"); }
 };
 
@@ -60,6 +92,17 @@ class FakeWizardStateMgr : public IFDWizardStateMgr {
     uncheckedAgainst.push_back(oDevices);
   }
   std::vector<std::shared_ptr<flashsvc::DeviceCollection>> uncheckedAgainst;
+  // Every device reads as this status unless listed by device ID.
+  QString deviceStatus = "Available";
+  std::map<QString, QString> deviceStatuses;
+  QString ReadDeviceStatus(const QString& sDeviceID, const QString&) override {
+    auto it = deviceStatuses.find(sDeviceID);
+    return it == deviceStatuses.end() ? deviceStatus : it->second;
+  }
+  QList<int> morphs;
+  void MorphStep5Buttons(int eStep5Morph) override { morphs << eStep5Morph; }
+  bool serverFound = false;
+  void setPalixServerFound(bool bFound) override { serverFound = bFound; }
 };
 
 }  // namespace fdwtest

@@ -196,10 +196,31 @@ TEST_F(HostDownload, CancelBeforeTheTransferStopsTheComponentAndItMayBeReleasedI
   stateMgr->StateChange(State(22));
   clock->RunFor(60000);
   EXPECT_EQ(events.filter(QRegularExpression("^host (log|state -1)")),
-            QStringList({"host log 1 05C1A2000201", "host log 2 05C1A2000201", "host state -1 2 -"}))
-      << "the stopped status is the removal's";
+            QStringList(
+                {"host log 1 05C1A2000201", "host log 2 05C1A2000201", "host state -1 2 -", "host state -1 5 -"}))
+      << "the stopped status is the removal's, and the host step ends with it";
   EXPECT_TRUE(network->findDevice(kA)->onLink) << "the device is put back";
   EXPECT_TRUE(events.filter(kB).isEmpty());
+}
+
+TEST_F(HostDownload, ANeuronAndHostImageWhoseComponentStopsEndsTheHostStepOnce) {
+  Start(3);
+  // A listener that fails inside the component's event stops the component.
+  bool failed = false;
+  subs.push_back(download->FlashHostDownloadListenters.subscribe(
+      [this, &failed](const std::shared_ptr<CFHDownload>& host, const std::shared_ptr<flashsvc::FlashHostDownload>&) {
+        subs.push_back(host->UpdateProgressBar.subscribe([&failed](short, int) {
+          if (failed) return;
+          failed = true;
+          platform::Raise(platform::err::InvalidProcedureCall);
+        }));
+      }));
+  for (int state : {14, 18, 21, 29}) stateMgr->StateChange(State(state));
+  stateMgr->StateChange(State(22));
+  clock->RunFor(120000);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(events.filter("host state -1"), QStringList({"host state -1 5 -"}));
+  EXPECT_TRUE(events.filter(kB).filter("host").isEmpty()) << "the step ended with the first device";
 }
 
 TEST_F(HostDownload, NeuronAndHostImageTransfersOnlyDevicesBackOnTheLinkAndTransferred) {

@@ -19,7 +19,6 @@ using platform::testing::ScriptedBoxes;
 namespace wizardtest {
 namespace {
 
-const char* const Title = "Palix Flash Download Wizard";
 const char* const NoPlugIn =
     "The wizard cannot proceed because Palix LonTalk does not have a compatible device plug-in for the selected "
     "application program. Please obtain and install the plug-in and then try again.";

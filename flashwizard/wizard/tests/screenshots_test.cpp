@@ -2,6 +2,7 @@
 // written only when PALIX_SCREENSHOT_DIR names a folder.
 #include "flashwizard/wizard/frmNIError.h"
 #include "flashwizard/wizard/frmOptions.h"
+#include "flashwizard/wizard/frmStep3Status.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
 #include "platform/controls/list_view.h"
 
@@ -66,6 +67,32 @@ TEST_F(Screenshots, PagesAndDialogs) {
     error.show();
     Save(&error, "dialog-interface-error");
   }
+}
+
+TEST_F(Screenshots, ConfirmationDownloadAndStatusWindow) {
+  if (folder_.isEmpty()) GTEST_SKIP() << "PALIX_SCREENSHOT_DIR not set";
+  QDir().mkpath(folder_);
+  ToTargets("PVC100-210", [](platform::testing::ScriptedBoxes& b) {
+    b.expect("Palix Flash Download Wizard",
+             "A device did not answer the wizard. Check that the device is powered and connected to the link, then "
+             "try again.");
+  });
+  Tick(H(), 0);
+  Tick(H(), 1);
+  Click(WizardCmd::Next);
+  Save(window.get(), "page5-confirm");
+  bool running = false;
+  QObject::connect(window->lblS5StatusList->model(), &QAbstractItemModel::rowsInserted, window.get(), [&] {
+    const QListWidget* list = window->lblS5StatusList;
+    if (!running && list->item(list->count() - 1)->text() == "Transferring NXE file to VAV-102...") {
+      running = true;
+      Save(window.get(), "page6-download-running");
+    }
+  });
+  Click(WizardCmd::Download);
+  Save(window.get(), "page6-download-summary");
+  frmStep3Status status(window.get());
+  Save(&status, "dialog-step3-status");
 }
 
 }  // namespace

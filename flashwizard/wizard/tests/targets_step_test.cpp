@@ -17,11 +17,6 @@ using platform::testing::ScriptedBoxes;
 namespace wizardtest {
 namespace {
 
-const char* const Title = "Palix Flash Download Wizard";
-const char* const Silent =
-    "A device did not answer the wizard. Check that the device is powered and connected to the "
-    "link, then try again.";
-
 struct Row {
   QString name, neuronId, programId, revision, status;
   bool operator==(const Row&) const = default;
@@ -33,26 +28,12 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
 
 class TargetsStepTest : public WizardTest {
  public:
-  // Discovery, then the image set on the image page, then Next to the targets.
-  void ToTargets(const QString& entry, const std::function<void(ScriptedBoxes&)>& expectBoxes = {}) {
-    ASSERT_TRUE(ToImagePage());
-    window->cboS2Files->setCurrentIndex(window->cboS2Files->findText(entry));
-    ScriptedBoxes boxes;
-    if (expectBoxes) expectBoxes(boxes);
-    Click(WizardCmd::Next);
-    ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
-  }
-  controls::ListView* H() const { return window->lvwS3HTargetDevicesList; }
-  controls::ListView* NH() const { return window->lvwS3NHTargetDevicesList; }
   std::vector<Row> Rows() const {
     std::vector<Row> rows;
     for (int r = 0; r < H()->count(); ++r)
       rows.push_back({H()->text(r), H()->subItem(r, 1), H()->subItem(r, 2), H()->subItem(r, 3), H()->subItem(r, 4)});
     return rows;
   }
-  // The technician ticks a row.
-  static void Tick(controls::ListView* list, int row) { list->topLevelItem(row)->setCheckState(0, Qt::Checked); }
-  lonsim::Device* Device(const QString& neuronId) { return lonsim::Network::Current()->editDevice(neuronId); }
 };
 
 TEST_F(TargetsStepTest, ANeuronImageListsTheDevicesOfItsModelWithTheStatusOfTheirModeState) {

@@ -18,12 +18,22 @@
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
+#include "platform/controls/list_view.h"
+
+#include <QComboBox>
+#include <QFile>
 #include <QListWidget>
+#include <functional>
 #include <QPushButton>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace wizardtest {
+
+// The wizard's message-box title, and the text of a device that did not answer.
+inline constexpr const char* Title = "Palix Flash Download Wizard";
+inline constexpr const char* Silent =
+    "A device did not answer the wizard. Check that the device is powered and connected to the link, then try again.";
 
 class WizardTest : public ::testing::Test {
  public:
@@ -36,6 +46,10 @@ class WizardTest : public ::testing::Test {
     platform::ClearHelpRequests();
     ended = 0;
     wizard::SetEndProgramHandler([this] { ++ended; });
+    // Every test starts on the demo site as delivered, held in memory: what
+    // a download changes is not written back.
+    QFile demo(lonsim::Network::DemoDescriptionPath());
+    if (demo.open(QIODevice::ReadOnly)) lonsim::Network::SetCurrent(lonsim::Network::FromBytes(demo.readAll(), "demo"));
     stateMgr = std::make_shared<CFDStateMgr>();
     wizardStateMgr = std::make_shared<CFDWizardStateMgr>();
     window = std::make_shared<frmWizard>();
@@ -85,6 +99,21 @@ class WizardTest : public ::testing::Test {
     Click(WizardCmd::Next);
     return wizardStateMgr->WizardState() == FDWizardState::Image;
   }
+
+  // Discovery, then the image set on the image page, then Next to the targets.
+  void ToTargets(const QString& entry, const std::function<void(platform::testing::ScriptedBoxes&)>& expectBoxes = {}) {
+    ASSERT_TRUE(ToImagePage());
+    window->cboS2Files->setCurrentIndex(window->cboS2Files->findText(entry));
+    platform::testing::ScriptedBoxes boxes;
+    if (expectBoxes) expectBoxes(boxes);
+    Click(WizardCmd::Next);
+    ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
+  }
+  controls::ListView* H() const { return window->lvwS3HTargetDevicesList; }
+  controls::ListView* NH() const { return window->lvwS3NHTargetDevicesList; }
+  // The technician ticks a row.
+  static void Tick(controls::ListView* list, int row) { list->topLevelItem(row)->setCheckState(0, Qt::Checked); }
+  static lonsim::Device* Device(const QString& neuronId) { return lonsim::Network::Current()->editDevice(neuronId); }
 
   QStringList StatusLines() const {
     QStringList lines;
