@@ -3,6 +3,7 @@
 //
 //   build/test/bench/palix_bench --benchmark_filter=Discovery
 #include "bench/bench_env.h"
+#include "bench/bench_network.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/link/link_manager.h"
 #include "outside/lonsim/network.h"
@@ -21,19 +22,7 @@ using linksvc::LinkServicesApp;
 namespace {
 
 std::shared_ptr<lonsim::Network> MakeNetwork(int devices) {
-  QJsonArray list;
-  for (int i = 0; i < devices; ++i) {
-    const QString nid = QStringLiteral("05C1%1").arg(i + 1, 8, 16, QLatin1Char('0')).toUpper();
-    list.append(QJsonObject{{"neuronId", nid},
-                            {"programId", "99F3A75202030410"},
-                            {"name", QStringLiteral("VAV-%1").arg(i + 1)},
-                            {"model", "PVC-100"},
-                            {"firmwareRevision", "2.01"}});
-  }
-  QJsonObject doc{{"format", 1},
-                  {"interfaces", QJsonArray{QJsonObject{{"name", "LON1"}, {"localNeuronId", "04A0B1C20001"}}}},
-                  {"devices", list}};
-  return lonsim::Network::FromBytes(QJsonDocument(doc).toJson(), "benchmark network");
+  return bench::MakeVavNetwork(devices, [](QJsonObject& device, int) { device["firmwareRevision"] = "2.01"; });
 }
 
 void Discovery(benchmark::State& state) {

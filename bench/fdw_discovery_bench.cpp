@@ -7,6 +7,7 @@
 //   cmake --build build/rel --target palix_fdw_bench
 //   QT_QPA_PLATFORM=offscreen build/rel/bench/palix_fdw_bench
 #include "bench/bench_env.h"
+#include "bench/bench_network.h"
 #include "flashwizard/engine/CFDLogMgr.h"
 #include "flashwizard/engine/CFDStateMgr.h"
 #include "flashwizard/engine/MMain.h"
@@ -31,29 +32,9 @@
 
 namespace {
 
-const char* const kProgramId = "99F3A75202030410";
-
 // N devices, every one applicationless: each is announced as requesting code.
 std::shared_ptr<lonsim::Network> MakeNetwork(int devices) {
-  QJsonArray list;
-  for (int i = 0; i < devices; ++i) {
-    const QString nid = QStringLiteral("05C1%1").arg(i + 1, 8, 16, QLatin1Char('0')).toUpper();
-    list.append(QJsonObject{{"neuronId", nid},
-                            {"programId", kProgramId},
-                            {"name", QStringLiteral("VAV-%1").arg(i + 1)},
-                            {"model", "PVC-100"},
-                            {"mode", 3}});
-  }
-  QJsonObject doc{{"format", 1},
-                  {"interfaces", QJsonArray{QJsonObject{{"name", "LON1"}, {"localNeuronId", "04A0B1C20001"}}}},
-                  {"devices", list}};
-  return lonsim::Network::FromBytes(QJsonDocument(doc).toJson(), "benchmark network");
-}
-
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  return bench::MakeVavNetwork(devices, [](QJsonObject& device, int) { device["mode"] = 3; });
 }
 
 // One discovery: the wizard opens, Next starts discovery, and it runs until
@@ -112,11 +93,11 @@ void WizardDiscovery(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     lonsim::Network::SetCurrent(MakeNetwork(devices));
-    const double before = ProcessCpuSeconds();
+    const double before = bench::ProcessCpuSeconds();
     state.ResumeTiming();
     lines = RunDiscovery(state);
     state.PauseTiming();
-    cpu += ProcessCpuSeconds() - before;
+    cpu += bench::ProcessCpuSeconds() - before;
     lonsim::Network::SetCurrent(nullptr);
     state.ResumeTiming();
   }

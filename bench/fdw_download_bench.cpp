@@ -10,6 +10,7 @@
 //   cmake --build build/rel --target palix_fdw_download_bench
 //   build/rel/bench/palix_fdw_download_bench
 #include "bench/bench_env.h"
+#include "bench/bench_network.h"
 #include "flashwizard/engine/CFDDownloadStateMgr.h"
 #include "flashwizard/engine/CFDLogMgr.h"
 #include "flashwizard/engine/CFDStateMgr.h"
@@ -31,29 +32,11 @@
 
 namespace {
 
-const char* const kProgramId = "99F3A75202030410";
-
 std::shared_ptr<lonsim::Network> MakeNetwork(int devices) {
-  QJsonArray list;
-  for (int i = 0; i < devices; ++i) {
-    const QString nid = QStringLiteral("05C1%1").arg(i + 1, 8, 16, QLatin1Char('0')).toUpper();
-    list.append(QJsonObject{{"neuronId", nid},
-                            {"programId", kProgramId},
-                            {"deviceId", QStringLiteral("D%1").arg(i + 1, 7, 10, QLatin1Char('0'))},
-                            {"name", QStringLiteral("VAV-%1").arg(i + 1)},
-                            {"model", "PVC-100"},
-                            {"firmwareRevision", "2.01"}});
-  }
-  QJsonObject doc{{"format", 1},
-                  {"interfaces", QJsonArray{QJsonObject{{"name", "LON1"}, {"localNeuronId", "04A0B1C20001"}}}},
-                  {"devices", list}};
-  return lonsim::Network::FromBytes(QJsonDocument(doc).toJson(), "benchmark network");
-}
-
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  return bench::MakeVavNetwork(devices, [](QJsonObject& device, int i) {
+    device["deviceId"] = QStringLiteral("D%1").arg(i + 1, 7, 10, QLatin1Char('0'));
+    device["firmwareRevision"] = "2.01";
+  });
 }
 
 struct Run {
@@ -87,7 +70,7 @@ Run DownloadAll(int devices) {
   for (const auto& entry : *entries) selected->Add(entry, entry->NeuronID());
   log->Init();
 
-  const double cpuBefore = ProcessCpuSeconds();
+  const double cpuBefore = bench::ProcessCpuSeconds();
   const std::int64_t clockBefore = clock->elapsedMs();
   auto sequence = std::make_shared<CFDDownloadStateMgr>();
   stateMgr->SetProgramState(FDProgramState::Initializing);
@@ -95,7 +78,7 @@ Run DownloadAll(int devices) {
                          selected, CFDDownloadStateMgr::kDownloadWizardState);
   stateMgr->SetProgramState(FDProgramState::Ready);
   sequence->RunDwnldSeq();
-  run.cpuSeconds = ProcessCpuSeconds() - cpuBefore;
+  run.cpuSeconds = bench::ProcessCpuSeconds() - cpuBefore;
   run.clockMs = clock->elapsedMs() - clockBefore;
   run.succeeded = log->DownloadSuccess(QString()) && log->SuccessLogCount() > 0;
 
