@@ -15,7 +15,6 @@
 #include "platform/error.h"
 #include "platform/msgbox.h"
 
-#include <QListWidget>
 #include <optional>
 #include <QPushButton>
 

@@ -25,7 +25,6 @@
 class QComboBox;
 class QFrame;
 class QLabel;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
@@ -65,7 +64,7 @@ class frmWizard : public QDialog, public IFDWizard {
   QPushButton* button(WizardCmd index) const { return buttons_.at(index); }
   std::array<QFrame*, StepCount> fraStep{};
   wizard::StatusList* lstS1StatusList = nullptr;
-  QListWidget* lblS5StatusList = nullptr;
+  wizard::StatusList* lblS5StatusList = nullptr;
   QLabel* lblS5DwnldSeqStatus = nullptr;
   QProgressBar* pbarS5DwnldSeqStatus = nullptr;
   QPushButton* cmdS5Cancel = nullptr;

@@ -7,7 +7,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -61,7 +60,7 @@ void frmWizard::buildDownloadPage() {
   auto* status = label("Status:", p);
   name(status, "lblS5Status");
   b->addWidget(status);
-  lblS5StatusList = new QListWidget(p);
+  lblS5StatusList = new wizard::StatusList(p);
   name(lblS5StatusList, "lblS5StatusList", "Status");
   b->addWidget(lblS5StatusList, 1);
   lblS5DwnldSeqStatus = new QLabel(p);
@@ -91,8 +90,6 @@ void frmWizard::addS5StatusLine(const QString& sLine) {
   lblS5StatusList->addItem(sLine);
   // The list scrolls to its end without a highlight.
   lblS5StatusList->setCurrentRow(lblS5StatusList->count() - 1);
-  lblS5StatusList->setCurrentRow(-1);
-  lblS5StatusList->scrollToBottom();
   lblS5StatusList->repaint();
 }
 

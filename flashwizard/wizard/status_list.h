@@ -1,5 +1,5 @@
 #pragma once
-// The list of status lines that discovery and the exit write: a list box of
+// The list of status lines that discovery, the exit and the download write: a list box of
 // one-line rows, read like a list widget (count, item(row)->text(), clear).
 // Every row has the height of one line of text, so adding a line costs the
 // same however many lines are there already: the view never lays all rows

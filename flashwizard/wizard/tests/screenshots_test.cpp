@@ -83,7 +83,7 @@ TEST_F(Screenshots, ConfirmationDownloadAndStatusWindow) {
   Save(window.get(), "page5-confirm");
   bool running = false;
   QObject::connect(window->lblS5StatusList->model(), &QAbstractItemModel::rowsInserted, window.get(), [&] {
-    const QListWidget* list = window->lblS5StatusList;
+    const wizard::StatusList* list = window->lblS5StatusList;
     if (!running && list->item(list->count() - 1)->text() == "Transferring NXE file to VAV-102...") {
       running = true;
       Save(window.get(), "page6-download-running");
