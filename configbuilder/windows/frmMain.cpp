@@ -1,4 +1,5 @@
 #include "configbuilder/windows/frmMain.h"
+#include "configbuilder/windows/dialog_places.h"
 
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 #include "configbuilder/windows/file_list_model.h"
@@ -52,7 +53,7 @@ double HeightOf(const QWidget* w) { return FromPixelsY(w->height()); }
 
 void Move(QWidget* w, double left, double top, double width, double height) {
   if (width < 0 || height < 0) platform::Raise(platform::err::InvalidProcedureCall);
-  w->setGeometry(ToPixelsX(left), ToPixelsY(top), ToPixelsX(width), ToPixelsY(height));
+  twips::Place(w, left, top, width, height);
 }
 
 QString Accessible(const QString& caption) { return QString(caption).remove('&'); }
