@@ -41,7 +41,7 @@ class FileNameValidator : public QValidator {
  public:
   using QValidator::QValidator;
   State validate(QString& input, int&) const override {
-    return std::any_of(input.cbegin(), input.cend(), newpcf::IsRefusedNameChar) ? Invalid : Acceptable;
+    return std::any_of(input.cbegin(), input.cend(), modMain::IsRefusedNameChar) ? Invalid : Acceptable;
   }
 };
 
@@ -305,7 +305,9 @@ bool cfrmNewPCFDlg::eventFilter(QObject* watched, QEvent* event) {
                        key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
     if (!key->text().isEmpty() && !moves) {
       m_bNameTyped = true;
-      if (std::any_of(key->text().cbegin(), key->text().cend(), newpcf::IsRefusedNameChar)) {
+      // Backspace, Delete and the like are editing keys, not characters of the name.
+      const auto refused = [](QChar c) { return c.isPrint() && modMain::IsRefusedNameChar(c); };
+      if (std::any_of(key->text().cbegin(), key->text().cend(), refused)) {
         QApplication::beep();
         return true;
       }

@@ -1,4 +1,5 @@
 #include "configbuilder/windows/name_edit.h"
+#include "configbuilder/workspace/modMain.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -6,21 +7,16 @@
 
 namespace nameedit {
 
-bool IsForbidden(QChar c) {
-  static const QString kForbidden = QStringLiteral("\\/:*?<>|\"");
-  return c.unicode() < 0x20 || kForbidden.contains(c);
-}
-
 QString Cleaned(const QString& text) {
   QString out;
   out.reserve(text.size());
   for (QChar c : text)
-    if (!IsForbidden(c)) out.append(c);
+    if (!modMain::IsRefusedNameChar(c)) out.append(c);
   return out;
 }
 
 void RefuseForbidden(int& KeyAscii) {
-  if (!IsForbidden(QChar(KeyAscii))) return;
+  if (!modMain::IsRefusedNameChar(QChar(KeyAscii))) return;
   KeyAscii = 0;
   QApplication::beep();
 }

@@ -9,9 +9,7 @@
 
 namespace nameedit {
 
-// True for \ / : * ? < > | and the double quote, and for control characters.
-bool IsForbidden(QChar c);
-// text without its forbidden characters.
+// text without the characters a name cannot hold (modMain::IsRefusedNameChar).
 QString Cleaned(const QString& text);
 // A typed character a name cannot hold: KeyAscii := 0, with a beep.
 void RefuseForbidden(int& KeyAscii);

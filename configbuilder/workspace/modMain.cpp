@@ -134,6 +134,10 @@ QString FormatProgramID(const QString& sProgID) {
   return sProgID.mid(0, 6) + '-' + sProgID.mid(6, 4) + '-' + sProgID.mid(10, 4) + '-' + sProgID.mid(14, 2);
 }
 
+bool IsRefusedNameChar(QChar c) {
+  return c.category() == QChar::Other_Control || QStringLiteral("\\/:*?<>|\"").contains(c);
+}
+
 QString GetAppVersion(const AppVersion& version) {
   return platform::Format(version.major, QStringLiteral("0")) + '.' +
          platform::Format(version.minor, QStringLiteral("00")) + '.' +

@@ -52,6 +52,9 @@ QString LoadMsg(int id, const QString& sText1, double dNumber, const QString& sT
 
 // 16 characters shown as 6-4-4-2 joined by "-"; any other length unchanged.
 QString FormatProgramID(const QString& sProgID);
+// True for a character a file or folder name cannot hold: \ / : * ? < > |,
+// the double quote and control characters.
+bool IsRefusedNameChar(QChar c);
 
 // "major.minor.revision" as "0." "00." "0000".
 QString GetAppVersion(const AppVersion& version = CurrentVersion);

@@ -169,11 +169,9 @@ int CompareRows(const QStringList& row1, const QStringList& row2, int sortColumn
   return sortOrder == 2 ? -cmp : cmp;
 }
 
-bool IsRefusedNameChar(QChar c) { return QStringLiteral("\\/:*?<>|\"").contains(c); }
-
 QString ProposedFilename(const QString& sCell) {
   QString name = QStringLiteral("New") + sCell + QStringLiteral("Config.pcf");
-  name.removeIf([](QChar c) { return IsRefusedNameChar(c) || c.category() == QChar::Other_Control; });
+  name.removeIf(modMain::IsRefusedNameChar);
   return name;
 }
 

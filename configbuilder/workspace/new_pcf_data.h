@@ -78,8 +78,6 @@ QList<TemplateRow> ListTemplates(const QString& folder, const QList<ColumnDef>& 
 // descending order (2).
 int CompareRows(const QStringList& row1, const QStringList& row2, int sortColumn, int pidColumn, int sortOrder);
 
-// The characters a file name cannot hold, refused in the name box.
-bool IsRefusedNameChar(QChar c);
 // The name proposed for a template whose first cell is sCell: "New", the
 // cell and "Config.pcf", without the characters a file name cannot hold.
 QString ProposedFilename(const QString& sCell);
