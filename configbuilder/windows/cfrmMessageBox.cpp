@@ -1,5 +1,6 @@
 #include "configbuilder/windows/cfrmMessageBox.h"
 
+#include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/message_box_icons.h"
 #include "configbuilder/workspace/modMain.h"
@@ -20,8 +21,6 @@ std::unique_ptr<cfrmMessageBox> g_box;
 const platform::state::Registration kBoxState(
     "configuration builder message box window", platform::state::Kind::Reset, [] { return g_box != nullptr; },
     [] { g_box.reset(); });
-
-QString Plain(QString caption) { return caption.remove('&'); }
 
 }  // namespace
 
@@ -217,7 +216,7 @@ void cfrmMessageBox::Form_Activate() {
   for (qsizetype i = 0; i < buttons.size(); ++i) {
     if (!replacements[i].isEmpty()) buttons[i]->setText(replacements[i]);
     *keys[i] = Accelerator(buttons[i]->text());
-    buttons[i]->setAccessibleName(Plain(buttons[i]->text()));
+    buttons[i]->setAccessibleName(dialogs::PlainCaption(buttons[i]->text()));
   }
   // 768 counts as the last button of the set.
   const qsizetype index = std::min<qsizetype>(m_lDefaultBtn / 256, buttons.size() - 1);

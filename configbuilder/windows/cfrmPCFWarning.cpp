@@ -1,5 +1,6 @@
 #include "configbuilder/windows/cfrmPCFWarning.h"
 
+#include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "platform/msgbox.h"
 
@@ -94,8 +95,7 @@ void cfrmPCFWarning::showEvent(QShowEvent* event) {
 void cfrmPCFWarning::ArrangeControls() {
   modMain::LocalizeForm(this);
   setWindowTitle(lblCaption->text());
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{chkHideWarning, cmdAssociate, cmdClose})
-    b->setAccessibleName(b->text().remove(QLatin1Char('&')));
+  dialogs::NameButtons({chkHideWarning, cmdAssociate, cmdClose});
 
   const double g = Gap;
   lblWarning->adjustSize();

@@ -38,12 +38,14 @@ void SavePlace(cWinPos& oWinPos, QWidget* frm) {
   }
 }
 
+QString PlainCaption(QString caption) { return caption.remove(QLatin1Char('&')); }
+
 void NameButtons(std::initializer_list<QAbstractButton*> buttons) {
-  for (QAbstractButton* b : buttons) b->setAccessibleName(b->text().remove(QLatin1Char('&')));
+  for (QAbstractButton* b : buttons) b->setAccessibleName(PlainCaption(b->text()));
 }
 
 void NameByLabel(QWidget* control, const QLabel* label) {
-  control->setAccessibleName(label->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed());
+  control->setAccessibleName(PlainCaption(label->text()).remove(QLatin1Char(':')).trimmed());
 }
 
 }  // namespace dialogs

@@ -32,6 +32,8 @@ void LoadPlace(cWinPos& oWinPos, QWidget* frm, const QString& sPropertyName);
 // Stores the window's place; a failure is lost.
 void SavePlace(cWinPos& oWinPos, QWidget* frm);
 
+// A caption as a screen reader says it: without its "&" marks.
+QString PlainCaption(QString caption);
 // Each button's accessible name is its caption without "&".
 void NameButtons(std::initializer_list<QAbstractButton*> buttons);
 // The control's accessible name is the label's caption without "&", ":"

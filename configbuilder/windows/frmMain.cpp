@@ -1,7 +1,7 @@
 #include "configbuilder/windows/frmMain.h"
-#include "configbuilder/windows/dialog_places.h"
 
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
+#include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/file_list_model.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/frmAbout.h"
@@ -55,8 +55,6 @@ void Move(QWidget* w, double left, double top, double width, double height) {
   if (width < 0 || height < 0) platform::Raise(platform::err::InvalidProcedureCall);
   twips::Place(w, left, top, width, height);
 }
-
-QString Accessible(const QString& caption) { return QString(caption).remove('&'); }
 
 }  // namespace
 
@@ -453,9 +451,9 @@ void frmMain::LoadFeatureButton(int k, const QString& sCaption, int iTag) {
   }
   QPushButton* button = cmdDevice[static_cast<size_t>(k)];
   button->setText(sCaption);
-  button->setAccessibleName(Accessible(sCaption));
+  button->setAccessibleName(dialogs::PlainCaption(sCaption));
   // The column keeps the Browse button's width: a longer caption is read in full here.
-  button->setToolTip(Accessible(sCaption));
+  button->setToolTip(dialogs::PlainCaption(sCaption));
   button->setProperty("Tag", QString::number(iTag));
   button->show();
 }
@@ -566,7 +564,7 @@ void frmMain::InitLayout() {
   Step([this] {
     modMain::LocalizeForm(this);
     setWindowTitle(modMain::LoadResText(101));
-    for (QPushButton* b : {cmdBrowse, cmdHelp}) b->setAccessibleName(Accessible(b->text()));
+    dialogs::NameButtons({cmdBrowse, cmdHelp});
   });
   Step([this] { InitListColumns(); });
   Step([this] { fgTree->setUpdatesEnabled(true); });
