@@ -1,0 +1,120 @@
+// The tree view: nodes by key under sorted parents, tags and text colours,
+// NodeClick from the technician only, and nodes read by a screen reader.
+#include "platform/controls/tree_view.h"
+
+#include "platform/controls/ole_color.h"
+#include "platform/error.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using controls::TreeView;
+
+// A job tree: the root, two sorted branches, devices and a group.
+void Fill(TreeView& tree) {
+  tree.Add("", "kRoot", "North Wing");
+  tree.setSorted("kRoot", true);
+  tree.Add("kRoot", "kVAVs", "All VAV Boxes");
+  tree.Add("kRoot", "kOther", "Other Equipment");
+  tree.Add("kRoot", "kGP_Lobby", "Lobby");
+  tree.setSorted("kVAVs", true);
+  tree.Add("kVAVs", "kDV_2", "vav-2");
+  tree.Add("kVAVs", "kDV_1", "VAV-1");
+  tree.Add("kVAVs", "kDV_3", "VAV-3");
+  tree.setTag("kDV_1", "VON17");
+  tree.Add("kGP_Lobby", "kDG_1", "VAV-1");
+  for (const char* key : {"kRoot", "kVAVs", "kGP_Lobby"}) tree.EnsureVisible(tree.Child(key));
+}
+
+TEST(TreeView, NodesByKeyUnderParentsThatSortTheirChildren) {
+  TreeView tree;
+  Fill(tree);
+  EXPECT_EQ(tree.Count(), 8);
+  EXPECT_EQ(tree.Keys(), QStringList({"kRoot", "kVAVs", "kDV_1", "kDV_2", "kDV_3", "kGP_Lobby", "kDG_1", "kOther"}));
+  EXPECT_EQ(tree.Child("kVAVs"), "kDV_1");  // letter case aside: VAV-1, vav-2, VAV-3
+  EXPECT_EQ(tree.Parent("kDG_1"), "kGP_Lobby");
+  EXPECT_EQ(tree.Parent("kRoot"), "");
+  EXPECT_EQ(tree.Child("kOther"), "");
+  EXPECT_EQ(tree.Text("kDV_2"), "vav-2");
+  EXPECT_EQ(tree.Tag("kDV_1"), "VON17");
+  EXPECT_EQ(tree.Tag("kDV_2"), "");
+
+  // A key already there, or a parent that is not, raises; the tree is unchanged.
+  try {
+    tree.Add("kVAVs", "kDV_1", "again");
+    ADD_FAILURE();
+  } catch (const platform::Error& e) {
+    EXPECT_EQ(e.number(), platform::err::KeyAlreadyInCollection);
+  }
+  EXPECT_EQ(tree.Text("kDV_1"), "VAV-1");
+  try {
+    tree.Add("kGP_None", "kDG_9", "VAV-9");
+    ADD_FAILURE();
+  } catch (const platform::Error& e) {
+    EXPECT_EQ(e.number(), platform::err::SubscriptOutOfRange);
+  }
+  EXPECT_FALSE(tree.Exists("kDG_9"));
+
+  // Removing a node takes its children; its keys can be used again.
+  tree.Remove("kGP_Lobby");
+  EXPECT_FALSE(tree.Exists("kDG_1"));
+  tree.Add("kRoot", "kGP_Lobby", "Lobby");
+  EXPECT_EQ(tree.Children("kGP_Lobby"), 0);
+  tree.Clear();
+  EXPECT_EQ(tree.Count(), 0);
+  EXPECT_EQ(tree.SelectedItem(), "");
+}
+
+TEST(TreeView, TextColoursAndExpansion) {
+  TreeView tree;
+  Fill(tree);
+  EXPECT_EQ(tree.ForeColor("kDV_3"), controls::color::WindowText);
+  tree.setForeColor("kDV_3", controls::color::GrayText);
+  EXPECT_EQ(tree.ForeColor("kDV_3"), controls::color::GrayText);
+  EXPECT_EQ(tree.findItems("VAV-3", Qt::MatchRecursive).first()->foreground(0).color(),
+            tree.palette().color(QPalette::Disabled, QPalette::Text));
+  EXPECT_TRUE(tree.Expanded("kVAVs"));
+  tree.setExpanded("kVAVs", false);
+  EXPECT_FALSE(tree.Expanded("kVAVs"));
+  tree.EnsureVisible("kDV_2");
+  EXPECT_TRUE(tree.Expanded("kVAVs"));
+}
+
+TEST(TreeView, NodeClickFollowsTheTechnicianNotTheCode) {
+  TreeView tree;
+  Fill(tree);
+  tree.show();
+  QStringList clicks;
+  auto sub = tree.NodeClick.subscribe([&](const QString& key) { clicks << key; });
+  tree.setSelectedItem("kRoot");
+  EXPECT_EQ(tree.SelectedItem(), "kRoot");
+  EXPECT_TRUE(clicks.isEmpty());
+
+  QTreeWidgetItem* box = tree.findItems("vav-2", Qt::MatchRecursive).first();
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(box).center());
+  EXPECT_EQ(clicks, QStringList({"kDV_2"}));
+  EXPECT_EQ(tree.SelectedItem(), "kDV_2");
+  // A click on the node already selected is a click too.
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(box).center());
+  tree.setFocus();
+  QTest::keyClick(&tree, Qt::Key_Down);
+  EXPECT_EQ(clicks, QStringList({"kDV_2", "kDV_2", "kDV_3"}));
+}
+
+TEST(TreeView, AScreenReaderReadsANodesText) {
+  TreeView tree;
+  Fill(tree);
+  tree.show();
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&tree);
+  ASSERT_NE(view, nullptr);
+  QStringList names;
+  for (int i = 0; i < view->childCount(); ++i) names << view->child(i)->text(QAccessible::Name);
+  for (const char* text : {"North Wing", "All VAV Boxes", "VAV-1", "vav-2", "Lobby", "Other Equipment"})
+    EXPECT_TRUE(names.contains(text)) << text << " in " << names.join(", ").toStdString();
+}
+
+}  // namespace

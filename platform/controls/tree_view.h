@@ -1,0 +1,72 @@
+#pragma once
+// The tree view: nodes addressed by a unique key, each with a text, a tag and
+// a text colour (a number in the designs' form, controls/ole_color.h), under
+// a parent node or at the top. A node whose children are sorted keeps them
+// in the order of their texts (letter case aside) as children come.
+//
+// NodeClick(key) follows a technician's click on a node and every move of the
+// selection by the keyboard; selecting a node from code raises nothing.
+// Listeners run inside Qt's event handling: subscribe through the window's
+// event boundary.
+//
+// Errors: a key already in the tree raises 457, a key (or parent key) that
+// is not in the tree raises 9.
+#include "platform/event.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+
+namespace controls {
+
+class TreeView : public QTreeWidget {
+  Q_OBJECT
+
+ public:
+  explicit TreeView(QWidget* parent = nullptr);
+
+  void Clear();
+  // Adds a node under parentKey ("" for the top).
+  void Add(const QString& parentKey, const QString& key, const QString& text);
+  // Removes the node with its children.
+  void Remove(const QString& key);
+  bool Exists(const QString& key) const { return nodes_.contains(key); }
+  long Count() const { return static_cast<long>(nodes_.size()); }
+  // Every key, parents before their children, in the order shown.
+  QStringList Keys() const;
+  QString Parent(const QString& key) const;  // "" at the top
+  QString Child(const QString& key) const;   // the first child's key, "" when none
+  long Children(const QString& key) const;
+
+  QString Text(const QString& key) const;
+  void setText(const QString& key, const QString& text);
+  QString Tag(const QString& key) const;
+  void setTag(const QString& key, const QString& tag);
+  long ForeColor(const QString& key) const;
+  void setForeColor(const QString& key, long oleColor);
+  bool Sorted(const QString& key) const;
+  void setSorted(const QString& key, bool sorted);
+  bool Expanded(const QString& key) const;
+  void setExpanded(const QString& key, bool expanded);
+
+  // The selected node's key ("" when none).
+  QString SelectedItem() const;
+  void setSelectedItem(const QString& key);
+  // Expands the node's parents and scrolls it into view.
+  void EnsureVisible(const QString& key);
+  void Refresh();
+
+  platform::Event<QString> NodeClick;  // key
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  class Node;
+  Node* node(const QString& key) const;  // raises 9 when there is none
+  void forget(QTreeWidgetItem* item);
+  QHash<QString, Node*> nodes_;
+};
+
+}  // namespace controls
