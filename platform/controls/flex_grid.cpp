@@ -42,7 +42,6 @@ class FlexGridHeader : public QHeaderView {
   void paintEvent(QPaintEvent*) override;
 
  private:
-
   FlexGrid* grid_;
   FlexGridModel* model_;
 };
@@ -87,7 +86,8 @@ std::vector<std::vector<FlexGridHeader::Span>> FlexGridHeader::spans() const {
       for (long below = r + 1; below < fixed; ++below) {
         Span* match = nullptr;
         for (Span& t : out[static_cast<std::size_t>(below)])
-          if (t.first == s.first && t.last == s.last && model_->cell(below, t.first).text == model_->cell(r, s.first).text)
+          if (t.first == s.first && t.last == s.last &&
+              model_->cell(below, t.first).text == model_->cell(r, s.first).text)
             match = &t;
         if (!match) break;
         match->covered = true;
@@ -111,7 +111,8 @@ void FlexGridHeader::paintEvent(QPaintEvent*) {
       initStyleOption(&opt);
       opt.rect = QRect(left, static_cast<int>(r) * h, right - left, static_cast<int>(s.rows) * h);
       opt.section = static_cast<int>(s.first);
-      opt.text = model_->cell(static_cast<long>(r), s.first).text;
+      opt.text = fontMetrics().elidedText(model_->cell(static_cast<long>(r), s.first).text, Qt::ElideRight,
+                                          opt.rect.width() - 2 * style()->pixelMetric(QStyle::PM_HeaderMargin));
       const Qt::Alignment align = model_->column(s.first).fixedAlignment;
       opt.textAlignment = align ? align : Qt::AlignCenter;
       opt.position = QStyleOptionHeader::Middle;
@@ -512,7 +513,7 @@ void FlexGrid::syncCurrent() {
   if (curCol_ >= model_->cols()) curCol_ = -1;
   if (curRow_ >= fixedRows_ && curCol_ >= fixedCols_) {
     const auto flags = selection_ == GridSelection::Cell ? QItemSelectionModel::ClearAndSelect
-                                                          : QItemSelectionModel::NoUpdate;
+                                                         : QItemSelectionModel::NoUpdate;
     selectionModel()->setCurrentIndex(modelIndex(curRow_, curCol_), flags);
   } else if (selectionModel()->currentIndex().isValid()) {
     selectionModel()->clearCurrentIndex();
@@ -563,7 +564,7 @@ QString FlexGrid::editorText(QWidget* editor) const {
 }
 
 QString FlexGrid::EditText() const {
-  if (editor_) return editorText(editor_);
+  if (isEditing()) return editorText(editor_);
   return tickValidating_ ? tickText_ : QString();
 }
 
@@ -581,7 +582,7 @@ void FlexGrid::editorOpened(QWidget* editor, const QModelIndex& index) {
 }
 
 bool FlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-  const bool opens = index.isValid() && !editor_ && (index.flags() & Qt::ItemIsEditable) &&
+  const bool opens = index.isValid() && !isEditing() && (index.flags() & Qt::ItemIsEditable) &&
                      (trigger == AllEditTriggers || (editTriggers() & trigger));
   if (opens) {
     bool cancel = false;
@@ -634,6 +635,23 @@ void FlexGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
   QTableView::closeEditor(editor, tabOut ? QAbstractItemDelegate::NoHint : hint);
   if (committed && valid) AfterEdit.raise(r, c);
   if (tabOut) focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+}
+
+void FlexGrid::dropEdit() {
+  if (editor_ && editor_->hasFocus()) setFocus(Qt::OtherFocusReason);
+  editor_ = nullptr;
+  editIndex_ = QPersistentModelIndex();
+  refused_ = committed_ = false;
+}
+
+void FlexGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+  if (isEditing() && editIndex_.row() >= start && editIndex_.row() <= end) dropEdit();
+  QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void FlexGrid::reset() {
+  if (editor_) dropEdit();
+  QTableView::reset();
 }
 
 bool FlexGrid::tickFromTechnician(const QModelIndex& index, bool ticked) {

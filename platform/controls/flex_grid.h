@@ -23,13 +23,16 @@
 // leaving the cell) ends the edit; Tab ends it and moves on to the next
 // control, as Tab does outside an edit: the arrows move between cells.
 // CellChanged(Row, Col) follows every change of a data cell's text, from code
-// or an edit; SelChange every change of the selection the technician makes.
+// or an edit (rows added or dropped raise none); SelChange every change of the
+// selection the technician makes. Dropping the row of an open editor (a new
+// layout from code) ends the edit without events, the focus kept in the grid.
 //
 // Listeners run inside Qt's event handling: subscribe through the window's
 // event boundary. Rows, columns and indexes out of range raise error 9.
 #include "platform/event.h"
 
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
 #include <QTableView>
 #include <memory>
@@ -133,7 +136,7 @@ class FlexGrid : public QTableView {
   // The text in the open editor ("" when none is open).
   QString EditText() const;
   void setEditText(const QString& text);
-  bool isEditing() const { return editor_ != nullptr; }
+  bool isEditing() const { return editor_ && editIndex_.isValid(); }
 
   // Selection of rows.
   GridSelection SelectBy() const { return selection_; }
@@ -151,6 +154,7 @@ class FlexGrid : public QTableView {
   platform::Event<> SelChange;
 
   using QTableView::edit;
+  void reset() override;
 
  protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -158,6 +162,7 @@ class FlexGrid : public QTableView {
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
  private:
   friend class FlexGridModel;
@@ -166,6 +171,7 @@ class FlexGrid : public QTableView {
   void editorOpened(QWidget* editor, const QModelIndex& index);
   long twipsToPixels(long twips) const;
   void syncCurrent();
+  void dropEdit();  // the editor's cell goes: the edit ends without events
   void checkRow(long row) const;
   void checkCol(long col) const;
   QModelIndex modelIndex(long row, long col) const;
@@ -181,7 +187,7 @@ class FlexGrid : public QTableView {
   long mergeCells_ = 0;
   bool editable_ = true;
   GridSelection selection_ = GridSelection::Cell;
-  QWidget* editor_ = nullptr;
+  QPointer<QWidget> editor_;  // gone with its rows when they are dropped
   QPersistentModelIndex editIndex_;
   bool validating_ = false;
   bool refused_ = false;

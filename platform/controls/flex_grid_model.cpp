@@ -18,7 +18,9 @@ int FlexGridModel::rowCount(const QModelIndex& parent) const {
   return static_cast<int>(std::max(0L, rows() - grid_->FixedRows()));
 }
 
-int FlexGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(cols()); }
+int FlexGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(cols());
+}
 
 bool FlexGridModel::readNumber(const QString& text, double& value) {
   static const QLocale kNumbers = [] {

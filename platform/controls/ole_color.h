@@ -11,7 +11,7 @@ class QPalette;
 namespace controls {
 
 namespace color {
-inline constexpr long Menu = 0x80000004;            // menu background
+inline constexpr long Menu = 0x80000004;  // menu background
 inline constexpr long WindowBackground = 0x80000005;
 inline constexpr long WindowText = 0x80000008;
 inline constexpr long ButtonFace = 0x8000000F;

@@ -20,12 +20,24 @@ namespace {
 using controls::FlexGrid;
 using Range = FlexGrid::CellRange;
 
-const QStringList kRow0 = {"No.",  "Location", "Type", "Size", "Size", "Size", "K-Factor", "Maximum Airflow",
-                           "Maximum Airflow", "Maximum Airflow", "Maximum Airflow", "Maximum Airflow",
-                           "Minimum Airflow", "Minimum Airflow", "Minimum Airflow", "Minimum Airflow"};
-const QStringList kRow1 = {"No.",      "Location", "Type",   "Length",     "Width",  "Area",
-                           "K-Factor", "Velocity", "DP",     "Design",     "Initial", "Calibrated",
-                           "DP",       "Design",   "Initial", "Calibrated"};
+const QStringList kRow0 = {"No.",
+                           "Location",
+                           "Type",
+                           "Size",
+                           "Size",
+                           "Size",
+                           "K-Factor",
+                           "Maximum Airflow",
+                           "Maximum Airflow",
+                           "Maximum Airflow",
+                           "Maximum Airflow",
+                           "Maximum Airflow",
+                           "Minimum Airflow",
+                           "Minimum Airflow",
+                           "Minimum Airflow",
+                           "Minimum Airflow"};
+const QStringList kRow1 = {"No.", "Location", "Type",    "Length",     "Width", "Area",   "K-Factor", "Velocity",
+                           "DP",  "Design",   "Initial", "Calibrated", "DP",    "Design", "Initial",  "Calibrated"};
 const QStringList kRow2 = {"No.", "Location", "Type", "in.", "in.", "Sq. Ft.", "K-Factor", "fpm",
                            "psi", "cfm",      "cfm",  "cfm", "psi", "cfm",     "cfm",      "cfm"};
 
@@ -129,8 +141,9 @@ TEST(FlexGrid, ColumnFormatsShowNumbersWhileTheCellKeepsItsRawText) {
     QString raw;
     QString shown;
   };
-  for (const Case& k : {Case{5, "0.785398", "0.79"}, Case{9, "21186", "21,186"}, Case{6, "2", "2.00"},
-                        Case{5, "abc", "abc"}, Case{5, "", ""}, Case{5, "1,5", "1,5"}, Case{1, "0.785398", "0.785398"}}) {
+  for (const Case& k :
+       {Case{5, "0.785398", "0.79"}, Case{9, "21186", "21,186"}, Case{6, "2", "2.00"}, Case{5, "abc", "abc"},
+        Case{5, "", ""}, Case{5, "1,5", "1,5"}, Case{1, "0.785398", "0.785398"}}) {
     grid.setTextMatrix(3, k.col, k.raw);
     EXPECT_EQ(grid.TextMatrix(3, k.col), k.raw);
     EXPECT_EQ(grid.DisplayText(3, k.col), k.shown) << k.raw.toStdString();
@@ -182,7 +195,8 @@ class GridEdit : public ::testing::Test {
       cancel = grid_->EditText() == refuse_;
     }));
     subs_.push_back(grid_->AfterEdit.subscribe([this](long r, long c) {
-      log_ << QStringLiteral("After %1,%2 \"%3\" %4").arg(r).arg(c).arg(grid_->TextMatrix(r, c)).arg(grid_->isEditing());
+      log_
+          << QStringLiteral("After %1,%2 \"%3\" %4").arg(r).arg(c).arg(grid_->TextMatrix(r, c)).arg(grid_->isEditing());
     }));
     subs_.push_back(grid_->CellChanged.subscribe(
         [this](long r, long c) { log_ << QStringLiteral("Changed %1,%2").arg(r).arg(c); }));
@@ -271,6 +285,26 @@ TEST_F(GridEdit, ARefusedEntryKeepsTheOldTextAndTheEditorOpen) {
   EXPECT_FALSE(grid_->isEditing());
   EXPECT_EQ(grid_->TextMatrix(3, 5), "0.5");
   EXPECT_EQ(Log(), QStringList({"Before 3,5", "Before 3,5"}));
+}
+
+TEST_F(GridEdit, ALayoutFromCodeEndsAnOpenEdit) {
+  grid_->setRow(4);
+  grid_->setCol(1);
+  Key(Qt::Key_F2);
+  Type("Hall");
+  ASSERT_TRUE(grid_->isEditing());
+  grid_->setRows(3);  // the row goes, and its editor with it
+  QApplication::processEvents();
+  EXPECT_FALSE(grid_->isEditing());
+  EXPECT_EQ(grid_->EditText(), "");
+  EXPECT_EQ(QApplication::focusWidget(), grid_);  // the focus stays in the grid
+  grid_->setRows(6);
+  grid_->setRow(4);
+  Key(Qt::Key_F2);  // the next edit opens as usual
+  Type("Hall");
+  Enter();
+  EXPECT_EQ(grid_->TextMatrix(4, 1), "Hall");
+  EXPECT_EQ(Log().last(), "After 4,1 \"Hall\" 0");
 }
 
 TEST_F(GridEdit, ComboAndMaskedCellsOfferTheirChoicesAndTakeTheirLength) {
