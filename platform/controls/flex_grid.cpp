@@ -294,6 +294,7 @@ void FlexGrid::RemoveItem(long row) {
     fixedRowsChanged();
   }
   if (row < fixedRows_) header_->viewport()->update();
+  if (curRow_ >= model_->rows()) curRow_ = -1;
 }
 
 // --- cells ---

@@ -99,8 +99,8 @@ class FlexGrid : public QTableView {
   // empty choice); "" a text editor.
   QString ColComboList(long col) const;
   void setColComboList(long col, const QString& list);
-  // Each character of the mask is a place for one character: "a" any
-  // printable one, so 32 "a" take at most 32 characters. "" no mask.
+  // Each character of the mask is the place of one character ("a": any),
+  // so a mask of 32 "a" takes at most 32 characters. "" no mask.
   QString ColEditMask(long col) const;
   void setColEditMask(long col, const QString& mask);
 

@@ -10,6 +10,7 @@
 #include <QAccessibleTableCellInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -75,6 +76,10 @@ TEST(FlexGrid, HeaderRowsStandAboveTheDataAndMergeWhereTheirTextsRepeat) {
     EXPECT_EQ(grid.TextMatrix(0, c), kRow0[c]) << c;
     EXPECT_EQ(grid.TextMatrix(2, c), kRow2[c]) << c;
   }
+  // The header shows one band per header row; without header rows it goes.
+  const int band = grid.verticalHeader()->defaultSectionSize();
+  EXPECT_EQ(grid.horizontalHeader()->sizeHint().height(), 3 * band);
+  EXPECT_FALSE(grid.horizontalHeader()->isHidden());
   // Row 0 merges along the row; columns 1, 2 and 6 down the three rows.
   EXPECT_EQ(grid.MergedRange(0, 4), (Range{0, 3, 0, 5}));
   EXPECT_EQ(grid.MergedRange(0, 9), (Range{0, 7, 0, 11}));
@@ -100,6 +105,11 @@ TEST(FlexGrid, HeaderRowsStandAboveTheDataAndMergeWhereTheirTextsRepeat) {
   EXPECT_EQ(grid.TextMatrix(1, 3), "Length");
   EXPECT_THROW(grid.TextMatrix(3, 0), platform::Error);
   EXPECT_THROW(grid.TextMatrix(0, 16), platform::Error);
+  FlexGrid plain;  // a list without headers
+  plain.setCols(2);
+  plain.AddItem("VAV-1\t01");
+  EXPECT_TRUE(plain.horizontalHeader()->isHidden());
+  EXPECT_EQ(plain.model()->rowCount(), 1);
 }
 
 TEST(FlexGrid, RowsAddedAndRemovedKeepTheirCellsAndColumnsKeepTheirSettings) {
