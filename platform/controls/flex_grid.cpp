@@ -717,6 +717,11 @@ void FlexGrid::setIsSelected(long row, bool selected) {
                                   QItemSelectionModel::Rows);
 }
 
+void FlexGrid::SelectAllRows() {
+  Quiet quiet(quiet_);
+  selectAll();
+}
+
 void FlexGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   QTableView::selectionChanged(selected, deselected);
   if (quiet_ == 0) SelChange.raise();

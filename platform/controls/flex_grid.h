@@ -146,6 +146,8 @@ class FlexGrid : public QTableView {
   long SelectedRow(long i) const;
   bool IsSelected(long row) const;
   void setIsSelected(long row, bool selected);
+  // Selects every data row (Ctrl+A is the technician's way, which raises SelChange).
+  void SelectAllRows();
 
   platform::Event<long, long, bool&> BeforeEdit;    // Row, Col, Cancel
   platform::Event<long, long, bool&> ValidateEdit;  // Row, Col, Cancel

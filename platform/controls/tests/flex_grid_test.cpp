@@ -435,8 +435,14 @@ TEST(FlexGrid, RowsSelectedByTheTechnicianAreCountedInRowOrder) {
   grid.RemoveItem(grid.SelectedRow(0));
   EXPECT_EQ(grid.SelectedRows(), 1);
   EXPECT_EQ(grid.TextMatrix(grid.SelectedRow(0), 0), "VAV-3");
-  grid.selectAll();
+  const int seen = changes;
+  grid.SelectAllRows();
   EXPECT_EQ(grid.SelectedRows(), 2);
+  EXPECT_EQ(changes, seen);
+  grid.setIsSelected(1, false);
+  QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);  // the technician's select-all is told
+  EXPECT_EQ(grid.SelectedRows(), 2);
+  EXPECT_GT(changes, seen);
 }
 
 }  // namespace
