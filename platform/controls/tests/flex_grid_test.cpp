@@ -10,6 +10,7 @@
 #include <QAccessibleTableCellInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -443,6 +444,52 @@ TEST(FlexGrid, RowsSelectedByTheTechnicianAreCountedInRowOrder) {
   QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);  // the technician's select-all is told
   EXPECT_EQ(grid.SelectedRows(), 2);
   EXPECT_GT(changes, seen);
+}
+
+// The air-balance grid of a series box with three outlets and the overrides
+// grid with its ticks, to look at: PALIX_SCREENSHOT_DIR names the folder.
+TEST(FlexGrid, Pictures) {
+  const QString dir = qEnvironmentVariable("PALIX_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "PALIX_SCREENSHOT_DIR not set";
+  QDir().mkpath(dir);
+  FlexGrid grid;
+  BuildAirBalanceGrid(grid);
+  const long widths[] = {600, 1695, 900, 600, 600, 600, 795, 795, 795, 795, 795, 795, 795, 795, 795, 795};
+  for (long c = 0; c < 16; ++c) grid.setColWidth(c, widths[c]);
+  grid.setRows(9);
+  grid.setTextMatrix(3, 1, "Primary");
+  grid.setTextMatrix(4, 1, "Sensor");
+  grid.setTextMatrix(8, 1, "Total");
+  for (long c = 2; c <= 6; ++c) grid.setCellBackColor(3, c, controls::color::GrayText);
+  for (long c = 2; c <= 15; ++c) grid.setCellBackColor(4, c, 0x80FF80);
+  for (long r = 5; r <= 7; ++r) {
+    grid.AddItem(QStringLiteral("%1\tOffice %2\tRound\t12\t\t0.785398\t\t\t\t1234.4\t1100").arg(r - 4).arg(r), r);
+    grid.RemoveItem(r + 1);
+  }
+  grid.setTextMatrix(8, 9, "3703.2");
+  grid.resize(1000, 260);
+  grid.show();
+  grid.setRow(5);
+  grid.setCol(3);
+  EXPECT_TRUE(grid.grab().save(dir + "/grid-air-balance.png"));
+
+  FlexGrid ticks;
+  ticks.setCols(6);
+  ticks.setRows(1);
+  ticks.setFixedRows(1);
+  const QStringList headers = {"", "", "Override Equipment", "Air Valve / Damper", "Water Valve", "Fan Control"};
+  const long tickWidths[] = {960, 330, 2235, 1455, 1455, 1455};
+  for (long c = 0; c < 6; ++c) {
+    ticks.setTextMatrix(0, c, headers[c]);
+    ticks.setColWidth(c, tickWidths[c]);
+  }
+  ticks.setColHidden(0, true);
+  ticks.setColDataType(1, controls::GridDataType::Boolean);
+  ticks.AddItem("01\tTrue\tVAV-1\tAuto\tAuto\tNA");
+  ticks.AddItem("02\tFalse\tVAV-2\tDrive to 50 %\tAuto\tNA");
+  ticks.resize(520, 110);
+  ticks.show();
+  EXPECT_TRUE(ticks.grab().save(dir + "/grid-overrides.png"));
 }
 
 }  // namespace

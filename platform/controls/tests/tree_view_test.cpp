@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -115,6 +116,23 @@ TEST(TreeView, AScreenReaderReadsANodesText) {
   for (int i = 0; i < view->childCount(); ++i) names << view->child(i)->text(QAccessible::Name);
   for (const char* text : {"North Wing", "All VAV Boxes", "VAV-1", "vav-2", "Lobby", "Other Equipment"})
     EXPECT_TRUE(names.contains(text)) << text << " in " << names.join(", ").toStdString();
+}
+
+// A job's tree with a device off the link, to look at: PALIX_SCREENSHOT_DIR
+// names the folder.
+TEST(TreeView, Pictures) {
+  const QString dir = qEnvironmentVariable("PALIX_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "PALIX_SCREENSHOT_DIR not set";
+  QDir().mkpath(dir);
+  TreeView tree;
+  Fill(tree);
+  tree.setForeColor("kDV_3", controls::color::GrayText);
+  tree.Add("kOther", "kDO_4", "Fan 4");
+  tree.EnsureVisible("kDO_4");
+  tree.setSelectedItem("kDV_1");
+  tree.resize(220, 220);
+  tree.show();
+  EXPECT_TRUE(tree.grab().save(dir + "/tree-devices.png"));
 }
 
 }  // namespace
