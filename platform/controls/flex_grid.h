@@ -21,7 +21,8 @@
 //                                  closed
 // Escape closes the editor without ValidateEdit or AfterEdit. Enter (or
 // leaving the cell) ends the edit; Tab ends it and moves on to the next
-// control, as Tab does outside an edit: the arrows move between cells.
+// control, as Tab does outside an edit: the arrows move between cells. The
+// Enter that ends an edit goes no further (no default button takes it).
 // CellChanged(Row, Col) follows every change of a data cell's text, from code
 // or an edit (rows added or dropped raise none); SelChange every change of the
 // selection the technician makes. Dropping the row of an open editor (a new

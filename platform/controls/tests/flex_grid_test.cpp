@@ -10,6 +10,8 @@
 #include <QAccessibleTableCellInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -316,6 +318,34 @@ TEST_F(GridEdit, ALayoutFromCodeEndsAnOpenEdit) {
   Enter();
   EXPECT_EQ(grid_->TextMatrix(4, 1), "Hall");
   EXPECT_EQ(Log().last(), "After 4,1 \"Hall\" 0");
+}
+
+TEST(FlexGrid, TheEnterThatEndsAnEditPressesNoDefaultButton) {
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* grid = new FlexGrid;
+  auto* ok = new QPushButton("OK");
+  layout->addWidget(grid);
+  layout->addWidget(ok);
+  ok->setDefault(true);
+  int pressed = 0;
+  QObject::connect(ok, &QPushButton::clicked, [&] { ++pressed; });
+  grid->setCols(2);
+  grid->AddItem("a\tb");
+  dialog.show();
+  dialog.activateWindow();
+  QApplication::setActiveWindow(&dialog);
+  grid->setFocus(Qt::OtherFocusReason);
+  grid->setRow(0);
+  grid->setCol(1);
+  QTest::keyClick(grid, Qt::Key_F2);
+  QTest::keyClicks(QApplication::focusWidget(), "c");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->TextMatrix(0, 1), "c");
+  EXPECT_EQ(pressed, 0);
+  QTest::keyClick(grid, Qt::Key_Return);  // outside an edit Enter is the dialog's
+  EXPECT_EQ(pressed, 1);
 }
 
 TEST_F(GridEdit, ComboAndMaskedCellsOfferTheirChoicesAndTakeTheirLength) {
