@@ -19,7 +19,9 @@
 //                                  leaves it)
 //   AfterEdit(Row, Col)            the cell holds the new text, the editor is
 //                                  closed
-// Escape closes the editor without ValidateEdit or AfterEdit. Enter (or
+// A tick box has no editor: ValidateEdit sees its new text ("True" or
+// "False") as EditText. Escape closes an editor without ValidateEdit or
+// AfterEdit. Enter (or
 // leaving the cell) ends the edit; Tab ends it and moves on to the next
 // control, as Tab does outside an edit: the arrows move between cells. The
 // Enter that ends an edit goes no further (no default button takes it).
@@ -29,7 +31,8 @@
 // layout from code) ends the edit without events, the focus kept in the grid.
 //
 // Listeners run inside Qt's event handling: subscribe through the window's
-// event boundary. Rows, columns and indexes out of range raise error 9.
+// event boundary. Rows, columns and indexes out of range raise error 9, a
+// negative count error 5.
 #include "platform/event.h"
 
 #include <QPersistentModelIndex>
