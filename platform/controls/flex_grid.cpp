@@ -299,16 +299,24 @@ void FlexGrid::RemoveItem(long row) {
 
 // --- cells ---
 
-QString FlexGrid::TextMatrix(long row, long col) const {
+GridCell& FlexGrid::cellAt(long row, long col) const {
   checkRow(row);
   checkCol(col);
-  return model_->cell(row, col).text;
+  return model_->cell(row, col);
 }
 
-void FlexGrid::setTextMatrix(long row, long col, const QString& text) {
-  checkRow(row);
+GridColumn& FlexGrid::columnAt(long col) const {
   checkCol(col);
-  GridCell& cell = model_->cell(row, col);
+  return model_->column(col);
+}
+
+// A column setting changed: the cells or the header rows show it.
+void FlexGrid::columnShown(bool header) { (header ? header_->viewport() : viewport())->update(); }
+
+QString FlexGrid::TextMatrix(long row, long col) const { return cellAt(row, col).text; }
+
+void FlexGrid::setTextMatrix(long row, long col, const QString& text) {
+  GridCell& cell = cellAt(row, col);
   if (cell.text == text) return;
   cell.text = text;
   model_->cellChanged(row, col, fixedRows_);
@@ -320,135 +328,86 @@ void FlexGrid::setTextMatrix(long row, long col, const QString& text) {
 }
 
 QString FlexGrid::DisplayText(long row, long col) const {
-  checkRow(row);
-  checkCol(col);
+  cellAt(row, col);
   return model_->displayText(row, col);
 }
 
 long FlexGrid::CellBackColor(long row, long col) const {
-  checkRow(row);
-  checkCol(col);
-  const long c = model_->cell(row, col).back;
+  const long c = cellAt(row, col).back;
   return c == kNoColor ? color::WindowBackground : c;
 }
 
 void FlexGrid::setCellBackColor(long row, long col, long oleColor) {
-  checkRow(row);
-  checkCol(col);
-  model_->cell(row, col).back = oleColor;
+  cellAt(row, col).back = oleColor;
   model_->cellChanged(row, col, fixedRows_);
 }
 
 long FlexGrid::CellForeColor(long row, long col) const {
-  checkRow(row);
-  checkCol(col);
-  const long c = model_->cell(row, col).fore;
+  const long c = cellAt(row, col).fore;
   return c == kNoColor ? color::WindowText : c;
 }
 
 void FlexGrid::setCellForeColor(long row, long col, long oleColor) {
-  checkRow(row);
-  checkCol(col);
-  model_->cell(row, col).fore = oleColor;
+  cellAt(row, col).fore = oleColor;
   model_->cellChanged(row, col, fixedRows_);
 }
 
 // --- columns ---
 
-QString FlexGrid::ColFormat(long col) const {
-  checkCol(col);
-  return model_->column(col).format;
-}
+QString FlexGrid::ColFormat(long col) const { return columnAt(col).format; }
+bool FlexGrid::ColHidden(long col) const { return columnAt(col).hidden; }
+Qt::Alignment FlexGrid::ColAlignment(long col) const { return columnAt(col).alignment; }
+Qt::Alignment FlexGrid::FixedAlignment(long col) const { return columnAt(col).fixedAlignment; }
+GridDataType FlexGrid::ColDataType(long col) const { return columnAt(col).type; }
+QString FlexGrid::ColComboList(long col) const { return columnAt(col).comboList; }
+QString FlexGrid::ColEditMask(long col) const { return columnAt(col).editMask; }
+bool FlexGrid::MergeCol(long col) const { return columnAt(col).merge; }
 
 void FlexGrid::setColFormat(long col, const QString& format) {
-  checkCol(col);
-  model_->column(col).format = format;
-  viewport()->update();
-}
-
-bool FlexGrid::ColHidden(long col) const {
-  checkCol(col);
-  return model_->column(col).hidden;
+  columnAt(col).format = format;
+  columnShown(false);
 }
 
 void FlexGrid::setColHidden(long col, bool hidden) {
-  checkCol(col);
-  model_->column(col).hidden = hidden;
+  columnAt(col).hidden = hidden;
   setColumnHidden(static_cast<int>(col), hidden);
-  header_->viewport()->update();
+  columnShown(true);
 }
 
 long FlexGrid::ColWidth(long col) const {
-  checkCol(col);
-  const long twips = model_->column(col).widthTwips;
+  const long twips = columnAt(col).widthTwips;
   if (twips >= 0) return twips;
   return static_cast<long>(std::lround(header_->sectionSize(static_cast<int>(col)) * 1440.0 / logicalDpiX()));
 }
 
 void FlexGrid::setColWidth(long col, long twips) {
-  checkCol(col);
-  model_->column(col).widthTwips = twips;
+  columnAt(col).widthTwips = twips;
   setColumnWidth(static_cast<int>(col), static_cast<int>(twipsToPixels(twips)));
 }
 
-Qt::Alignment FlexGrid::ColAlignment(long col) const {
-  checkCol(col);
-  return model_->column(col).alignment;
-}
-
 void FlexGrid::setColAlignment(long col, Qt::Alignment alignment) {
-  checkCol(col);
-  model_->column(col).alignment = alignment;
-  viewport()->update();
-}
-
-Qt::Alignment FlexGrid::FixedAlignment(long col) const {
-  checkCol(col);
-  return model_->column(col).fixedAlignment;
+  columnAt(col).alignment = alignment;
+  columnShown(false);
 }
 
 void FlexGrid::setFixedAlignment(long col, Qt::Alignment alignment) {
-  checkCol(col);
-  model_->column(col).fixedAlignment = alignment;
-  header_->viewport()->update();
-}
-
-GridDataType FlexGrid::ColDataType(long col) const {
-  checkCol(col);
-  return model_->column(col).type;
+  columnAt(col).fixedAlignment = alignment;
+  columnShown(true);
 }
 
 void FlexGrid::setColDataType(long col, GridDataType type) {
-  checkCol(col);
-  model_->column(col).type = type;
-  viewport()->update();
+  columnAt(col).type = type;
+  columnShown(false);
 }
 
-QString FlexGrid::ColComboList(long col) const {
-  checkCol(col);
-  return model_->column(col).comboList;
-}
-
-void FlexGrid::setColComboList(long col, const QString& list) {
-  checkCol(col);
-  model_->column(col).comboList = list;
-}
-
-QString FlexGrid::ColEditMask(long col) const {
-  checkCol(col);
-  return model_->column(col).editMask;
-}
-
-void FlexGrid::setColEditMask(long col, const QString& mask) {
-  checkCol(col);
-  model_->column(col).editMask = mask;
-}
+void FlexGrid::setColComboList(long col, const QString& list) { columnAt(col).comboList = list; }
+void FlexGrid::setColEditMask(long col, const QString& mask) { columnAt(col).editMask = mask; }
 
 // --- merging ---
 
 void FlexGrid::setMergeCells(long mode) {
   mergeCells_ = mode;
-  header_->viewport()->update();
+  columnShown(true);
 }
 
 bool FlexGrid::MergeRow(long row) const {
@@ -459,23 +418,16 @@ bool FlexGrid::MergeRow(long row) const {
 void FlexGrid::setMergeRow(long row, bool merge) {
   checkRow(row);
   model_->row(row).merge = merge;
-  header_->viewport()->update();
-}
-
-bool FlexGrid::MergeCol(long col) const {
-  checkCol(col);
-  return model_->column(col).merge;
+  columnShown(true);
 }
 
 void FlexGrid::setMergeCol(long col, bool merge) {
-  checkCol(col);
-  model_->column(col).merge = merge;
-  header_->viewport()->update();
+  columnAt(col).merge = merge;
+  columnShown(true);
 }
 
 FlexGrid::CellRange FlexGrid::MergedRange(long row, long col) const {
-  checkRow(row);
-  checkCol(col);
+  cellAt(row, col);
   if (row >= fixedRows_) return {row, col, row, col};
   const auto all = header_->spans();
   for (long top = row; top >= 0; --top) {

@@ -45,6 +45,8 @@ namespace controls {
 
 class FlexGridModel;
 class FlexGridHeader;
+struct GridCell;
+struct GridColumn;
 
 // What a column holds: text, or a tick box whose text is "True" or "False".
 enum class GridDataType { Text = 0, Boolean = 11 };
@@ -180,6 +182,9 @@ class FlexGrid : public QTableView {
   void dropEdit();  // the editor's cell goes: the edit ends without events
   void checkRow(long row) const;
   void checkCol(long col) const;
+  GridCell& cellAt(long row, long col) const;  // raise 9 out of range
+  GridColumn& columnAt(long col) const;
+  void columnShown(bool header);
   QModelIndex modelIndex(long row, long col) const;
   long gridRow(const QModelIndex& index) const { return index.row() + fixedRows_; }
   void applyColumns();  // widths and hidden states after a reset
