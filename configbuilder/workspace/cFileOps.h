@@ -60,6 +60,7 @@ class cFileOps {
   };
 
   bool RemoveFile(const QString& path, bool bInFolder);
+  void DeleteFolderLink(const QString& link);
   bool AcquireFile(const QString& path, int title);
   bool AcquireCurrentFolder(int title);
   bool AcquireFolder(const QString& path, int title);
