@@ -40,7 +40,8 @@ bool IsLink(const QString& path) {
 }
 
 bool SameEntry(const QString& a, const QString& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {};
+  struct stat sb {};
   return StatOf(a, sa) && StatOf(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

@@ -57,7 +57,8 @@ QString ReadOthersText(const QString& path) {
   errno = 0;
   if (!file.open(QIODevice::ReadOnly)) {
     const int error = errno;
-    platform::Raise(error == EACCES || error == EPERM ? platform::err::PermissionDenied : platform::err::PathFileAccess);
+    platform::Raise(error == EACCES || error == EPERM ? platform::err::PermissionDenied
+                                                      : platform::err::PathFileAccess);
   }
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) platform::Raise(platform::err::PathFileAccess);
@@ -265,16 +266,17 @@ QString WithDefault(const QString& mimeAppsText) {
 
 void Write(const QString& sAppPath) {
   const QString exec = ExecCommand(sAppPath);
-  if (!DataHome().isEmpty()) SaveText(PackageFilePath(),
-           QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                          "  <mime-type type=\"%1\">\n"
-                          "    <comment>Palix Configuration File</comment>\n"
-                          "    <glob pattern=\"*.pcf\" weight=\"%2\"/>\n"
-                          "  </mime-type>\n"
-                          "</mime-info>\n")
-               .arg(QLatin1String(MimeType))
-               .arg(GlobWeight()));
+  if (!DataHome().isEmpty())
+    SaveText(PackageFilePath(),
+             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                            "  <mime-type type=\"%1\">\n"
+                            "    <comment>Palix Configuration File</comment>\n"
+                            "    <glob pattern=\"*.pcf\" weight=\"%2\"/>\n"
+                            "  </mime-type>\n"
+                            "</mime-info>\n")
+                 .arg(QLatin1String(MimeType))
+                 .arg(GlobWeight()));
   // A program path that cannot stand in an Exec line registers no command.
   if (!exec.isEmpty() && !DataHome().isEmpty())
     SaveText(DesktopFilePath(), QStringLiteral("[Desktop Entry]\n"

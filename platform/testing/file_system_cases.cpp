@@ -15,8 +15,8 @@ namespace platform::testing {
 namespace {
 
 // The capabilities that pass over permission bits.
-constexpr unsigned long long kOverrides =
-    (1ULL << CAP_DAC_OVERRIDE) | (1ULL << CAP_DAC_READ_SEARCH) | (1ULL << CAP_FOWNER);
+constexpr unsigned long long kOverrides = (1ULL << CAP_DAC_OVERRIDE) | (1ULL << CAP_DAC_READ_SEARCH) |
+                                          (1ULL << CAP_FOWNER);
 
 bool GetCaps(__user_cap_data_struct (&data)[2]) {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -37,7 +37,9 @@ void SetEffective(__user_cap_data_struct (&data)[2], unsigned long long effectiv
   data[1].effective = static_cast<__u32>(effective >> 32);
 }
 
-QString ErrnoText(const char* what) { return QString::fromLatin1(what) + ": " + QString::fromLocal8Bit(std::strerror(errno)); }
+QString ErrnoText(const char* what) {
+  return QString::fromLatin1(what) + ": " + QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // The calling thread's own mount namespace, made once; empty when made.
 QString OwnNamespace() {
