@@ -340,7 +340,7 @@ void cfrmNewPCFDlg::cmdOK_Click() {
   }
 
   const QFileInfo existing(m_sFilename);
-  if (existing.isFile()) {
+  if (newpcf::NameInUse(m_sFilename)) {
     const bool readOnly = !(existing.permissions() & QFileDevice::WriteOwner);
     const QString text = modMain::ReplaceTextToken(modMain::LoadResText(readOnly ? 5212 : 5211), m_sFilename);
     const int answer = platform::MsgBox(text,
@@ -351,7 +351,6 @@ void cfrmNewPCFDlg::cmdOK_Click() {
       m_sFilename.clear();
       return;
     }
-    if (readOnly) QFile::setPermissions(m_sFilename, existing.permissions() | QFileDevice::WriteOwner);
   }
 
   if (CreateFromTemplate()) {
@@ -363,7 +362,7 @@ void cfrmNewPCFDlg::cmdOK_Click() {
 
 bool cfrmNewPCFDlg::CreateFromTemplate() {
   const QString sProgID = SelectedProgramID().remove('-');
-  if (m_sFilename.isEmpty() || sProgID.size() != 16) return false;
+  if (m_sFilename.isEmpty()) return false;
   const QString folder = modMain::GetSharedConfigsFolder();
   const std::optional<QString> sTemplate = folder.isEmpty() ? std::nullopt : newpcf::TemplateFile(folder, sProgID);
   if (!sTemplate) {

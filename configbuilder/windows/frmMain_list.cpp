@@ -426,7 +426,7 @@ void frmMain::m_oFileOps_FileDeleted(const QString& sFilename) {
 
 void frmMain::m_oFileOps_FilePasted(const QString& sFilename) {
   LoadFileList();
-  SelectListRow(FindListRow(sFilename, Qt::CaseInsensitive));
+  SelectListRow(FindListRow(sFilename, Qt::CaseSensitive));
 }
 
 void frmMain::m_oMenu_UpdateFileDetails() {
@@ -455,10 +455,10 @@ void frmMain::m_oMenu_DoNewPCF() {
       Qt::DirectConnection);
   try {
     platform::ShowModal(dlg);
-    const QString name = dlg->Filename().toUpper();
+    const QString name = dlg->Filename();
     if (!name.isEmpty()) {
       LoadFileList();
-      SelectListRow(FindListRow(name, Qt::CaseInsensitive));
+      SelectListRow(FindListRow(name, Qt::CaseSensitive));
       platform::DoEvents();
       if (dlg->ShowConfig()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -475,7 +475,7 @@ void frmMain::m_oMenu_DoNewPCF() {
 
 void frmMain::OpenCommandLineFile() {
   if (!modMain::g_oCmdLine || !modMain::g_oCmdLine->IsValidPCF() || listModel_->rowCount() == 0) return;
-  const int row = FindListRow(modMain::g_oCmdLine->Filename(), Qt::CaseInsensitive);
+  const int row = FindListRow(modMain::g_oCmdLine->Filename(), Qt::CaseSensitive);
   if (row <= 0) return;
   setListCurrentRow(row);
   try {

@@ -141,12 +141,11 @@ bool cFileOps::RemoveFile(const QString& path, bool bInFolder) {
     if (answer == MessageBoxCB::ResultCancel) return false;
     if (answer != MessageBoxCB::ResultYes) return true;
   }
-  // Read-only or not: the write bit is lifted first (and put back when the
-  // file stays).
-  if (readOnly) SetOwnerWrite(path, true);
+  // Read-only or not, the entry goes (a link as a link); the file's own write
+  // bit plays no part in that here, so it is never touched, nor that of a
+  // file a link points to.
   if (::unlink(Native(path).constData()) != 0) {
     const int error = errno;
-    if (readOnly) SetOwnerWrite(path, false);
     ReportError(DeleteErrorTitle, FileDeleteFailed, name, fserror::FromErrno(error, true));
     return false;
   }
@@ -171,6 +170,9 @@ void cFileOps::DeleteFolder() {
     if (!AcquireCurrentFolder(DeleteErrorTitle)) return;
     const QString folder = *m_oFolder;
     const QString name = NameOf(folder);
+    // A folder that is a link is removed as the link; the folder it points
+    // to and its files stay as they are.
+    if (IsLink(folder)) return DeleteFolderLink(folder);
     const bool readOnly = IsReadOnly(folder);
     QString question;
     if (readOnly) question += modMain::ReplaceTextToken(modMain::LoadResText(ReadOnlyFolderPrefix), name);
@@ -204,6 +206,21 @@ void cFileOps::DeleteFolder() {
   } catch (...) {
     // Ends silently.
   }
+}
+
+void cFileOps::DeleteFolderLink(const QString& link) {
+  const QString name = NameOf(link);
+  const QString question = modMain::ReplaceTextToken(modMain::LoadResText(DeleteFolderQuestion), name) +
+                           modMain::LoadResText(DeleteFolderEnd);
+  if (Ask(DeleteFolderTitle, question, MessageBoxCB::IconDelete, MessageBoxCB::YesNo + MessageBoxCB::DefaultButton2) !=
+      MessageBoxCB::ResultYes)
+    return;
+  if (::unlink(Native(link).constData()) != 0) {
+    ReportError(DeleteErrorTitle, FolderDeleteFailed, name, fserror::FromErrno(errno, false));
+    return;
+  }
+  m_oFolder.reset();
+  FolderDeleted.raise(link);
 }
 
 bool cFileOps::RenameFile(const QString& sOldName, const QString& sNewName, QString& sNewNamePath) {

@@ -30,7 +30,8 @@ class cFileOps {
   void CreateFolder();
   // Deletes the owner's selected file after confirmation.
   void DeleteFile();
-  // Deletes the current folder and its files after confirmation.
+  // Deletes the current folder and its files after confirmation; a folder
+  // that is a link goes as the link, and what it points to stays.
   void DeleteFolder();
   // Renames sOldName (a full path) to the name sNewName in the same folder;
   // True with sNewNamePath set to the new full path.
@@ -39,7 +40,9 @@ class cFileOps {
   // Pastes sFilename into the current folder (moving it when bCutMode);
   // FilePasted names the file pasted. The numbered form makes numbered
   // copies through the Paste Special window (paste_window.h) and names the
-  // last copy made.
+  // last copy made. A file replaced stays whole until its new copy is; the
+  // source itself, however its folder is reached (a link, a second mount),
+  // is never a target.
   void PasteFile(const QString& sFilename, bool bCutMode);
   void PasteFileN(const QString& sFilename, bool bCutMode);
 
@@ -60,6 +63,7 @@ class cFileOps {
   };
 
   bool RemoveFile(const QString& path, bool bInFolder);
+  void DeleteFolderLink(const QString& link);
   bool AcquireFile(const QString& path, int title);
   bool AcquireCurrentFolder(int title);
   bool AcquireFolder(const QString& path, int title);

@@ -27,6 +27,7 @@ constexpr int PasteFailed = 5033;
 constexpr int SubFolderClashMulti = 5034;
 constexpr int PasteOntoSource = 5035;
 constexpr int PasteOutOfFolder = 5036;
+constexpr int SourceDeleteFailed = 5003;
 constexpr int ConfirmReplaceTitle = 5330;
 constexpr int ReplaceReadOnlyFile = 5331;
 constexpr int ReplaceFile = 5332;
@@ -50,19 +51,16 @@ QString SizeAndDate(int textId, const QString& path) {
   return modMain::FormatMsg(textId, static_cast<double>(info.size()) / 1024.0, when);
 }
 
-// True when both paths name one file (the paths normalised, links followed).
-bool SameFile(const QString& a, const QString& b) {
-  const QString ca = QFileInfo(a).canonicalFilePath();
-  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
 [[noreturn]] void RaiseErrno(int error) {
   const platform::Error e = fserror::FromErrno(error, true);
   platform::Raise(e.number(), e.description());
 }
 
 // Copies the contents, the permission bits and the modification time of
-// from to to, replacing a file of that name; a partial copy is removed.
+// from to to. The copy is written under a temporary name in to's folder and
+// then takes to's place in one step: a file (or link) of that name stays
+// whole until the copy is complete, a link is replaced, never written
+// through, and a copy that fails leaves nothing behind.
 void CopyOver(const QString& from, const QString& to) {
   const int in = ::open(Native(from).constData(), O_RDONLY | O_CLOEXEC);
   if (in < 0) RaiseErrno(errno);
@@ -72,13 +70,8 @@ void CopyOver(const QString& from, const QString& to) {
     ::close(in);
     RaiseErrno(error);
   }
-  // A read-only file of that name is replaced as well.
-  if (IsFile(to) && ::unlink(Native(to).constData()) != 0 && errno != ENOENT) {
-    const int error = errno;
-    ::close(in);
-    RaiseErrno(error);
-  }
-  const int out = ::open(Native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  QByteArray temporary = Native(WithSeparator(ParentOf(to)) + QStringLiteral(".palix-paste-XXXXXX"));
+  const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (out < 0) {
     const int error = errno;
     ::close(in);
@@ -106,10 +99,15 @@ void CopyOver(const QString& from, const QString& to) {
     ::futimens(out, times);
     ::fchmod(out, st.st_mode & 07777);
   }
+  // The file replaced is only given up for a copy that reached the disk.
+  struct stat existing {};
+  const bool replacing = ::lstat(Native(to).constData(), &existing) == 0;
+  if (error == 0 && replacing && ::fsync(out) != 0) error = errno;
   if (::close(out) != 0 && error == 0) error = errno;
   ::close(in);
+  if (error == 0 && ::rename(temporary.constData(), Native(to).constData()) != 0) error = errno;
   if (error != 0) {
-    ::unlink(Native(to).constData());
+    ::unlink(temporary.constData());
     RaiseErrno(error);
   }
 }
@@ -120,18 +118,12 @@ void MoveOver(const QString& from, const QString& to) {
   if (::rename(Native(from).constData(), Native(to).constData()) == 0) return;
   if (errno != EXDEV) RaiseErrno(errno);
   CopyOver(from, to);
-  const bool readOnly = IsReadOnly(from);
-  if (readOnly) SetOwnerWrite(from, true);
-  if (::unlink(Native(from).constData()) != 0) {
-    const int error = errno;
-    if (readOnly) SetOwnerWrite(from, false);
-    RaiseErrno(error);
-  }
+  if (::unlink(Native(from).constData()) != 0) RaiseErrno(errno);
 }
 
-// Deletes a file, read-only or not.
-void RemoveAnyway(const QString& path) {
-  if (IsReadOnly(path)) SetOwnerWrite(path, true);
+// Removes a directory entry, read-only or not (a link goes, never what it
+// points to; a file's own write bit plays no part in its removal).
+void RemoveEntry(const QString& path) {
   if (::unlink(Native(path).constData()) != 0 && errno != ENOENT) RaiseErrno(errno);
 }
 
@@ -180,10 +172,10 @@ bool cFileOps::CheckPasteTarget(QString& sTarget, bool bCutMode, int title, bool
           modMain::ReplaceTextToken(modMain::LoadResText(IsReadOnly(sTarget) ? ReplaceReadOnlyFile : ReplaceFile),
                                     name) +
           SizeAndDate(ReplaceExisting, sTarget) + SizeAndDate(ReplaceWithSource, *m_oFile);
+      // Yes keeps the existing file until the paste puts the new one in its place.
       if (Ask(ConfirmReplaceTitle, text, bCutMode ? MessageBoxCB::IconMove : MessageBoxCB::IconReplace,
-              MessageBoxCB::YesNo + MessageBoxCB::DefaultButton2) == MessageBoxCB::ResultYes)
-        RemoveAnyway(sTarget);
-      else sTarget.clear();
+              MessageBoxCB::YesNo + MessageBoxCB::DefaultButton2) != MessageBoxCB::ResultYes)
+        sTarget.clear();
     }
   } catch (...) {
     // The paste goes on with what was decided.
@@ -209,7 +201,7 @@ void cFileOps::PasteFile(const QString& sFilename, bool bCutMode) {
   }
   try {
     // The source itself (reached through another path) is never replaced.
-    if (SameFile(target, sFilename)) {
+    if (SameEntry(target, sFilename)) {
       Report(title, modMain::ReplaceTextToken(modMain::LoadResText(PasteOntoSource), NameOf(target)));
       return;
     }
@@ -268,7 +260,7 @@ void cFileOps::PasteFileN(const QString& sFilename, bool bCutMode) {
     try {
       QString line = target;
       dlg->Status(line, false, false);
-      if (SameFile(target, sFilename)) {
+      if (SameEntry(target, sFilename)) {
         const QString text = modMain::ReplaceTextToken(modMain::LoadResText(PasteOntoSource), NameOf(target));
         if (Ask(title, text, MessageBoxCB::IconCritical, ContinueOrAbort, ContinueCaption, AbortCaption) ==
             MessageBoxCB::ResultNo)
@@ -314,7 +306,13 @@ void cFileOps::PasteFileN(const QString& sFilename, bool bCutMode) {
   }
   try {
     if (made > 0) {
-      if (bCutMode && !waitForClose) RemoveAnyway(sFilename);
+      if (bCutMode && !waitForClose) {
+        try {
+          RemoveEntry(sFilename);
+        } catch (...) {
+          ReportError(title, SourceDeleteFailed, NameOf(sFilename), platform::CurrentError());
+        }
+      }
       FilePasted.raise(lastPasted);
     }
     if (waitForClose) dlg->WaitForOkay();

@@ -72,7 +72,8 @@ void cPIManagerCB::m_oPIServer_WorkspaceAvailable(const QString& WorkspaceActive
 
 void cPIManagerCB::PCFSelectionChanged(const QString& sPCFFilename, PIWorkspaceWindow* frm) {
   try {
-    if (sPCFFilename.compare(m_oPCFInfo.PCFFilename(), Qt::CaseInsensitive) != 0) {
+    // Names are compared as the file system compares them: exactly.
+    if (sPCFFilename != m_oPCFInfo.PCFFilename()) {
       ClearWorkspace(frm);
       try {
         const QString progID = m_oPCFInfo.GetPCFProgID(sPCFFilename);

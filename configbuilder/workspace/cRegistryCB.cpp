@@ -1,5 +1,6 @@
 #include "configbuilder/workspace/cRegistryCB.h"
 
+#include "configbuilder/workspace/fs_util.h"
 #include "configbuilder/workspace/modMain.h"
 #include "configbuilder/workspace/pcf_desktop_association.h"
 #include "outside/helpers/registry_helper.h"
@@ -22,6 +23,10 @@ constexpr long Access = RegistryHelper::KEY_ALL;
 
 constexpr const char* ExplorerChoiceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.pcf";
 constexpr const char* PcfClass = "PalixConfigFile";
+
+// Texts of the string table.
+constexpr int AssociationErrorTitle = 5060;
+constexpr int MimeAppsUnreadable = 5061;
 
 // Where an install path is kept, tried in this order.
 constexpr const char* InstallKeys[] = {"SOFTWARE\\Holmak\\Palix", "SOFTWARE\\The Holmak Company\\Palix"};
@@ -281,7 +286,14 @@ void cRegistryCB::AssociatePCF(const QString& sAppPath) {
   try {
     pcfdesktop::Write(sAppPath);
   } catch (...) {
-    // As above.
+    // The user's list of default programs could not be read, and was left as
+    // it is: the technician is told.
+    try {
+      const platform::Error e = platform::CurrentError();
+      fsutil::Report(AssociationErrorTitle,
+                     modMain::LoadMsg(MimeAppsUnreadable, pcfdesktop::MimeAppsListPath(), e.number(), e.description()));
+    } catch (...) {
+    }
   }
   pcfdesktop::NotifyAssociationChanged();
 }
@@ -297,7 +309,7 @@ short cRegistryCB::VerifyPCFAssociation(const QString& sAppPath) {
       helper.CloseKey(error);
     }
     // The desktop's own record of a program the user chose counts the same.
-    if (pcfdesktop::OtherProgramChosen()) return -1;
+    if (pcfdesktop::AnotherProgramOwns()) return -1;
     if (!OpenKey(helper, HKCR, QStringLiteral(".pcf"))) return 0;
     QString className;
     if (!QueryText(helper, QString(), className)) return 0;

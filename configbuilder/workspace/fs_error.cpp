@@ -4,6 +4,10 @@
 
 namespace fserror {
 
+namespace {
+constexpr long DiskFull = 61;
+}  // namespace
+
 platform::Error FromErrno(int errnoValue, bool forFile) {
   namespace err = platform::err;
   long number = err::PathFileAccess;
@@ -14,6 +18,8 @@ platform::Error FromErrno(int errnoValue, bool forFile) {
     case EPERM:
     case EROFS: number = err::PermissionDenied; break;
     case EEXIST: number = err::FileAlreadyExists; break;
+    case ENOSPC:
+    case EDQUOT: return platform::Error(DiskFull, QStringLiteral("Disk full"));
     case ENAMETOOLONG:
     case EINVAL: number = err::BadFileName; break;
     default: break;

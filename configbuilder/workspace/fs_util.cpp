@@ -34,6 +34,17 @@ bool IsReadOnly(const QString& path) {
   return StatOf(path, st) && (st.st_mode & S_IWUSR) == 0;
 }
 
+bool IsLink(const QString& path) {
+  struct stat st {};
+  return ::lstat(Native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool SameEntry(const QString& a, const QString& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return StatOf(a, sa) && StatOf(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 // Sets or lifts the owner's write bit; False when the mode cannot be changed.
 bool SetOwnerWrite(const QString& path, bool writable) {
   struct stat st {};

@@ -14,6 +14,11 @@ bool IsFolder(const QString& path);
 // A directory entry that is not a folder (a dangling link counts as a file).
 bool IsFile(const QString& path);
 bool IsReadOnly(const QString& path);
+// A symbolic link (dangling or not).
+bool IsLink(const QString& path);
+// True when both paths reach one file or folder (the same device and inode,
+// links followed), however each path spells it.
+bool SameEntry(const QString& a, const QString& b);
 // Sets or lifts the owner's write bit; False when the mode cannot be changed.
 bool SetOwnerWrite(const QString& path, bool writable);
 QString NameOf(const QString& path);

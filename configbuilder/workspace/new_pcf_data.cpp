@@ -9,8 +9,12 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 #include <limits>
 
@@ -182,13 +186,36 @@ QString WithPCFExtension(const QString& sPath) {
   return extension.toUpper() == QLatin1String("PCF") ? sPath : sPath + QStringLiteral(".pcf");
 }
 
+bool IsProgramID(const QString& sProgID) {
+  if (sProgID.size() != 16) return false;
+  return std::all_of(sProgID.cbegin(), sProgID.cend(), [](QChar c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  });
+}
+
 std::optional<QString> TemplateFile(const QString& folder, const QString& sProgID) {
+  // Whatever the catalogue calls the program, only a template of the folder
+  // itself is taken: the ID is sixteen hexadecimal digits, and the file
+  // found (links followed) lies in the folder.
+  if (folder.isEmpty() || !IsProgramID(sProgID)) return std::nullopt;
   const QString name = sProgID + QStringLiteral(".pcft");
   const QDir dir(folder);
-  if (QFileInfo(dir.filePath(name)).isFile()) return dir.filePath(name);
+  const QString realFolder = QFileInfo(folder).canonicalFilePath();
+  const auto inFolder = [&](const QString& path) {
+    const QFileInfo file(path);
+    return file.isFile() && !realFolder.isEmpty() && QFileInfo(file.canonicalFilePath()).absolutePath() == realFolder;
+  };
+  if (inFolder(dir.filePath(name))) return dir.filePath(name);
   for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-    if (file.fileName().compare(name, Qt::CaseInsensitive) == 0) return file.absoluteFilePath();
+    if (file.fileName().compare(name, Qt::CaseInsensitive) == 0 && inFolder(file.absoluteFilePath()))
+      return file.absoluteFilePath();
   return std::nullopt;
+}
+
+bool NameInUse(const QString& sPath) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(sPath).constData(), &st) != 0) return false;
+  return !QFileInfo(sPath).isDir();
 }
 
 void CopyTemplate(const QString& sTemplate, const QString& sTarget) {
@@ -197,16 +224,33 @@ void CopyTemplate(const QString& sTemplate, const QString& sTarget) {
   if (!source.open(QIODevice::ReadOnly)) throw fserror::FromErrno(errno ? errno : EIO, true);
   const QByteArray content = source.readAll();
   if (source.error() != QFileDevice::NoError) throw fserror::FromErrno(EIO, true);
-  QSaveFile target(sTarget);
-  errno = 0;
-  if (!target.open(QIODevice::WriteOnly)) throw fserror::FromErrno(errno ? errno : EIO, true);
-  if (target.write(content) != content.size()) {
-    const int error = errno ? errno : EIO;
-    target.cancelWriting();
+
+  // The copy is written under a temporary name beside the target and then
+  // takes its place in one step: a file there stays whole until the copy is,
+  // and a link there is replaced, never written through.
+  const QString folder = QFileInfo(sTarget).absolutePath() + '/';
+  QByteArray temporary;
+  int out = -1;
+  for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
+    temporary = QFile::encodeName(folder + QStringLiteral(".palix-new-") +
+                                  QString::number(QRandomGenerator::global()->generate64(), 36));
+    out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0 && errno != EEXIST) break;
+  }
+  if (out < 0) throw fserror::FromErrno(errno, true);
+  int error = 0;
+  for (qsizetype done = 0; done < content.size() && error == 0;) {
+    const ssize_t w = ::write(out, content.constData() + done, static_cast<size_t>(content.size() - done));
+    if (w < 0 && errno != EINTR) error = errno;
+    if (w > 0) done += w;
+  }
+  if (error == 0 && ::fsync(out) != 0) error = errno;
+  if (::close(out) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.constData(), QFile::encodeName(sTarget).constData()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.constData());
     throw fserror::FromErrno(error, true);
   }
-  errno = 0;
-  if (!target.commit()) throw fserror::FromErrno(errno ? errno : EIO, true);
 }
 
 }  // namespace newpcf

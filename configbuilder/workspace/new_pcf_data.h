@@ -85,13 +85,22 @@ QString ProposedFilename(const QString& sCell);
 // "pcf" in any case.
 QString WithPCFExtension(const QString& sPath);
 
+// True for a program ID as a template's name holds it: sixteen hexadecimal digits.
+bool IsProgramID(const QString& sProgID);
+
 // The template file of a program ID in folder: <ID>.pcft, the extension in
-// any case; nothing when there is none.
+// any case; nothing when there is none, when sProgID is no program ID, or
+// when the file found (links followed) lies outside the folder.
 std::optional<QString> TemplateFile(const QString& folder, const QString& sProgID);
 
+// True when a directory entry other than a folder holds the name sPath: a
+// file, or a link, also one that leads nowhere.
+bool NameInUse(const QString& sPath);
+
 // Writes a copy of the template to sTarget in place of any file there; the
-// old file stays whole until the copy is complete. Raises the failure: 53
-// (no template), 75 (cannot be read or written), 70 (no permission).
+// old file stays whole until the copy is complete, and a link of that name
+// is replaced, never written through. Raises the failure: 53 (no template
+// or no folder), 75 (cannot be read or written), 70 (no permission), 61 (disk full).
 void CopyTemplate(const QString& sTemplate, const QString& sTarget);
 
 }  // namespace newpcf

@@ -1,15 +1,20 @@
 #include "configbuilder/workspace/pcf_desktop_association.h"
 
+#include "platform/error.h"
 #include "platform/process.h"
 #include "platform/process_state.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QStringDecoder>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace pcfdesktop {
 
@@ -23,18 +28,48 @@ const platform::state::Registration kNotifierState(
     "desktop association notifier", platform::state::Kind::Reset, [] { return static_cast<bool>(g_notifier); },
     [] { g_notifier = nullptr; });
 
+// The folder a variable names, else the fallback below the home folder;
+// empty when neither is known (HOME unset, empty, relative or the root).
 QString XdgFolder(const char* variable, const QString& fallback) {
   const QString value = qEnvironmentVariable(variable);
-  return !value.isEmpty() && QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QDir::homePath() + fallback;
+  if (!value.isEmpty() && QDir::isAbsolutePath(value)) return QDir::cleanPath(value);
+  const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+  if (home.isEmpty() || !QDir::isAbsolutePath(home) || home == QLatin1String("/")) return QString();
+  return home + fallback;
 }
 
+// A path below folder; empty when the folder is not known.
+QString Below(const QString& folder, const QString& rest) { return folder.isEmpty() ? QString() : folder + rest; }
+
 QString ReadText(const QString& path) {
+  if (path.isEmpty()) return QString();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QString();
   return QString::fromUtf8(file.readAll());
 }
 
+// The text of a file that others edit too: empty when there is none; raises
+// when one is there but cannot be read whole, as UTF-8 text.
+QString ReadOthersText(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT) return QString();
+  QFile file(path);
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    const int error = errno;
+    platform::Raise(error == EACCES || error == EPERM ? platform::err::PermissionDenied
+                                                      : platform::err::PathFileAccess);
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) platform::Raise(platform::err::PathFileAccess);
+  QStringDecoder decode(QStringDecoder::Utf8);
+  const QString text = decode(bytes);
+  if (decode.hasError()) platform::Raise(platform::err::BadFileFormat);
+  return text;
+}
+
 bool SaveText(const QString& path, const QString& text) {
+  if (path.isEmpty()) return false;
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -69,24 +104,67 @@ QString ChosenDefault() {
   return QString();
 }
 
-// The highest weight another type's "*.pcf" glob has in a globs2 file
-// ("weight:type:pattern" lines).
-int HighestOtherWeight(const QString& globs2Path) {
-  int highest = 0;
+// The other types whose "*.pcf" glob a globs2 file lists ("weight:type:pattern"
+// lines), each with its highest weight, added to types.
+void OtherTypes(const QString& globs2Path, QMap<QString, int>& types) {
   for (const QString& line : ReadText(globs2Path).split('\n')) {
     if (line.startsWith('#')) continue;
     const QStringList parts = line.split(':');
     if (parts.size() < 3 || IsOurType(parts[1])) continue;
     if (parts[2].compare(QLatin1String("*.pcf"), Qt::CaseInsensitive) != 0) continue;
-    highest = std::max(highest, parts[0].toInt());
+    int& weight = types[parts[1].trimmed().toLower()];
+    weight = std::max(weight, parts[0].toInt());
   }
-  return highest;
 }
 
-// Whether the package file declares the type with a "*.pcf" glob.
-bool PackageDeclaresType() {
+// The shared-mime-info data folders: the user's first, then the system's.
+QStringList DataFolders() {
+  QStringList folders;
+  if (!DataHome().isEmpty()) folders << DataHome();
+  QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+  if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
+  return folders + dirs.split(':', Qt::SkipEmptyParts);
+}
+
+QMap<QString, int> OtherTypes() {
+  QMap<QString, int> types;
+  for (const QString& folder : DataFolders()) OtherTypes(folder + "/mime/globs2", types);
+  return types;
+}
+
+// Whether a program is registered for type: a default or an added association
+// in a mimeapps.list or defaults.list, or a desktop file that declares it
+// (mimeinfo.cache), in the user's or the system's folders.
+bool ProgramRegisteredFor(const QString& type) {
+  QStringList lists;
+  if (!ConfigHome().isEmpty()) lists << ConfigHome() + "/mimeapps.list";
+  QString configDirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+  if (configDirs.isEmpty()) configDirs = QStringLiteral("/etc/xdg");
+  for (const QString& dir : configDirs.split(':', Qt::SkipEmptyParts)) lists << dir + "/mimeapps.list";
+  for (const QString& folder : DataFolders())
+    for (const char* name : {"mimeapps.list", "defaults.list", "mimeinfo.cache"})
+      lists << folder + "/applications/" + QLatin1String(name);
+  for (const QString& list : lists) {
+    bool counts = false;
+    for (const QString& raw : ReadText(list).split('\n')) {
+      const QString line = raw.trimmed();
+      if (IsSectionHeader(line)) {
+        counts = line == QLatin1String(DefaultSection) || line == QLatin1String("[Added Associations]") ||
+                 line == QLatin1String("[MIME Cache]");
+        continue;
+      }
+      if (!counts || KeyOf(line).compare(type, Qt::CaseInsensitive) != 0) continue;
+      if (!line.mid(line.indexOf('=') + 1).split(';', Qt::SkipEmptyParts).isEmpty()) return true;
+    }
+  }
+  return false;
+}
+
+// The weight of our "*.pcf" glob in the package file: 0 when the package does
+// not declare it, 50 (shared-mime-info's default) when it gives no weight.
+int OurWeight() {
   QFile file(PackageFilePath());
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  if (PackageFilePath().isEmpty() || !file.open(QIODevice::ReadOnly)) return 0;
   QXmlStreamReader xml(&file);
   bool inType = false;
   while (!xml.atEnd()) {
@@ -95,11 +173,16 @@ bool PackageDeclaresType() {
       inType = IsOurType(xml.attributes().value(QLatin1String("type")).toString());
     else if (xml.isEndElement() && xml.name() == QLatin1String("mime-type")) inType = false;
     else if (inType && xml.isStartElement() && xml.name() == QLatin1String("glob") &&
-             xml.attributes().value(QLatin1String("pattern")) == QLatin1String("*.pcf"))
-      return true;
+             xml.attributes().value(QLatin1String("pattern")) == QLatin1String("*.pcf")) {
+      const auto weight = xml.attributes().value(QLatin1String("weight"));
+      return weight.isEmpty() ? 50 : weight.toInt();
+    }
   }
-  return false;
+  return 0;
 }
+
+// Whether the package file declares the type with a "*.pcf" glob.
+bool PackageDeclaresType() { return OurWeight() > 0; }
 
 QString DesktopExecLine() {
   bool inEntry = false;
@@ -118,9 +201,13 @@ QString DesktopExecLine() {
 
 QString DataHome() { return XdgFolder("XDG_DATA_HOME", QStringLiteral("/.local/share")); }
 QString ConfigHome() { return XdgFolder("XDG_CONFIG_HOME", QStringLiteral("/.config")); }
-QString PackageFilePath() { return DataHome() + QStringLiteral("/mime/packages/") + PackageFileName; }
-QString DesktopFilePath() { return DataHome() + QStringLiteral("/applications/") + DesktopFileName; }
-QString MimeAppsListPath() { return ConfigHome() + QStringLiteral("/mimeapps.list"); }
+QString PackageFilePath() {
+  return Below(DataHome(), QStringLiteral("/mime/packages/") + QLatin1String(PackageFileName));
+}
+QString DesktopFilePath() {
+  return Below(DataHome(), QStringLiteral("/applications/") + QLatin1String(DesktopFileName));
+}
+QString MimeAppsListPath() { return Below(ConfigHome(), QStringLiteral("/mimeapps.list")); }
 
 QString ExecCommand(const QString& sAppPath) {
   if (sAppPath.isEmpty()) return QString();
@@ -138,12 +225,8 @@ QString ExecCommand(const QString& sAppPath) {
 }
 
 int GlobWeight() {
-  QStringList folders{DataHome()};
-  QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
-  if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
-  folders += dirs.split(':', Qt::SkipEmptyParts);
   int highest = 0;
-  for (const QString& folder : folders) highest = std::max(highest, HighestOtherWeight(folder + "/mime/globs2"));
+  for (const int weight : OtherTypes()) highest = std::max(highest, weight);
   return std::clamp(highest + 10, 60, 100);
 }
 
@@ -183,18 +266,19 @@ QString WithDefault(const QString& mimeAppsText) {
 
 void Write(const QString& sAppPath) {
   const QString exec = ExecCommand(sAppPath);
-  SaveText(PackageFilePath(),
-           QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                          "  <mime-type type=\"%1\">\n"
-                          "    <comment>Palix Configuration File</comment>\n"
-                          "    <glob pattern=\"*.pcf\" weight=\"%2\"/>\n"
-                          "  </mime-type>\n"
-                          "</mime-info>\n")
-               .arg(QLatin1String(MimeType))
-               .arg(GlobWeight()));
+  if (!DataHome().isEmpty())
+    SaveText(PackageFilePath(),
+             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                            "  <mime-type type=\"%1\">\n"
+                            "    <comment>Palix Configuration File</comment>\n"
+                            "    <glob pattern=\"*.pcf\" weight=\"%2\"/>\n"
+                            "  </mime-type>\n"
+                            "</mime-info>\n")
+                 .arg(QLatin1String(MimeType))
+                 .arg(GlobWeight()));
   // A program path that cannot stand in an Exec line registers no command.
-  if (!exec.isEmpty())
+  if (!exec.isEmpty() && !DataHome().isEmpty())
     SaveText(DesktopFilePath(), QStringLiteral("[Desktop Entry]\n"
                                                "Type=Application\n"
                                                "Name=Palix Configuration Builder\n"
@@ -203,7 +287,11 @@ void Write(const QString& sAppPath) {
                                                "NoDisplay=true\n"
                                                "Terminal=false\n")
                                     .arg(exec, QLatin1String(MimeType)));
-  SaveText(MimeAppsListPath(), WithDefault(ReadText(MimeAppsListPath())));
+  // The user's list is edited only when it could be read: one that cannot
+  // is left as it is, and the failure raised.
+  if (MimeAppsListPath().isEmpty()) return;
+  const QString mimeApps = ReadOthersText(MimeAppsListPath());
+  SaveText(MimeAppsListPath(), WithDefault(mimeApps));
 }
 
 bool OtherProgramChosen() {
@@ -211,8 +299,17 @@ bool OtherProgramChosen() {
   return !chosen.isEmpty() && chosen != QLatin1String(DesktopFileName);
 }
 
+bool AnotherProgramOwns() {
+  if (OtherProgramChosen()) return true;
+  const int ours = OurWeight();
+  const QMap<QString, int> others = OtherTypes();
+  for (auto it = others.cbegin(); it != others.cend(); ++it)
+    if (it.value() >= ours && ProgramRegisteredFor(it.key())) return true;
+  return false;
+}
+
 State Verify(const QString& sAppPath) {
-  if (OtherProgramChosen()) return State::Other;
+  if (AnotherProgramOwns()) return State::Other;
   if (!PackageDeclaresType() || ChosenDefault().isEmpty()) return State::Missing;
   const QString exec = DesktopExecLine();
   if (exec.isEmpty()) return State::Missing;
@@ -226,7 +323,7 @@ void NotifyAssociationChanged() {
     g_notifier();
     return;
   }
-  if (!QFileInfo(QString::fromLatin1(UpdateMimeDatabase)).isExecutable()) return;
+  if (DataHome().isEmpty() || !QFileInfo(QString::fromLatin1(UpdateMimeDatabase)).isExecutable()) return;
   try {
     platform::StartProgram(QString::fromLatin1(UpdateMimeDatabase), {DataHome() + QStringLiteral("/mime")});
   } catch (...) {

@@ -15,7 +15,10 @@ inline constexpr const char* DesktopFileName = "palix-cb.desktop";
 inline constexpr const char* PackageFileName = "palix-config.xml";
 
 // The user's data and configuration folders ($XDG_DATA_HOME, else
-// ~/.local/share; $XDG_CONFIG_HOME, else ~/.config).
+// ~/.local/share; $XDG_CONFIG_HOME, else ~/.config). Empty when the home
+// folder is not known (HOME unset, empty, relative or the root): then
+// nothing of the desktop association is read or written, and the paths
+// below are empty too.
 QString DataHome();
 QString ConfigHome();
 
@@ -33,6 +36,8 @@ QString ExecCommand(const QString& sAppPath);
 int GlobWeight();
 
 // Writes the three entries; a step that fails leaves the others as written.
+// A mimeapps.list that is there but cannot be read (or is no UTF-8 text) is
+// left as it is, and the failure raised after the other two were written.
 void Write(const QString& sAppPath);
 
 enum class State {
@@ -44,6 +49,13 @@ State Verify(const QString& sAppPath);
 
 // True when mimeapps.list names another program as the type's default.
 bool OtherProgramChosen();
+
+// True when another program owns "*.pcf" on the desktop: it is chosen for our
+// type, or another type claims the glob at least as heavily as our package
+// does (or ours is not declared) and a program is registered for that type
+// (mimeapps.list, defaults.list or mimeinfo.cache in the user's or the
+// system's folders).
+bool AnotherProgramOwns();
 
 // mimeapps.list's text with the type's default set to the desktop file; every
 // other line kept as it stands.

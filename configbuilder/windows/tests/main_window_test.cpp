@@ -657,3 +657,41 @@ TEST(MainWindowDemo, TheDemoSitesConfigurationFolderListsItsFilesButNotTheDamage
   EXPECT_TRUE(w.grab().save(platform::testing::MakeTempFolder("grab") + "/main_demo.png"));
   w.close();
 }
+
+namespace {
+
+// Names that differ only in letter case are two files: the list selects the
+// one named, whichever of the two it lists first.
+TEST_F(MainWindow, ASiblingWhoseNameDiffersOnlyInCaseIsNeverSelectedInItsPlace) {
+  const QString lower = WritePcf(root_ + "/Beta/Box.pcf", Header(kCooling) + "\nPalixVAV 1\n");
+  const QString upper = WritePcf(root_ + "/Beta/BOX.pcf", Header(kReheat) + "\nPalixVAV 1\n");
+  for (const QString& file : {lower, upper}) {
+    modMain::g_oCmdLine = std::make_shared<cCmdLine>();
+    modMain::g_oCmdLine->Parse(file);
+    EXPECT_EQ(Open().CurrentFilePath(), file);
+    w_->close();
+  }
+  // A pasted file, the sibling listed before or after it.
+  cfrmPasteN::InstallAsDefault();
+  WritePcf(root_ + "/Gamma/A.pcf", Header(kReheat) + "\n");
+  WritePcf(root_ + "/Alpha/Deep/Deeper/A.pcf", Header(kReheat) + "\n");
+  WritePcf(root_ + "/Alpha/Deep/a.pcf", Header(kCooling) + "\n");
+  frmMain& w = Open();
+  const struct {
+    QStringList from;
+    int row;
+    QStringList to;
+    QString pasted;
+  } pastes[] = {{{"Alpha"}, 0, {"Gamma"}, root_ + "/Gamma/a.pcf"},
+                {{"Alpha", "Deep", "Deeper"}, 0, {"Alpha", "Deep"}, root_ + "/Alpha/Deep/A.pcf"}};
+  for (const auto& p : pastes) {
+    Go(p.from);
+    ClickRow(p.row);
+    Act("mnuEdits", 1)->trigger();  // Copy
+    Go(p.to);
+    Act("mnuEdits", 2)->trigger();
+    EXPECT_EQ(w.CurrentFilePath(), p.pasted);
+  }
+}
+
+}  // namespace

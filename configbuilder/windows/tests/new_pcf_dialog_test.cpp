@@ -445,3 +445,63 @@ TEST_F(NewPCFDialog, TheDemoSitesTemplatesAreListed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever the catalogue calls a program, only a template inside the
+// templates folder is copied, every OK that creates nothing says so, and a
+// link in the new file's place is asked about and replaced, never written
+// through.
+TEST_F(NewPCFDialog, OnlyATemplateOfTheFolderIsCopiedAndNeverThroughALink) {
+  writeTemplates();
+  // The program-ID cells come from a catalogue item the catalogue fills.
+  WritePcf(configs_ + "/NewPCFData.xml", R"(<NewPCFData>
+  <DataItem PID="Yes" Alignment="L" Width="2000"><ColumnHeader>ID</ColumnHeader><ItemName>Code</ItemName></DataItem>
+</NewPCFData>)");
+  const QString own = platform::testing::MakeTempFolder("catalog");
+  WritePcf(own + "/catalog.json", R"({"format": 1, "plugIns": [{"id": "PalixVAV"}], "programs": [
+      {"programId": "99F3A75202030410", "plugIn": "PalixVAV", "items": {"Code": "99F3A75202030410"}},
+      {"programId": "99F3A75205030420", "plugIn": "PalixVAV", "items": {"Code": "../outside/x1234"}},
+      {"programId": "99F3A7520A030440", "plugIn": "PalixVAV", "items": {"Code": "short"}}]})");
+  plugins::UseCatalogFile(own + "/catalog.json");
+  QDir().mkpath(configs_ + "/../outside");
+  WritePcf(configs_ + "/../outside/x1234.pcft", "not one of the templates");
+  const auto select = [](cfrmNewPCFDlg& dlg, const QString& id) {
+    const QStringList cells = Column(dlg, 0);
+    for (int r = 0; r < cells.size(); ++r)
+      if (QString(cells[r]).remove('-') == id) return ClickRow(dlg, r), true;
+    ADD_FAILURE() << "no row " << id.toStdString() << " in " << cells.join(", ").toStdString();
+    return false;
+  };
+  for (const QString id : {"../outside/x1234", "short"}) {
+    auto dlg = open();
+    if (!select(*dlg, id)) continue;
+    dlg->txtFilename->setText("x");
+    ScriptedBoxes boxes;
+    const platform::Error e(platform::err::FileNotFound, platform::StandardText(platform::err::FileNotFound));
+    boxes.expect("New Palix Configuration File",
+                 modMain::LoadMsg(5002, configs_ + "/" + id + ".pcft", e.number(), e.description()));
+    dlg->cmdOK->click();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(QFile::exists(current_ + "/x.pcf"));
+    EXPECT_EQ(boxes.remaining(), 0);
+  }
+
+  // A link that leads nowhere holds the name: asked about, then replaced.
+  const QString elsewhere = platform::testing::MakeTempFolder("elsewhere");
+  ASSERT_TRUE(QFile::link(elsewhere + "/created.pcf", current_ + "/Linked.pcf"));
+  auto dlg = open();
+  ASSERT_TRUE(select(*dlg, kCooling));
+  dlg->txtFilename->setText("Linked");
+  ScriptedBoxes boxes;
+  // (A link that leads nowhere reads as a read-only file.)
+  boxes.expect("File Already Exists", modMain::ReplaceTextToken(modMain::LoadResText(5212), current_ + "/Linked.pcf"))
+      .answer(platform::mr::Yes);
+  dlg->cmdOK->click();
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_FALSE(QFileInfo(current_ + "/Linked.pcf").isSymLink());
+  EXPECT_EQ(ReadAll(current_ + "/Linked.pcf"), Template(kCooling));
+  EXPECT_FALSE(QFile::exists(elsewhere + "/created.pcf"));
+}
+
+}  // namespace

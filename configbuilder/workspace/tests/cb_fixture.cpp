@@ -59,4 +59,21 @@ void SetReadOnly(const QString& path, bool readOnly) {
   EXPECT_TRUE(QFile::setPermissions(path, p)) << path.toStdString();
 }
 
+ScopedEnv::ScopedEnv(const char* name, const QString& value, bool unset)
+    : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+  if (unset) qunsetenv(name);
+  else qputenv(name, value.toLocal8Bit());
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_) qputenv(name_, old_);
+  else qunsetenv(name_);
+}
+
+ScopedSystemDesktop::ScopedSystemDesktop()
+    : data_(platform::testing::MakeTempFolder("system-data")),
+      config_(platform::testing::MakeTempFolder("system-config")),
+      dataDirs_("XDG_DATA_DIRS", data_),
+      configDirs_("XDG_CONFIG_DIRS", config_) {}
+
 }  // namespace cbtest

@@ -55,4 +55,32 @@ QString WriteFile(const QString& path, const QByteArray& content = QByteArray("x
 // Makes a file or folder read-only (the owner's write bit) or writable.
 void SetReadOnly(const QString& path, bool readOnly);
 
+// Sets an environment variable (unsets it for a null value) while it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QString& value, bool unset = false);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
+
+// The system's desktop folders (XDG_DATA_DIRS, XDG_CONFIG_DIRS) as empty
+// temporary folders while it lives, so what the machine has installed plays
+// no part; data() and config() are the folders.
+class ScopedSystemDesktop {
+ public:
+  ScopedSystemDesktop();
+  QString data() const { return data_; }
+  QString config() const { return config_; }
+
+ private:
+  QString data_, config_;
+  ScopedEnv dataDirs_, configDirs_;
+};
+
 }  // namespace cbtest

@@ -3,6 +3,7 @@
 #include "platform/testing/test_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -258,6 +259,61 @@ TEST(FileOpsNames, PcfExtension) {
   EXPECT_EQ(cFileOps::AddPCFExtension("Box.PCF", true), "Box.PCF");
   EXPECT_EQ(cFileOps::AddPCFExtension("Box.pcfx", true), "Box.pcfx.pcf");
   EXPECT_EQ(cFileOps::AddPCFExtension("Box", false), "Box");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileOps, CancelOnAReadOnlyFileStopsTheWholeFolderDelete) {
+  const QString folder = Path("site");
+  current_ = folder;
+  for (const char* name : {"a.pcf", "b.pcf", "c.pcf"}) SetReadOnly(WriteFile(folder + "/" + name), true);
+  ScriptedMessageBox box;
+  box.expect("Delete Folder", "", Delete, YesNo, Yes);
+  box.expect("Delete File", "", Delete, YesNoCancel, Cancel);  // no further question follows
+  ops_.DeleteFolder();
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"a.pcf", "b.pcf", "c.pcf"}));
+  EXPECT_TRUE(events_.isEmpty());
+}
+
+TEST_F(FileOps, ALinkedFolderIsDeletedAsTheLink) {
+  const QString elsewhere = platform::testing::MakeTempFolder("elsewhere");
+  const QString kept = WriteFile(elsewhere + "/kept.pcf");
+  SetReadOnly(elsewhere, true);
+  ASSERT_TRUE(QFile::link(elsewhere, Path("linked")));
+  current_ = Path("linked");
+  ScriptedMessageBox box;
+  box.expect("Delete Folder", "Are you sure you want to delete the folder \"linked\"?", Delete, YesNo, Yes);
+  ops_.DeleteFolder();
+  EXPECT_FALSE(QFileInfo(Path("linked")).isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(kept));
+  EXPECT_FALSE(QFileInfo(elsewhere).permissions() & QFile::WriteOwner);
+  EXPECT_EQ(events_, QStringList{"folder deleted " + Path("linked")});
+  SetReadOnly(elsewhere, false);
+}
+
+TEST_F(FileOps, ALinkedFileIsDeletedAsTheLinkAndWhatItPointsToKeepsItsMode) {
+  const QString kept = WriteFile(platform::testing::MakeTempFolder("elsewhere") + "/kept.pcf", "kept");
+  SetReadOnly(kept, true);
+  ASSERT_TRUE(QFile::link(kept, Path("link.pcf")));
+  selected_ = Path("link.pcf");
+  ScriptedMessageBox box;
+  box.expect("Delete File", "", Delete, 4 + 256, Yes);
+  ops_.DeleteFile();
+  // In a folder delete too.
+  const QString folder = Path("site");
+  current_ = folder;
+  QDir(root_).mkdir("site");
+  ASSERT_TRUE(QFile::link(kept, folder + "/link.pcf"));
+  box.expect("Delete Folder", "", Delete, YesNo, Yes);
+  box.expect("Delete File", "", Delete, YesNoCancel, Yes);  // it reads as read-only
+  ops_.DeleteFolder();
+  EXPECT_FALSE(QFileInfo(Path("link.pcf")).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  EXPECT_TRUE(QFileInfo::exists(kept));
+  EXPECT_FALSE(QFileInfo(kept).permissions() & QFile::WriteOwner);
+  SetReadOnly(kept, false);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using newpcf::ColumnDef;
@@ -142,6 +143,55 @@ TEST_F(TemplateCopy, FindsTheTemplateInAnyCaseAndCopiesItOverTheTarget) {
   ASSERT_TRUE(QDir(folder).mkdir("a folder.pcf"));
   EXPECT_NE(copyError(folder + "/99F3A75202030410.PCFT", folder + "/a folder.pcf"), 0);
   EXPECT_FALSE(QFile::exists(folder + "/x.pcf"));
+}
+
+TEST_F(TemplateCopy, ANewFileIsNeverWrittenThroughALink) {
+  const QString folder = platform::testing::MakeTempFolder("tpl");
+  const QString tpl = cbtest::WriteFile(folder + "/99F3A75202030410.pcft", "template");
+  const QString elsewhere = platform::testing::MakeTempFolder("elsewhere");
+  const QString configs = platform::testing::MakeTempFolder("configs");
+
+  // A link that leads nowhere holds the name: the dialog asks, and the copy
+  // replaces the link, creating nothing where it pointed.
+  ASSERT_TRUE(QFile::link(elsewhere + "/created.pcf", configs + "/New.pcf"));
+  EXPECT_TRUE(newpcf::NameInUse(configs + "/New.pcf"));
+  newpcf::CopyTemplate(tpl, configs + "/New.pcf");
+  EXPECT_FALSE(QFileInfo(configs + "/New.pcf").isSymLink());
+  EXPECT_FALSE(QFile::exists(elsewhere + "/created.pcf"));
+
+  // A link to a file elsewhere: that file stays as it is.
+  const QString kept = cbtest::WriteFile(elsewhere + "/kept.pcf", "kept");
+  ASSERT_TRUE(QFile::link(kept, configs + "/Linked.pcf"));
+  newpcf::CopyTemplate(tpl, configs + "/Linked.pcf");
+  QFile copied(configs + "/Linked.pcf"), other(kept);
+  ASSERT_TRUE(copied.open(QIODevice::ReadOnly) && other.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copied.readAll(), "template");
+  EXPECT_EQ(other.readAll(), "kept");
+  EXPECT_FALSE(QFileInfo(configs + "/Linked.pcf").isSymLink());
+
+  EXPECT_FALSE(newpcf::NameInUse(configs + "/Free.pcf"));
+  EXPECT_FALSE(newpcf::NameInUse(folder));
+  // Nothing half-written is left beside the files.
+  EXPECT_EQ(QDir(configs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList{"Linked.pcf", "New.pcf"}));
+}
+
+TEST_F(TemplateCopy, OnlyATemplateInsideTheTemplatesFolderIsTaken) {
+  const QString root = platform::testing::MakeTempFolder("tpl");
+  const QString folder = root + "/templates";
+  cbtest::WriteFile(root + "/99F3A75202030410.pcft", "outside");
+  cbtest::WriteFile(root + "/secret/ABCDEF0123456789.pcft", "outside");
+  QDir().mkpath(folder);
+  // Whatever a catalogue calls the program, it cannot lead out of the folder.
+  for (const char* id : {"../99F3A75202030410", "..//99F3A752020304", "/tmp/x/0123456789", "99F3A7520203041G", ""})
+    EXPECT_EQ(newpcf::TemplateFile(folder, id), std::nullopt) << id;
+  // Nor can a link in the folder.
+  ASSERT_TRUE(QFile::link(root + "/secret/ABCDEF0123456789.pcft", folder + "/ABCDEF0123456789.pcft"));
+  EXPECT_EQ(newpcf::TemplateFile(folder, "ABCDEF0123456789"), std::nullopt);
+  // A link to a template of the folder itself is one.
+  cbtest::WriteFile(folder + "/real.pcft", "inside");
+  ASSERT_TRUE(QFile::link(folder + "/real.pcft", folder + "/99F3A75205030420.pcft"));
+  EXPECT_EQ(newpcf::TemplateFile(folder, "99F3A75205030420"), folder + "/99F3A75205030420.pcft");
 }
 
 }  // namespace

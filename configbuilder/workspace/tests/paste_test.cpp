@@ -5,8 +5,10 @@
 #include "configbuilder/workspace/cFileOps.h"
 #include "configbuilder/workspace/paste_window.h"
 #include "configbuilder/workspace/tests/cb_fixture.h"
+#include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -285,3 +287,137 @@ TEST_F(Paste, ABaseNameThatLeadsOutOfTheFolderIsRefused) {
 }
 
 }  // namespace
+
+// Links, second mounts and a full disk, made in the test.
+class PasteSafety : public Paste {
+ protected:
+  static qint64 Seconds(const QString& path) { return QFileInfo(path).lastModified().toSecsSinceEpoch(); }
+  QStringList All(const QString& folder) const {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  }
+};
+
+TEST_F(PasteSafety, ReplaceKeepsTheOldFileUntilTheCopyIsWhole) {
+  current_ = root_ + "/disk";
+  QDir().mkpath(current_);
+  auto disk = platform::testing::ScopedMount::Tmpfs(current_, 64 * 1024);
+  if (!disk.ok()) GTEST_SKIP() << disk.why().toStdString();
+  const QString old = WriteFile(current_ + "/big.pcf", "the old file");
+  const QString big = WriteFile(root_ + "/src/big.pcf", QByteArray(256 * 1024, 'b'));
+  ScriptedMessageBox box;
+  box.expect("Confirm Replace", "", Replace, YesNo2, Yes);
+  box.expect("Copy/Paste Error",
+             "An unexpected error has occurred while pasting the file \"big.pcf\".  Correct the problem and try "
+             "again.\nError: (61) Disk full.",
+             Critical, 0, OK);
+  ops_.PasteFile(big, false);
+  EXPECT_EQ(Read(old), "the old file");
+  EXPECT_EQ(All(current_), QStringList{"big.pcf"});  // nothing half-written left behind
+  EXPECT_TRUE(pasted_.isEmpty());
+
+  // A cut across file systems: the source stays as well.
+  box.expect("Confirm Replace", "", Move, YesNo2, Yes);
+  box.expect("Cut/Paste Error", "", Critical, 0, OK);
+  ops_.PasteFile(big, true);
+  EXPECT_EQ(Read(old), "the old file");
+  EXPECT_EQ(Read(big).size(), 256 * 1024);
+  EXPECT_EQ(All(current_), QStringList{"big.pcf"});
+
+  // A numbered copy over an existing one, the same.
+  script_.target = "big";
+  script_.copies = 1;
+  WriteFile(current_ + "/big (1).pcf", "old copy");
+  box.expect("Confirm Replace", "", Replace, YesNo2, Yes);
+  box.expect("Copy/Paste Error", "", Critical, 4, No);
+  ops_.PasteFileN(big, false);
+  EXPECT_EQ(Read(current_ + "/big (1).pcf"), "old copy");
+  EXPECT_EQ(All(current_), (QStringList{"big (1).pcf", "big.pcf"}));
+}
+
+TEST_F(PasteSafety, TheSourceReachedThroughASecondMountIsNeverDeleted) {
+  const QString second = root_ + "/second";
+  QDir().mkpath(second);
+  auto mount = platform::testing::ScopedMount::Bind(root_ + "/src", second);
+  if (!mount.ok()) GTEST_SKIP() << mount.why().toStdString();
+  current_ = second;
+  ScriptedMessageBox box;
+  const QString onItself =
+      "The file \"a.pcf\" is the file being pasted.  A file cannot replace itself, so this copy of the file will not "
+      "be created.";
+  box.expect("Copy/Paste Error", onItself, Critical, 0, OK);
+  ops_.PasteFile(source_, false);
+  box.expect("Cut/Paste Error", onItself, Critical, 0, OK);
+  ops_.PasteFile(source_, true);
+  // A numbered copy whose name is the source's own.
+  script_.target = "[#]";
+  script_.start = 0;
+  script_.copies = 1;
+  const QString zero = WriteFile(root_ + "/src/0.pcf", "zero");
+  box.expect("Cut/Paste Error", "", Critical, 4, Yes);
+  ops_.PasteFileN(zero, true);
+  EXPECT_EQ(Read(source_), "contents of a");
+  EXPECT_EQ(Read(zero), "zero");
+  EXPECT_EQ(Files(root_ + "/src"), (QStringList{"0.pcf", "a.pcf"}));
+  EXPECT_TRUE(pasted_.isEmpty());
+}
+
+TEST_F(PasteSafety, ReplacingALinkReplacesTheLinkAndNeverTouchesWhatItPointsTo) {
+  ScriptedMessageBox box;
+  const QString elsewhere = WriteFile(platform::testing::MakeTempFolder("elsewhere") + "/kept.pcf", "kept");
+  SetReadOnly(elsewhere, true);
+  ASSERT_TRUE(QFile::link(elsewhere, root_ + "/a.pcf"));
+  box.expect("Confirm Replace", "", Replace, YesNo2, Yes);
+  ops_.PasteFile(source_, false);
+  EXPECT_FALSE(QFileInfo(root_ + "/a.pcf").isSymLink());
+  EXPECT_EQ(Read(root_ + "/a.pcf"), "contents of a");
+  EXPECT_EQ(Read(elsewhere), "kept");
+  EXPECT_FALSE(QFileInfo(elsewhere).permissions() & QFile::WriteOwner);
+  SetReadOnly(elsewhere, false);
+
+  // A dangling link in the way is asked about and replaced, nothing written where it pointed.
+  const QString nowhere = root_ + "/nowhere/b.pcf";
+  ASSERT_TRUE(QFile::link(nowhere, root_ + "/b.pcf"));
+  const QString b = WriteFile(root_ + "/src/b.pcf", "b");
+  box.expect("Confirm Replace", "", Move, YesNo2, Yes);
+  ops_.PasteFile(b, true);
+  EXPECT_EQ(Read(root_ + "/b.pcf"), "b");
+  EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
+TEST_F(PasteSafety, APastedCopyKeepsItsSourcesModificationTime) {
+  ScriptedMessageBox box;
+  const QDateTime then = QDateTime::currentDateTime().addDays(-400);
+  {
+    QFile f(source_);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(then, QFileDevice::FileModificationTime));
+  }
+  ops_.PasteFile(source_, false);
+  script_.target = "N[#]";
+  script_.copies = 2;
+  ops_.PasteFileN(source_, false);
+  for (const char* name : {"a.pcf", "N1.pcf", "N2.pcf"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Seconds(root_ + "/" + QLatin1String(name)), then.toSecsSinceEpoch());
+  }
+}
+
+TEST_F(PasteSafety, ANumberedCutThatCannotRemoveItsSourceSaysSo) {
+  const QString folder = root_ + "/src";
+  script_.target = "R[#]";
+  script_.copies = 2;
+  SetReadOnly(folder, true);
+  {
+    platform::testing::PermissionsChecked checked;
+    ScriptedMessageBox box;
+    box.expect("Cut/Paste Error",
+               "An unexpected error has occurred while trying to delete the file \"a.pcf\".  Correct the problem and "
+               "try again.\nError: (70) Permission denied.",
+               Critical, 0, OK);
+    ops_.PasteFileN(source_, true);
+  }
+  SetReadOnly(folder, false);
+  EXPECT_TRUE(QFileInfo::exists(source_));
+  EXPECT_EQ(Files(root_), (QStringList{"R1.pcf", "R2.pcf"}));
+  EXPECT_EQ(pasted_, QStringList{"R2.pcf"});
+}

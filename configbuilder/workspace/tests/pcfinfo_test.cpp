@@ -1,11 +1,11 @@
 #include "configbuilder/workspace/cPCFInfo.h"
 #include "configbuilder/workspace/tests/cb_fixture.h"
 #include "platform/error.h"
+#include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
 #include <QFile>
-#include <unistd.h>
 
 namespace {
 
@@ -94,12 +94,15 @@ TEST_F(PCFInfo, SameNameIsNotReadAgainButAnotherCaseIs) {
 }
 
 TEST_F(PCFInfo, UnreadableFileRaisesAfterTheFieldsWereReset) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   cPCFInfo info;
   info.setPCFFilename(File("good.pcf", Header("Palix", kPid, 200)));
   const QString locked = File("locked.pcf", Header("Palix", kPid, 200));
   QFile::setPermissions(locked, QFile::Permissions());
-  EXPECT_THROW(info.setPCFFilename(locked), platform::Error);
+  {
+    // Root too is held to the file's permission bits here.
+    platform::testing::PermissionsChecked checked;
+    EXPECT_THROW(info.setPCFFilename(locked), platform::Error);
+  }
   EXPECT_EQ(info.GetPCFVersion(), 0);
   EXPECT_EQ(info.PCFFilename(), locked);
   QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);

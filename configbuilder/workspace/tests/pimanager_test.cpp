@@ -105,14 +105,14 @@ TEST_F(PIManager, TheWorkspaceIsAddedOnTheFirstFeatureReusedAndRemovedWithTheSel
   EXPECT_EQ(vav()->currentFeature(), plugins::vav::VavPlugIn::EditValues);
   EXPECT_EQ(vav()->path(), a);
 
-  // A second feature, and the same file again in another case: nothing reloads.
+  // A second feature, and the same file again: nothing reloads.
   frm_.log.clear();
   pim_.RunPIFeature(plugins::vav::VavPlugIn::Summary, &frm_);
-  pim_.PCFSelectionChanged(a.toUpper(), &frm_);
+  pim_.PCFSelectionChanged(a, &frm_);
   EXPECT_TRUE(frm_.log.isEmpty()) << frm_.log.join(", ").toStdString();
   EXPECT_EQ(frm_.workspace->attached.size(), 1u);
   EXPECT_EQ(vav()->currentFeature(), plugins::vav::VavPlugIn::Summary);
-  EXPECT_EQ(raised_, (QStringList{a, a.toUpper()}));
+  EXPECT_EQ(raised_, (QStringList{a, a}));
 
   // Another file takes the workspace away.
   const QString b = pcf("b.pcf", kReheat);
@@ -180,6 +180,24 @@ TEST_F(PIManager, OnlyTheFirstWorkspaceOfferCounts) {
   pim_.ClearWorkspace(nullptr);
   pim_.PIServer()->WorkspaceAvailable.raise(QStringLiteral("Other.Workspace"));
   EXPECT_EQ(pim_.WorkspaceID(), "Other.Workspace");
+}
+
+// Names that differ only in letter case are two files: the one selected is
+// the one the plug-in edits.
+TEST_F(PIManager, ASiblingWhoseNameDiffersOnlyInCaseIsAnotherFile) {
+  const QString room = pcf("Room.pcf", kCooling);
+  const QString upper = pcf("ROOM.pcf", kReheat);
+  pim_.PCFSelectionChanged(room, &frm_);
+  pim_.RunPIFeature(plugins::vav::VavPlugIn::EditValues, &frm_);
+  ASSERT_NE(vav(), nullptr);
+  EXPECT_EQ(vav()->path(), room);
+  frm_.log.clear();
+  pim_.PCFSelectionChanged(upper, &frm_);
+  EXPECT_EQ(frm_.log, QStringList{"remove ctlWorkspace"});
+  pim_.RunPIFeature(plugins::vav::VavPlugIn::EditValues, &frm_);
+  ASSERT_NE(vav(), nullptr);
+  EXPECT_EQ(vav()->path(), upper);
+  EXPECT_EQ(vav()->programIdInfo().DisplayName(), "PVC-200H");
 }
 
 }  // namespace

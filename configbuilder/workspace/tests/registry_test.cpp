@@ -1,8 +1,10 @@
 #include "configbuilder/workspace/cRegistryCB.h"
+#include "configbuilder/workspace/modMain.h"
 #include "configbuilder/workspace/pcf_desktop_association.h"
 #include "configbuilder/workspace/tests/cb_fixture.h"
 #include "platform/error.h"
 #include "platform/registry.h"
+#include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
@@ -33,6 +35,7 @@ class Settings : public ::testing::Test {
     QFile::remove(pcfdesktop::MimeAppsListPath());
     pcfdesktop::SetNotifier([this] { ++notified_; });
   }
+  cbtest::ScopedSystemDesktop system_;
   RegistryStore store_;
   int notified_ = 0;
 };
@@ -224,6 +227,103 @@ TEST_F(Settings, GlobOutweighsTypesThatClaimTheExtension) {
   qputenv("XDG_DATA_DIRS", (dirs + "/one").toLocal8Bit());
   EXPECT_EQ(pcfdesktop::GlobWeight(), 60);
   qputenv("XDG_DATA_DIRS", saved);
+}
+
+// The user's list of default programs is edited only when it can be read.
+TEST_F(Settings, AMimeAppsListThatCannotBeReadIsLeftAsItIsAndTheFailureShown) {
+  modMain::UseCBStringTable();
+  const QString list = pcfdesktop::MimeAppsListPath();
+  const QByteArray mine = "[Default Applications]\ntext/plain=editor.desktop;\n";
+  cbtest::WriteFile(list, mine);
+  const QString text =
+      "The desktop's list of default programs \"" + list +
+      "\" could not be read, so it was left as it is and \".pcf\" files are not opened with Palix Configuration "
+      "Builder.  Correct the problem and start Palix Configuration Builder again.\nError: (70) Permission denied.";
+  {
+    QFile::setPermissions(list, QFile::WriteOwner);
+    platform::testing::PermissionsChecked checked;
+    cbtest::ScriptedMessageBox box;
+    box.expect("File Association Error", text, MessageBoxCB::IconCritical, 0, 1);
+    cRegistryCB().AssociatePCF(kApp);
+  }
+  QFile::setPermissions(list, QFile::ReadOwner | QFile::WriteOwner);
+  EXPECT_EQ(ReadAll(list).toUtf8(), mine);
+  EXPECT_EQ(store_.StringValue(Hive::HKCR, ".pcf", ""), "PalixConfigFile");  // the rest is written
+
+  // Bytes that are no UTF-8 text are not rewritten either.
+  const QByteArray latin1 = "[Default Applications]\n# caf\xe9\ntext/plain=editor.desktop;\n";
+  cbtest::WriteFile(list, latin1);
+  {
+    cbtest::ScriptedMessageBox box;
+    box.expect("File Association Error", "", MessageBoxCB::IconCritical, 0, 1);
+    cRegistryCB().AssociatePCF(kApp);
+  }
+  QFile raw(list);
+  ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+  EXPECT_EQ(raw.readAll(), latin1);
+}
+
+TEST_F(Settings, WithoutAHomeFolderNothingOfTheDesktopIsWrittenUnderTheRoot) {
+  const QStringList underRoot = {"/.local/share/mime/packages/palix-config.xml",
+                                 "/.local/share/applications/palix-cb.desktop", "/.config/mimeapps.list"};
+  for (const QString& path : underRoot) ASSERT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+  const QString saved = QDir::currentPath();
+  QDir::setCurrent(platform::testing::MakeTempFolder("cwd"));
+  for (const char* home : {"", "/", "relative/home"}) {
+    SCOPED_TRACE(home);
+    cbtest::ScopedEnv data("XDG_DATA_HOME", QString(), true), config("XDG_CONFIG_HOME", QString(), true);
+    cbtest::ScopedEnv noHome("HOME", QString::fromLatin1(home), *home == 0);
+    // (Stopped here should a place be made up: nothing is written then.)
+    ASSERT_EQ(pcfdesktop::DataHome(), "");
+    ASSERT_EQ(pcfdesktop::ConfigHome(), "");
+    ASSERT_EQ(pcfdesktop::MimeAppsListPath(), "");
+    cRegistryCB r;
+    r.AssociatePCF(kApp);
+    for (const QString& path : underRoot) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_EQ(store_.StringValue(Hive::HKCR, ".pcf", ""), "PalixConfigFile");
+    EXPECT_TRUE(QDir::current().isEmpty());
+  }
+  QDir::setCurrent(saved);
+  // A home folder given again is used.
+  const QString home = platform::testing::MakeTempFolder("home");
+  cbtest::ScopedEnv data("XDG_DATA_HOME", QString(), true);
+  cbtest::ScopedEnv withHome("HOME", home);
+  EXPECT_EQ(pcfdesktop::DataHome(), home + "/.local/share");
+}
+
+// Another program owns "*.pcf" on the desktop when another type claims the
+// glob at least as heavily as ours and a program is registered for it.
+TEST_F(Settings, AnotherProgramOwningTheExtensionOnTheDesktopCountsAsAnotherOwner) {
+  cbtest::WriteFile(system_.data() + "/mime/globs2", "50:application/x-font-pcf:*.pcf\n");
+  cRegistryCB r;
+  EXPECT_EQ(r.VerifyPCFAssociation(kApp), 0);  // claimed, but no program opens it
+  const struct {
+    QString file;
+    QByteArray text;
+  } registrations[] = {
+      {system_.data() + "/applications/mimeinfo.cache", "[MIME Cache]\napplication/x-font-pcf=fonts.desktop;\n"},
+      {system_.data() + "/applications/defaults.list", "[Default Applications]\napplication/x-font-pcf=f.desktop\n"},
+      {system_.config() + "/mimeapps.list", "[Added Associations]\nApplication/X-Font-PCF=f.desktop;\n"},
+      {pcfdesktop::MimeAppsListPath(), "[Default Applications]\napplication/x-font-pcf=f.desktop;\n"},
+  };
+  for (const auto& reg : registrations) {
+    SCOPED_TRACE(reg.file.toStdString());
+    cbtest::WriteFile(reg.file, reg.text);
+    EXPECT_EQ(r.VerifyPCFAssociation(kApp), -1);
+    QFile::remove(reg.file);
+  }
+  // Removed associations and other types do not count.
+  cbtest::WriteFile(pcfdesktop::MimeAppsListPath(),
+                    "[Removed Associations]\napplication/x-font-pcf=f.desktop;\n[Default Applications]\n"
+                    "image/png=v.desktop;\n");
+  EXPECT_EQ(r.VerifyPCFAssociation(kApp), 0);
+
+  // Once ours outweighs it, the other program no longer owns the extension.
+  cbtest::WriteFile(system_.data() + "/applications/mimeinfo.cache",
+                    "[MIME Cache]\napplication/x-font-pcf=fonts.desktop;\n");
+  EXPECT_EQ(r.VerifyPCFAssociation(kApp), -1);
+  r.AssociatePCF(kApp);
+  EXPECT_EQ(r.VerifyPCFAssociation(kApp), 1);
 }
 
 }  // namespace

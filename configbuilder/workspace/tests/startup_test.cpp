@@ -59,7 +59,9 @@ class Startup : public cbtest::CBTest {
     CBTest::SetUp();
     for (Hive h : {Hive::HKLM, Hive::HKCU, Hive::HKCR})
       for (const QString& k : store_.SubKeys(h, "")) store_.DeleteKey(h, k);
-    QFile::remove(pcfdesktop::MimeAppsListPath());
+    for (const QString& file :
+         {pcfdesktop::PackageFilePath(), pcfdesktop::DesktopFilePath(), pcfdesktop::MimeAppsListPath()})
+      QFile::remove(file);
     pcfdesktop::SetNotifier([] {});
     modMain::SetStartupWindows({[this] {
                                   log_ << "warning";
@@ -74,6 +76,7 @@ class Startup : public cbtest::CBTest {
   }
   short state() { return cRegistryCB().VerifyPCFAssociation(modMain::ProgramFilePath()); }
 
+  cbtest::ScopedSystemDesktop system_;
   platform::RegistryStore store_;
   modMain::PCFWarningAnswers answers_;
   QStringList log_;
@@ -157,6 +160,23 @@ TEST_F(Startup, AMissingRegistrationIsMadeWithoutAskingAndOursIsLeftAlone) {
   otherOwner();
   modMain::CheckPCFAssociation();
   EXPECT_TRUE(log_.isEmpty());
+}
+
+// A first start asks before it takes over ".pcf" from a program the desktop
+// opens such files with.
+TEST_F(Startup, TheFirstStartAsksBeforeTakingTheExtensionFromTheDesktopsProgram) {
+  cbtest::WriteFile(system_.data() + "/mime/globs2", "50:application/x-font-pcf:*.pcf\n");
+  cbtest::WriteFile(system_.data() + "/applications/mimeinfo.cache",
+                    "[MIME Cache]\napplication/x-font-pcf=fonts.desktop;\n");
+  modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+  answers_ = {false, false};
+  modMain::CheckPCFAssociation();
+  EXPECT_EQ(log_, QStringList{"warning"});
+  EXPECT_EQ(state(), -1);
+  answers_ = {false, true};
+  modMain::CheckPCFAssociation();
+  EXPECT_EQ(log_, (QStringList{"warning", "warning"}));
+  EXPECT_EQ(state(), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "outside/plugins/tests/pcf_files.h"
 #include "outside/plugins/vav_plugin.h"
 #include "platform/error.h"
+#include "platform/testing/file_system_cases.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -82,13 +83,14 @@ TEST(VavConfiguration, ARefusedChangeKeepsTheValueAndAFailedSaveKeepsTheOldFile)
   const QString path = WritePcf(folder + "/a.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=100\n");
   ASSERT_TRUE(c.setValue("MinAirflow", "300"));
   const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-  // The new file cannot be made beside the old one.
+  // The new file cannot be made beside the old one (root too is held to the
+  // folder's permission bits here).
   QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  if (QFile probe(folder + "/probe"); probe.open(QIODevice::WriteOnly)) {
-    QFile::setPermissions(folder, writable);
-    GTEST_SKIP() << "running with rights that ignore permissions";
+  {
+    platform::testing::PermissionsChecked checked;
+    ASSERT_FALSE(QFile(folder + "/probe").open(QIODevice::WriteOnly));
+    EXPECT_THROW(c.Save(path), platform::Error);
   }
-  EXPECT_THROW(c.Save(path), platform::Error);
   QFile::setPermissions(folder, writable);
   EXPECT_TRUE(ReadAll(path).endsWith("MinAirflow=100\n"));
   EXPECT_TRUE(c.modified());

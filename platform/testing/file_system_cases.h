@@ -1,0 +1,49 @@
+#pragma once
+// File-system cases a test makes for itself: rights that are checked even
+// when the tests run as root, and mounts (a second mount of a folder, a tiny
+// file system that fills up) in a mount namespace of the test's own, so
+// nothing reaches the machine's mounts. Each reports why it cannot be made,
+// for the test to skip with that reason.
+#include <QString>
+
+namespace platform::testing {
+
+// While it lives, the calling thread holds no capability that overrides file
+// permission bits (root keeps its user id but is refused what the bits
+// refuse). Where the thread has none, it changes nothing.
+class PermissionsChecked {
+ public:
+  PermissionsChecked();
+  ~PermissionsChecked();
+  PermissionsChecked(const PermissionsChecked&) = delete;
+  PermissionsChecked& operator=(const PermissionsChecked&) = delete;
+
+ private:
+  bool dropped_ = false;
+  unsigned long long effective_ = 0;
+};
+
+// A mount made in the calling thread's own mount namespace (created, with
+// nothing propagated back, at the first mount of the process), removed when
+// it goes. ok() false: the machine does not allow it, why() says why.
+class ScopedMount {
+ public:
+  // A tmpfs of at most bytes mounted on the folder at.
+  static ScopedMount Tmpfs(const QString& at, long long bytes);
+  // The folder from mounted a second time on the folder at.
+  static ScopedMount Bind(const QString& from, const QString& at);
+
+  ScopedMount(ScopedMount&& other) noexcept;
+  ScopedMount& operator=(ScopedMount&&) = delete;
+  ~ScopedMount();
+
+  bool ok() const { return !at_.isEmpty(); }
+  QString why() const { return why_; }
+
+ private:
+  ScopedMount() = default;
+  QString at_;
+  QString why_;
+};
+
+}  // namespace platform::testing
