@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -120,12 +122,28 @@ void BareWrite(benchmark::State& state) {
   SetCounters(state);
 }
 
+// The file's version: its inode and change time.
+std::pair<ino_t, qint64> Version(const QString& file) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(file).constData(), &st) != 0) return {0, 0};
+  return {st.st_ino, static_cast<qint64>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 // What PalixCB does with its settings store before its window opens; the
-// window's close (which saves its places) is not timed.
+// window's close (which saves its places) is not timed, and the next start
+// comes a moment later (past the store's check of a file written a moment
+// ago), as a technician's next start does.
 void BuilderStartUp(benchmark::State& state) {
   const QString file = StoreFile(state.range(0) ? StoreText(static_cast<int>(state.range(0))) : QByteArray());
   qputenv("PALIX_REGISTRY_FILE", file.toUtf8());
+  // The first start associates ".pcf" files; the starts timed find them
+  // associated.
+  modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+  modMain::CheckPCFAssociation();
+  modMain::g_oRegistry.reset();
+  int writes = 0;
   for (auto _ : state) {
+    const auto before = Version(file);
     modMain::g_oRegistry = std::make_shared<cRegistryCB>();
     modMain::CheckPCFAssociation();
     auto* w = new frmMain();
@@ -133,12 +151,15 @@ void BuilderStartUp(benchmark::State& state) {
     w->show();
     QApplication::processEvents();
     state.PauseTiming();
+    writes += Version(file) != before ? 1 : 0;
     w->close();
     delete w;
     modMain::g_oRegistry.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     state.ResumeTiming();
   }
   SetCounters(state);
+  state.counters["starts_that_wrote"] = writes;
 }
 
 constexpr int kSizes[] = {100, 1000, 10000};
@@ -153,28 +174,37 @@ BENCHMARK(RegistryRead)->Apply(Sizes);
 BENCHMARK(RegistryReadAfterAnotherProgramsChange)->Apply(Sizes);
 BENCHMARK(BareWrite)->Apply(Sizes);
 BENCHMARK(RegistryWrite)->Apply(Sizes);
-BENCHMARK(BuilderStartUp)->Arg(0)->Apply(Sizes);
+BENCHMARK(BuilderStartUp)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The console report, with the real time per iteration of each run kept.
+// The console report, with the real and CPU time per iteration of each run
+// kept.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  struct Times {
+    double real = 0;
+    double cpu = 0;
+  };
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
       if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-        times[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        times[run.benchmark_name()] = {run.real_accumulated_time / static_cast<double>(run.iterations),
+                                       run.cpu_accumulated_time / static_cast<double>(run.iterations)};
     ConsoleReporter::ReportRuns(runs);
   }
-  double Time(const std::string& name, int keys) const {
+  Times Time(const std::string& name, int keys) const {
     const auto it = times.find(name + "/" + std::to_string(keys));
-    return it == times.end() ? 0 : it->second;
+    return it == times.end() ? Times() : it->second;
   }
-  std::map<std::string, double> times;
+  std::map<std::string, Times> times;
 };
 
+// The ratio of real times (what the technician waits, a write's sync
+// included) and of CPU times (steadier on a busy machine).
 void Ratio(const RatioReporter& r, const char* what, const char* name, const char* base, int keys, int baseKeys) {
-  const double t = r.Time(name, keys);
-  const double b = r.Time(base, baseKeys);
-  if (t > 0 && b > 0) std::printf("%-46s %6d keys: %8.3f\n", what, keys, t / b);
+  const RatioReporter::Times t = r.Time(name, keys);
+  const RatioReporter::Times b = r.Time(base, baseKeys);
+  if (t.real > 0 && b.real > 0 && b.cpu > 0)
+    std::printf("%-48s %6d keys: real %7.3f  CPU %7.3f\n", what, keys, t.real / b.real, t.cpu / b.cpu);
 }
 
 }  // namespace
