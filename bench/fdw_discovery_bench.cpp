@@ -4,7 +4,8 @@
 // counters (CPU time per device) cover the discovery from Next to its end,
 // not the window's creation and teardown; the label names the windowing
 // platform it ran on. Offscreen, and on an X server (Xvfb), where drawing
-// costs more; run a release build:
+// costs more. Run it on a release build (the sanitizer build in build/test
+// is up to about 10 times slower):
 //
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/rel --target palix_fdw_bench

@@ -4,8 +4,8 @@
 // sync) of the same JSON; and the configuration builder's start-up (its
 // settings store, the association check, the main window loaded and shown,
 // offscreen) with each store. The report ends with each ratio and the size
-// it ran at. Timings of the sanitizer build are about 10 times slower; run
-// a release build:
+// it ran at. Run it on a release build (the sanitizer build in build/test
+// is up to about 10 times slower):
 //
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/rel --target palix_registry_bench
