@@ -45,7 +45,9 @@ QByteArray StoreText(int keys) {
                      R"({"name": "Software", "keys": [{"name": "Fill", "keys": [)";
     for (int i = 0; i < keys; ++i)
       raw += (i ? "," : "") +
-             QStringLiteral(R"({"name": "Key %1", "values": [{"name": "v", "type": "dword", "data": %1}]})").arg(i).toUtf8();
+             QStringLiteral(R"({"name": "Key %1", "values": [{"name": "v", "type": "dword", "data": %1}]})")
+                 .arg(i)
+                 .toUtf8();
     raw += "]}]}]}}}";
     if (!platform::ParseRegistryFile(raw, &text)) std::abort();
   }
