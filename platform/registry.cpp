@@ -388,7 +388,11 @@ LoadResult ParseData(const QByteArray& data, Tree* tree) {
 std::shared_ptr<const Tree> Load(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+    // Only a file that is not there is an empty store; one that cannot be
+    // looked at (a folder on its path that cannot be searched, a link to
+    // nowhere) is not.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
       Forget(path);
       return EmptyTree();
     }
