@@ -68,6 +68,8 @@ TEST(Registry, TypesSurviveAFreshStore) {
     store.SetDword(Hive::HKCU, "K", "Zero", 0);
     store.SetString(Hive::HKCU, "K", "Digits", "42");
     store.SetString(Hive::HKCU, "K", "Lone", QString(QChar(0xd800)) + "x" + QChar(0xdfff));
+    store.SetString(Hive::HKCU, "K", "Non-characters",
+                    QString(QChar(0xfffe)) + QChar(0xffff) + QChar(0x7f) + QChar(0xfdd0));
     store.SetString(Hive::HKCU, "K\\\"quoted\" \u00e9\u20ac\U0001F600", "\t\x01",
                     "a \"b\" \\c\n\r\b\f\x1f \u00e9\u20ac\U0001F600");
   }
@@ -80,6 +82,8 @@ TEST(Registry, TypesSurviveAFreshStore) {
   EXPECT_EQ(fresh.Value(Hive::HKCU, "K", "Missing"), std::nullopt);
   EXPECT_EQ(fresh.StringValue(Hive::HKCU, "K", "Lone"), QString(QChar(0xd800)) + "x" + QChar(0xdfff))
       << "half of a pair survives";
+  EXPECT_EQ(fresh.StringValue(Hive::HKCU, "K", "Non-characters"),
+            QString(QChar(0xfffe)) + QChar(0xffff) + QChar(0x7f) + QChar(0xfdd0));
   EXPECT_EQ(fresh.StringValue(Hive::HKCU, "K\\\"quoted\" \u00e9\u20ac\U0001F600", "\t\x01"),
             "a \"b\" \\c\n\r\b\f\x1f \u00e9\u20ac\U0001F600");
 }
