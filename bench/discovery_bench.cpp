@@ -1,7 +1,12 @@
 // Discovery of a large described network on the virtual clock: the real time
 // it takes per device, and how it grows with the number of devices.
 //
-//   build/test/bench/palix_bench --benchmark_filter=Discovery
+// On a release build (the sanitizer build in build/test is up to about 10 times
+// slower):
+//
+//   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build/rel --target palix_bench
+//   build/rel/bench/palix_bench --benchmark_filter=Discovery
 #include "bench/bench_env.h"
 #include "bench/bench_network.h"
 #include "outside/helpers/lontalk_settings.h"

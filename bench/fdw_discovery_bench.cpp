@@ -1,11 +1,16 @@
 // The flash wizard's discovery of a large described network, through the
-// engine and the wizard window (offscreen), on the virtual clock: every
-// device requests code, so each one writes a line to the status list. The
-// counters give the CPU time per device; run it on a release build:
+// engine and the wizard window, on the virtual clock: every device requests
+// code, so each one writes a line to the status list. The time and the
+// counters (CPU time per device) cover the discovery from Next to its end,
+// not the window's creation and teardown; the label names the windowing
+// platform it ran on. Offscreen, and on an X server (Xvfb), where drawing
+// costs more. Run it on a release build (the sanitizer build in build/test
+// is up to about 10 times slower):
 //
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/rel --target palix_fdw_bench
 //   QT_QPA_PLATFORM=offscreen build/rel/bench/palix_fdw_bench
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/rel/bench/palix_fdw_bench
 #include "bench/bench_env.h"
 #include "bench/bench_network.h"
 #include "flashwizard/engine/CFDLogMgr.h"
@@ -23,6 +28,7 @@
 #include "platform/clock.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,9 +44,13 @@ std::shared_ptr<lonsim::Network> MakeNetwork(int devices) {
 }
 
 // One discovery: the wizard opens, Next starts discovery, and it runs until
-// the engine declares it complete. Returns the number of status lines.
-// The end of the run (the services and the window) is not timed when timed.
-int RunDiscovery(benchmark::State& state, bool timed = true) {
+// the engine declares it complete. Returns the number of status lines and
+// adds the process CPU time of the discovery to *cpu. When timed, the timer
+// and the CPU time cover the discovery alone, from Next to its end: the
+// window's creation and first page, and the end of the run (the services
+// and the window), are left out of both.
+int RunDiscovery(benchmark::State& state, bool timed, double* cpu) {
+  if (timed) state.PauseTiming();
   platform::ScopedVirtualClock clock;
   wizard::SetEndProgramHandler([] {});
   auto stateMgr = std::make_shared<CFDStateMgr>();
@@ -50,15 +60,18 @@ int RunDiscovery(benchmark::State& state, bool timed = true) {
   wizardStateMgr->Init(stateMgr);
   window->Show();
   clock->RunFor(2000);
+  const double before = bench::ProcessCpuSeconds();
+  if (timed) state.ResumeTiming();
   window->button(WizardCmd::Next)->click();
   const bool done = clock->RunUntil(
       [&] { return stateMgr->ProgramState() == FDProgramState::DiscoveryComplete || wizard::ProgramEnded(); },
       24LL * 3600 * 1000);
+  if (timed) state.PauseTiming();
+  *cpu += bench::ProcessCpuSeconds() - before;
   if (!done || stateMgr->ProgramState() != FDProgramState::DiscoveryComplete)
     state.SkipWithError("discovery did not complete");
   const int lines = window->lstS1StatusList->count();
 
-  if (timed) state.PauseTiming();
   try {
     if (auto fs = flashsvc::FSServicesGlobal::FSServices()) fs->StopLinkServices();
     flashsvc::FNServicesGlobal::Term();
@@ -85,7 +98,8 @@ void WizardDiscovery(benchmark::State& state) {
   if (!warm) {
     warm = true;
     lonsim::Network::SetCurrent(MakeNetwork(50));
-    RunDiscovery(state, false);
+    double ignored = 0;
+    RunDiscovery(state, false, &ignored);
     lonsim::Network::SetCurrent(nullptr);
   }
   double cpu = 0;
@@ -93,11 +107,9 @@ void WizardDiscovery(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     lonsim::Network::SetCurrent(MakeNetwork(devices));
-    const double before = bench::ProcessCpuSeconds();
     state.ResumeTiming();
-    lines = RunDiscovery(state);
+    lines = RunDiscovery(state, true, &cpu);
     state.PauseTiming();
-    cpu += bench::ProcessCpuSeconds() - before;
     lonsim::Network::SetCurrent(nullptr);
     state.ResumeTiming();
   }
@@ -105,6 +117,7 @@ void WizardDiscovery(benchmark::State& state) {
   state.SetComplexityN(devices);
   state.counters["status_lines"] = lines;
   state.counters["cpu_us_per_device"] = cpu * 1e6 / static_cast<double>(state.iterations()) / devices;
+  state.SetLabel(QGuiApplication::platformName().toStdString());
 }
 
 }  // namespace
@@ -121,7 +134,10 @@ BENCHMARK(WizardDiscovery)
 int main(int argc, char** argv) {
   QTemporaryDir home;
   bench::UseTemporaryHome(home);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen unless an X server (or a Wayland one) is there to draw on.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   fdw::UseFDWStringTable();
   helpers::LonTalkSettings settings;

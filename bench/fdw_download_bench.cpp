@@ -4,7 +4,8 @@
 // counters set the engine's own CPU time against the time the run takes on
 // the channel (the clock time lonsim charges for the messages, the devices'
 // programming and resets, and the program's own waits), as a ratio, and the
-// CPU time per target. Run it on a release build:
+// CPU time per target. Run it on a release build (the sanitizer build in
+// build/test is up to about 10 times slower):
 //
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/rel --target palix_fdw_download_bench

@@ -2,7 +2,12 @@
 // each) through the job store, against a bare JSON read and write of the same
 // file, and the ratio of the two.
 //
-//   build/test/bench/palix_bench --benchmark_filter=Job
+// On a release build (the sanitizer build in build/test is up to about 10 times
+// slower):
+//
+//   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build/rel --target palix_bench
+//   build/rel/bench/palix_bench --benchmark_filter=Job
 #include "outside/jobs/job_model.h"
 #include "outside/jobs/job_store.h"
 

@@ -6,7 +6,12 @@
 // window, against a bare copy loop. The report ends with the ratio of each
 // to its bare loop.
 //
-//   QT_QPA_PLATFORM=offscreen build/test/bench/palix_cb_bench
+// On a release build (the sanitizer build in build/test is up to about 10 times
+// slower):
+//
+//   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build/rel --target palix_cb_bench
+//   QT_QPA_PLATFORM=offscreen build/rel/bench/palix_cb_bench
 #include "bench/bench_env.h"
 #include "configbuilder/windows/cfrmPasteN.h"
 #include "configbuilder/windows/file_list_model.h"

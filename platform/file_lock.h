@@ -4,14 +4,21 @@
 // (made when missing, never removed, so two lockers always meet on the same
 // file) with flock(2). Two FileLocks on one path exclude each other also
 // within one process.
+//
+// A waiter waits in the kernel's queue of the lock, so the lock goes to a
+// waiter as soon as its holder lets it go. Each holder counts itself in the lock file (8 bytes, the number of times the
+// lock was taken), so a waiter can tell a lock that changes hands from one
+// that is stuck: the wait ends in failure only when no one took the lock for
+// the whole time-out, never while other holders come and go.
 #include <QString>
 
 namespace platform {
 
 class FileLock {
  public:
-  // Waits up to timeoutMs of real time for the lock. A wait is a bounded
-  // system wait, not program time: it never runs the program's clock.
+  // Waits for the lock until timeoutMs of real time pass in which no other
+  // holder took it (0: one try). A wait is a bounded system wait, not
+  // program time: it never runs the program's clock.
   explicit FileLock(const QString& path, int timeoutMs = 20000);
   ~FileLock();
   FileLock(const FileLock&) = delete;
@@ -23,11 +30,14 @@ class FileLock {
   const QString& error() const { return error_; }
   // The lock file's path.
   const QString& lockPath() const { return lockPath_; }
+  // Real milliseconds the lock took to take (or to fail).
+  qint64 waitedMs() const { return waitedMs_; }
 
  private:
   QString lockPath_;
   QString error_;
   int fd_ = -1;
+  qint64 waitedMs_ = 0;
 };
 
 }  // namespace platform

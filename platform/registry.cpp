@@ -18,17 +18,19 @@
 // key's default value. Names are compared without regard to case (the first
 // match wins) and stored as they were first given.
 //
-// Reading loads the whole file each time; a missing or empty file is an empty
-// store. A change takes the lock on "<file>.lock" (platform/file_lock.h), reads the file again,
-// applies the change and saves it atomically, then lets the lock go. A file
-// that is not such a document is renamed to "<file>.damaged-<yyyyMMdd-hhmmss>"
-// (with "-2", "-3", ... when that name is taken) before anything new is
+// A missing or empty file is an empty store. Each process keeps its last
+// parse of the file and parses again only when the file is another version
+// (identity, size or times changed). A change takes the lock on "<file>.lock"
+// (platform/file_lock.h), takes the file as it is now, applies the change and
+// saves it atomically, then lets the lock go. A file that cannot be read is
+// never written over. A file that is not such a document is renamed to
+// "<file>.damaged-<yyyyMMdd-hhmmss>" (with "-2", "-3", ... when that name is
+// taken), after a second look under the lock, before anything new is
 // written, so its content stays on disk for a person to look at.
 #include "platform/registry.h"
 
 #include "platform/error.h"
 #include "platform/file_lock.h"
-#include "platform/json.h"
 #include "platform/process_state.h"
 
 #include <QDateTime>
@@ -36,10 +38,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
 #include <type_traits>
 #include <vector>
 
@@ -91,23 +102,28 @@ QStringList SplitPath(const QString& path) { return path.split(QLatin1Char('\\')
 // ---- JSON <-> tree --------------------------------------------------------
 
 bool ParseKey(const QJsonValue& json, Key* out) {
+  static const QLatin1String kName("name"), kValues("values"), kKeys("keys"), kType("type"), kData("data");
   if (!json.isObject()) return false;
   const QJsonObject o = json.toObject();
-  if (!o.value("name").isString()) return false;
-  out->name = o.value("name").toString();
-  const QJsonValue values = o.value("values");
-  const QJsonValue keys = o.value("keys");
+  const QJsonValue name = o.value(kName);
+  if (!name.isString()) return false;
+  out->name = name.toString();
+  const QJsonValue values = o.value(kValues);
+  const QJsonValue keys = o.value(kKeys);
   if (!(values.isUndefined() || values.isArray()) || !(keys.isUndefined() || keys.isArray())) return false;
-  for (const QJsonValue& v : values.toArray()) {
+  const QJsonArray valueArray = values.toArray();
+  out->values.reserve(static_cast<size_t>(valueArray.size()));
+  for (const QJsonValue& v : valueArray) {
     if (!v.isObject()) return false;
     const QJsonObject vo = v.toObject();
-    if (!vo.value("name").isString()) return false;
-    NamedValue value{vo.value("name").toString(), QString()};
-    const QString type = vo.value("type").toString();
-    const QJsonValue data = vo.value("data");
-    if (type == "sz" && data.isString()) {
+    const QJsonValue valueName = vo.value(kName);
+    if (!valueName.isString()) return false;
+    NamedValue value{valueName.toString(), QString()};
+    const QJsonValue type = vo.value(kType);
+    const QJsonValue data = vo.value(kData);
+    if (type == QLatin1String("sz") && data.isString()) {
       value.data = data.toString();
-    } else if (type == "dword" && data.isDouble()) {
+    } else if (type == QLatin1String("dword") && data.isDouble()) {
       const double d = data.toDouble();
       if (d < 0 || d > 4294967295.0 || d != static_cast<double>(static_cast<qint64>(d))) return false;
       value.data = static_cast<quint32>(static_cast<qint64>(d));
@@ -116,10 +132,11 @@ bool ParseKey(const QJsonValue& json, Key* out) {
     }
     out->values.push_back(std::move(value));
   }
-  for (const QJsonValue& k : keys.toArray()) {
-    Key child;
-    if (!ParseKey(k, &child)) return false;
-    out->keys.push_back(std::move(child));
+  const QJsonArray keyArray = keys.toArray();
+  out->keys.reserve(static_cast<size_t>(keyArray.size()));
+  for (const QJsonValue& k : keyArray) {
+    out->keys.emplace_back();
+    if (!ParseKey(k, &out->keys.back())) return false;
   }
   return true;
 }
@@ -144,31 +161,205 @@ bool ParseTree(const QJsonDocument& doc, Tree* out) {
   return true;
 }
 
-QJsonObject KeyToJson(const Key& key) {
-  QJsonArray values;
-  for (const NamedValue& v : key.values) {
-    QJsonObject vo{{"name", v.name}};
-    if (const QString* s = std::get_if<QString>(&v.data)) {
-      vo.insert("type", "sz");
-      vo.insert("data", *s);
-    } else {
-      vo.insert("type", "dword");
-      vo.insert("data", static_cast<qint64>(std::get<quint32>(v.data)));
-    }
-    values.append(vo);
-  }
-  QJsonArray keys;
-  for (const Key& k : key.keys) keys.append(KeyToJson(k));
-  return QJsonObject{{"name", key.name}, {"values", values}, {"keys", keys}};
+// The document written straight from the tree (no JSON objects in between:
+// a change of one value costs no more than writing the text), indented by
+// four spaces per level.
+// Room for `more` bytes at the end of out, grown by doubling.
+char* Extend(QByteArray& out, qsizetype more) {
+  const qsizetype start = out.size();
+  if (out.capacity() < start + more) out.reserve(2 * (start + more));
+  out.resize(start + more);
+  return out.data() + start;
 }
 
-QJsonDocument TreeToJson(const Tree& tree) {
-  QJsonObject hives;
-  for (size_t i = 0; i < kHiveNames.size(); ++i) hives.insert(QLatin1String(kHiveNames[i]), KeyToJson(tree.hives[i]));
-  return QJsonDocument(QJsonObject{{"format", kFormat}, {"version", 1}, {"hives", hives}});
+void AppendString(QByteArray& out, const QString& text) {
+  out += '"';
+  const qsizetype n = text.size();
+  const QChar* chars = text.constData();
+  if (std::all_of(chars, chars + n, [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u < 0x80 && u != '"' && u != '\\';
+      })) {
+    // Plain ASCII, as nearly every name is: copied as it is.
+    std::transform(chars, chars + n, Extend(out, n), [](QChar c) { return static_cast<char>(c.unicode()); });
+    out += '"';
+    return;
+  }
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    const char16_t u = c.unicode();
+    if (u == '"' || u == '\\') {
+      out += '\\';
+      out += static_cast<char>(u);
+    } else if (u < 0x20) {
+      static const char kHex[] = "0123456789abcdef";
+      switch (u) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+          out += "\\u00";
+          out += kHex[u >> 4];
+          out += kHex[u & 0xf];
+      }
+    } else if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+      const char32_t cp = QChar::surrogateToUcs4(c, text[i + 1]);
+      out += static_cast<char>(0xf0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (cp & 0x3f));
+      ++i;
+    } else if (c.isSurrogate()) {
+      out += "\\u";  // a lone half of a pair, kept as it was read
+      out += QByteArray::number(u, 16);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xc0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3f));
+    } else {
+      out += static_cast<char>(0xe0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (u & 0x3f));
+    }
+  }
+  out += '"';
+}
+
+void Indent(QByteArray& out, int depth) {
+  char* p = Extend(out, 1 + 4 * depth);
+  *p = '\n';
+  std::fill(p + 1, p + 1 + 4 * depth, ' ');
+}
+
+void AppendKey(QByteArray& out, const Key& key, int depth) {
+  out += '{';
+  Indent(out, depth + 1);
+  out += "\"name\": ";
+  AppendString(out, key.name);
+  out += ',';
+  Indent(out, depth + 1);
+  out += "\"values\": [";
+  for (size_t i = 0; i < key.values.size(); ++i) {
+    const NamedValue& v = key.values[i];
+    if (i) out += ',';
+    Indent(out, depth + 2);
+    out += "{\"name\": ";
+    AppendString(out, v.name);
+    if (const QString* text = std::get_if<QString>(&v.data)) {
+      out += ", \"type\": \"sz\", \"data\": ";
+      AppendString(out, *text);
+    } else {
+      out += ", \"type\": \"dword\", \"data\": ";
+      out += QByteArray::number(std::get<quint32>(v.data));
+    }
+    out += '}';
+  }
+  if (!key.values.empty()) Indent(out, depth + 1);
+  out += "],";
+  Indent(out, depth + 1);
+  out += "\"keys\": [";
+  for (size_t i = 0; i < key.keys.size(); ++i) {
+    if (i) out += ',';
+    Indent(out, depth + 2);
+    AppendKey(out, key.keys[i], depth + 2);
+  }
+  if (!key.keys.empty()) Indent(out, depth + 1);
+  out += ']';
+  Indent(out, depth);
+  out += '}';
+}
+
+// sizeHint: the size of the last version, to grow the text only once.
+QByteArray TreeText(const Tree& tree, qsizetype sizeHint = 0) {
+  QByteArray out;
+  out.reserve(sizeHint + sizeHint / 8 + 4096);
+  out += "{\n    \"format\": \"";
+  out += kFormat;
+  out += "\",\n    \"version\": 1,\n    \"hives\": {";
+  for (size_t i = 0; i < kHiveNames.size(); ++i) {
+    out += i ? ",\n        \"" : "\n        \"";
+    out += kHiveNames[i];
+    out += "\": ";
+    AppendKey(out, tree.hives[i], 2);
+  }
+  out += "\n    }\n}\n";
+  return out;
 }
 
 // ---- the file -------------------------------------------------------------
+
+// Which version of the file a parse was made of: the file's identity, size
+// and times. A writer replaces the file whole (a new file renamed over it),
+// so an open file is always one whole version.
+struct Stamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+  bool operator==(const Stamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+Stamp StampOf(const struct stat& st) { return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+
+// A file whose times are this close to the moment it was parsed may be
+// followed within the same tick of the file system's clock by another
+// version with the same stamp (the same size, and an inode number freed
+// and given out again): such a parse is trusted only after its bytes were
+// compared. A file system that keeps times to the second (its times have
+// no fraction) gets two seconds, any other a tenth of one, well above the
+// kernel's clock tick.
+bool IsRacy(const Stamp& stamp) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const auto ns = [](const timespec& t) { return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  const qint64 window = stamp.ctime.tv_nsec == 0 && stamp.mtime.tv_nsec == 0 ? 2'000'000'000 : 100'000'000;
+  return ns(now) - std::max(ns(stamp.mtime), ns(stamp.ctime)) < window;
+}
+
+// The last parse of each store file in this process.
+struct Parsed {
+  Stamp stamp;
+  std::shared_ptr<const Tree> tree;
+  bool racy = false;
+  QByteArray bytes;  // kept while racy
+};
+
+QMutex g_parsedMutex;
+std::map<QString, Parsed> g_parsed;
+const state::Registration kParsedState(
+    "registry parses", state::Kind::Reset,
+    [] {
+      QMutexLocker lock(&g_parsedMutex);
+      return !g_parsed.empty();
+    },
+    [] {
+      QMutexLocker lock(&g_parsedMutex);
+      g_parsed.clear();
+    });
+
+const std::shared_ptr<const Tree>& EmptyTree() {
+  static const std::shared_ptr<const Tree> empty = std::make_shared<const Tree>();
+  return empty;
+}
+
+void Remember(const QString& path, const Stamp& stamp, std::shared_ptr<const Tree> tree, const QByteArray& bytes) {
+  Parsed p{stamp, std::move(tree), IsRacy(stamp), QByteArray()};
+  if (p.racy) p.bytes = bytes;
+  QMutexLocker lock(&g_parsedMutex);
+  g_parsed[path] = std::move(p);
+}
+
+void Forget(const QString& path) {
+  QMutexLocker lock(&g_parsedMutex);
+  g_parsed.erase(path);
+}
 
 enum class LoadResult { Ok, Damaged };
 
@@ -184,20 +375,63 @@ LoadResult ParseData(const QByteArray& data, Tree* tree) {
   return LoadResult::Ok;
 }
 
-LoadResult LoadFile(const QString& path, Tree* tree) {
-  QFile f(path);
-  if (!f.exists()) return LoadResult::Ok;
-  if (!f.open(QIODevice::ReadOnly)) {
-    // Unreadable is not damaged: the content may be fine, so nothing is moved.
-    qWarning("Registry file %s cannot be read: %s", qPrintable(path), qPrintable(f.errorString()));
-    return LoadResult::Ok;
-  }
-  return ParseData(f.readAll(), tree);
+[[noreturn]] void RaiseUnreadable(const QString& path, const QString& why) {
+  Raise(err::PathFileAccess, QStringLiteral("Path/File access error: the registry file %1 cannot be read (%2). It is "
+                                            "left as it is, and no setting is saved until it can be read.")
+                                 .arg(QDir::toNativeSeparators(path), why));
 }
 
-// Renames a damaged file out of the way (never over another file) and keeps
-// the notice. Called with the lock held.
-void SetAside(const QString& path) {
+// The store as the file holds it (nullptr when the file is damaged), parsed
+// only when the file changed since the last parse. A missing file is an
+// empty store; a file that exists but cannot be read raises error 75, so
+// that nothing is ever written over content that was not seen.
+std::shared_ptr<const Tree> Load(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    // Only a file that is not there is an empty store; one that cannot be
+    // looked at (a folder on its path that cannot be searched, a link to
+    // nowhere) is not.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      Forget(path);
+      return EmptyTree();
+    }
+    RaiseUnreadable(path, f.errorString());
+  }
+  struct stat st {};
+  if (::fstat(f.handle(), &st) != 0) RaiseUnreadable(path, QString::fromLocal8Bit(std::strerror(errno)));
+  const Stamp stamp = StampOf(st);
+  {
+    QMutexLocker lock(&g_parsedMutex);
+    const auto it = g_parsed.find(path);
+    if (it != g_parsed.end() && it->second.stamp == stamp && !it->second.racy) return it->second.tree;
+  }
+  const QByteArray data = f.readAll();
+  if (f.error() != QFileDevice::NoError) RaiseUnreadable(path, f.errorString());
+  {
+    QMutexLocker lock(&g_parsedMutex);
+    const auto it = g_parsed.find(path);
+    if (it != g_parsed.end() && it->second.stamp == stamp && it->second.bytes == data) {
+      if (!IsRacy(stamp)) {
+        it->second.racy = false;
+        it->second.bytes.clear();
+      }
+      return it->second.tree;
+    }
+  }
+  auto tree = std::make_shared<Tree>();
+  if (ParseData(data, tree.get()) == LoadResult::Damaged) {
+    Forget(path);
+    return nullptr;
+  }
+  Remember(path, stamp, tree, data);
+  return tree;
+}
+
+// Renames a damaged file out of the way (never over another file), keeps the
+// notice and raises it as error 321, so that whoever asked tells the
+// technician. Called with the lock held.
+[[noreturn]] void SetAside(const QString& path) {
   const QString stem = path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss");
   QString aside = stem;
   for (int n = 2; QFileInfo::exists(aside); ++n) aside = stem + "-" + QString::number(n);
@@ -209,8 +443,23 @@ void SetAside(const QString& path) {
       QStringLiteral("The registry file %1 was damaged and has been set aside as %2; the registry starts empty.")
           .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
   qWarning("%s", qPrintable(notice));
-  QMutexLocker lock(&g_noticeMutex);
-  g_notice = notice;
+  {
+    QMutexLocker lock(&g_noticeMutex);
+    g_notice = notice;
+  }
+  Raise(err::BadFileFormat, notice);
+}
+
+// Saves the store atomically (raising 75 naming the file when it cannot) and
+// remembers it as the last parse. Called with the lock held.
+void Save(const QString& path, std::shared_ptr<const Tree> tree, qsizetype sizeHint) {
+  const QByteArray bytes = TreeText(*tree, sizeHint);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
+    Raise(err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) == 0) Remember(path, StampOf(st), std::move(tree), bytes);
 }
 
 // The store's folder, made when missing, so that the lock file can be made.
@@ -221,7 +470,8 @@ const QString& WithFolder(const QString& path) {
 
 // The store's lock, or error 75. It is a FileLock, which the kernel drops with
 // its holder: a writer that dies, however and whenever it dies, leaves
-// nothing behind that blocks the next one.
+// nothing behind that blocks the next one; and a writer waits for as long as
+// other writers take their turns.
 class StoreLock {
  public:
   explicit StoreLock(const QString& path) : lock_(WithFolder(path), kLockTimeoutMs) {
@@ -234,30 +484,48 @@ class StoreLock {
   FileLock lock_;
 };
 
-Tree Read(const QString& path) {
-  Tree tree;
-  if (LoadFile(path, &tree) == LoadResult::Ok) return tree;
-  // Set the damaged file aside under the lock, after making sure no writer
-  // replaced it meanwhile.
-  try {
-    StoreLock lock(path);
-    Tree again;
-    if (LoadFile(path, &again) == LoadResult::Ok) return again;
-    SetAside(path);
-  } catch (const Error& e) {
-    qWarning("%s", e.what());
-  }
-  return Tree();
+std::shared_ptr<const Tree> Read(const QString& path) {
+  if (auto tree = Load(path)) return tree;
+  // A damaged file is set aside under the lock, after reading it again: a
+  // writer may have replaced it meanwhile, and that file is kept.
+  StoreLock lock(path);
+  if (auto tree = Load(path)) return tree;
+  SetAside(path);
 }
 
+// One change: under the lock, the file as it is now (parsed again only when
+// another writer changed it), the change, and the file saved when the change
+// changed something.
 template <typename Change>
-auto Modify(const QString& path, Change change) {
+bool Modify(const QString& path, Change change) {
   StoreLock lock(path);
-  Tree tree;
-  if (LoadFile(path, &tree) == LoadResult::Damaged) SetAside(path);
-  auto result = change(tree);
-  WriteJsonFile(path, TreeToJson(tree));
-  return result;
+  std::shared_ptr<const Tree> current = Load(path);
+  if (!current) SetAside(path);
+  // The last parse is changed in place when no one else holds it (it is out
+  // of the list of parses until it is saved), else a copy.
+  std::optional<Parsed> taken;
+  {
+    QMutexLocker hold(&g_parsedMutex);
+    const auto it = g_parsed.find(path);
+    if (it != g_parsed.end()) {
+      taken = std::move(it->second);
+      g_parsed.erase(it);
+    }
+  }
+  if (taken) taken->tree.reset();
+  std::shared_ptr<Tree> tree = current.use_count() == 1 && current != EmptyTree()
+                                   ? std::const_pointer_cast<Tree>(std::move(current))
+                                   : std::make_shared<Tree>(*current);
+  if (!change(*tree)) {
+    if (taken) {
+      taken->tree = std::move(tree);
+      QMutexLocker hold(&g_parsedMutex);
+      g_parsed.emplace(path, std::move(*taken));
+    }
+    return false;
+  }
+  Save(path, std::move(tree), taken ? static_cast<qsizetype>(taken->stamp.size) : 0);
+  return true;
 }
 
 // ---- navigation -----------------------------------------------------------
@@ -323,7 +591,8 @@ QString RegistryStore::defaultFilePath() {
 }
 
 bool RegistryStore::KeyExists(Hive hive, const QString& key) const {
-  const Tree tree = Read(path_);
+  const auto held = Read(path_);
+  const Tree& tree = *held;
   return FindKey(tree, hive, key) != nullptr;
 }
 
@@ -357,7 +626,8 @@ bool RegistryStore::DeleteKey(Hive hive, const QString& key) {
 }
 
 QStringList RegistryStore::SubKeys(Hive hive, const QString& key) const {
-  const Tree tree = Read(path_);
+  const auto held = Read(path_);
+  const Tree& tree = *held;
   QStringList names;
   if (const Key* k = FindKey(tree, hive, key))
     for (const Key& child : k->keys) names << child.name;
@@ -365,7 +635,8 @@ QStringList RegistryStore::SubKeys(Hive hive, const QString& key) const {
 }
 
 QStringList RegistryStore::ValueNames(Hive hive, const QString& key) const {
-  const Tree tree = Read(path_);
+  const auto held = Read(path_);
+  const Tree& tree = *held;
   QStringList names;
   if (const Key* k = FindKey(tree, hive, key))
     for (const NamedValue& v : k->values) names << v.name;
@@ -373,7 +644,8 @@ QStringList RegistryStore::ValueNames(Hive hive, const QString& key) const {
 }
 
 std::optional<RegValue> RegistryStore::Value(Hive hive, const QString& key, const QString& name) const {
-  const Tree tree = Read(path_);
+  const auto held = Read(path_);
+  const Tree& tree = *held;
   const Key* k = FindKey(tree, hive, key);
   if (!k) return std::nullopt;
   const NamedValue* v = FindValue(*k, name);
@@ -411,7 +683,8 @@ void RegistryStore::SetDword(Hive hive, const QString& key, const QString& name,
 
 bool RegistryStore::DeleteValue(Hive hive, const QString& key, const QString& name) {
   {
-    const Tree tree = Read(path_);
+    const auto held = Read(path_);
+    const Tree& tree = *held;
     const Key* k = FindKey(tree, hive, key);
     if (!k || !FindValue(*k, name)) return false;
   }
@@ -431,7 +704,7 @@ bool RegistryStore::DeleteValue(Hive hive, const QString& key, const QString& na
 bool ParseRegistryFile(const QByteArray& data, QByteArray* saved) {
   Tree tree;
   if (ParseData(data, &tree) != LoadResult::Ok) return false;
-  if (saved) *saved = TreeToJson(tree).toJson(QJsonDocument::Indented);
+  if (saved) *saved = TreeText(tree);
   return true;
 }
 

@@ -8,15 +8,23 @@
 // the order they were created.
 //
 // Everything lives in one JSON file: $PALIX_REGISTRY_FILE when set, else
-// <user config folder>/palix/registry.json. Every read loads the file anew (so
-// a change by another program is seen at once) and every change is a
-// read-modify-write under a lock file, saved atomically, so two processes
-// writing at once never lose each other's changes.
+// <user config folder>/palix/registry.json. Every read looks at the file anew
+// (so a change by another program is seen at once), parsing it only when it
+// changed; every change is a read-modify-write under a lock file, saved
+// atomically, so two processes writing at once never lose each other's
+// changes, and a writer waits as long as other writers take their turns.
 //
-// A file that cannot be read as a registry (bad JSON, wrong shape) is set
-// aside as "<file>.damaged-<date-time>" so that nothing in it is lost, a
-// warning naming both files is printed, and the store starts empty.
-// LastRecoveryNotice() returns that warning for a program to show.
+// What the store cannot use is reported as a platform::Error from the call
+// that met it, for the caller to show:
+// - a file that exists but cannot be read raises error 75 naming it, from
+//   reads and changes alike; it is left as it is and nothing is written over
+//   it;
+// - a file that cannot be read as a registry (bad JSON, wrong shape) is set
+//   aside as "<file>.damaged-<date-time>" so that nothing in it is lost, and
+//   the call raises error 321 with a notice naming both files; the store
+//   then starts empty (the change that met the damage is not made).
+//   LastRecoveryNotice() returns that notice too;
+// - a change that cannot be saved, or whose lock cannot be taken, raises 75.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -56,7 +64,7 @@ class RegistryStore {
   void SetDword(Hive hive, const QString& key, const QString& name, quint32 value);
   bool DeleteValue(Hive hive, const QString& key, const QString& name);
 
-  // The warning given when a damaged file was set aside; empty otherwise.
+  // The notice raised when a damaged file was set aside; empty otherwise.
   static QString LastRecoveryNotice();
 
  private:

@@ -1,4 +1,5 @@
 #include "platform/error.h"
+#include "platform/file_lock.h"
 #include "platform/registry.h"
 #include "platform/testing/test_env.h"
 
@@ -6,7 +7,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <vector>
 
 using platform::Hive;
 using platform::RegistryStore;
@@ -59,6 +67,11 @@ TEST(Registry, TypesSurviveAFreshStore) {
     store.SetDword(Hive::HKCU, "K", "Big", 4294967295u);
     store.SetDword(Hive::HKCU, "K", "Zero", 0);
     store.SetString(Hive::HKCU, "K", "Digits", "42");
+    store.SetString(Hive::HKCU, "K", "Lone", QString(QChar(0xd800)) + "x" + QChar(0xdfff));
+    store.SetString(Hive::HKCU, "K", "Non-characters",
+                    QString(QChar(0xfffe)) + QChar(0xffff) + QChar(0x7f) + QChar(0xfdd0));
+    store.SetString(Hive::HKCU, "K\\\"quoted\" \u00e9\u20ac\U0001F600", "\t\x01",
+                    "a \"b\" \\c\n\r\b\f\x1f \u00e9\u20ac\U0001F600");
   }
   RegistryStore fresh(file);
   EXPECT_EQ(fresh.Value(Hive::HKCU, "k", "big"), std::optional<RegValue>(quint32{4294967295u}));
@@ -67,6 +80,12 @@ TEST(Registry, TypesSurviveAFreshStore) {
   EXPECT_EQ(fresh.Value(Hive::HKCU, "K", "Digits"), std::optional<RegValue>(QString("42")));
   EXPECT_EQ(fresh.DwordValue(Hive::HKCU, "K", "Digits"), std::nullopt);
   EXPECT_EQ(fresh.Value(Hive::HKCU, "K", "Missing"), std::nullopt);
+  EXPECT_EQ(fresh.StringValue(Hive::HKCU, "K", "Lone"), QString(QChar(0xd800)) + "x" + QChar(0xdfff))
+      << "half of a pair survives";
+  EXPECT_EQ(fresh.StringValue(Hive::HKCU, "K", "Non-characters"),
+            QString(QChar(0xfffe)) + QChar(0xffff) + QChar(0x7f) + QChar(0xfdd0));
+  EXPECT_EQ(fresh.StringValue(Hive::HKCU, "K\\\"quoted\" \u00e9\u20ac\U0001F600", "\t\x01"),
+            "a \"b\" \\c\n\r\b\f\x1f \u00e9\u20ac\U0001F600");
 }
 
 TEST(Registry, DeleteKeyTakesEverythingBelowAndDeleteValueOnlyItsValue) {
@@ -87,33 +106,43 @@ TEST(Registry, DeleteKeyTakesEverythingBelowAndDeleteValueOnlyItsValue) {
   EXPECT_FALSE(store.DeleteKey(Hive::HKCR, "")) << "a hive itself stays";
 }
 
-TEST(Registry, ADamagedFileIsSetAsideWithItsContentAndReported) {
+// The call that meets a damaged file raises the notice for its caller to show;
+// the store then starts empty.
+TEST(Registry, ADamagedFileIsSetAsideWithItsContentAndTheCallerTold) {
   struct Case {
     const char* what;
     QByteArray content;
+    bool byWrite;
   };
   const Case cases[] = {
-      {"bad JSON", "{\"format\": \"palix-registry\", \"hives\": {"},
-      {"wrong shape",
-       R"({"format": "palix-registry", "hives": {"HKCU": {"name": "HKCU", "values": [{"name": "x", "type": "dword", "data": "seven"}]}}})"},
-      {"not a registry", "[1, 2, 3]"},
+      {"bad JSON, met by a read", "{\"format\": \"palix-registry\", \"hives\": {", false},
+      {"wrong shape, met by a write",
+       R"({"format": "palix-registry", "hives": {"HKCU": {"name": "HKCU", "values": [{"name": "x", "type": "dword", "data": "seven"}]}}})",
+       true},
+      {"not a registry, met by a read", "[1, 2, 3]", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QString file = FreshFile();
     WriteAll(file, c.content);
     RegistryStore store(file);
-    EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "x", "empty"), "empty");
-
-    const QStringList aside = QDir(QFileInfo(file).absolutePath()).entryList({"registry.json.damaged-*"});
-    ASSERT_EQ(aside.size(), 1);
-    const QString asidePath = QFileInfo(file).absolutePath() + "/" + aside[0];
-    EXPECT_EQ(ReadAll(asidePath), c.content);
+    try {
+      if (c.byWrite) store.SetString(Hive::HKCU, "K", "x", "lost");
+      else store.StringValue(Hive::HKCU, "K", "x");
+      FAIL() << "no error";
+    } catch (const platform::Error& e) {
+      const QStringList aside = QDir(QFileInfo(file).absolutePath()).entryList({"registry.json.damaged-*"});
+      ASSERT_EQ(aside.size(), 1);
+      const QString asidePath = QFileInfo(file).absolutePath() + "/" + aside[0];
+      EXPECT_EQ(ReadAll(asidePath), c.content);
+      EXPECT_EQ(e.number(), platform::err::BadFileFormat);
+      EXPECT_TRUE(e.description().contains(file)) << e.what();
+      EXPECT_TRUE(e.description().contains(asidePath)) << e.what();
+      EXPECT_EQ(RegistryStore::LastRecoveryNotice(), e.description());
+    }
     EXPECT_FALSE(QFile::exists(file));
-    const QString notice = RegistryStore::LastRecoveryNotice();
-    EXPECT_TRUE(notice.contains(file)) << notice.toStdString();
-    EXPECT_TRUE(notice.contains(asidePath)) << notice.toStdString();
-
+    EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "x", "empty"), "empty")
+        << "the change that met the damage is not made";
     store.SetString(Hive::HKCU, "K", "x", "new");
     EXPECT_EQ(RegistryStore(file).StringValue(Hive::HKCU, "K", "x"), "new");
   }
@@ -123,13 +152,32 @@ TEST(Registry, ASecondDamageInTheSameSecondDoesNotOverwriteTheFirst) {
   const QString file = FreshFile();
   for (const QByteArray& content : {QByteArray("first {"), QByteArray("second {")}) {
     WriteAll(file, content);
-    RegistryStore(file).SetString(Hive::HKCU, "K", "x", "v");
+    EXPECT_THROW(RegistryStore(file).SetString(Hive::HKCU, "K", "x", "v"), platform::Error);
   }
   QStringList kept;
   for (const QString& name : QDir(QFileInfo(file).absolutePath()).entryList({"registry.json.damaged-*"}))
     kept << QString::fromLatin1(ReadAll(QFileInfo(file).absolutePath() + "/" + name));
   kept.sort();
   EXPECT_EQ(kept, QStringList({"first {", "second {"}));
+}
+
+// Another program's edit is seen on the next read, even one of the same size
+// made at once, in place, within the same tick of the file system's clock.
+TEST(Registry, AnEditByAnotherProgramIsSeenHoweverSoonAndSmall) {
+  const QString file = FreshFile();
+  RegistryStore store(file);
+  store.SetString(Hive::HKCU, "K", "x", "first");
+  EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "x"), "first");
+  QByteArray data = ReadAll(file);
+  data.replace("\"first\"", "\"other\"");
+  {
+    QFile f(file);  // the same file, rewritten in place
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write(data);
+  }
+  EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "x"), "other");
+  store.SetString(Hive::HKCU, "K", "y", "mine");
+  EXPECT_EQ(RegistryStore(file).StringValue(Hive::HKCU, "K", "x"), "other") << "a change keeps the edit";
 }
 
 TEST(Registry, AWriteThatCannotBeSavedRaises75NamingTheFile) {
@@ -189,4 +237,116 @@ TEST(Registry, AWriterStartedAfterADeadWriterSucceedsWithinASecond) {
   RegistryStore(file).SetString(Hive::HKCU, "K", "after killed writer", "v");
   EXPECT_LT(timer.elapsed(), 1000);
   EXPECT_EQ(RegistryStore(file).StringValue(Hive::HKCU, "K", "after killed writer"), "v");
+}
+
+namespace {
+
+// A store of `keys` keys under HKLM "Software\Fill", each with one value,
+// as the store saves it.
+QByteArray FilledStore(int keys) {
+  QByteArray text = R"({"format": "palix-registry", "version": 1, "hives": {"HKLM": {"name": "HKLM", "keys": [)"
+                    R"({"name": "Software", "keys": [{"name": "Fill", "keys": [)";
+  for (int i = 0; i < keys; ++i)
+    text +=
+        (i ? "," : "") +
+        QStringLiteral(R"({"name": "Key %1", "values": [{"name": "v", "type": "dword", "data": %1}]})").arg(i).toUtf8();
+  return text + "]}]}]}}}";
+}
+
+QString RunPeer(const QStringList& args, int* exitCode = nullptr) {
+  QProcess peer;
+  peer.start(PALIX_PLATFORM_PEER, args);
+  if (!peer.waitForFinished(60000)) return "did not end: " + peer.errorString();
+  if (exitCode) *exitCode = peer.exitCode();
+  return QString::fromLocal8Bit(peer.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace
+
+TEST(Registry, EightWritersAtOnceIntoAThousandKeyStoreAllLandWellWithinTheLockTimeOut) {
+  const QString file = FreshFile();
+  WriteAll(file, FilledStore(1000));
+  constexpr int kWriters = 8;
+  constexpr int kWrites = 100;
+  std::vector<std::unique_ptr<QProcess>> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.push_back(std::make_unique<QProcess>());
+    writers.back()->start(PALIX_PLATFORM_PEER,
+                          {"registry-writer", file, QStringLiteral("w%1-").arg(w), QString::number(kWrites)});
+  }
+  for (auto& writer : writers) {
+    ASSERT_TRUE(writer->waitForFinished(110000)) << writer->errorString().toStdString();
+    const QString out = QString::fromLocal8Bit(writer->readAllStandardOutput()).trimmed();
+    ASSERT_EQ(writer->exitCode(), 0) << out.toStdString() << writer->readAllStandardError().toStdString();
+    ASSERT_TRUE(out.startsWith("longest ")) << out.toStdString();
+    EXPECT_LT(out.mid(8).toLongLong(), 20000) << "a write waited past the lock time-out";
+  }
+  RegistryStore store(file);
+  EXPECT_EQ(store.ValueNames(Hive::HKCU, "Software\\Peer").size(), kWriters * kWrites);
+  for (int w = 0; w < kWriters; ++w)
+    for (int i = 0; i < kWrites; i += 33)
+      EXPECT_EQ(store.DwordValue(Hive::HKCU, "Software\\Peer", QStringLiteral("w%1-%2").arg(w).arg(i)),
+                std::optional<quint32>(i));
+  EXPECT_EQ(store.SubKeys(Hive::HKLM, "Software\\Fill").size(), 1000);
+  EXPECT_EQ(store.DwordValue(Hive::HKLM, "Software\\Fill\\Key 999", "v"), std::optional<quint32>(999));
+}
+
+// A reader that finds the file damaged looks again under the lock: a good
+// file that a writer put there meanwhile is read, never set aside.
+TEST(Registry, AReaderThatSawADamagedFileKeepsTheGoodFileAWriterPutThereMeanwhile) {
+  const QString file = FreshFile();
+  const QString other = FreshFile();
+  RegistryStore(other).SetString(Hive::HKCU, "K", "x", "good");
+  const QByteArray good = ReadAll(other);
+  WriteAll(file, "damaged {");
+
+  QProcess reader;
+  {
+    platform::FileLock writer(file);  // the writer holds the lock while the reader reads
+    ASSERT_TRUE(writer.locked());
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_CLOSE_NOWRITE), 0);
+    reader.start(PALIX_PLATFORM_PEER, {"registry-read", file, "K", "x"});
+    pollfd pending{watch, POLLIN, 0};
+    ASSERT_EQ(poll(&pending, 1, 30000), 1) << "the reader never read the file";  // it read the damaged file
+    close(watch);
+    QSaveFile replace(file);  // the writer's whole new file
+    ASSERT_TRUE(replace.open(QIODevice::WriteOnly));
+    replace.write(good);
+    ASSERT_TRUE(replace.commit());
+  }
+  ASSERT_TRUE(reader.waitForFinished(60000));
+  EXPECT_EQ(QString::fromLocal8Bit(reader.readAllStandardOutput()).trimmed(), "value good");
+  EXPECT_EQ(ReadAll(file), good);
+  EXPECT_TRUE(QDir(QFileInfo(file).absolutePath()).entryList({"registry.json.damaged-*"}).isEmpty());
+}
+
+// A file that exists but cannot be read is left as it is: no read gives an
+// empty store in its place and no change writes over it; both say why.
+TEST(Registry, AFileThatCannotBeReadButCanBeWrittenIsLeftAsItIsAndTheFailureRaised) {
+  // A folder a user other than root may use: the writer below runs as one.
+  QTemporaryDir dir(QDir::tempPath() + "/palix-registry-XXXXXX");
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath("registry.json");
+  RegistryStore(file).SetString(Hive::HKCU, "K", "x", "kept");
+  const QByteArray before = ReadAll(file);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(file + ".lock").constData(), 65534, 65534), 0);
+  }
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::WriteOwner));
+
+  for (const QStringList& call :
+       {QStringList{"registry-set", file, "K", "y", "new"}, QStringList{"registry-read", file, "K", "x"}}) {
+    SCOPED_TRACE(call.join(' ').toStdString());
+    int exitCode = 0;
+    const QString out = RunPeer(QStringList{"unprivileged"} + call, &exitCode);
+    EXPECT_EQ(exitCode, 3) << out.toStdString();
+    EXPECT_TRUE(out.startsWith("Error 75: Path/File access error: the registry file " + file + " cannot be read"))
+        << out.toStdString();
+  }
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  EXPECT_EQ(ReadAll(file), before);
 }

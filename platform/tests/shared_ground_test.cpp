@@ -7,10 +7,13 @@
 #include "platform/testing/test_env.h"
 
 #include <QFile>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <signal.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using platform::Error;
@@ -166,11 +169,34 @@ TEST(FileLock, AHolderKilledWhileHoldingItOrAnEmptyLockFileLeftBehindBlocksNoOne
     platform::FileLock whileAlive(path, 0);
     EXPECT_FALSE(whileAlive.locked());
   }
+  // A writer already waiting when the holder dies gets the lock.
+  std::promise<bool> waiterLocked;
+  std::thread waiter([&] {
+    platform::FileLock waiting(path, 60000);
+    waiterLocked.set_value(waiting.locked());
+  });
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(waiterLocked.get_future().get());
+  waiter.join();
   close(ready[0]);
   close(ready[1]);
-  ASSERT_TRUE(QFile::exists(path + ".lock"));  // the dead holder's (empty) lock file stays
+  ASSERT_TRUE(QFile::exists(path + ".lock"));  // the dead holder's lock file stays
   platform::FileLock after(path, 1000);
   EXPECT_TRUE(after.locked()) << after.error().toStdString();
+}
+
+TEST(FileLock, AWaiterGivesUpOnlyAfterTheTimeOutAndTheLockStaysUsable) {
+  const QString path = platform::testing::MakeTempFolder("lock") + "/store.json";
+  auto held = std::make_unique<platform::FileLock>(path);
+  ASSERT_TRUE(held->locked());
+  platform::FileLock waiting(path, 100);
+  EXPECT_FALSE(waiting.locked());
+  EXPECT_GE(waiting.waitedMs(), 100);
+  EXPECT_TRUE(waiting.error().contains("held by another program")) << waiting.error().toStdString();
+  held.reset();  // the given-up wait lets the lock go as soon as it gets it
+  platform::FileLock after(path, 5000);
+  EXPECT_TRUE(after.locked()) << after.error().toStdString();
+  platform::FileLock second(path, 0);
+  EXPECT_FALSE(second.locked()) << "one holder at a time";
 }
