@@ -1,0 +1,322 @@
+// What a download run leaves behind, checked against the simulated boxes one
+// by one: no device is reported downloaded that was not, every box the run
+// took off the link or emptied is back and configured as before (or named
+// as left broken), and a saved configuration is never lost: a cancel at
+// every point of each image kind, runs that can download nothing, a box
+// that refuses to leave the link, a transfer service that fails, a load
+// broken off and the next run, and the end of the program during a host
+// transfer.
+#include "flashwizard/engine/saved_configuration.h"
+#include "flashwizard/engine/tests/download_sequence_fixture.h"
+#include "outside/flash/config_store.h"
+#include "platform/msgbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <map>
+
+using flashsvc::FSServicesGlobal;
+
+namespace fdwtest {
+namespace {
+
+class DownloadRecovery : public DownloadSequence {
+ protected:
+  // Notes every box's revision before the run.
+  void NoteRevisions() {
+    for (const char* nid : {kA, kB, kC}) before[nid] = Revision(nid);
+  }
+  // The names under a summary heading, up to the next empty line.
+  QStringList NamesUnder(const QString& heading) const {
+    QStringList names;
+    const QStringList& lines = wizard->s5Lines;
+    const int at = lines.lastIndexOf(heading);
+    if (at < 0) return names;
+    for (int i = at + 1; i < lines.size() && lines[i].startsWith("   "); ++i) names << lines[i].mid(3);
+    return names;
+  }
+  // The boxes the summary names as downloaded.
+  QStringList SummaryDownloaded() const {
+    const QStringList& lines = wizard->s5Lines;
+    if (lines.lastIndexOf("Download completed successfully.") >= 0) return {"VAV-301", "VAV-302", "VAV-303"};
+    return NamesUnder("Download completed successfully for device(s):");
+  }
+  // Every box is on the link, configured online, with the configuration it
+  // started with. One the summary names as downloaded has the new image;
+  // any other has its old one, or is named as having errors.
+  void ExpectEveryBoxWhole(const std::string& what, const QString& newRevision) {
+    const QStringList ok = SummaryDownloaded();
+    const QStringList failed = NamesUnder("The following device(s) had errors during the download:");
+    for (const char* nid : {kA, kB, kC}) {
+      const lonsim::Device* d = network->findDevice(nid);
+      const std::string box = what + " " + d->name.toStdString();
+      EXPECT_TRUE(d->onLink) << box << ": back on the link";
+      EXPECT_EQ(d->mode, 4) << box;
+      EXPECT_EQ(d->subMode, 0) << box;
+      EXPECT_EQ(Configuration(nid), InitialConfiguration(nid)) << box << ": configured as before";
+      EXPECT_FALSE(fdw::RestorePending(nid)) << box << ": no saved configuration waits for it";
+      const bool downloaded = ok.contains(d->name);
+      EXPECT_EQ(Downloaded(nid), downloaded) << box << ": the log and the summary agree";
+      if (downloaded) {
+        EXPECT_EQ(Revision(nid), newRevision) << box;
+      } else {
+        EXPECT_TRUE(Revision(nid) == before[nid] || failed.contains(d->name))
+            << box << ": changed, but not named with errors";
+      }
+    }
+  }
+  std::string Summary() const { return wizard->s5Lines.join("\n").toStdString(); }
+  static QString NewRevision(int kind) { return kind == 1 ? "2.10" : kind == 2 ? "1.21" : "3.20"; }
+
+  std::map<QString, QString> before;
+};
+
+TEST_F(DownloadRecovery, ACancelAtAnyPointLeavesEveryBoxDownloadedOrAsItWasAndTheSummarySaysWhich) {
+  struct Case {
+    int kind;
+    QString at;  // the line at which the technician cancels
+  };
+  const Case cases[] = {
+      {1, "Saving device configuration from VAV-302..."},
+      {1, "Removing VAV-302..."},
+      {1, "Transferring NXE file to VAV-302..."},
+      {1, "Adding VAV-302..."},
+      {1, "Restoring device configuration to VAV-302..."},
+      {2, "Saving device configuration from VAV-302..."},
+      {2, "Transferring IMG file to VAV-302..."},
+      {2, "Adding VAV-302..."},
+      {2, "Restoring device configuration to VAV-302..."},
+      {3, "Removing VAV-302..."},
+      {3, "Transferring NXE file to VAV-302..."},
+      {3, "Adding VAV-302..."},
+      {3, "Transferring IMG file to VAV-302..."},
+      {3, "Restoring device configuration to VAV-302..."},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.kind) + " at " + c.at.toStdString();
+    Start(c.kind);
+    NoteRevisions();
+    bool cancelled = false;
+    wizard->onS5Line = [&](const QString& line) {
+      if (cancelled || line != c.at) return;
+      cancelled = true;
+      sequence->CancelDwnldSeq();
+    };
+    Run();
+    ASSERT_TRUE(cancelled) << what;
+    ExpectEveryBoxWhole(what, NewRevision(c.kind));
+    EXPECT_EQ(wizard->s5Captions.count("Download complete"), 1) << what << ": one summary";
+    if (c.at.startsWith("Removing") && c.kind == 1) {
+      EXPECT_EQ(Tail(1), QStringList({"No target devices have been downloaded."})) << what << "\n" << Summary();
+      EXPECT_TRUE(wizard->s5Lines.filter("Transferring").isEmpty()) << what << ": nothing is loaded";
+    }
+    Restart();
+    UseImageFolder();
+  }
+}
+
+TEST_F(DownloadRecovery, EveryBoxKeepsItsOwnConfigurationValuesAcrossADownloadOfEachKind) {
+  for (int kind : {1, 2, 3}) {
+    Start(kind);
+    NoteRevisions();
+    Run();
+    EXPECT_EQ(Tail(5), kSuccess) << kind << "\n" << Summary();
+    ExpectEveryBoxWhole(std::to_string(kind), NewRevision(kind));
+    for (const char* nid : {kA, kB, kC}) EXPECT_EQ(Revision(nid), NewRevision(kind)) << kind << " " << nid;
+    Restart();
+    UseImageFolder();
+  }
+}
+
+TEST_F(DownloadRecovery, ARunThatCanDownloadNothingSaysSoAndWhyAndOneSilentHostTargetDropsOnlyItself) {
+  // The image set lost a file after it was confirmed.
+  Start(1);
+  NoteRevisions();
+  ASSERT_TRUE(QFile::remove(flashsvc::ImageFileCatalog().ImageFolder() + "/PVC100.xif"));
+  Run();
+  EXPECT_TRUE(wizard->s5Lines.contains(
+      "Error: The image files are no longer as they were when the download was confirmed, and cannot be used:"))
+      << Summary();
+  EXPECT_FALSE(wizard->s5Lines.contains("Download completed successfully.")) << Summary();
+  const QStringList nothing = {"",
+                               "No target devices have been downloaded.",
+                               "",
+                               "The following device(s) had errors during the download:",
+                               "   VAV-301",
+                               "   VAV-302",
+                               "   VAV-303",
+                               "",
+                               "Important: Devices with errors may require another flash download and/or",
+                               "service with Palix LonTalk. See Help for details."};
+  EXPECT_EQ(Tail(nothing.size()), nothing) << Summary();
+  EXPECT_FALSE(MMain::FDLogMgr()->DownloadSuccess(QString()));
+  for (const char* nid : {kA, kB, kC}) {
+    EXPECT_EQ(Revision(nid), before[nid]) << nid;
+    EXPECT_EQ(Configuration(nid), InitialConfiguration(nid)) << nid;
+  }
+  Restart();
+  UseImageFolder();
+
+  // A host-only image: one target does not answer the host query.
+  Start(2);
+  NoteRevisions();
+  network->editDevice(kB)->answers = false;
+  Run();
+  EXPECT_TRUE(wizard->s5Lines.contains(
+      "Error: VAV-302 did not answer as a host device while the download was prepared, and was not downloaded."))
+      << Summary();
+  EXPECT_EQ(Tail(DeviceSummary({"VAV-301", "VAV-303"}, {"VAV-302"}).size()),
+            DeviceSummary({"VAV-301", "VAV-303"}, {"VAV-302"}))
+      << Summary();
+  EXPECT_EQ(Revision(kA), "1.21");
+  EXPECT_EQ(Revision(kC), "1.21");
+  EXPECT_EQ(Revision(kB), before[kB]);
+  EXPECT_FALSE(Downloaded(kB));
+}
+
+TEST_F(DownloadRecovery, ASingleTargetThatRefusesToLeaveTheLinkIsNotLoadedWhileOnIt) {
+  Start(1, R"("faults": {"refusesRemove": true})");
+  NoteRevisions();
+  Select({kB});
+  Run();
+  EXPECT_EQ(wizard->s5Lines.filter("Error"), QStringList({"Error: Could not remove VAV-302..."}));
+  EXPECT_TRUE(wizard->s5Lines.filter("Transferring").isEmpty()) << Summary();
+  EXPECT_EQ(Tail(DeviceSummary({}, {"VAV-302"}).size()), DeviceSummary({}, {"VAV-302"})) << Summary();
+  EXPECT_EQ(Revision(kB), before[kB]);
+  EXPECT_EQ(Configuration(kB), InitialConfiguration(kB));
+  EXPECT_TRUE(network->findDevice(kB)->onLink);
+}
+
+TEST_F(DownloadRecovery, AFailedTransferServiceOrALostHostTransferPutsTheBoxesBackAndNamesEachOne) {
+  // The Neuron transfer service fails as a whole.
+  Start(1, "", R"({"failures": {"DownloadManager.DownloadImage": {"number": 1234, "description": "Loader gone"}}})");
+  NoteRevisions();
+  EXPECT_THROW(Run(), platform::Error);
+  EXPECT_EQ(Tail(DeviceSummary({}, {"VAV-301", "VAV-302", "VAV-303"}).size()),
+            DeviceSummary({}, {"VAV-301", "VAV-302", "VAV-303"}))
+      << Summary();
+  ExpectEveryBoxWhole("failed transfer service", NewRevision(1));
+  EXPECT_EQ(wizardStateMgr->morphs, QList<int>({1}));
+  Restart();
+  UseImageFolder();
+
+  // A host transfer that loses the box, answered Cancel: the box is skipped and put back.
+  const platform::MessageBoxResponder previous = platform::SetMessageBoxResponder(
+      [](const platform::MessageBoxRequest& r) { return r.buttons() == platform::mb::RetryCancel ? platform::mr::Cancel
+                                                                                                 : platform::mr::OK; });
+  Start(2, R"("faults": {"hostCommLost": {"atBlock": 3, "times": 0}})");
+  NoteRevisions();
+  Run();
+  platform::SetMessageBoxResponder(previous);
+  EXPECT_TRUE(network->findDevice(kB)->onLink) << Summary();
+  EXPECT_EQ(network->findDevice(kB)->mode, 4);
+  EXPECT_EQ(Configuration(kB), InitialConfiguration(kB));
+  EXPECT_EQ(NamesUnder("The following device(s) had errors during the download:"), QStringList({"VAV-302"}));
+}
+
+TEST_F(DownloadRecovery, RetryInTheLostCommunicationBoxRetriesTheHostTransfer) {
+  QStringList shown;
+  const platform::MessageBoxResponder previous =
+      platform::SetMessageBoxResponder([&](const platform::MessageBoxRequest& r) {
+        shown << r.text;
+        return r.buttons() == platform::mb::RetryCancel ? platform::mr::Retry : platform::mr::OK;
+      });
+  Start(2, R"("faults": {"hostCommLost": {"atBlock": 3, "times": 1}})");
+  Run();
+  platform::SetMessageBoxResponder(previous);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].startsWith("The wizard lost communications with a target device during the flash download "
+                                  "process. The flash"));
+  EXPECT_EQ(Tail(5), kSuccess) << Summary();
+  EXPECT_EQ(Revision(kB), "1.21");
+  EXPECT_EQ(Configuration(kB), InitialConfiguration(kB));
+}
+
+TEST_F(DownloadRecovery, TheNextRunRestoresTheConfigurationABrokenOffLoadLeftAndNoSaveOverwritesIt) {
+  struct Case {
+    QByteArray fault;  // of the first run
+    QString status;    // of the box in the second run
+    QString line;      // the second run says so
+  };
+  const Case cases[] = {
+      // The box stops answering mid-load and comes back applicationless.
+      {R"("faults": {"stopsAnswering": {"step": "NeuronDownload", "when": "during", "atBlock": 20, "recoversAfterSeconds": 5}})",
+       "Applicationless", "The configuration saved from VAV-302 by an earlier download will be restored after this download."},
+      // The box took the image but refused the restore: it runs on the image's defaults.
+      {R"("faults": {"restoreConfigFails": true})", "Available",
+       "The configuration saved from VAV-302 by an earlier download is kept, to be restored after this download."},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.fault.toStdString();
+    const platform::MessageBoxResponder previous =
+        platform::SetMessageBoxResponder([](const platform::MessageBoxRequest&) { return platform::mr::OK; });
+    Start(1, c.fault);
+    Run();
+    if (c.status == "Available") EXPECT_EQ(Configuration(kB), "0190 0000") << what << ": on the image's defaults";
+    else EXPECT_EQ(network->findDevice(kB)->mode, 3) << what << ": applicationless";
+    EXPECT_FALSE(Downloaded(kB)) << what;
+
+    // The next run of the program, on the same boxes, the fault gone.
+    const auto boxes = network;
+    Restart();
+    lonsim::Network::SetCurrent(boxes);
+    network = boxes;
+    network->editDevice(kB)->faults = lonsim::DeviceFaults{};
+    network->editDevice(kB)->answers = true;
+    OpenLink();
+    ASSERT_TRUE(Discover()) << what;
+    const auto entries = FSServicesGlobal::FSServices()->DeviceDirectory()->AllEntries();
+    selected = std::make_shared<CFDDownloadStateMgr::SelectedDevices>();
+    selected->Add(entries->Item(kB), kB);
+    imageSet = FSServicesGlobal::FSServices()->ImageFileCatalog()->ImageFilesInfoByName("PVC100.nxe");
+    wizardStateMgr->deviceStatuses[network->findDevice(kB)->deviceId] = c.status;
+    wizard->s5Lines.clear();
+    Run();
+    platform::SetMessageBoxResponder(previous);
+    EXPECT_TRUE(wizard->s5Lines.contains(c.line)) << what << "\n" << Summary();
+    EXPECT_EQ(Tail(5), kSuccess) << what << "\n" << Summary();
+    EXPECT_EQ(Revision(kB), "2.10") << what;
+    EXPECT_EQ(Configuration(kB), InitialConfiguration(kB)) << what << ": the configuration it had before the first run";
+    Restart();
+    UseImageFolder();
+    ForgetSavedConfigurations();
+  }
+}
+
+TEST_F(DownloadRecovery, AnExitDuringAHostTransferStopsItAndStartsNothingAgain) {
+  for (int kind : {2, 3}) {
+    Start(kind);
+    bool ended = false;
+    std::int64_t endedAt = 0;
+    int linesAtEnd = 0;
+    wizard->onS5Line = [&](const QString& line) {
+      if (ended || line != "Transferring IMG file to VAV-301...") return;
+      ended = true;
+      endedAt = clock->elapsedMs();
+      linesAtEnd = wizard->s5Lines.size();
+      // The wizard's exit: the link, then the Neuron-download and flash services go down.
+      stateMgr->StateChange(State(5));
+      if (flashsvc::FNServicesGlobal::FNServices()) stateMgr->TermFNServices();
+      stateMgr->StateChange(State(0));
+    };
+    MMain::FDLogMgr()->Init();
+    sequence = std::make_shared<CFDDownloadStateMgr>();
+    stateMgr->SetProgramState(State(1));
+    sequence->InitDwnldSeq(stateMgr, imageSet, imgInfo, hostInfo, selected, 5);
+    stateMgr->SetProgramState(State(2));
+    sequence->RunDwnldSeq();
+    clock->RunUntil([] { return false; }, 600000);
+    ASSERT_TRUE(ended) << kind;
+    EXPECT_EQ(FSServicesGlobal::FSServices(), nullptr) << kind << ": the flash services stay down";
+    EXPECT_EQ(wizard->s5Lines.size(), linesAtEnd) << kind << "\n" << Summary();
+    int blocksAfter = 0;
+    for (const auto& t : network->trace())
+      if (t.atMs > endedAt + 1000 && t.kind == "HostBlock") ++blocksAfter;
+    EXPECT_EQ(blocksAfter, 0) << kind << ": the host transfer stopped";
+    Restart();
+    UseImageFolder();
+  }
+}
+
+}  // namespace
+}  // namespace fdwtest
