@@ -374,7 +374,8 @@ QMap<QString, QByteArray> CFDDownloadStateMgr::keepPendingConfigurations() {
   if (records_)
     for (const Record& record : *records_) {
       const auto steps = record->DownloadDevice();
-      if (!steps || !steps->StepRequired(DownloadStep::SaveConfig) || !fdw::RestorePending(record->NeuronID())) continue;
+      if (!steps || !steps->StepRequired(DownloadStep::SaveConfig) || !fdw::RestorePending(record->NeuronID()))
+        continue;
       pending << record->NeuronID();
       AddStatusLine(deviceLine(6956, record));
     }
@@ -511,9 +512,9 @@ void CFDDownloadStateMgr::FinishDwnldSeq() {
   // Every target of the run is named: the download object's list loses the
   // devices a transfer dropped (after an error or a cancel), which are the
   // ones that need another download.
-  const Devices devices = targets_ && targets_->Count() > 0 ? targets_
+  const Devices devices = targets_ && targets_->Count() > 0   ? targets_
                           : records_ && records_->Count() > 0 ? records_
-                                                               : CurrentDevicesToDownload();
+                                                              : CurrentDevicesToDownload();
   if (!CancelSummary(devices) && !NothingSummary(devices) && !SuccessSummary(devices)) DeviceSummary(devices);
   setMousePointer(MousePointer::Default);
   cancelled_ = false;

@@ -77,20 +77,13 @@ TEST_F(DownloadRecovery, ACancelAtAnyPointLeavesEveryBoxDownloadedOrAsItWasAndTh
     QString at;  // the line at which the technician cancels
   };
   const Case cases[] = {
-      {1, "Saving device configuration from VAV-302..."},
-      {1, "Removing VAV-302..."},
-      {1, "Transferring NXE file to VAV-302..."},
-      {1, "Adding VAV-302..."},
-      {1, "Restoring device configuration to VAV-302..."},
-      {2, "Saving device configuration from VAV-302..."},
-      {2, "Transferring IMG file to VAV-302..."},
-      {2, "Adding VAV-302..."},
-      {2, "Restoring device configuration to VAV-302..."},
-      {3, "Removing VAV-302..."},
-      {3, "Transferring NXE file to VAV-302..."},
-      {3, "Adding VAV-302..."},
-      {3, "Transferring IMG file to VAV-302..."},
-      {3, "Restoring device configuration to VAV-302..."},
+      {1, "Saving device configuration from VAV-302..."},  {1, "Removing VAV-302..."},
+      {1, "Transferring NXE file to VAV-302..."},          {1, "Adding VAV-302..."},
+      {1, "Restoring device configuration to VAV-302..."}, {2, "Saving device configuration from VAV-302..."},
+      {2, "Transferring IMG file to VAV-302..."},          {2, "Adding VAV-302..."},
+      {2, "Restoring device configuration to VAV-302..."}, {3, "Removing VAV-302..."},
+      {3, "Transferring NXE file to VAV-302..."},          {3, "Adding VAV-302..."},
+      {3, "Transferring IMG file to VAV-302..."},          {3, "Restoring device configuration to VAV-302..."},
   };
   for (const Case& c : cases) {
     const std::string what = std::to_string(c.kind) + " at " + c.at.toStdString();
@@ -201,9 +194,10 @@ TEST_F(DownloadRecovery, AFailedTransferServiceOrALostHostTransferPutsTheBoxesBa
   UseImageFolder();
 
   // A host transfer that loses the box, answered Cancel: the box is skipped and put back.
-  const platform::MessageBoxResponder previous = platform::SetMessageBoxResponder(
-      [](const platform::MessageBoxRequest& r) { return r.buttons() == platform::mb::RetryCancel ? platform::mr::Cancel
-                                                                                                 : platform::mr::OK; });
+  const platform::MessageBoxResponder previous =
+      platform::SetMessageBoxResponder([](const platform::MessageBoxRequest& r) {
+        return r.buttons() == platform::mb::RetryCancel ? platform::mr::Cancel : platform::mr::OK;
+      });
   Start(2, R"("faults": {"hostCommLost": {"atBlock": 3, "times": 0}})");
   NoteRevisions();
   Run();
@@ -225,8 +219,9 @@ TEST_F(DownloadRecovery, RetryInTheLostCommunicationBoxRetriesTheHostTransfer) {
   Run();
   platform::SetMessageBoxResponder(previous);
   ASSERT_EQ(shown.size(), 1);
-  EXPECT_TRUE(shown[0].startsWith("The wizard lost communications with a target device during the flash download "
-                                  "process. The flash"));
+  EXPECT_TRUE(
+      shown[0].startsWith("The wizard lost communications with a target device during the flash download "
+                          "process. The flash"));
   EXPECT_EQ(Tail(5), kSuccess) << Summary();
   EXPECT_EQ(Revision(kB), "1.21");
   EXPECT_EQ(Configuration(kB), InitialConfiguration(kB));
@@ -241,7 +236,8 @@ TEST_F(DownloadRecovery, TheNextRunRestoresTheConfigurationABrokenOffLoadLeftAnd
   const Case cases[] = {
       // The box stops answering mid-load and comes back applicationless.
       {R"("faults": {"stopsAnswering": {"step": "NeuronDownload", "when": "during", "atBlock": 20, "recoversAfterSeconds": 5}})",
-       "Applicationless", "The configuration saved from VAV-302 by an earlier download will be restored after this download."},
+       "Applicationless",
+       "The configuration saved from VAV-302 by an earlier download will be restored after this download."},
       // The box took the image but refused the restore: it runs on the image's defaults.
       {R"("faults": {"restoreConfigFails": true})", "Available",
        "The configuration saved from VAV-302 by an earlier download is kept, to be restored after this download."},

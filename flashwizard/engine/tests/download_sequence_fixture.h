@@ -12,7 +12,6 @@
 
 namespace fdwtest {
 
-
 inline const char* const kA = "05C1A2000301";
 inline const char* const kB = "05C1A2000302";
 inline const char* const kC = "05C1A2000303";
@@ -42,9 +41,10 @@ class DownloadSequence : public DownloadTest {
     QByteArray devices;
     for (int i = 0; i < 3; ++i) {
       const QByteArray n = QByteArray::number(i + 1);
-      QByteArray extra = R"("configProperties": [{"name": "nciMaxFlow", "scope": 0, "type": 51, "value": "01A)" + n +
-                         R"(", "default": "0190"}], "networkVariables": [{"name": "nviFlowSetpoint", "selfDoc": "@1|1;Setpoint", "value": "00)" +
-                         n + R"(5", "writable": true}])";
+      QByteArray extra =
+          R"("configProperties": [{"name": "nciMaxFlow", "scope": 0, "type": 51, "value": "01A)" + n +
+          R"(", "default": "0190"}], "networkVariables": [{"name": "nviFlowSetpoint", "selfDoc": "@1|1;Setpoint", "value": "00)" +
+          n + R"(5", "writable": true}])";
       if (i == 1 && !secondExtra.isEmpty()) extra += ", " + secondExtra;
       const QByteArray deviceId = QByteArray("0000030") + QByteArray::number(i + 1);
       const QByteArray name = "VAV-30" + QByteArray::number(i + 1);

@@ -181,8 +181,8 @@ TEST_F(LinkDevices, ACancelAsksNoFurtherRemovalButReportsTheAskedOnesAndNeverCut
         if (count == 2) stateMgr->SetProgramState(State(24));
       }));
   EXPECT_FALSE(Remove());
-  EXPECT_EQ(events, QStringList({"state 1 05C1A2000101 2", "state 2 05C1A2000102 2", "log ok 05C1A2000101 2",
-                                 "state -1 - 2"}));
+  EXPECT_EQ(events,
+            QStringList({"state 1 05C1A2000101 2", "state 2 05C1A2000102 2", "log ok 05C1A2000101 2", "state -1 - 2"}));
   EXPECT_EQ(Keys(stateMgr->LinkDevicesRemoved()), QStringList({kA}));
   EXPECT_FALSE(network->findDevice(kA)->onLink);
   EXPECT_TRUE(network->findDevice(kB)->onLink);
