@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 #include <map>
 
 using flashsvc::FSServicesGlobal;
@@ -312,6 +314,141 @@ TEST_F(DownloadRecovery, AnExitDuringAHostTransferStopsItAndStartsNothingAgain) 
     Restart();
     UseImageFolder();
   }
+}
+
+// The demo site, run after run as a technician would, each run a new start
+// of the program on the user's copy of the demo description.
+class DemoSiteDownloads : public DownloadTest {
+ protected:
+  void SetUp() override {
+    DownloadTest::SetUp();
+    // A fresh copy of the delivered site, whatever other tests did to theirs.
+    QFile::remove(lonsim::Network::EnsureUserCopy(DemoNetworkPath()));
+    copy = lonsim::Network::EnsureUserCopy(DemoNetworkPath());
+    flashsvc::ImageFileCatalog().setImageFolder(QFileInfo(DemoNetworkPath()).absolutePath() + "/images");
+    const auto site = lonsim::Network::OpenFile(copy);
+    for (const lonsim::Device* d : site->devices()) {
+      initial[d->name] = ConfigurationOf(*d);
+      revision[d->name] = d->firmwareRevision;
+    }
+  }
+  void TearDown() override {
+    DownloadTest::TearDown();
+    QFile::remove(copy);
+  }
+  static QString ConfigurationOf(const lonsim::Device& d) {
+    QString out;
+    for (const auto& cp : d.configProperties) out += QString::fromLatin1(cp.value.toHex()) + " ";
+    for (const auto& nv : d.networkVariables)
+      if (nv.writable) out += QString::fromLatin1(nv.value.toHex()) + " ";
+    return out;
+  }
+  // One run of the program: discovery, then the PVC-100 image to the named
+  // boxes; the technician cancels at the line cancelAt. prepare changes the
+  // site before the run (a fault).
+  void Download(const QStringList& names, const QString& cancelAt = QString(),
+                const std::function<void(lonsim::Network&)>& prepare = {}) {
+    network = lonsim::Network::OpenFile(copy);
+    lonsim::Network::SetCurrent(network);
+    if (prepare) prepare(*network);
+    OpenLink();
+    ASSERT_TRUE(Discover());
+    auto fs = FSServicesGlobal::FSServices();
+    const auto entries = fs->DeviceDirectory()->AllEntries();
+    auto selected = std::make_shared<CFDDownloadStateMgr::SelectedDevices>();
+    for (const QString& name : names)
+      for (const lonsim::Device* d : network->devices())
+        if (d->name == name) {
+          selected->Add(entries->Item(d->neuronId), d->neuronId);
+          if (d->mode == 3) wizardStateMgr->deviceStatuses[d->deviceId] = "Applicationless";
+        }
+    const auto imageSet = fs->ImageFileCatalog()->ImageFilesInfoByName("PVC100-210.nxe");
+    bool cancelled = false;
+    wizard->s5Lines.clear();
+    wizard->onS5Line = [&](const QString& line) {
+      if (cancelled || cancelAt.isEmpty() || line != cancelAt) return;
+      cancelled = true;
+      sequence->CancelDwnldSeq();
+    };
+    MMain::FDLogMgr()->Init();
+    sequence = std::make_shared<CFDDownloadStateMgr>();
+    stateMgr->SetProgramState(State(1));
+    sequence->InitDwnldSeq(stateMgr, imageSet, nullptr, std::make_shared<CFDDownloadStateMgr::HostDeviceInfos>(),
+                           selected, 5);
+    stateMgr->SetProgramState(State(2));
+    sequence->RunDwnldSeq();
+    summary = wizard->s5Lines;
+    wizard->onS5Line = nullptr;
+    sequence.reset();
+    Restart();
+  }
+  QStringList NamesUnder(const QString& heading) const {
+    QStringList names;
+    const int at = summary.lastIndexOf(heading);
+    if (at < 0) return names;
+    for (int i = at + 1; i < summary.size() && summary[i].startsWith("   "); ++i) names << summary[i].mid(3);
+    return names;
+  }
+  // What the summary says of each box, against the user's copy: a box named
+  // downloaded has the new image and its configuration; any other is as it
+  // was, or named with errors.
+  void ExpectTheCopyAgrees(const QStringList& names, const std::string& what) {
+    const bool all = summary.contains("Download completed successfully.");
+    const QStringList ok = NamesUnder("Download completed successfully for device(s):");
+    const QStringList failed = NamesUnder("The following device(s) had errors during the download:");
+    const auto site = lonsim::Network::OpenFile(copy);
+    for (const QString& name : names) {
+      const lonsim::Device* d = nullptr;
+      for (const lonsim::Device* each : site->devices())
+        if (each->name == name) d = each;
+      ASSERT_TRUE(d) << what;
+      const std::string box = what + " " + name.toStdString();
+      if (all || ok.contains(name)) {
+        EXPECT_EQ(d->firmwareRevision, "2.10") << box;
+        EXPECT_TRUE(d->onLink && d->mode == 4 && d->subMode == 0) << box;
+        EXPECT_EQ(ConfigurationOf(*d), initial[name]) << box;
+      } else if (!failed.contains(name)) {
+        EXPECT_EQ(d->firmwareRevision, revision[name]) << box;
+        EXPECT_TRUE(d->onLink && d->mode == 4 && d->subMode == 0) << box;
+        EXPECT_EQ(ConfigurationOf(*d), initial[name]) << box;
+      }
+    }
+  }
+
+  QString copy;
+  std::map<QString, QString> initial;
+  std::map<QString, QString> revision;
+  QStringList summary;
+  std::shared_ptr<CFDDownloadStateMgr> sequence;
+};
+
+TEST_F(DemoSiteDownloads, TwoTargetsThenACancelledRunOfThreeThenABrokenOffLoadAndTheNextRun) {
+  const platform::MessageBoxResponder previous =
+      platform::SetMessageBoxResponder([](const platform::MessageBoxRequest&) { return platform::mr::OK; });
+  Download({"VAV-101", "VAV-102"});
+  EXPECT_EQ(summary.mid(summary.size() - 5), kSuccessSummary);
+  ExpectTheCopyAgrees({"VAV-101", "VAV-102"}, "two targets");
+  revision["VAV-101"] = revision["VAV-102"] = "2.10";
+
+  Download({"VAV-101", "VAV-102", "VAV-103"}, "Removing VAV-102...");
+  EXPECT_EQ(summary.last(), "No target devices have been downloaded.");
+  ExpectTheCopyAgrees({"VAV-101", "VAV-102", "VAV-103"}, "cancelled during removal");
+
+  Download({"VAV-103"}, QString(), [](lonsim::Network& site) {
+    lonsim::DeviceFaults& f = site.editDevice("05C1A2000103")->faults;
+    f.stopsAnsweringStep = "NeuronDownload";
+    f.stopsAnsweringDuring = true;
+    f.stopsAnsweringAtBlock = 20;
+    f.recoversAfterMs = 5000;
+  });
+  EXPECT_EQ(NamesUnder("The following device(s) had errors during the download:"), QStringList({"VAV-103"}));
+  ExpectTheCopyAgrees({"VAV-103"}, "broken off");
+
+  Download({"VAV-103"}, QString(),
+           [](lonsim::Network& site) { site.editDevice("05C1A2000103")->faults = lonsim::DeviceFaults{}; });
+  platform::SetMessageBoxResponder(previous);
+  EXPECT_EQ(summary.mid(summary.size() - 5), kSuccessSummary) << summary.join("\n").toStdString();
+  ExpectTheCopyAgrees({"VAV-103"}, "the next run");
 }
 
 }  // namespace
