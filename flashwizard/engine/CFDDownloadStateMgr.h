@@ -4,14 +4,16 @@
 // object, requests each download step as a program state in the order the
 // image kind needs, reports every step on the download page (status lines,
 // caption, progress bar, device-log entries and error boxes) and ends with
-// the summary. The wizard's state manager makes a new instance for every
-// run; the program state manager makes one at every discovery for the
-// host-device query only.
+// the summary. Before the summary it puts back on the link every target it
+// took off and did not bring back. The wizard's state manager makes a new
+// instance for every run; the program state manager makes one at every
+// discovery for the host-device query only.
 //
 // Where to find what: CFDDownloadStateMgr.cpp (the run, the cancel and the
 // summary), CFDDownloadStateMgr_status.cpp (the lines, caption, progress and
 // the handlers of every event the run hears), CFDDownloadStateMgr_query.cpp
-// (the host-device query).
+// (the host-device query); saved_configuration.h (the configurations saved
+// and not yet restored, kept across runs).
 #include "flashwizard/engine/download_progress.h"
 #include "flashwizard/engine/fdw_types.h"
 #include "outside/flash/flash_codes.h"
