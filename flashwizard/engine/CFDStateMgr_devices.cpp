@@ -44,6 +44,7 @@ bool CFDStateMgr::RemoveDevicesFromLink(const std::shared_ptr<DeviceCollection>&
   // but the ones already asked are waited for and reported, so that the
   // run knows which devices it took off the link and puts them back.
   auto requested = std::make_shared<DeviceCollection>();
+  auto accepted = std::make_shared<DeviceCollection>();
   bool cancelled = false;
   try {
     short counter = 1;
@@ -55,19 +56,20 @@ bool CFDStateMgr::RemoveDevicesFromLink(const std::shared_ptr<DeviceCollection>&
         ranThrough = false;
         break;
       }
-      bool accepted = false;
+      bool taken = false;
       auto link = CurrentLinkManager();
       if (!link) platform::Raise(platform::err::ObjectNotSet);
-      link->RemoveLinkDevice(record->NeuronID(), record->ProgramID(), record->DeviceID(), accepted);
+      link->RemoveLinkDevice(record->NeuronID(), record->ProgramID(), record->DeviceID(), taken);
       requested->Add(record->NeuronID(), record);
-      if (!accepted && !carriesOn(record, DownloadStep::RemoveDevice)) {
+      if (taken) accepted->Add(record->NeuronID(), record);
+      if (!taken && !carriesOn(record, DownloadStep::RemoveDevice)) {
         ranThrough = false;
         break;
       }
       ++counter;
     }
     if (ranThrough) result = WaitForDevicesRemoved(oDevices, true);
-    else if (cancelled) (void)WaitForDevicesRemoved(requested, false);
+    else if (cancelled) (void)WaitForDevicesRemoved(accepted, false);
   } catch (const std::exception&) {
     result = false;
   }
