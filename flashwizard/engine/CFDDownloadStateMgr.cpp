@@ -417,6 +417,17 @@ void CFDDownloadStateMgr::RunHostSeq() {
       stateMgr().StateChange(StepProgramState(4), QString());
     }
     const bool go = kind != 2 || PrepareDownloadObject(false);
+    if (go && kind == 2 && records_) {
+      QStringList pending;
+      for (const Record& record : *records_) {
+        const auto steps = record->DownloadDevice();
+        if (!steps || !steps->StepRequired(DownloadStep::SaveConfig) || !pendingBefore_.contains(record->NeuronID()))
+          continue;
+        pending << record->NeuronID();
+        AddStatusLine(deviceLine(6958, record));
+      }
+      hostKept_ = fdw::PendingConfigurations(pending);
+    }
     if (go) {
       pump();
       stateMgr().StateChange(StepProgramState(5), QString());

@@ -225,6 +225,10 @@ class CFDDownloadStateMgr : public std::enable_shared_from_this<CFDDownloadState
   QSet<QString> addFailed_;
   QSet<QString> transferBegun_;
   QSet<QString> pendingBefore_;
+  // A host-image run's copies of those configurations: the host component
+  // saves and restores its own, so these are put back after its save and
+  // stay for a later download to restore.
+  QMap<QString, QByteArray> hostKept_;
   // The link or the services went down during the run (the end of the program).
   bool ended_ = false;
 

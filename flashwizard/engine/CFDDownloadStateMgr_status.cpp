@@ -126,7 +126,8 @@ void CFDDownloadStateMgr::WriteDeviceLog(bool bSuccess, const Record& record, Do
     else deviceLog->WriteError(eStep, sText);
     // A saved configuration waits for its restore, also beyond this run.
     if (bSuccess && eStep == DownloadStep::SaveConfig) fdw::SetRestorePending(record->NeuronID(), true);
-    if (bSuccess && eStep == DownloadStep::RestoreConfig) fdw::SetRestorePending(record->NeuronID(), false);
+    if (bSuccess && eStep == DownloadStep::RestoreConfig && !hostKept_.contains(record->NeuronID()))
+      fdw::SetRestorePending(record->NeuronID(), false);
   } catch (const std::exception&) {
   }
 }
@@ -333,6 +334,9 @@ void CFDDownloadStateMgr::m_oFDFlashDownload_FlashHostDownloadListenters(
   hostDownloadEvents_.push_back(host.HostDownloadStatusLog.subscribe([this, weak](DownloadStep s, const Record& r) {
     const auto keep = weak.lock();
     LogStepStatus(true, s, r);
+    // The component's save replaced a configuration kept from an earlier run: it is put back.
+    if (s == DownloadStep::SaveConfig && r && hostKept_.contains(r->NeuronID()))
+      fdw::KeepPendingConfigurations({{r->NeuronID(), hostKept_.value(r->NeuronID())}});
   }));
   hostDownloadEvents_.push_back(host.HostDownloadSaveRestoreConfigInit.subscribe([this, weak](short n, int k) {
     const auto keep = weak.lock();

@@ -67,6 +67,33 @@ class DownloadRecovery : public DownloadSequence {
       }
     }
   }
+  // The next start of the program on the same boxes, each box's faults
+  // gone: discovery, then the image set `file` (of kind k) to box nid alone,
+  // whose status the target list shows as status.
+  void NextRun(int k, const char* file, const char* nid, const QString& status = "Available") {
+    const auto boxes = network;
+    Restart();
+    lonsim::Network::SetCurrent(boxes);
+    network = boxes;
+    for (const char* each : {kA, kB, kC}) {
+      network->editDevice(each)->faults = lonsim::DeviceFaults{};
+      network->editDevice(each)->answers = true;
+    }
+    OpenLink();
+    ASSERT_TRUE(Discover());
+    kind = k;
+    auto fs = FSServicesGlobal::FSServices();
+    const auto entry = fs->DeviceDirectory()->AllEntries()->Item(nid);
+    selected = std::make_shared<CFDDownloadStateMgr::SelectedDevices>();
+    selected->Add(entry, nid);
+    hostInfo = std::make_shared<CFDDownloadStateMgr::HostDeviceInfos>();
+    if (k != 1) hostInfo->Add(std::make_shared<flashsvc::HostDeviceInfo>(12, "1.10", "", false, 3), entry->DeviceID());
+    imageSet = fs->ImageFileCatalog()->ImageFilesInfoByName(file);
+    imgInfo = k == 1 ? nullptr : fs->ImageFileCatalog()->ImgFileInfoByName(imageSet->ImgFileName());
+    wizardStateMgr->deviceStatuses[entry->DeviceID()] = status;
+    wizard->s5Lines.clear();
+    Run();
+  }
   std::string Summary() const { return wizard->s5Lines.join("\n").toStdString(); }
   static QString NewRevision(int kind) { return kind == 1 ? "2.10" : kind == 2 ? "1.21" : "3.20"; }
 
@@ -255,21 +282,7 @@ TEST_F(DownloadRecovery, TheNextRunRestoresTheConfigurationABrokenOffLoadLeftAnd
     EXPECT_FALSE(Downloaded(kB)) << what;
 
     // The next run of the program, on the same boxes, the fault gone.
-    const auto boxes = network;
-    Restart();
-    lonsim::Network::SetCurrent(boxes);
-    network = boxes;
-    network->editDevice(kB)->faults = lonsim::DeviceFaults{};
-    network->editDevice(kB)->answers = true;
-    OpenLink();
-    ASSERT_TRUE(Discover()) << what;
-    const auto entries = FSServicesGlobal::FSServices()->DeviceDirectory()->AllEntries();
-    selected = std::make_shared<CFDDownloadStateMgr::SelectedDevices>();
-    selected->Add(entries->Item(kB), kB);
-    imageSet = FSServicesGlobal::FSServices()->ImageFileCatalog()->ImageFilesInfoByName("PVC100.nxe");
-    wizardStateMgr->deviceStatuses[network->findDevice(kB)->deviceId] = c.status;
-    wizard->s5Lines.clear();
-    Run();
+    NextRun(1, "PVC100.nxe", kB, c.status);
     platform::SetMessageBoxResponder(previous);
     EXPECT_TRUE(wizard->s5Lines.contains(c.line)) << what << "\n" << Summary();
     EXPECT_EQ(Tail(5), kSuccess) << what << "\n" << Summary();
@@ -279,6 +292,29 @@ TEST_F(DownloadRecovery, TheNextRunRestoresTheConfigurationABrokenOffLoadLeftAnd
     UseImageFolder();
     ForgetSavedConfigurations();
   }
+}
+
+TEST_F(DownloadRecovery, AHostImageRunKeepsAConfigurationAnEarlierLoadLeftForTheNeuronImageToRestore) {
+  // A load of both images: the box took them but refused the restore.
+  Start(3, R"("faults": {"restoreConfigFails": true})");
+  Run();
+  ASSERT_EQ(Configuration(kB), "0190 0000") << Summary();
+
+  // A host image alone: its component saves and restores the box's present
+  // configuration; the one kept from the first run stays for later.
+  NextRun(2, "HO.img", kB);
+  EXPECT_TRUE(wizard->s5Lines.contains(
+      "The configuration saved from VAV-302 by an earlier download is kept, for a download of its Neuron image to "
+      "restore."))
+      << Summary();
+  EXPECT_EQ(Tail(5), kSuccess) << Summary();
+  EXPECT_TRUE(fdw::RestorePending(kB));
+
+  // Both images again: the box gets the configuration it had at first.
+  NextRun(3, "H.nxe", kB);
+  EXPECT_EQ(Tail(5), kSuccess) << Summary();
+  EXPECT_EQ(Configuration(kB), InitialConfiguration(kB));
+  EXPECT_FALSE(fdw::RestorePending(kB));
 }
 
 TEST_F(DownloadRecovery, AnExitDuringAHostTransferStopsItAndStartsNothingAgain) {
