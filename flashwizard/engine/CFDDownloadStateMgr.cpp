@@ -176,10 +176,15 @@ void CFDDownloadStateMgr::RunDwnldSeq() {
 }
 
 // The link or the services go down while the run still goes on (the end
-// of the program): a host download stops, and nothing of the run starts
-// anything again.
+// of the program): a save or transfer in progress stops after its device, a
+// host download stops, and nothing of the run starts anything again.
 void CFDDownloadStateMgr::servicesEnding() {
   ended_ = true;
+  try {
+    // A save or Neuron transfer in progress ends with the device it is on.
+    if (m_oDownloadManagerListener) m_oDownloadManagerListener->Cancel();
+  } catch (const std::exception&) {
+  }
   try {
     auto download = m_oFDFlashDownload;
     if (!download) download = std::dynamic_pointer_cast<CFDFlashDownload>(stateMgr().FDFlashDownload());

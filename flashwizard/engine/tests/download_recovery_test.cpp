@@ -317,36 +317,52 @@ TEST_F(DownloadRecovery, AHostImageRunKeepsAConfigurationAnEarlierLoadLeftForThe
   EXPECT_FALSE(fdw::RestorePending(kB));
 }
 
-TEST_F(DownloadRecovery, AnExitDuringAHostTransferStopsItAndStartsNothingAgain) {
-  for (int kind : {2, 3}) {
-    Start(kind);
+TEST_F(DownloadRecovery, AnExitDuringATransferStopsItAndStartsNothingAgain) {
+  struct Case {
+    int kind;
+    QString at;         // the line at which the wizard ends
+    QString blockKind;  // the transfer's messages
+  };
+  const Case cases[] = {
+      {1, "Transferring NXE file to VAV-301...", "NeuronBlock"},
+      {2, "Transferring IMG file to VAV-301...", "HostBlock"},
+      {3, "Transferring IMG file to VAV-301...", "HostBlock"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.kind) + " at " + c.at.toStdString();
+    Start(c.kind);
     bool ended = false;
     std::int64_t endedAt = 0;
-    int linesAtEnd = 0;
     wizard->onS5Line = [&](const QString& line) {
-      if (ended || line != "Transferring IMG file to VAV-301...") return;
+      if (ended || line != c.at) return;
       ended = true;
       endedAt = clock->elapsedMs();
-      linesAtEnd = wizard->s5Lines.size();
       // The wizard's exit: the link, then the Neuron-download and flash services go down.
       stateMgr->StateChange(State(5));
       if (flashsvc::FNServicesGlobal::FNServices()) stateMgr->TermFNServices();
       stateMgr->StateChange(State(0));
+      wizard->onS5Line = [](const QString& late) { ADD_FAILURE() << "a line after the end: " << late.toStdString(); };
     };
     MMain::FDLogMgr()->Init();
     sequence = std::make_shared<CFDDownloadStateMgr>();
     stateMgr->SetProgramState(State(1));
     sequence->InitDwnldSeq(stateMgr, imageSet, imgInfo, hostInfo, selected, 5);
     stateMgr->SetProgramState(State(2));
-    sequence->RunDwnldSeq();
+    try {
+      sequence->RunDwnldSeq();
+    } catch (const platform::Error&) {
+      // What the run was doing failed under it; the wizard has ended already.
+    }
     clock->RunUntil([] { return false; }, 600000);
-    ASSERT_TRUE(ended) << kind;
-    EXPECT_EQ(FSServicesGlobal::FSServices(), nullptr) << kind << ": the flash services stay down";
-    EXPECT_EQ(wizard->s5Lines.size(), linesAtEnd) << kind << "\n" << Summary();
-    int blocksAfter = 0;
+    ASSERT_TRUE(ended) << what;
+    EXPECT_EQ(FSServicesGlobal::FSServices(), nullptr) << what << ": the flash services stay down";
+    QStringList transferredAfter;
     for (const auto& t : network->trace())
-      if (t.atMs > endedAt + 1000 && t.kind == "HostBlock") ++blocksAfter;
-    EXPECT_EQ(blocksAfter, 0) << kind << ": the host transfer stopped";
+      if (t.atMs > endedAt && t.kind == c.blockKind && t.neuronId != kA) transferredAfter << t.neuronId;
+    transferredAfter.removeDuplicates();
+    EXPECT_TRUE(transferredAfter.isEmpty())
+        << what << ": transferred after the end to " << transferredAfter.join(" ").toStdString();
+    wizard->onS5Line = nullptr;
     Restart();
     UseImageFolder();
   }
