@@ -11,10 +11,12 @@
 #include "flashwizard/engine/fd_wizard.h"
 #include "flashwizard/engine/fd_wizard_state_mgr.h"
 #include "flashwizard/engine/fdw_errors.h"
+#include "flashwizard/engine/saved_configuration.h"
 #include "flashwizard/engine/string_table.h"
 #include "outside/flash/download_records.h"
 #include "outside/flash/flash_host_download.h"
 #include "outside/flash/flash_services.h"
+#include "outside/flash/image_catalog.h"
 #include "outside/link/link_manager.h"
 #include "platform/clock.h"
 #include "platform/error.h"
@@ -134,6 +136,10 @@ void CFDDownloadStateMgr::InitDwnldSeq(const std::shared_ptr<CFDStateMgr>& oFDSt
           const auto keep = weak.lock();
           m_oFDStateMgrListener_DownloadStatusLog(bSuccess, oDownloadDevice, eStep);
         }));
+    m_oFDStateMgrListener.push_back(source.ServicesEnding.subscribe([this, weak] {
+      const auto keep = weak.lock();
+      servicesEnding();
+    }));
   }
   imageSet_ = oImageFilesInfo;
   imgInfo_ = oImgFileInfo;
@@ -165,7 +171,29 @@ void CFDDownloadStateMgr::RunDwnldSeq() {
     case 3: RunNeuronHostSeq(); break;
     default: break;
   }
+  if (ended_) return;
   if (programState() == FDProgramState::Terminated || kind == 1) FinishDwnldSeq();
+}
+
+// The link or the services go down while the run still goes on (the end
+// of the program): a save or transfer in progress stops after its device, a
+// host download stops, and nothing of the run starts anything again.
+void CFDDownloadStateMgr::servicesEnding() {
+  ended_ = true;
+  try {
+    // A save or Neuron transfer in progress ends with the device it is on.
+    if (m_oDownloadManagerListener) m_oDownloadManagerListener->Cancel();
+  } catch (const std::exception&) {
+  }
+  try {
+    auto download = m_oFDFlashDownload;
+    if (!download) download = std::dynamic_pointer_cast<CFDFlashDownload>(stateMgr().FDFlashDownload());
+    if (download) download->StopHostDownload();
+  } catch (const std::exception&) {
+  }
+  hostDownloadEvents_.clear();
+  m_oFHDownload.reset();
+  m_oFHFlashDownload.reset();
 }
 
 // --- Preparing the download object ---------------------------------------------------
@@ -188,6 +216,7 @@ bool CFDDownloadStateMgr::PrepareDownloadObject(bool bNeuronServices) {
 }
 
 void CFDDownloadStateMgr::noteCancelledBeforeTransfer() {
+  // No device has begun its code transfer: none is loaded.
   stateMgr().SetProgramState(FDProgramState::Terminated);
   if (auto log = logMgr()) log->CancelInfo(nullptr, -1);
 }
@@ -215,8 +244,10 @@ CFDDownloadStateMgr::Devices CFDDownloadStateMgr::BuildDeviceImageInfos() {
   (void)PrepareDownloadDevices(table);
   if (programState() == FDProgramState::Terminating || !table) return nullptr;
   auto records = std::make_shared<DeviceCollection>();
+  targets_ = std::make_shared<DeviceCollection>();
   if (!selectedDevices_) return records;
   const QString folder = imageSet_->Folder() + fdw::Res(3120);
+  QList<Record> unprepared;
   for (const auto& entry : *selectedDevices_) {
     auto record = std::make_shared<DownloadDeviceInfo>();
     record->setNeuronID(entry->NeuronID());
@@ -225,13 +256,46 @@ CFDDownloadStateMgr::Devices CFDDownloadStateMgr::BuildDeviceImageInfos() {
     record->setName(entry->Name());
     record->setNxePath(folder + imageSet_->NxeFileName());
     record->setXifPath(folder + imageSet_->XifFileName());
+    targets_->Add(entry->NeuronID(), record);
     const auto device = table->Find(entry->NeuronID()).value_or(nullptr);
-    // A target without a download device leaves the run without records.
-    if (!device) return nullptr;
+    // A target without a download device is left out of the run and
+    // reported; the other targets are downloaded.
+    if (!device) {
+      unprepared << record;
+      continue;
+    }
     record->setDownloadDevice(device);
     records->Add(entry->NeuronID(), record);
   }
-  return records;
+  if (!unprepared.isEmpty()) ReportUnprepared(unprepared);
+  for (const Record& record : *records)
+    if (fdw::RestorePending(record->NeuronID())) pendingBefore_.insert(record->NeuronID());
+  return records->Count() > 0 ? records : nullptr;
+}
+
+void CFDDownloadStateMgr::ReportUnprepared(const QList<Record>& unprepared) {
+  // The image set is read again: when it no longer reads as complete, that
+  // is the reason for every target.
+  QString problem;
+  try {
+    auto fs = FSServicesGlobal::FSServices();
+    const auto catalog = fs ? fs->ImageFileCatalog() : nullptr;
+    const auto set = catalog && imageSet_ ? catalog->ImageFilesInfoByName(imageSet_->FileName()) : nullptr;
+    if (set && !set->IsComplete()) problem = set->SetProblem();
+  } catch (const std::exception&) {
+    problem = platform::CurrentError().description();
+  }
+  if (!problem.isEmpty()) {
+    AddStatusLine(fdw::Res(6952));
+    AddStatusLine(QStringLiteral("   ") + problem);
+  }
+  const DownloadStep transfer = imageKind() == 2 ? DownloadStep::HostDownload : DownloadStep::NeuronDownload;
+  for (const Record& record : unprepared) {
+    const int id = !problem.isEmpty() ? 6955 : imageKind() == 2 ? 6953 : 6954;
+    const QString text = deviceLine(id, record);
+    WriteDeviceLog(false, record, transfer, text);
+    AddStatusLine(text);
+  }
 }
 
 std::shared_ptr<flashsvc::DownloadDevice> CFDDownloadStateMgr::CreateDownloadDevice(const QString& sDeviceID,
@@ -264,25 +328,89 @@ void CFDDownloadStateMgr::RunNeuronSeq() {
     subscribeManagers();
     const int kind = imageKind();
     const int last = kind == 3 ? 3 : 7;
-    bool leftAtSave = false;
+    bool leftBeforeTransfer = false;
     for (int step = 1; step <= last; ++step) {
       if (step == 5 || step == 6) continue;
+      if (ended_) break;
       pump();
       if (step > 1 && deviceCountToDownload() == 1) disableS5Cancel();
+      if (step == 7) announcePendingRestores();
+      QMap<QString, QByteArray> kept;
+      if (step == 1) kept = keepPendingConfigurations();
       stateMgr().StateChange(StepProgramState(step), QString());
-      if (step == 1 && programState() == FDProgramState::Terminating) {
+      if (step == 1) fdw::KeepPendingConfigurations(kept);
+      // A cancel while saving or removing: no device has begun its code
+      // transfer, so none is loaded, and the devices the removal took off
+      // the link are put back.
+      if ((step == 1 || step == 2) && programState() == FDProgramState::Terminating) {
         noteCancelledBeforeTransfer();
-        leftAtSave = true;
+        leftBeforeTransfer = true;
         break;
       }
     }
     downloadManagerEvents_.clear();
     m_oDownloadManagerListener.reset();
-    if (!leftAtSave && (programState() == FDProgramState::Terminated || kind == 1)) windDown(false);
+    if (ended_) return;
+    if (leftBeforeTransfer) {
+      PutBackDevices();
+    } else if (programState() == FDProgramState::Terminated || kind == 1) {
+      PutBackDevices();
+      windDown(false);
+    }
   } catch (const std::exception&) {
     const platform::Error e = fdw::CurrentEngineError();
+    // The run ends here: what it took off the link goes back, and every
+    // target is reported.
+    if (records_ && !ended_) {
+      try {
+        PutBackDevices();
+        windDown(false);
+      } catch (const std::exception&) {
+      }
+      FinishDwnldSeq();
+    }
     morphFinished();
     throw e;
+  }
+}
+
+QMap<QString, QByteArray> CFDDownloadStateMgr::keepPendingConfigurations() {
+  QStringList pending;
+  if (records_)
+    for (const Record& record : *records_) {
+      const auto steps = record->DownloadDevice();
+      if (!steps || !steps->StepRequired(DownloadStep::SaveConfig) || !fdw::RestorePending(record->NeuronID()))
+        continue;
+      pending << record->NeuronID();
+      AddStatusLine(deviceLine(6956, record));
+    }
+  return fdw::PendingConfigurations(pending);
+}
+
+void CFDDownloadStateMgr::announcePendingRestores() {
+  if (!records_) return;
+  for (const Record& record : *records_) {
+    const auto steps = record->DownloadDevice();
+    if (steps && !steps->StepRequired(DownloadStep::RestoreConfig) && fdw::RestorePending(record->NeuronID()))
+      AddStatusLine(deviceLine(6957, record));
+  }
+}
+
+void CFDDownloadStateMgr::PutBackDevices() {
+  if (ended_ || !records_) return;
+  try {
+    auto fs = FSServicesGlobal::FSServices();
+    const auto directory = fs ? fs->DeviceDirectory() : nullptr;
+    if (!directory) return;
+    // Every target the run took off the link and did not bring back, except
+    // one whose adding was already refused in this run (it is reported).
+    auto offLink = std::make_shared<DeviceCollection>();
+    for (const Record& record : *records_)
+      if (!addFailed_.contains(record->NeuronID()) && directory->DeviceIDOf(record->NeuronID()).isEmpty())
+        offLink->Add(record->NeuronID(), record);
+    if (offLink->Count() == 0) return;
+    (void)stateMgr().AddDevicesToLink(offLink, QString());
+  } catch (const std::exception&) {
   }
 }
 
@@ -294,12 +422,24 @@ void CFDDownloadStateMgr::RunHostSeq() {
       stateMgr().StateChange(StepProgramState(4), QString());
     }
     const bool go = kind != 2 || PrepareDownloadObject(false);
+    if (go && kind == 2 && records_) {
+      QStringList pending;
+      for (const Record& record : *records_) {
+        const auto steps = record->DownloadDevice();
+        if (!steps || !steps->StepRequired(DownloadStep::SaveConfig) || !pendingBefore_.contains(record->NeuronID()))
+          continue;
+        pending << record->NeuronID();
+        AddStatusLine(deviceLine(6958, record));
+      }
+      hostKept_ = fdw::PendingConfigurations(pending);
+    }
     if (go) {
       pump();
       stateMgr().StateChange(StepProgramState(5), QString());
     }
   } catch (const std::exception&) {
     const platform::Error e = fdw::CurrentEngineError();
+    PutBackDevices();
     FinishDwnldSeq();
     morphFinished();
     throw e;
@@ -319,6 +459,7 @@ void CFDDownloadStateMgr::windDown(bool bStopNeuronServices) {
   m_oFDStateMgrListener.clear();
   flashDownloadEvents_.clear();
   m_oFDFlashDownload.reset();
+  if (ended_) return;
   if (bStopNeuronServices) stateMgr().TermFNServices();
   RestartLinkServices();
 }
@@ -326,9 +467,11 @@ void CFDDownloadStateMgr::windDown(bool bStopNeuronServices) {
 void CFDDownloadStateMgr::RestoreAfterHostSeq() {
   try {
     pump();
+    announcePendingRestores();
     stateMgr().StateChange(StepProgramState(7), QString());
   } catch (const std::exception&) {
   }
+  PutBackDevices();
   try {
     m_oFHFlashDownload.reset();
     hostDownloadEvents_.clear();
@@ -371,13 +514,24 @@ void CFDDownloadStateMgr::RequestTerminate() {
 
 // --- Finishing ---------------------------------------------------------------------------
 
+void CFDDownloadStateMgr::settlePendingRestores() {
+  if (!records_) return;
+  for (const Record& record : *records_) {
+    const QString nid = record->NeuronID();
+    if (!transferBegun_.contains(nid) && !pendingBefore_.contains(nid)) fdw::SetRestorePending(nid, false);
+  }
+}
+
 void CFDDownloadStateMgr::FinishDwnldSeq() {
+  settlePendingRestores();
   SetSeqCaption(fdw::Res(6942), DownloadStep{0});
   // Every target of the run is named: the download object's list loses the
   // devices a transfer dropped (after an error or a cancel), which are the
   // ones that need another download.
-  const Devices devices = records_ && records_->Count() > 0 ? records_ : CurrentDevicesToDownload();
-  if (!CancelSummary(devices) && !SuccessSummary(devices)) DeviceSummary(devices);
+  const Devices devices = targets_ && targets_->Count() > 0   ? targets_
+                          : records_ && records_->Count() > 0 ? records_
+                                                              : CurrentDevicesToDownload();
+  if (!CancelSummary(devices) && !NothingSummary(devices) && !SuccessSummary(devices)) DeviceSummary(devices);
   setMousePointer(MousePointer::Default);
   cancelled_ = false;
 }
@@ -411,14 +565,30 @@ bool CFDDownloadStateMgr::CancelSummary(const Devices& devices) {
   return true;
 }
 
+// A run that could prepare no target downloaded nothing; the reasons are the
+// lines written while preparing.
+bool CFDDownloadStateMgr::NothingSummary(const Devices& devices) {
+  const auto log = logMgr();
+  if (records_ || !devices || devices->Count() == 0 || (log && log->DownloadCancelled())) return false;
+  AddStatusLine(QString());
+  AddStatusLine(fdw::Res(6924));
+  AddStatusLine(QString());
+  AddStatusLine(fdw::Res(6921));
+  for (const Record& record : *devices) AddStatusLine(summaryName(record));
+  AddStatusLine(QString());
+  AddStatusLine(fdw::Res(6922));
+  AddStatusLine(fdw::Res(6923));
+  return true;
+}
+
 bool CFDDownloadStateMgr::SuccessSummary(const Devices& devices) {
   const auto log = logMgr();
   if (!log || log->DownloadCancelled() || !log->DownloadSuccess(QString())) return false;
-  // The log knows only the devices that got that far: a target a cancel
-  // left out has no log, and is not downloaded.
-  if (devices)
-    for (const Record& record : *devices)
-      if (!log->DownloadSuccess(record->NeuronID())) return false;
+  // Success needs devices, each of them downloaded: the log knows only the
+  // devices that got that far, and a target a cancel left out has no log.
+  if (!devices || devices->Count() == 0) return false;
+  for (const Record& record : *devices)
+    if (!log->DownloadSuccess(record->NeuronID())) return false;
   for (const QString& line : {QString(), fdw::Res(6917), QString(), fdw::Res(6925), fdw::Res(6926)})
     AddStatusLine(line);
   return true;

@@ -4,20 +4,25 @@
 // object, requests each download step as a program state in the order the
 // image kind needs, reports every step on the download page (status lines,
 // caption, progress bar, device-log entries and error boxes) and ends with
-// the summary. The wizard's state manager makes a new instance for every
-// run; the program state manager makes one at every discovery for the
-// host-device query only.
+// the summary. Before the summary it puts back on the link every target it
+// took off and did not bring back. The wizard's state manager makes a new
+// instance for every run; the program state manager makes one at every
+// discovery for the host-device query only.
 //
 // Where to find what: CFDDownloadStateMgr.cpp (the run, the cancel and the
 // summary), CFDDownloadStateMgr_status.cpp (the lines, caption, progress and
 // the handlers of every event the run hears), CFDDownloadStateMgr_query.cpp
-// (the host-device query).
+// (the host-device query); saved_configuration.h (the configurations saved
+// and not yet restored, kept across runs).
 #include "flashwizard/engine/download_progress.h"
 #include "flashwizard/engine/fdw_types.h"
 #include "outside/flash/flash_codes.h"
 #include "platform/event.h"
 #include "platform/keyed_collection.h"
 
+#include <QByteArray>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -119,6 +124,18 @@ class CFDDownloadStateMgr : public std::enable_shared_from_this<CFDDownloadState
   // the technician cancelled meanwhile (the run then stops).
   bool PrepareDownloadObject(bool bNeuronServices);
   Devices BuildDeviceImageInfos();
+  // Tells why each target without a download device is left out.
+  void ReportUnprepared(const QList<Record>& unprepared);
+  // Puts every target the run took off the link back on it.
+  void PutBackDevices();
+  // The configurations an earlier download saved and never restored, kept
+  // from this run's save; the lines for those restored without a save.
+  QMap<QString, QByteArray> keepPendingConfigurations();
+  void announcePendingRestores();
+  // A configuration this run saved from a target it never began to load is
+  // no longer waiting for a restore: the target still holds it.
+  void settlePendingRestores();
+  void servicesEnding();
   bool PrepareDownloadDevices(
       std::shared_ptr<platform::KeyedCollection<std::shared_ptr<flashsvc::DownloadDevice>>>& table);
   std::shared_ptr<flashsvc::DownloadDevice> CreateDownloadDevice(const QString& sDeviceID, const QString& sProgramID,
@@ -130,6 +147,7 @@ class CFDDownloadStateMgr : public std::enable_shared_from_this<CFDDownloadState
   void noteCancelledBeforeTransfer();
   void FinishDwnldSeq();
   bool CancelSummary(const Devices& devices);
+  bool NothingSummary(const Devices& devices);
   bool SuccessSummary(const Devices& devices);
   void DeviceSummary(const Devices& devices);
   QString summaryName(const Record& record) const;
@@ -197,8 +215,22 @@ class CFDDownloadStateMgr : public std::enable_shared_from_this<CFDDownloadState
   // The end of the host step is acted on once per run.
   bool hostStepEnded_ = false;
   std::shared_ptr<HostDevices> hostDevices_;
-  // The download records the run started with.
+  // The download records the run started with (nothing when no target
+  // could be prepared), and every target of the run, prepared or not.
   Devices records_;
+  Devices targets_;
+  // The targets whose adding to the link failed in this run; those whose
+  // code transfer began; those with a configuration still to restore from
+  // an earlier run.
+  QSet<QString> addFailed_;
+  QSet<QString> transferBegun_;
+  QSet<QString> pendingBefore_;
+  // A host-image run's copies of those configurations: the host component
+  // saves and restores its own, so these are put back after its save and
+  // stay for a later download to restore.
+  QMap<QString, QByteArray> hostKept_;
+  // The link or the services went down during the run (the end of the program).
+  bool ended_ = false;
 
   fdw::DownloadProgress progress_;
 

@@ -11,6 +11,7 @@
 #include "flashwizard/engine/MMain.h"
 #include "flashwizard/engine/fd_wizard.h"
 #include "flashwizard/engine/fd_wizard_state_mgr.h"
+#include "flashwizard/engine/saved_configuration.h"
 #include "flashwizard/engine/string_table.h"
 #include "outside/flash/download_records.h"
 #include "outside/flash/flash_host_download.h"
@@ -103,6 +104,7 @@ QString CFDDownloadStateMgr::stepLogText(bool bSuccess, DownloadStep eStep, cons
 
 void CFDDownloadStateMgr::logWithText(bool bSuccess, DownloadStep eStep, const Record& record, const QString& sText) {
   if (sText.isEmpty()) return;
+  if (!bSuccess && eStep == DownloadStep::AddDevice && record) addFailed_.insert(record->NeuronID());
   WriteDeviceLog(bSuccess, record, eStep, sText);
   if (!bSuccess) AddStatusLine(sText);
 }
@@ -122,6 +124,10 @@ void CFDDownloadStateMgr::WriteDeviceLog(bool bSuccess, const Record& record, Do
     if (!deviceLog) return;
     if (bSuccess) deviceLog->WriteSuccess(eStep, sText);
     else deviceLog->WriteError(eStep, sText);
+    // A saved configuration waits for its restore, also beyond this run.
+    if (bSuccess && eStep == DownloadStep::SaveConfig) fdw::SetRestorePending(record->NeuronID(), true);
+    if (bSuccess && eStep == DownloadStep::RestoreConfig && !hostKept_.contains(record->NeuronID()))
+      fdw::SetRestorePending(record->NeuronID(), false);
   } catch (const std::exception&) {
   }
 }
@@ -328,6 +334,9 @@ void CFDDownloadStateMgr::m_oFDFlashDownload_FlashHostDownloadListenters(
   hostDownloadEvents_.push_back(host.HostDownloadStatusLog.subscribe([this, weak](DownloadStep s, const Record& r) {
     const auto keep = weak.lock();
     LogStepStatus(true, s, r);
+    // The component's save replaced a configuration kept from an earlier run: it is put back.
+    if (s == DownloadStep::SaveConfig && r && hostKept_.contains(r->NeuronID()))
+      fdw::KeepPendingConfigurations({{r->NeuronID(), hostKept_.value(r->NeuronID())}});
   }));
   hostDownloadEvents_.push_back(host.HostDownloadSaveRestoreConfigInit.subscribe([this, weak](short n, int k) {
     const auto keep = weak.lock();
@@ -406,6 +415,7 @@ void CFDDownloadStateMgr::m_oFHDownload_HostDownloadDeviceState(short iDeviceCnt
       default: break;
     }
     if (step == 5) {
+      if (oDownloadDevice) transferBegun_.insert(oDownloadDevice->NeuronID());
       const short count = deviceCountToDownload();
       if (count == iDeviceCnt || count == 1) disableS5Cancel();
     }
@@ -433,6 +443,8 @@ void CFDDownloadStateMgr::m_oFHDownload_HostDownloadDeviceState(short iDeviceCnt
     if (kind == 3) {
       sleep(1000);
       RestoreAfterHostSeq();
+    } else {
+      PutBackDevices();
     }
     FinishDwnldSeq();
     morphFinished();
@@ -472,6 +484,7 @@ void CFDDownloadStateMgr::m_oDownloadManagerListener_DownloadDeviceState(int iCo
     }
     return;
   }
+  if (code == 6 && oDownloadDevice) transferBegun_.insert(oDownloadDevice->NeuronID());
   if (deviceCountToDownload() == iCount && programState() == FDProgramState::NeuronDownloading) disableS5Cancel();
   int id = 0;
   if (code == 2) id = 6901;

@@ -6,6 +6,7 @@
 #include "flashwizard/engine/fd_wizard.h"
 #include "flashwizard/engine/fd_wizard_state_mgr.h"
 #include "flashwizard/engine/fdw_errors.h"
+#include "flashwizard/engine/saved_configuration.h"
 #include "flashwizard/engine/string_table.h"
 #include "outside/flash/download_records.h"
 #include "outside/flash/flash_host_download.h"
@@ -132,6 +133,7 @@ void CFDFlashDownload::RemoveDevice() {
   // Without a device list there is nothing to remove.
   const Devices list = stepList(devicesToDownload_, DownloadStep::RemoveDevice);
   if (list->Count() == 0) return;
+  removalAsked_ = true;
   announce(DownloadStep::RemoveDevice, list);
   (void)stateMgr().RemoveDevicesFromLink(list);
   if (list->Count() == 1) disableS5Cancel();
@@ -171,7 +173,12 @@ void CFDFlashDownload::RestoreConfig() {
     } catch (const std::exception&) {
     }
   }
-  const Devices list = stepList(kept, DownloadStep::RestoreConfig);
+  // A device that needs no restore of its own (it was emptied by a download
+  // broken off earlier) gets the configuration that download saved.
+  auto list = std::make_shared<DeviceCollection>();
+  for (const auto& record : *kept)
+    if (takesPart(record, DownloadStep::RestoreConfig) || fdw::RestorePending(record->NeuronID()))
+      list->Add(record->NeuronID(), record);
   if (list->Count() == 0) return;
   announce(DownloadStep::RestoreConfig, list);
   neuronServices()->ConfigManager()->RestoreConfiguration(list, list->Count());
@@ -207,15 +214,27 @@ void CFDFlashDownload::NeuronDownload() {
   CFDStateMgr& mgr = stateMgr();
   const bool throughServer = serverMode() == 1;
   devicesDownloaded_.reset();
-  // The devices the removal took off the link; all of them when it took none.
-  const auto removed = mgr.LinkDevicesRemoved();
-  const Devices list = removed && removed->Count() > 0 ? removed : devicesToDownload_;
+  // The devices the removal took off the link. Only when no device had to
+  // leave the link are all of them transferred: a device that refused to
+  // leave is never loaded while it is still on the link.
+  const Devices list = removalAsked_ ? mgr.LinkDevicesRemoved() : devicesToDownload_;
   if (!list || list->Count() == 0) return;
   announce(DownloadStep::NeuronDownload, list);
   if (list->Count() == 1) disableS5Cancel();
   mgr.TermLink(true);
   const auto fn = neuronServices();
-  fn->DownloadManager()->DownloadImage(list, true);
+  try {
+    fn->DownloadManager()->DownloadImage(list, true);
+  } catch (const std::exception&) {
+    // The transfer service failed: the link is opened again, so that the
+    // run can put its devices back, and the error goes on to the run.
+    const platform::Error e = fdw::CurrentEngineError();
+    try {
+      mgr.InitLink();
+    } catch (const std::exception&) {
+    }
+    throw e;
+  }
   devicesDownloaded_ = fn->DownloadManager()->Devices();
   stampProgramID(devicesDownloaded_);
   mgr.InitLink();
@@ -272,6 +291,15 @@ bool CFDFlashDownload::ReconnectToServer() {
 void CFDFlashDownload::releaseHostDownload() {
   hostEvents_.clear();
   m_oFHDownload.reset();
+}
+
+void CFDFlashDownload::StopHostDownload() {
+  if (!m_oFHDownload) return;
+  try {
+    m_oFHDownload->TerminateDownload();
+  } catch (const std::exception&) {
+  }
+  releaseHostDownload();
 }
 
 void CFDFlashDownload::HostDownload() {

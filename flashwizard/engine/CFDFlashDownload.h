@@ -50,6 +50,9 @@ class CFDFlashDownload : public IFDFlashDownload, public std::enable_shared_from
 
   // The host download of a running host step; nothing otherwise.
   std::shared_ptr<CFHDownload> FHDownload() const { return m_oFHDownload; }
+  // Stops a running host download and lets go of it: nothing of it runs
+  // any more (the end of the program).
+  void StopHostDownload();
 
   // How long the reconnect after a Neuron transfer waits for the link to be
   // back through the server, in polls of kReconnectPollMs.
@@ -88,6 +91,8 @@ class CFDFlashDownload : public IFDFlashDownload, public std::enable_shared_from
   std::shared_ptr<flashsvc::ImageFilesInfo> imageSet_;
   std::shared_ptr<flashsvc::ImgFileInfo> imgInfo_;
   QString imageProgramId_;
+  // Whether the removal step asked devices to leave the link.
+  bool removalAsked_ = false;
   std::shared_ptr<CFHDownload> m_oFHDownload;
   std::vector<platform::Subscription> hostEvents_;
 };

@@ -64,9 +64,10 @@ bool CFDLogMgr::DownloadSuccess(const QString& sNeuronID) {
     const auto log = deviceLogs_ ? deviceLogs_->Find(sNeuronID) : std::nullopt;
     return log && passes(*log);
   }
-  if (deviceLogs_)
-    for (const auto& log : *deviceLogs_)
-      if (!passes(log)) return false;
+  // A log that holds no device downloaded nothing.
+  if (!deviceLogs_ || deviceLogs_->Count() == 0) return false;
+  for (const auto& log : *deviceLogs_)
+    if (!passes(log)) return false;
   return true;
 }
 

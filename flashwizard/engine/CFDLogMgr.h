@@ -33,7 +33,7 @@ class CFDLogMgr {
 
   // Whether the device with that Neuron ID was downloaded: it has a log, no
   // error entry, and every step done. With the empty text: whether every
-  // device of the log was (True without any). A cancel changes nothing here:
+  // device of the log was (False without any). A cancel changes nothing here:
   // the entries written up to the cancel decide.
   bool DownloadSuccess(const QString& sNeuronID = QString());
   // Whether every step 1 to 7 is done for the device (bAssert has no effect).

@@ -66,6 +66,7 @@ void CFDStateMgr::StateChange(FDProgramState eNewState, const QString& sMsg) {
   switch (eNewState) {
     case FDProgramState::Error: SetProgramState(FDProgramState::Error); break;
     case FDProgramState::Uninitialized:
+      ServicesEnding.raise();
       SetProgramState(FDProgramState::Uninitialized);
       TermFSServices();
       break;
@@ -83,6 +84,7 @@ void CFDStateMgr::StateChange(FDProgramState eNewState, const QString& sMsg) {
       break;
     case FDProgramState::LinkStarted: SetProgramState(FDProgramState::LinkStarted); break;
     case FDProgramState::ShuttingDownLink:
+      ServicesEnding.raise();
       SetProgramState(FDProgramState::ShuttingDownLink);
       TermLink(false);
       SetProgramState(FDProgramState::LinkShutDown);

@@ -79,11 +79,13 @@ class CFDStateMgr {
   // Removes the devices from the link and waits for the link to confirm
   // them; True when every one was confirmed in time (or there were none).
   // Each device is reported through DownloadDeviceState and DownloadStatusLog
-  // (step 2). Raises nothing.
+  // (step 2). A cancel asks no further device to leave; the ones already
+  // asked are still waited for and reported. Raises nothing.
   bool RemoveDevicesFromLink(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices);
   // Adds the devices back (with sProgramID, or each one's own program ID when
   // empty), waiting for each one's confirmation; True when every one was
   // confirmed in time (or there were none). Reported as the removal (step 4).
+  // A cancel does not cut it short.
   bool AddDevicesToLink(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices, const QString& sProgramID);
 
   // How long the removal waits for all its devices, and the adding for each
@@ -104,6 +106,9 @@ class CFDStateMgr {
   // bSuccess, oDownloadDevice, eDwnldSeqState
   platform::Event<bool&, std::shared_ptr<flashsvc::DownloadDeviceInfo>&, int&> DownloadStatusLog;
   platform::Event<QString&> LinkStatus;  // sMsg
+  // The link or the flash services are about to go down (states 5 and 0):
+  // whatever of a download still runs by events stops here.
+  platform::Event<> ServicesEnding;
 
  protected:
   // Action of state 11.
@@ -142,7 +147,9 @@ class CFDStateMgr {
   // (the catalogue reads it once per discovery and program ID).
   bool hasProgramInfo(const QString& sProgramID);
   void addingDeviceStatus(const QString& name);
-  bool WaitForDevicesRemoved(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices);
+  // Waits until every listed device's removal is confirmed (bUntilCancel:
+  // or until a cancel).
+  bool WaitForDevicesRemoved(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices, bool bUntilCancel);
   void ReportDevicesRemoved(const std::shared_ptr<flashsvc::DeviceCollection>& oDevices);
   bool WaitForDeviceAdded(const std::shared_ptr<flashsvc::DownloadDeviceInfo>& oDevice);
   // The adding part of a modification event (state 29).
@@ -165,6 +172,8 @@ class CFDStateMgr {
   std::shared_ptr<linksvc::LinkManagerListener> m_oLinkManagerListener;
   std::vector<platform::Subscription> listenerEvents_;
   std::shared_ptr<linksvc::LinkDeviceSet> m_PkDas;
+  // AddDevicesToLink is running.
+  bool adding_ = false;
 };
 
 // The link manager, asked of the flash services anew; nothing when there is none.

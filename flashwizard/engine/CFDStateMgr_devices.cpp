@@ -8,6 +8,8 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 
+#include <QScopeGuard>
+
 using flashsvc::DeviceCollection;
 using flashsvc::DownloadDeviceInfo;
 using flashsvc::DownloadStep;
@@ -38,38 +40,54 @@ bool CFDStateMgr::RemoveDevicesFromLink(const std::shared_ptr<DeviceCollection>&
   devicesToRemove_ = oDevices;
   devicesRemoved_ = std::make_shared<DeviceCollection>();
   bool result = false;
+  // The devices asked to leave the link. A cancel asks no further device,
+  // but the ones already asked are waited for and reported, so that the
+  // run knows which devices it took off the link and puts them back.
+  auto requested = std::make_shared<DeviceCollection>();
+  auto accepted = std::make_shared<DeviceCollection>();
+  bool cancelled = false;
   try {
     short counter = 1;
     bool ranThrough = true;
     for (const std::shared_ptr<DownloadDeviceInfo>& record : *oDevices) {
       raiseDeviceState(counter, record, kRemoveStep);
-      if (m_eProgramState == FDProgramState::Terminating) return false;
-      bool accepted = false;
+      if (m_eProgramState == FDProgramState::Terminating) {
+        cancelled = true;
+        ranThrough = false;
+        break;
+      }
+      bool taken = false;
       auto link = CurrentLinkManager();
       if (!link) platform::Raise(platform::err::ObjectNotSet);
-      link->RemoveLinkDevice(record->NeuronID(), record->ProgramID(), record->DeviceID(), accepted);
-      if (!accepted && !carriesOn(record, DownloadStep::RemoveDevice)) {
+      link->RemoveLinkDevice(record->NeuronID(), record->ProgramID(), record->DeviceID(), taken);
+      requested->Add(record->NeuronID(), record);
+      if (taken) accepted->Add(record->NeuronID(), record);
+      if (!taken && !carriesOn(record, DownloadStep::RemoveDevice)) {
         ranThrough = false;
         break;
       }
       ++counter;
     }
-    if (ranThrough) result = WaitForDevicesRemoved(oDevices);
+    if (ranThrough) result = WaitForDevicesRemoved(oDevices, true);
+    else if (cancelled) (void)WaitForDevicesRemoved(accepted, false);
   } catch (const std::exception&) {
     result = false;
   }
-  ReportDevicesRemoved(oDevices);
+  ReportDevicesRemoved(cancelled ? requested : oDevices);
   return result;
 }
 
-bool CFDStateMgr::WaitForDevicesRemoved(const std::shared_ptr<DeviceCollection>& oDevices) {
+bool CFDStateMgr::WaitForDevicesRemoved(const std::shared_ptr<DeviceCollection>& oDevices, bool bUntilCancel) {
   try {
     if (!oDevices || oDevices->Count() == 0) return true;
     // The count is of the polls' sleeps, not of the time spent in the pumps.
     for (int elapsed = 0;; elapsed += kLinkPollMs) {
-      if (devicesRemoved_->Count() >= oDevices->Count()) return elapsed < kLinkConfirmLimitMs;
+      int confirmed = 0;
+      for (const auto& record : *oDevices)
+        if (devicesRemoved_->Contains(record->NeuronID())) ++confirmed;
+      if (confirmed >= oDevices->Count()) return elapsed < kLinkConfirmLimitMs;
       if (elapsed >= kLinkConfirmLimitMs) return false;
-      if (m_eProgramState == FDProgramState::Terminating) return false;
+      if (bUntilCancel && m_eProgramState == FDProgramState::Terminating) return false;
       platform::Sleep(kLinkPollMs);
       platform::DoEvents();
     }
@@ -80,8 +98,9 @@ bool CFDStateMgr::WaitForDevicesRemoved(const std::shared_ptr<DeviceCollection>&
 
 void CFDStateMgr::ReportDevicesRemoved(const std::shared_ptr<DeviceCollection>& oDevices) {
   if (!oDevices) return;
+  // Every device asked is reported, a cancel or not: the log must know
+  // which devices left the link.
   for (const std::shared_ptr<DownloadDeviceInfo>& record : *oDevices) {
-    if (m_eProgramState == FDProgramState::Terminating) return;
     try {
       const bool removed = devicesRemoved_ && devicesRemoved_->Contains(record->NeuronID());
       raiseStatusLog(removed, record, kRemoveStep);
@@ -109,6 +128,10 @@ bool CFDStateMgr::AddDevicesToLink(const std::shared_ptr<DeviceCollection>& oDev
   if (!oDevices || oDevices->Count() == 0) return true;
   devicesToAdd_ = oDevices;
   devicesAdded_ = std::make_shared<DeviceCollection>();
+  // The link's confirmations count while the adding runs, whatever the
+  // program state (a cancel sets 24 meanwhile).
+  adding_ = true;
+  const auto done = qScopeGuard([this] { adding_ = false; });
   bool result = false;
   try {
     bool allConfirmed = true;
@@ -116,9 +139,9 @@ bool CFDStateMgr::AddDevicesToLink(const std::shared_ptr<DeviceCollection>& oDev
     short counter = 1;
     m_PkDas = linkDeviceList();
     for (const std::shared_ptr<DownloadDeviceInfo>& record : *oDevices) {
+      // A cancel does not stop the adding: a device the run took off the
+      // link goes back on it, whatever the technician chose.
       raiseDeviceState(counter, record, kAddStep);
-      // A cancel leaves the link's device list held until the link closes.
-      if (m_eProgramState == FDProgramState::Terminating) return false;
       const QString programId = sProgramID.isEmpty() ? record->ProgramID() : sProgramID;
       auto link = CurrentLinkManager();
       if (!link) platform::Raise(platform::err::ObjectNotSet);
@@ -160,7 +183,6 @@ bool CFDStateMgr::WaitForDeviceAdded(const std::shared_ptr<DownloadDeviceInfo>& 
     const QString neuronId = oDevice->NeuronID();
     auto confirmed = [&] { return devicesAdded_ && devicesAdded_->Contains(neuronId); };
     for (int elapsed = 0; elapsed < kLinkConfirmLimitMs && !confirmed(); elapsed += kLinkPollMs) {
-      if (m_eProgramState == FDProgramState::Terminating) return false;
       platform::Sleep(kLinkPollMs);
       platform::DoEvents();
     }

@@ -238,7 +238,7 @@ void CFDStateMgr::m_oLinkManagerListener_OnDeviceModified(const QString& sNeuron
       addingDeviceStatus(sDeviceName);
       lastActivity_ = platform::NowSeconds();
     }
-    if (m_eProgramState == FDProgramState::AddingDevices) confirmDeviceAdded(sNeuronID, sDeviceID);
+    if (m_eProgramState == FDProgramState::AddingDevices || adding_) confirmDeviceAdded(sNeuronID, sDeviceID);
     try {
       // In discovery a device that requests code or has a host processor is
       // not listed, as when the link's list is read: the completeness test

@@ -46,7 +46,7 @@ TEST_F(DownloadLog, StartsEmptyAfterInit) {
   EXPECT_EQ(logs.CancelDwnldSeqState(), -1);
   EXPECT_FALSE(logs.DownloadCancelled());
   EXPECT_EQ(logs.CancelDwnldDevice(), nullptr);
-  EXPECT_TRUE(logs.DownloadSuccess());
+  EXPECT_FALSE(logs.DownloadSuccess()) << "a log without devices downloaded nothing";
   EXPECT_FALSE(logs.DownloadSuccess("05C1A2000101")) << "a device without a log was not downloaded";
 }
 

@@ -1,9 +1,12 @@
 #include "flashwizard/engine/tests/engine_fixture.h"
 
+#include "outside/flash/flash_paths.h"
 #include "outside/flash/flash_services.h"
 #include "outside/flash/image_catalog.h"
 #include "outside/flash/image_file.h"
 #include "outside/link/link_manager.h"
+
+#include <QDir>
 
 using flashsvc::FNServicesGlobal;
 using flashsvc::FSServicesGlobal;
@@ -27,6 +30,8 @@ void EngineTest::UseImageFolder() {
   flashsvc::WriteImageFile(folder + "/PVC100.nxe", nxe);
   ImageFileCatalog().setImageFolder(folder);
 }
+
+void EngineTest::ForgetSavedConfigurations() { QDir(flashsvc::ConfigurationFolder()).removeRecursively(); }
 
 void EngineTest::TearDown() { StopEngine(); }
 

@@ -53,6 +53,7 @@ class EngineTest : public ::testing::Test {
     settings.setNetworkInterface("LON1");
     settings.setDomainID("");
     UseImageFolder();
+    ForgetSavedConfigurations();
     StartEngine();
   }
   void TearDown() override;
@@ -92,6 +93,8 @@ class EngineTest : public ::testing::Test {
   // An image folder with one set, for the program ID of Vav() devices: the
   // catalogue knows that program and no other.
   static void UseImageFolder();
+  // No configuration saved by an earlier test's downloads.
+  static void ForgetSavedConfigurations();
 
   // Installs the network the services will use.
   std::shared_ptr<lonsim::Network> UseNetwork(const QByteArray& description) {

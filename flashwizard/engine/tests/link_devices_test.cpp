@@ -162,24 +162,43 @@ TEST_F(LinkDevices, AddingWithTheImagesProgramIdOrEachDevicesOwn) {
   EXPECT_EQ(Keys(stateMgr->LinkDevicesAdded()), QStringList({kA, kB, kC}));
 }
 
-TEST_F(LinkDevices, CancelEndsTheWaitsWithoutReportOrClosingEvent) {
+TEST_F(LinkDevices, ACancelAsksNoFurtherRemovalButReportsTheAskedOnesAndNeverCutsTheAdding) {
+  // During the removal's wait: every device was asked, each is reported.
   Start(R"("faults": {"stopsAnswering": {"step": "RemoveDevice", "when": "before"}})");
   clock->schedule(5000, [this] { stateMgr->SetProgramState(State(24)); });
   EXPECT_FALSE(Remove());
-  EXPECT_EQ(events, QStringList({"state 1 05C1A2000101 2", "state 2 05C1A2000102 2", "state 3 05C1A2000103 2"}));
+  EXPECT_EQ(events, QStringList({"state 1 05C1A2000101 2", "state 2 05C1A2000102 2", "state 3 05C1A2000103 2",
+                                 "log ok 05C1A2000101 2", "log failed 05C1A2000102 2", "log ok 05C1A2000103 2",
+                                 "state -1 - 2"}));
   EXPECT_LT(clock->elapsedMs(), 10000);
 
+  // Before the second device is asked: only the first left the link, and only it is reported.
+  Restart();
+  events.clear();
+  Start();
+  subs.push_back(stateMgr->DownloadDeviceState.subscribe(
+      [this](short& count, std::shared_ptr<flashsvc::DownloadDeviceInfo>&, int&) {
+        if (count == 2) stateMgr->SetProgramState(State(24));
+      }));
+  EXPECT_FALSE(Remove());
+  EXPECT_EQ(events,
+            QStringList({"state 1 05C1A2000101 2", "state 2 05C1A2000102 2", "log ok 05C1A2000101 2", "state -1 - 2"}));
+  EXPECT_EQ(Keys(stateMgr->LinkDevicesRemoved()), QStringList({kA}));
+  EXPECT_FALSE(network->findDevice(kA)->onLink);
+  EXPECT_TRUE(network->findDevice(kB)->onLink);
+
+  // The adding goes on to the last device and its confirmations count.
   Restart();
   events.clear();
   Start(R"("faults": {"stopsAnswering": {"step": "AddDevice", "when": "before"}})");
   ASSERT_TRUE(Remove());
   events.clear();
-  const std::int64_t start = clock->elapsedMs();
   clock->schedule(5000, [this] { stateMgr->SetProgramState(State(24)); });
-  EXPECT_FALSE(Add());
+  EXPECT_FALSE(Add()) << "the silent device is not confirmed";
   EXPECT_EQ(events, QStringList({"state 1 05C1A2000101 4", "log ok 05C1A2000101 4", "state 2 05C1A2000102 4",
-                                 "log failed 05C1A2000102 4", "state 3 05C1A2000103 4"}));
-  EXPECT_LT(clock->elapsedMs() - start, 10000);
+                                 "log failed 05C1A2000102 4", "state 3 05C1A2000103 4", "log ok 05C1A2000103 4",
+                                 "state -1 - 4"}));
+  EXPECT_TRUE(network->findDevice(kC)->onLink);
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST_F(DownloadPageTest, CancelDuringTheTransferFinishesTheDeviceAndPutsTheOther
   const QStringList summary = DeviceSummary({"VAV-101"}, {"VAV-102", "VAV-103"});
   EXPECT_EQ(Tail(summary.size()), summary);
   EXPECT_TRUE(Enabled(WizardCmd::Finish));
-  EXPECT_FALSE(Device("05C1A2000102")->onLink) << "taken off the link for the transfer";
+  EXPECT_TRUE(Device("05C1A2000102")->onLink) << "put back by the run itself, before Back or Finish";
   {
     ScriptedBoxes boxes;
     boxes.expect(Title, Silent);
