@@ -29,10 +29,10 @@ const platform::state::Registration kFnServicesState(
     "Neuron-download services (FNServices)", platform::state::Kind::MustEnd, [] { return g_fnServices != nullptr; },
     [] { g_fnServices.reset(); });
 
-// The loader writes the image in pieces of this many bytes, and the device
-// takes this long to program each piece into its memory.
-constexpr int kNeuronWriteBytes = 64;
-constexpr int kNeuronProgramMs = 10;
+// The loader writes the image in the network's Neuron blocks, and waits for
+// the device to program each one into its memory.
+constexpr int kNeuronWriteBytes = lonsim::Network::kNeuronBlockBytes;
+constexpr int kNeuronProgramMs = lonsim::Network::kNeuronProgramMs;
 
 using Records = std::vector<std::shared_ptr<DownloadDeviceInfo>>;
 using StateEvent = platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&, DownloadState>;

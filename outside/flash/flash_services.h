@@ -24,9 +24,10 @@
 //    Devices holds the devices transferred.
 //
 // The transfer writes the image in pieces of 64 bytes, each one message on
-// the channel (paced by its bit rate) and 10 ms for the device to program it;
-// the device takes the image only when what it received matches the NXE
-// file's image size and CRC, and then restarts for its reset time.
+// the channel (paced by its bit rate) and 10 ms for the device to program it
+// (lonsim::Network::kNeuronBlockBytes, kNeuronProgramMs; SCHEMA.md gives the
+// times); the device takes the image only when what it received matches the
+// NXE file's image size and CRC, and then restarts for its reset time.
 //
 // A listener that raises inside SaveConfiguration, DownloadImage or
 // RestoreConfiguration ends the call with that failure, and the manager is

@@ -207,6 +207,11 @@ TEST_F(FlashServicesTest, TheTransferTimeFollowsTheChannelsBitRate) {
   };
   EXPECT_NEAR(slow, expected(78125), 40) << "FT-10";
   EXPECT_NEAR(fast, expected(1250000), 40) << "TP/XF-1250";
+  // The pieces are the network's Neuron blocks, each one block message.
+  EXPECT_EQ(16 * 1024 / lonsim::Network::kNeuronBlockBytes, 256);
+  const auto blocks = lonsim::Network::Current()->traceOf("NeuronBlock", "05C1A2000101");
+  ASSERT_EQ(blocks.size(), 256);
+  EXPECT_EQ(blocks.first().bytes, 4 + lonsim::Network::kNeuronBlockBytes);
   EXPECT_GT(slow - fast, 1900) << "the channel's share shrinks with the bit rate";
 }
 
@@ -225,7 +230,7 @@ TEST_F(FlashServicesTest, ADeviceThatStopsAnsweringDuringTheTransferFailsAlone) 
                                  "log 1 VAV-102 3", "state -1 VAV-102 6"}));
   EXPECT_EQ(dm->Devices()->Count(), 1);
   EXPECT_EQ(net->findDevice("05C1A2000101")->mode, 3) << "left applicationless";
-  EXPECT_EQ(net->findDevice("05C1A2000101")->firmwareRevision, "2.01");
+  EXPECT_EQ(net->findDevice("05C1A2000101")->firmwareRevision, "") << "the broken-off load took the old one";
 }
 
 TEST_F(FlashServicesTest, ACancelFinishesTheDeviceInTransferAndDropsTheRest) {
