@@ -72,11 +72,17 @@ class DeviceCollection {
 //   step               kind 1     kind 2     kind 3    status when taking part
 //   1 SaveConfig       config     config     config    1 (a lost configuration cannot be undone)
 //   2 RemoveDevice     yes        yes        yes       3 (kind 2: 2)
-//   3 NeuronDownload   yes        -          yes       3
+//   3 NeuronDownload   yes        -          yes       1 (the devices not yet begun are not attempted)
 //   4 AddDevice        yes        yes        yes       3
 //   5 HostDownload     -          yes        yes       3
 //   6 RemoveAddDevice  -          -          -         0
 //   7 RestoreConfig    config     config     config    3
+//
+// The status is what a failure of the device in that step does to the run
+// (StepStatusCode): 1 ends the whole download (the caller requests its
+// termination; a Neuron transfer then finishes the device it is on and
+// drops the rest), 2 ends the step for every device, 3 drops the device
+// alone.
 class DownloadDevice {
  public:
   DownloadDevice(QString imageFileName, int imageKind, QString programId, bool isHostDevice, bool isApplicationless,

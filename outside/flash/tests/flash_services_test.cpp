@@ -233,6 +233,32 @@ TEST_F(FlashServicesTest, ADeviceThatStopsAnsweringDuringTheTransferFailsAlone) 
   EXPECT_EQ(net->findDevice("05C1A2000101")->firmwareRevision, "") << "the broken-off load took the old one";
 }
 
+TEST_F(FlashServicesTest, AFailedTransferEndsTheDownloadWhenTheCallerAsksAsItsStepStatusSays) {
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101",
+                                {{"faults", QJsonObject{{"stopsAnswering", QJsonObject{{"step", "NeuronDownload"},
+                                                                                       {"when", "during"},
+                                                                                       {"atBlock", 40}}}}}}),
+                         Device("05C1A2000102", "VAV-102"), Device("05C1A2000103", "VAV-103")});
+  auto dm = Manager();
+  ListenNeuron(*dm);
+  // The caller ends the download on a failed step whose status says so.
+  auto sub = dm->NeuronError.subscribe([&](const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
+    if (r->DownloadDevice()->StepStatus(step) == StepStatusCode::EndsDownload) dm->Cancel();
+  });
+  auto list =
+      List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
+            Record(*net->findDevice("05C1A2000103"), "V.nxe")});
+  dm->DownloadImage(list, true);
+  EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 6", "error VAV-101 3", "log 0 VAV-101 3", "terminated 0 VAV-101",
+                                 "state -1 VAV-101 6"}))
+      << "the other devices are not attempted";
+  EXPECT_EQ(dm->Devices()->Count(), 0);
+  for (const char* other : {"05C1A2000102", "05C1A2000103"}) {
+    EXPECT_EQ(net->findDevice(other)->firmwareRevision, "2.01") << other;
+    EXPECT_EQ(net->findDevice(other)->mode, 4) << other;
+  }
+}
+
 TEST_F(FlashServicesTest, ACancelFinishesTheDeviceInTransferAndDropsTheRest) {
   auto net = UseNetwork(
       {Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102"), Device("05C1A2000103", "VAV-103")});
