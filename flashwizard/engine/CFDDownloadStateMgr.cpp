@@ -225,6 +225,7 @@ CFDDownloadStateMgr::Devices CFDDownloadStateMgr::BuildDeviceImageInfos() {
     record->setName(entry->Name());
     record->setNxePath(folder + imageSet_->NxeFileName());
     record->setXifPath(folder + imageSet_->XifFileName());
+    record->setImageFiles(imageSet_);  // the set as confirmed: the transfer checks it again
     const auto device = table->Find(entry->NeuronID()).value_or(nullptr);
     // A target without a download device leaves the run without records.
     if (!device) return nullptr;

@@ -4,6 +4,7 @@
 // DownloadDeviceInfo, keyed by Neuron ID) and each target's DownloadDevice,
 // which says which steps the target takes part in.
 #include "outside/flash/flash_codes.h"
+#include "outside/flash/image_catalog.h"
 #include "platform/keyed_collection.h"
 
 #include <QString>
@@ -34,10 +35,16 @@ class DownloadDeviceInfo {
   // or 1): the ones set, else the ones the link knows for the Neuron ID.
   QString Location(int index) const;
   void setLocation(int index, const QString& v);
+  // The image set the technician confirmed, as it was read then: the Neuron
+  // transfer checks its files again before it sends the device anything
+  // (ImageFilesInfo::CheckUnchanged). Nothing: no such check.
+  std::shared_ptr<flashsvc::ImageFilesInfo> ImageFiles() const { return imageFiles_; }
+  void setImageFiles(std::shared_ptr<flashsvc::ImageFilesInfo> set) { imageFiles_ = std::move(set); }
 
  private:
   QString neuronId_, programId_, deviceId_, name_, xifPath_, nxePath_;
   std::shared_ptr<flashsvc::DownloadDevice> downloadDevice_;
+  std::shared_ptr<flashsvc::ImageFilesInfo> imageFiles_;
   QString location_[2];
   bool locationSet_[2] = {false, false};
 };
