@@ -257,6 +257,7 @@ CFDDownloadStateMgr::Devices CFDDownloadStateMgr::BuildDeviceImageInfos() {
     record->setNxePath(folder + imageSet_->NxeFileName());
     record->setXifPath(folder + imageSet_->XifFileName());
     targets_->Add(entry->NeuronID(), record);
+    record->setImageFiles(imageSet_);  // the set as confirmed: the transfer checks it again
     const auto device = table->Find(entry->NeuronID()).value_or(nullptr);
     // A target without a download device is left out of the run and
     // reported; the other targets are downloaded.

@@ -46,7 +46,9 @@ bool DownloadDevice::StepRequired(DownloadStep step) const {
 
 StepStatusCode DownloadDevice::StepStatus(DownloadStep step) const {
   if (!StepRequired(step)) return StepStatusCode::NotTaking;
-  if (step == DownloadStep::SaveConfig) return StepStatusCode::EndsDownload;
+  // A lost configuration cannot be undone, and a Neuron transfer that failed
+  // ends the download: the devices not yet begun are not attempted.
+  if (step == DownloadStep::SaveConfig || step == DownloadStep::NeuronDownload) return StepStatusCode::EndsDownload;
   if (step == DownloadStep::RemoveDevice && imageKind_ == 2) return StepStatusCode::EndsStep;
   return StepStatusCode::SkipsDevice;
 }

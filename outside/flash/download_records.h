@@ -4,6 +4,7 @@
 // DownloadDeviceInfo, keyed by Neuron ID) and each target's DownloadDevice,
 // which says which steps the target takes part in.
 #include "outside/flash/flash_codes.h"
+#include "outside/flash/image_catalog.h"
 #include "platform/keyed_collection.h"
 
 #include <QString>
@@ -34,10 +35,16 @@ class DownloadDeviceInfo {
   // or 1): the ones set, else the ones the link knows for the Neuron ID.
   QString Location(int index) const;
   void setLocation(int index, const QString& v);
+  // The image set the technician confirmed, as it was read then: the Neuron
+  // transfer checks its files again before it sends the device anything
+  // (ImageFilesInfo::CheckUnchanged). Nothing: no such check.
+  std::shared_ptr<flashsvc::ImageFilesInfo> ImageFiles() const { return imageFiles_; }
+  void setImageFiles(std::shared_ptr<flashsvc::ImageFilesInfo> set) { imageFiles_ = std::move(set); }
 
  private:
   QString neuronId_, programId_, deviceId_, name_, xifPath_, nxePath_;
   std::shared_ptr<flashsvc::DownloadDevice> downloadDevice_;
+  std::shared_ptr<flashsvc::ImageFilesInfo> imageFiles_;
   QString location_[2];
   bool locationSet_[2] = {false, false};
 };
@@ -72,11 +79,17 @@ class DeviceCollection {
 //   step               kind 1     kind 2     kind 3    status when taking part
 //   1 SaveConfig       config     config     config    1 (a lost configuration cannot be undone)
 //   2 RemoveDevice     yes        yes        yes       3 (kind 2: 2)
-//   3 NeuronDownload   yes        -          yes       3
+//   3 NeuronDownload   yes        -          yes       1 (the devices not yet begun are not attempted)
 //   4 AddDevice        yes        yes        yes       3
 //   5 HostDownload     -          yes        yes       3
 //   6 RemoveAddDevice  -          -          -         0
 //   7 RestoreConfig    config     config     config    3
+//
+// The status is what a failure of the device in that step does to the run
+// (StepStatusCode): 1 ends the whole download (the caller requests its
+// termination; a Neuron transfer then finishes the device it is on and
+// drops the rest), 2 ends the step for every device, 3 drops the device
+// alone.
 class DownloadDevice {
  public:
   DownloadDevice(QString imageFileName, int imageKind, QString programId, bool isHostDevice, bool isApplicationless,

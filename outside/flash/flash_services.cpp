@@ -29,10 +29,10 @@ const platform::state::Registration kFnServicesState(
     "Neuron-download services (FNServices)", platform::state::Kind::MustEnd, [] { return g_fnServices != nullptr; },
     [] { g_fnServices.reset(); });
 
-// The loader writes the image in pieces of this many bytes, and the device
-// takes this long to program each piece into its memory.
-constexpr int kNeuronWriteBytes = 64;
-constexpr int kNeuronProgramMs = 10;
+// The loader writes the image in the network's Neuron blocks, and waits for
+// the device to program each one into its memory.
+constexpr int kNeuronWriteBytes = lonsim::Network::kNeuronBlockBytes;
+constexpr int kNeuronProgramMs = lonsim::Network::kNeuronProgramMs;
 
 using Records = std::vector<std::shared_ptr<DownloadDeviceInfo>>;
 using StateEvent = platform::Event<int, const std::shared_ptr<DownloadDeviceInfo>&, DownloadState>;
@@ -239,6 +239,7 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
   linksvc::CheckFailure(*network, "DownloadManager.DownloadImage");
   if (running_) platform::Raise(platform::err::InvalidProcedureCall, "DownloadManager: a save or transfer is running");
   devices_ = std::make_shared<DeviceCollection>();
+  transferErrors_.clear();
   const auto records = RecordsOf(devices);
   if (records.empty()) return;
   auto self = shared_from_this();
@@ -272,6 +273,9 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
     bool ok = false;
     bool deviceFault = false;
     try {
+      // The files sent are the ones confirmed: a set changed since leaves the
+      // device untouched.
+      if (const auto confirmed = record->ImageFiles()) confirmed->CheckUnchanged();
       const ImageFile nxe = ReadImageFile(record->NxePath());
       if (nxe.kind != ImageFileKind::Nxe)
         platform::Raise(platform::err::BadFileFormat, record->NxePath() + ": not a Neuron image");
@@ -305,8 +309,17 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
       if (result == lonsim::ImageTransfer::Result::Ok) {
         if (resetAfter) NLControlStatus.raise(index, QStringLiteral("Information:Reseting device"));
         ok = true;
+      } else if (result == lonsim::ImageTransfer::Result::BadImage) {
+        platform::Raise(lonsim::err::Refused, QStringLiteral("Device %1 did not take the image: what it received "
+                                                             "does not pass the image check")
+                                                  .arg(nid));
+      } else {
+        platform::Raise(lonsim::err::NoAnswer,
+                        QStringLiteral("Device %1 stopped answering during the transfer").arg(nid));
       }
-    } catch (const platform::Error&) {
+    } catch (const platform::Error& e) {
+      transferErrors_.insert(nid.toUpper(), e);
+      NLControlStatus.raise(index, QStringLiteral("Error:%1").arg(platform::ErrorText(e)));
     }
     if (ok) {
       devices_->Add(nid, record);
@@ -354,6 +367,10 @@ void ConfigManager::RestoreConfiguration(const std::shared_ptr<DeviceCollection>
   const auto last = RunStep(*network, "RestoreConfig", records, DownloadDeviceState, DownloadState::Restoring,
                             neverCancelled, restoreOne);
   DownloadDeviceState.raise(-1, last, DownloadState::Restoring);
+}
+
+platform::Error DownloadManager::TransferError(const QString& neuronId) const {
+  return transferErrors_.value(neuronId.toUpper(), platform::Error(0, QString()));
 }
 
 }  // namespace flashsvc

@@ -24,9 +24,10 @@
 //    Devices holds the devices transferred.
 //
 // The transfer writes the image in pieces of 64 bytes, each one message on
-// the channel (paced by its bit rate) and 10 ms for the device to program it;
-// the device takes the image only when what it received matches the NXE
-// file's image size and CRC, and then restarts for its reset time.
+// the channel (paced by its bit rate) and 10 ms for the device to program it
+// (lonsim::Network::kNeuronBlockBytes, kNeuronProgramMs; SCHEMA.md gives the
+// times); the device takes the image only when what it received matches the
+// NXE file's image size and CRC, and then restarts for its reset time.
 //
 // A listener that raises inside SaveConfiguration, DownloadImage or
 // RestoreConfiguration ends the call with that failure, and the manager is
@@ -36,7 +37,14 @@
 // "Information:Setting device in application less state",
 // "Information:Download of [<file>] to <Neuron ID> started",
 // "Information:Writing device's memory at 0x<address>" (48 reports per 2500
-// bytes of the NXE file, spread over the image), "Information:Reseting device".
+// bytes of the NXE file, spread over the image), "Information:Reseting device";
+// a device the transfer did not take gets "Error:Error <N>: <description>".
+//
+// Before a device's transfer, the image set the record carries
+// (DownloadDeviceInfo::ImageFiles, the one confirmed) is checked again: when
+// one of its files changed since, the device is not touched and fails with
+// lonsim::err::ImageChanged (DownloadStatusLog False, no NeuronError: nothing
+// happened to the device).
 //
 // Saved configurations are kept as files in flashsvc::ConfigurationFolder()
 // ("<Neuron ID>.json"), so a restore finds them in a later run too.
@@ -51,9 +59,11 @@
 #include "outside/flash/download_records.h"
 #include "outside/flash/image_catalog.h"
 #include "outside/link/link_manager.h"
+#include "platform/error.h"
 #include "platform/event.h"
 #include "platform/keyed_collection.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -134,6 +144,13 @@ class DownloadManager : public std::enable_shared_from_this<DownloadManager> {
   void SaveConfiguration(const std::shared_ptr<DeviceCollection>& devices, int deviceCount);
   // The devices the last transfer took (and, after a cancel, still counts).
   std::shared_ptr<DeviceCollection> Devices() const { return devices_; }
+  // Why the last transfer did not take a device: the error that stopped it
+  // (lonsim::err::ImageChanged: its confirmed image set changed; NoAnswer:
+  // it stopped answering; Refused: it did not take the bytes; BadFileFormat,
+  // FileNotFound: the NXE file); number 0 when it took the device or never
+  // tried it. The loader also reports it as "Error:Error N: description"
+  // (NLControlStatus).
+  platform::Error TransferError(const QString& neuronId) const;
 
   platform::Event<const std::shared_ptr<DownloadDeviceInfo>&, DownloadStep>
       NeuronError;  // oDownloadDevice, eDownloadSeqState
@@ -151,6 +168,7 @@ class DownloadManager : public std::enable_shared_from_this<DownloadManager> {
   bool cancelled_ = false;
   bool running_ = false;
   std::shared_ptr<DeviceCollection> devices_ = std::make_shared<DeviceCollection>();
+  QHash<QString, platform::Error> transferErrors_;  // by upper-case Neuron ID
 };
 
 // The configuration restore.

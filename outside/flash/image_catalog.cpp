@@ -2,6 +2,7 @@
 
 #include "outside/flash/flash_paths.h"
 #include "outside/link/link_service.h"
+#include "outside/lonsim/network.h"
 #include "outside/lonsim/types.h"
 #include "platform/error.h"
 #include "platform/process_state.h"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -252,7 +254,39 @@ std::shared_ptr<ImageFilesInfo> ImageFileCatalog::ImageFilesInfoByName(const QSt
       problem = disagree(nxe.file ? nxe : xif, img, "model", program->model, img.file->model);
   }
   info->setProblem_ = problem;
+  for (int i = 0; i < 3; ++i) info->stamps_[i] = ImageFilesInfo::StampOf(folder, members[i].fileName);
   return info;
+}
+
+ImageFilesInfo::FileStamp ImageFilesInfo::StampOf(const QString& folder, const QString& fileName) {
+  FileStamp stamp;
+  stamp.fileName = fileName;
+  if (fileName.isEmpty()) return stamp;
+  QFile file(folder + "/" + fileName);
+  if (!file.open(QIODevice::ReadOnly)) return stamp;
+  const QByteArray bytes = file.readAll();
+  stamp.size = bytes.size();
+  stamp.crc = lonsim::Network::Checksum(bytes);
+  return stamp;
+}
+
+void ImageFilesInfo::CheckUnchanged() const {
+  for (const FileStamp& then : stamps_) {
+    if (then.fileName.isEmpty()) continue;
+    const FileStamp now = StampOf(folder_, then.fileName);
+    if (now.size == then.size && now.crc == then.crc) continue;
+    const QString how = now.size < 0
+                            ? QStringLiteral("it can no longer be read")
+                            : QStringLiteral("it now has %1 bytes with checksum %2, not %3 bytes with checksum %4")
+                                  .arg(now.size)
+                                  .arg(now.crc, 8, 16, QLatin1Char('0'))
+                                  .arg(then.size)
+                                  .arg(then.crc, 8, 16, QLatin1Char('0'));
+    platform::Raise(lonsim::err::ImageChanged,
+                    QStringLiteral("The image file %1 in %2 was changed after the image set was confirmed (%3). "
+                                   "No image was sent to the device. Select the image set again and confirm it.")
+                        .arg(then.fileName, folder_, how));
+  }
 }
 
 }  // namespace flashsvc

@@ -62,11 +62,23 @@ class ImageFilesInfo {
   QString SetProblem() const { return setProblem_; }  // empty when complete
   bool IsComplete() const { return setProblem_.isEmpty(); }
 
+  // The set's files are still those read when the set was: each file it
+  // had is there with the size and CRC-32 it had then. Raises
+  // lonsim::err::ImageChanged naming the first file that differs.
+  void CheckUnchanged() const;
+
  private:
   friend class ImageFileCatalog;
+  struct FileStamp {
+    QString fileName;  // as in the folder; empty: the set had no such file
+    qint64 size = -1;  // -1: could not be read
+    quint32 crc = 0;
+  };
+  static FileStamp StampOf(const QString& folder, const QString& fileName);
   QString folder_, fileName_, imageFileType_, programId_, deviceType_, model_, revision_;
   int isMakerImage_ = 0, filesKind_ = 0, imageKind_ = 0;
   QString xifFileName_, nxeFileName_, imgFileName_, setProblem_;
+  FileStamp stamps_[3];  // XIF, NXE, IMG
 };
 
 // What the catalogue knows of a program: found in an image set of its folder.

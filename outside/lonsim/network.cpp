@@ -810,7 +810,17 @@ std::unique_ptr<ImageTransfer> Network::beginHostTransfer(const QString& neuronI
 ImageTransfer::ImageTransfer(std::weak_ptr<Network> network, Kind kind, QString neuronId, Target target)
     : network_(std::move(network)), kind_(kind), neuronId_(std::move(neuronId)), target_(std::move(target)) {}
 
-ImageTransfer::~ImageTransfer() = default;
+ImageTransfer::~ImageTransfer() {
+  // A Neuron transfer given up before its end leaves the device as the last
+  // block left it (applicationless); that state is written back.
+  if (over_ || kind_ != Kind::Neuron || bytes_ == 0) return;
+  try {
+    if (auto net = network_.lock())
+      if (net->findDevice(neuronId_)) net->changed(neuronId_);
+  } catch (...) {
+    // A destructor never raises; the state is written with the device's next change.
+  }
+}
 
 ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
   auto net = network_.lock();
@@ -865,6 +875,7 @@ ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
   if (!net->exchangeQuiet(*d, kind, detail, requestBytes, 2)) {
     over_ = true;
     failed_ = true;
+    if (!host && bytes_ > 0) net->changed(d->neuronId);  // what the device holds of the broken-off image
     return Result::NoAnswer;
   }
   crc_ = Crc32(crc_, block);
@@ -875,6 +886,19 @@ ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
     d->host->running = false;
     (target_.processorB ? d->host->revisionB : d->host->revisionA).clear();
     net->changed(d->neuronId);
+  } else if (!host) {
+    // The Neuron application is being overwritten, whether or not the loader
+    // set the device applicationless first: it has none, and no revision,
+    // until a whole image has been taken.
+    d->image.name = target_.imageName;
+    d->image.size = bytes_;
+    d->image.checksum = crc_ ^ 0xFFFFFFFFu;
+    if (nextBlock_ == 0) {
+      d->mode = 3;
+      d->subMode = 0;
+      d->firmwareRevision.clear();
+      net->changed(d->neuronId);
+    }
   }
   ++nextBlock_;
   return Result::Ok;
@@ -892,6 +916,7 @@ ImageTransfer::Result ImageTransfer::finish() {
   if (!net->exchangeQuiet(*d, host ? QStringLiteral("HostFinish") : QStringLiteral("NeuronFinish"),
                           QStringLiteral("%1 bytes").arg(bytes_), 8, 2)) {
     failed_ = true;
+    if (!host && bytes_ > 0) net->changed(d->neuronId);
     return Result::NoAnswer;
   }
   const quint32 received = crc_ ^ 0xFFFFFFFFu;

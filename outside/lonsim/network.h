@@ -18,8 +18,9 @@
 // Pacing: every operation that carries a message sleeps (platform::Sleep) for
 // the time its bytes take on the channel: the request, then the answer; a
 // device that does not answer costs the time-out instead (noAnswerTimeoutMs, or
-// the time-out of an explicit message's addressing). So a 64 KiB image on
-// FT-10 takes about 6.7 s of clock time and on a faster channel less.
+// the time-out of an explicit message's addressing). An image block of n
+// bytes is a request of 4 + n bytes answered by 2 (SCHEMA.md, "Messages and
+// pacing", gives the whole model and what a 64 KiB image takes).
 //
 // Write-back: state a program changes on the devices (mode, device ID, link
 // membership, configuration property and writable variable values, firmware
@@ -246,9 +247,12 @@ class Network : public std::enable_shared_from_this<Network> {
   // bytes it received pass that check. A Neuron transfer that passes sets the
   // device's image, program ID (when given) and firmware revision, resets
   // every configuration property that has a default value, and leaves the
-  // device unconfigured (mode 2) until it is added back; one that fails
-  // leaves it applicationless (mode 3) with no revision. Either way the
-  // device then restarts and answers nothing for its resetMs. A host transfer
+  // device unconfigured (mode 2) until it is added back. From its first
+  // block taken a Neuron transfer leaves the device applicationless (mode 3,
+  // no firmware revision, image the bytes received so far, written back at
+  // once), so one that fails or is broken off (a block unanswered, finish
+  // never called) leaves it so. A finish, passed or not, then restarts the
+  // device: it answers nothing for its resetMs. A host transfer
   // stops the host's application at its first block taken (revision A or B
   // gone, host.running false, written back at once); only a transfer that
   // passes sets the host's image and revision and starts it again. A
@@ -261,8 +265,12 @@ class Network : public std::enable_shared_from_this<Network> {
                                                    const QString& revision, bool processorB, qint64 size, quint32 crc);
   // The CRC-32 a transfer announces for an image's bytes.
   static quint32 Checksum(const QByteArray& image);
-  // Bytes a transfer block holds (the link layer cuts images into these).
-  static constexpr int kBlockBytes = 256;
+  // A Neuron image is written in pieces of kNeuronBlockBytes, one block
+  // message each, and the device takes kNeuronProgramMs to program a piece
+  // into its memory before the loader sends the next (the flash services'
+  // loader). A host image goes in blocks of its IMG file's transfer step.
+  static constexpr int kNeuronBlockBytes = 64;
+  static constexpr int kNeuronProgramMs = 10;
 
   // --- Timed service faults and steps ---------------------------------------
   // Whether a timed service fault is in force now.

@@ -35,6 +35,7 @@ constexpr long BadIndex = 1304;          // no property / variable with that ind
 constexpr long BadMessage = 1305;        // an explicit message that cannot be decoded
 constexpr long UnknownInterface = 1306;  // no network interface of that name
 constexpr long HostLocked = 1307;        // the host processor is locked
+constexpr long ImageChanged = 1308;      // an image file changed after its set was confirmed
 constexpr long BadDescription = 321;     // the network description cannot be read (= platform::err::BadFileFormat)
 }  // namespace err
 

@@ -14,10 +14,11 @@ TEST(DownloadDevice, StepsFollowTheImageKindAndTheDevice) {
     const char* status;    // StepStatus of steps 1..7
   };
   const Case cases[] = {
-      {1, false, "", "1111001", "1333003"},  {1, true, "", "0111000", "0333000"},
+      // A failed Neuron transfer (step 3) ends the download: 1.
+      {1, false, "", "1111001", "1313003"},  {1, true, "", "0111000", "0313000"},
       {2, false, "3", "1101101", "1203303"}, {2, false, "-1", "0101100", "0203300"},
-      {2, true, "-1", "0101100", "0203300"}, {3, false, "3", "1111101", "1333303"},
-      {3, true, "-1", "0111100", "0333300"},
+      {2, true, "-1", "0101100", "0203300"}, {3, false, "3", "1111101", "1313303"},
+      {3, true, "-1", "0111100", "0313300"},
   };
   for (const Case& c : cases) {
     DownloadDevice d("X.nxe", c.kind, "99F3A75202030410", c.kind == 2, c.applicationless, c.hostCode);

@@ -5,6 +5,7 @@
 #include "outside/helpers/lonworks_drivers.h"
 #include "platform/error.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 using namespace flashsvc;
@@ -207,6 +208,11 @@ TEST_F(FlashServicesTest, TheTransferTimeFollowsTheChannelsBitRate) {
   };
   EXPECT_NEAR(slow, expected(78125), 40) << "FT-10";
   EXPECT_NEAR(fast, expected(1250000), 40) << "TP/XF-1250";
+  // The pieces are the network's Neuron blocks, each one block message.
+  EXPECT_EQ(16 * 1024 / lonsim::Network::kNeuronBlockBytes, 256);
+  const auto blocks = lonsim::Network::Current()->traceOf("NeuronBlock", "05C1A2000101");
+  ASSERT_EQ(blocks.size(), 256);
+  EXPECT_EQ(blocks.first().bytes, 4 + lonsim::Network::kNeuronBlockBytes);
   EXPECT_GT(slow - fast, 1900) << "the channel's share shrinks with the bit rate";
 }
 
@@ -225,7 +231,127 @@ TEST_F(FlashServicesTest, ADeviceThatStopsAnsweringDuringTheTransferFailsAlone) 
                                  "log 1 VAV-102 3", "state -1 VAV-102 6"}));
   EXPECT_EQ(dm->Devices()->Count(), 1);
   EXPECT_EQ(net->findDevice("05C1A2000101")->mode, 3) << "left applicationless";
-  EXPECT_EQ(net->findDevice("05C1A2000101")->firmwareRevision, "2.01");
+  EXPECT_EQ(net->findDevice("05C1A2000101")->firmwareRevision, "") << "the broken-off load took the old one";
+  EXPECT_EQ(dm->TransferError("05C1A2000101").number(), lonsim::err::NoAnswer);
+  EXPECT_EQ(dm->TransferError("05C1A2000102").number(), 0);
+  EXPECT_TRUE(loader_.contains("1 Error:Error 1301: Device 05C1A2000101 stopped answering during the transfer"));
+}
+
+TEST_F(FlashServicesTest, AFailedTransferEndsTheDownloadWhenTheCallerAsksAsItsStepStatusSays) {
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101",
+                                {{"faults", QJsonObject{{"stopsAnswering", QJsonObject{{"step", "NeuronDownload"},
+                                                                                       {"when", "during"},
+                                                                                       {"atBlock", 40}}}}}}),
+                         Device("05C1A2000102", "VAV-102"), Device("05C1A2000103", "VAV-103")});
+  auto dm = Manager();
+  ListenNeuron(*dm);
+  // The caller ends the download on a failed step whose status says so.
+  auto sub = dm->NeuronError.subscribe([&](const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep step) {
+    if (r->DownloadDevice()->StepStatus(step) == StepStatusCode::EndsDownload) dm->Cancel();
+  });
+  auto list =
+      List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe"),
+            Record(*net->findDevice("05C1A2000103"), "V.nxe")});
+  dm->DownloadImage(list, true);
+  EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 6", "error VAV-101 3", "log 0 VAV-101 3", "terminated 0 VAV-101",
+                                 "state -1 VAV-101 6"}))
+      << "the other devices are not attempted";
+  EXPECT_EQ(dm->Devices()->Count(), 0);
+  for (const char* other : {"05C1A2000102", "05C1A2000103"}) {
+    EXPECT_EQ(net->findDevice(other)->firmwareRevision, "2.01") << other;
+    EXPECT_EQ(net->findDevice(other)->mode, 4) << other;
+  }
+}
+
+TEST_F(FlashServicesTest, AnImageSetChangedAfterItWasConfirmedIsNotSent) {
+  const QString pvc100 = "99F3A75202030410";
+  struct Case {
+    const char* what;
+    std::function<void(const QString& folder)> change;  // done after the confirmation; nothing: none
+    bool afterTheFirstDevice;                           // done once the first device is transferred
+  };
+  const Case cases[] = {
+      {"nothing changed", nullptr, false},
+      {"written again with the same bytes",
+       [&](const QString& f) {
+         flashtest::Write(f, "V.nxe", flashtest::Nxe(pvc100, "PVC-100", "PVC-100 VAV", "2.10", 16 * 1024));
+       },
+       false},
+      {"the NXE replaced by another revision",
+       [&](const QString& f) {
+         flashtest::Write(f, "V.nxe", flashtest::Nxe(pvc100, "PVC-100", "PVC-100 VAV", "2.20", 16 * 1024, 9));
+       },
+       false},
+      {"the XIF replaced",
+       [&](const QString& f) {
+         flashtest::Write(f, "V.xif", flashtest::Xif(pvc100, "PVC-100", "PVC-100 VAV", "2.20"));
+       },
+       false},
+      {"the NXE removed", [](const QString& f) { QFile::remove(f + "/V.nxe"); }, false},
+      {"the NXE replaced between two devices",
+       [&](const QString& f) {
+         flashtest::Write(f, "V.nxe", flashtest::Nxe(pvc100, "PVC-100", "PVC-100 VAV", "2.20", 16 * 1024, 9));
+       },
+       true},
+  };
+  const QByteArray original = [&] {
+    QFile f(images_ + "/V.nxe");
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
+  for (const Case& c : cases) {
+    flashtest::Write(images_, "V.xif", flashtest::Xif(pvc100, "PVC-100", "PVC-100 VAV", "2.10"));
+    {
+      QFile f(images_ + "/V.nxe");
+      f.open(QIODevice::WriteOnly);
+      f.write(original);
+    }
+    auto net = UseNetwork({Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102")});
+    auto dm = Manager();
+    lines_.clear();
+    loader_.clear();
+    subs_.clear();
+    ListenNeuron(*dm);
+    // The set as the technician confirmed it.
+    const auto confirmed = fs_->ImageFileCatalog()->ImageFilesInfoByName("V.nxe");
+    auto list =
+        List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe")});
+    for (const auto& r : *list) r->setImageFiles(confirmed);
+    const bool changes = c.change != nullptr;
+    if (changes && !c.afterTheFirstDevice) c.change(images_);
+    platform::Subscription between;
+    if (c.afterTheFirstDevice)
+      between = dm->DownloadStatusLog.subscribe([&](bool, const std::shared_ptr<DownloadDeviceInfo>& r, DownloadStep) {
+        if (r->Name() == "VAV-101") c.change(images_);
+      });
+    dm->DownloadImage(list, true);
+
+    const bool sameBytes = QString(c.what).startsWith("written again");
+    const bool firstSent = !changes || sameBytes || c.afterTheFirstDevice;
+    const bool secondSent = !changes || sameBytes;
+    EXPECT_EQ(lines_,
+              QStringList({"state 1 VAV-101 6", QString("log %1 VAV-101 3").arg(firstSent ? 1 : 0), "state 2 VAV-102 6",
+                           QString("log %1 VAV-102 3").arg(secondSent ? 1 : 0), "state -1 VAV-102 6"}))
+        << c.what << ": no NeuronError, nothing happened to a device not sent";
+    const std::pair<const char*, bool> devices[] = {{"05C1A2000101", firstSent}, {"05C1A2000102", secondSent}};
+    for (const auto& [nid, sent] : devices) {
+      const lonsim::Device* d = net->findDevice(nid);
+      EXPECT_EQ(d->firmwareRevision, sent ? "2.10" : "2.01") << c.what << " " << nid;
+      EXPECT_EQ(d->mode, sent ? 2 : 4) << c.what << " " << nid << ": a device not sent is left as it was";
+      EXPECT_TRUE(net->traceOf("NeuronBlock", nid).isEmpty() != sent) << c.what << " " << nid;
+      const platform::Error e = dm->TransferError(nid);
+      EXPECT_EQ(e.number(), sent ? 0 : lonsim::err::ImageChanged) << c.what << " " << nid;
+      if (!sent) {
+        EXPECT_TRUE(e.description().startsWith("The image file V.") &&
+                    e.description().contains("was changed after the image set was confirmed"))
+            << e.description().toStdString();
+        EXPECT_EQ(loader_.filter(QString("Error:Error 1308: The image file V.")).size(), sent ? 0 : (firstSent ? 1 : 2))
+            << c.what;
+      }
+    }
+    FNServicesGlobal::Term();
+    neuronStarted_ = false;
+  }
 }
 
 TEST_F(FlashServicesTest, ACancelFinishesTheDeviceInTransferAndDropsTheRest) {

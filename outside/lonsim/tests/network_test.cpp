@@ -6,6 +6,7 @@
 #include "outside/lonsim/tests/fixture.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/testing/test_env.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,7 +45,7 @@ QByteArray WizardQueryStatus(const QString& neuronId) {
 // An image of n bytes, each block different.
 QByteArray Image(int bytes) {
   QByteArray image(bytes, '\0');
-  for (int i = 0; i < bytes; ++i) image[i] = char(i / Network::kBlockBytes + i % 7);
+  for (int i = 0; i < bytes; ++i) image[i] = char(i / Network::kNeuronBlockBytes + i % 7);
   return image;
 }
 
@@ -60,7 +61,7 @@ std::unique_ptr<ImageTransfer> Host(Network& net, const QString& nid, const QStr
 
 // Sends the blocks of an image in order (or those order gives); returns the
 // first result that is not Ok, else the finish's.
-Result SendImage(ImageTransfer& t, const QByteArray& image, int blockBytes = Network::kBlockBytes,
+Result SendImage(ImageTransfer& t, const QByteArray& image, int blockBytes = Network::kNeuronBlockBytes,
                  QList<int> order = {}) {
   const int blocks = static_cast<int>((image.size() + blockBytes - 1) / blockBytes);
   if (order.isEmpty())
@@ -75,10 +76,14 @@ Result SendImage(ImageTransfer& t, const QByteArray& image, int blockBytes = Net
 }  // namespace
 
 TEST(Network, ImageTransferTakesTheChannelTime) {
+  // A 64 KiB image in the loader's 64-byte pieces: 1024 block messages of
+  // 4 + 64 bytes, each answered by 2, every packet with 8 bytes of framing;
+  // then the finish (8 bytes, answered by 2). About 9 s on FT-10.
   struct Case {
     const char* channel;
     int bitRate;
-  } cases[] = {{R"({"type": "FT-10"})", 78125}, {R"({"type": "TP/XF-1250"})", 1250000}};
+    double aboutMs;
+  } cases[] = {{R"({"type": "FT-10"})", 78125, 9020}, {R"({"type": "TP/XF-1250"})", 1250000, 564}};
   for (const Case& c : cases) {
     platform::ScopedVirtualClock clock;
     auto net = fixture::Tiny(c.channel);
@@ -87,10 +92,11 @@ TEST(Network, ImageTransferTakesTheChannelTime) {
     auto t = Neuron(*net, kBox, "new.nxe", "", "3.20", image);
     ASSERT_EQ(SendImage(*t, image), Result::Ok);
     const double took = static_cast<double>(clock->elapsedMs() - start);
-    const double bitTime = 64.0 * 1024 * 8 * 1000 / c.bitRate;
-    EXPECT_GE(took, bitTime) << c.channel;
-    EXPECT_LE(took, bitTime * 1.15) << c.channel;
-    EXPECT_EQ(net->traceOf("NeuronBlock", kBox).size(), 256);
+    const double packetBytes = 1024.0 * ((4 + 64 + 8) + (2 + 8)) + (8 + 8) + (2 + 8);
+    EXPECT_NEAR(took, packetBytes * 8 * 1000 / c.bitRate, 2) << c.channel;
+    EXPECT_NEAR(took, c.aboutMs, c.aboutMs * 0.01) << c.channel << ": what SCHEMA.md says";
+    EXPECT_EQ(64 * 1024 / Network::kNeuronBlockBytes, 1024);
+    EXPECT_EQ(net->traceOf("NeuronBlock", kBox).size(), 1024);
   }
 }
 
@@ -184,12 +190,15 @@ TEST(Network, InjectedDeviceFaults) {
     f.stopsAnsweringStep = "NeuronDownload";
     f.stopsAnsweringDuring = true;
     f.stopsAnsweringAtBlock = 5;
-    auto t = Neuron(*net, kBox, "x.nxe", "", "", Image(10 * Network::kBlockBytes));
-    EXPECT_EQ(SendImage(*t, Image(10 * Network::kBlockBytes)), Result::NoAnswer);
+    auto t = Neuron(*net, kBox, "x.nxe", "", "", Image(10 * Network::kNeuronBlockBytes));
+    EXPECT_EQ(SendImage(*t, Image(10 * Network::kNeuronBlockBytes)), Result::NoAnswer);
     EXPECT_EQ(t->nextBlock(), 5);
     EXPECT_EQ(t->finish(), Result::NoAnswer);
     EXPECT_FALSE(net->queryStatus(kBox));
-    EXPECT_EQ(net->findDevice(kBox)->firmwareRevision, "3.10");
+    // Nobody set it applicationless before the load: the broken-off load did.
+    EXPECT_EQ(net->findDevice(kBox)->mode, 3);
+    EXPECT_EQ(net->findDevice(kBox)->firmwareRevision, "");
+    EXPECT_EQ(net->findDevice(kBox)->image.size, 5 * Network::kNeuronBlockBytes);
   }
   {  // stops answering before the configuration restore (the step begins)
     auto net = fixture::Tiny();
@@ -276,7 +285,7 @@ TEST(Network, ServiceFaultsAreDataForTheServices) {
 
 TEST(Network, ADeviceTakesOnlyTheImageItReceivedWhole) {
   platform::ScopedVirtualClock clock;
-  const QByteArray image = Image(8 * Network::kBlockBytes);
+  const QByteArray image = Image(8 * Network::kNeuronBlockBytes);
   struct Case {
     const char* what;
     QList<int> order;  // the blocks sent, in order
@@ -289,7 +298,7 @@ TEST(Network, ADeviceTakesOnlyTheImageItReceivedWhole) {
     const bool whole = c.order == QList<int>({0, 1, 2, 3, 4, 5, 6, 7});
     auto net = fixture::Tiny();
     auto neuron = Neuron(*net, kBox, "new.nxe", "99F3A75205030421", "3.20", image);
-    EXPECT_EQ(SendImage(*neuron, image, Network::kBlockBytes, c.order), whole ? Result::Ok : Result::BadImage)
+    EXPECT_EQ(SendImage(*neuron, image, Network::kNeuronBlockBytes, c.order), whole ? Result::Ok : Result::BadImage)
         << c.what;
     const Device* d = net->findDevice(kBox);
     EXPECT_EQ(d->image.checksum == Network::Checksum(image), whole) << c.what;
@@ -299,9 +308,61 @@ TEST(Network, ADeviceTakesOnlyTheImageItReceivedWhole) {
 
     clock->RunFor(d->resetMs);  // it restarts after the load
     auto host = Host(*net, kBox, "1.30", false, image);
-    EXPECT_EQ(SendImage(*host, image, Network::kBlockBytes, c.order), whole ? Result::Ok : Result::BadImage) << c.what;
+    EXPECT_EQ(SendImage(*host, image, Network::kNeuronBlockBytes, c.order), whole ? Result::Ok : Result::BadImage)
+        << c.what;
     EXPECT_EQ(d->host->running, whole) << c.what;
     EXPECT_EQ(d->host->revisionA, whole ? "1.30" : "") << c.what;
+  }
+}
+
+TEST(Network, ABrokenOffNeuronLoadLeavesTheDeviceApplicationless) {
+  platform::ScopedVirtualClock clock;
+  const QByteArray image = Image(10 * Network::kNeuronBlockBytes);
+  struct Case {
+    const char* what;
+    bool loaderMarksFirst;  // the loader sets the device applicationless before the first block
+    bool stopsAnswering;    // else the loader gives the transfer up after block 3 (never finishes it)
+  } cases[] = {
+      {"stops answering, marked first", true, true},
+      {"stops answering, not marked", false, true},
+      {"given up, marked first", true, false},
+      {"given up, not marked", false, false},
+  };
+  for (const Case& c : cases) {
+    const QString path = platform::testing::MakeTempFolder("broken-load") + "/net.json";
+    fixture::WriteFile(path, fixture::TinyDescription());
+    auto net = Network::OpenFile(path);
+    if (c.stopsAnswering) {
+      DeviceFaults& f = net->deviceFaults(kBox);
+      f.stopsAnsweringStep = "NeuronDownload";
+      f.stopsAnsweringDuring = true;
+      f.stopsAnsweringAtBlock = 3;
+      net->beginStep("NeuronDownload", {kBox});
+    }
+    if (c.loaderMarksFirst) net->setModeState(kBox, 3, 0);
+    {
+      auto t = Neuron(*net, kBox, "new.nxe", "99F3A75205030421", "3.20", image);
+      Result last = Result::Ok;
+      for (int b = 0; b < 3 + (c.stopsAnswering ? 1 : 0) && last == Result::Ok; ++b)
+        last = t->sendBlock(image.mid(qsizetype(b) * Network::kNeuronBlockBytes, Network::kNeuronBlockBytes));
+      EXPECT_EQ(last, c.stopsAnswering ? Result::NoAnswer : Result::Ok) << c.what;
+    }  // the loader lets go of the transfer
+    for (const auto& at : {net, Network::OpenFile(path)}) {
+      const Device* d = at->findDevice(kBox);
+      EXPECT_EQ(d->mode, 3) << c.what << (at == net ? "" : ", written back");
+      EXPECT_EQ(d->firmwareRevision, "") << c.what << (at == net ? "" : ", written back");
+      EXPECT_EQ(d->programId, "99F3A75205030420") << c.what << ": the program of the image it lost";
+      EXPECT_EQ(d->image.name, "new.nxe") << c.what;
+      EXPECT_EQ(d->image.size, 3 * Network::kNeuronBlockBytes) << c.what;
+    }
+    // The next whole load brings it back.
+    net->beginStep(QString(), {kBox});
+    net->setAnswering(kBox, true);
+    net->deviceFaults(kBox) = {};
+    auto again = Neuron(*net, kBox, "new.nxe", "99F3A75205030421", "3.20", image);
+    EXPECT_EQ(SendImage(*again, image), Result::Ok) << c.what;
+    EXPECT_EQ(net->findDevice(kBox)->firmwareRevision, "3.20") << c.what;
+    EXPECT_EQ(net->findDevice(kBox)->mode, 2) << c.what;
   }
 }
 
