@@ -18,6 +18,7 @@
 #include "outside/flash/flash_services.h"
 #include "outside/flash/image_catalog.h"
 #include "outside/link/link_manager.h"
+#include "outside/lonsim/types.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
@@ -264,6 +265,12 @@ void CFDDownloadStateMgr::subscribeManagers() {
         const auto keep = weak.lock();
         if (s == DownloadStep::SaveConfig || s == DownloadStep::NeuronDownload || s == DownloadStep::RestoreConfig)
           logWithText(ok, s, r, stepLogText(ok, s, r));
+        // An image file changed since the confirmation: the line says which
+        // and what to do, as the transfer error tells it.
+        if (!ok && s == DownloadStep::NeuronDownload && r && m_oDownloadManagerListener) {
+          const platform::Error why = m_oDownloadManagerListener->TransferError(r->NeuronID());
+          if (why.number() == lonsim::err::ImageChanged) logWithText(false, s, r, platform::ErrorText(why));
+        }
       }));
   flashsvc::ConfigManager& cm = *m_oConfigManagerListener;
   configManagerEvents_.push_back(

@@ -150,6 +150,24 @@ TEST_F(DownloadRecovery, EveryBoxKeepsItsOwnConfigurationValuesAcrossADownloadOf
   }
 }
 
+TEST_F(DownloadRecovery, AnImageFileReplacedAfterTheConfirmationIsSentToNoBoxAndTheLineSaysWhy) {
+  Start(1);
+  NoteRevisions();
+  // Another image of the same size and name, put in place after the set was read.
+  const QString nxePath = flashsvc::ImageFileCatalog().ImageFolder() + "/PVC100.nxe";
+  flashsvc::ImageFile nxe = flashsvc::ReadImageFile(nxePath);
+  nxe.image = flashsvc::MakeImageBytes(nxe.image.size(), 7);
+  flashsvc::WriteImageFile(nxePath, nxe);
+  Run();
+  EXPECT_TRUE(SummaryDownloaded().isEmpty()) << Summary();
+  EXPECT_EQ(wizard->s5Lines.filter("Error 1308:").size(), 3) << Summary();
+  EXPECT_EQ(wizard->s5Lines.filter("Error 1308:").value(0).contains("PVC100.nxe"), true) << Summary();
+  ExpectEveryBoxWhole("replaced", "2.10");
+  for (const char* nid : {kA, kB, kC}) EXPECT_EQ(Revision(nid), before[nid]) << nid;
+  Restart();
+  UseImageFolder();
+}
+
 TEST_F(DownloadRecovery, ARunThatCanDownloadNothingSaysSoAndWhyAndOneSilentHostTargetDropsOnlyItself) {
   // The image set lost a file after it was confirmed.
   Start(1);

@@ -66,10 +66,11 @@ TEST_F(DownloadSequence, ADeviceFailingAtAStepIsNamedWithItsErrorLineAndBox) {
         "Important: Devices with errors may require another flash download and/or",
         "service with Palix LonTalk. See Help for details."}},
       {1, R"("faults": {"refusesRemove": true})", {"Error: Could not remove VAV-302..."}, "", DeviceSummary(ac, b)},
-      // The box says the devices not begun will not be attempted, and they are not.
+      // The box says the devices not begun will not be attempted, and they are
+      // not; the box that stopped answering cannot be put back, and says so.
       {1,
        R"("faults": {"stopsAnswering": {"step": "NeuronDownload", "when": "during", "atBlock": 20}})",
-       {"Error: Image file transfer to VAV-302 failed."},
+       {"Error: Image file transfer to VAV-302 failed.", "Error: Could not add VAV-302..."},
        "The wizard lost communications with a target device during the flash download process. This device",
        DeviceSummary({"VAV-301"}, {"VAV-302", "VAV-303"})},
       {1, R"("faults": {"refusesAdd": true})", {"Error: Could not add VAV-302..."}, "", DeviceSummary(ac, b)},
@@ -124,6 +125,10 @@ TEST_F(DownloadSequence, ADeviceFailingAtAStepIsNamedWithItsErrorLineAndBox) {
     EXPECT_EQ(MMain::FDLogMgr()->ErrorLogCount(), c.errorLines.size()) << what << ": each error once in the log";
     EXPECT_EQ(Tail(c.summary.size()), c.summary) << what << "\n" << wizard->s5Lines.join("\n").toStdString();
     EXPECT_FALSE(Downloaded(kB)) << what;
+    // The third box is never left off the link or emptied by the second's fault.
+    const lonsim::Device* third = network->findDevice(kC);
+    EXPECT_TRUE(third->onLink && third->mode == 4) << what;
+    EXPECT_EQ(Configuration(kC), InitialConfiguration(kC)) << what;
     Restart();
     UseImageFolder();
   }
