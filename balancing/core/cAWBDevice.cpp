@@ -6,6 +6,7 @@
 #include "outside/jobs/job_model.h"
 #include "outside/link/link_device.h"
 #include "outside/lonsim/types.h"
+#include "platform/error.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -143,7 +144,7 @@ void cAWBDevice::setOnlineDevice(std::shared_ptr<LinkDevice> PKDevice) {
   m_bIsOnline = true;
   m_bIsVAV = OnlineDevIsVAV(m_bRequires2PointCal);
   m_sDisplayName = GetLiveDisplayName(m_oLiveDevice);
-  m_sNeuronID = m_oLiveDevice->NeuronID();
+  m_sNeuronID = Bound(m_oLiveDevice).NeuronID();
   m_sProgramID = m_oLiveDevice->ProgramID();
   if (!m_bIsVAV) return;
 
@@ -205,7 +206,7 @@ void cAWBDevice::ReadConfigPoint(ConfigProperty& point, bool& offsetFound) {
 void cAWBDevice::setOfflineDevice(std::shared_ptr<JobDevice> oJobDevice) {
   m_oJobDevice = std::move(oJobDevice);
   m_oLiveDevice.reset();
-  m_bIsOnline = m_oJobDevice->IsOnline();
+  m_bIsOnline = Bound(m_oJobDevice).IsOnline();
   m_bIsVAV = m_oJobDevice->IsVAV();
   m_sDisplayName = m_oJobDevice->DeviceName();
   m_sNeuronID = m_oJobDevice->NeuronID();
@@ -278,7 +279,7 @@ bool cAWBDevice::CombineVAVChecks(bool bMaker, bool b52, bool b50, bool b27, boo
 QString cAWBDevice::GetLiveDisplayName(const std::shared_ptr<LinkDevice>& oDevice) {
   QString name;
   try {
-    const auto variables = oDevice->NetworkVariables();
+    const auto variables = Bound(oDevice).NetworkVariables();
     for (const auto& point : *variables) {
       if (GetPointTypeCode(point.get()) != Location) continue;
       name = BytesToString(point->Value());
@@ -288,7 +289,7 @@ QString cAWBDevice::GetLiveDisplayName(const std::shared_ptr<LinkDevice>& oDevic
   }
   if (name.isEmpty()) {
     try {
-      const auto properties = oDevice->ConfigProperties();
+      const auto properties = Bound(oDevice).ConfigProperties();
       for (const auto& point : *properties) {
         if (GetPointTypeCode(point.get()) != Location) continue;
         name = BytesToString(point->Value());
@@ -297,13 +298,13 @@ QString cAWBDevice::GetLiveDisplayName(const std::shared_ptr<LinkDevice>& oDevic
     } catch (const std::exception&) {
     }
   }
-  if (name.isEmpty()) name = FormatHexPairs(oDevice->NeuronID());
+  if (name.isEmpty()) name = FormatHexPairs(Bound(oDevice).NeuronID());
   return name;
 }
 
 bool cAWBDevice::HasConfigPropertyList(const std::shared_ptr<LinkDevice>& oDevice) {
   try {
-    const auto list = oDevice->ConfigProperties();
+    const auto list = Bound(oDevice).ConfigProperties();
     return list && list->Count() != 0;
   } catch (const std::exception&) {
     return false;
@@ -316,9 +317,9 @@ double cAWBDevice::ConvertFlowValue(long lCode, double dValue, bool& bValid, boo
   if (bToDisplay) {
     if (IsFlowCode(lCode)) bValid = dValue >= 0 && dValue <= 10000;
     if (!bValid) return dValue;
-    return SavedNumber(m_oUnitConverter->FormatValueForDisplay(5, PlainNumber(dValue)));
+    return SavedNumber(Bound(m_oUnitConverter).FormatValueForDisplay(5, PlainNumber(dValue)));
   }
-  const double saved = SavedNumber(m_oUnitConverter->FormatValueForSavedJob(5, PlainNumber(dValue)));
+  const double saved = SavedNumber(Bound(m_oUnitConverter).FormatValueForSavedJob(5, PlainNumber(dValue)));
   if (IsFlowCode(lCode)) bValid = saved >= 0 && saved <= 10000;
   return saved;
 }
@@ -376,8 +377,8 @@ void cAWBDevice::setVAVFlowOffset(bool& bValid, double dNewValue) {
 }
 
 bool cAWBDevice::VAVDeviceHasGridData() const {
-  return m_oJobDevice->IsVAV() && m_oJobDevice->AirBalanceData()->Outlets() &&
-         m_oJobDevice->AirBalanceData()->Outlets()->Count() > 0;
+  const JobDevice& device = Bound(m_oJobDevice);
+  return device.IsVAV() && device.AirBalanceData()->Outlets() && device.AirBalanceData()->Outlets()->Count() > 0;
 }
 
 // --- Downloads -----------------------------------------------------------------
@@ -402,7 +403,7 @@ bool cAWBDevice::WritePoints(const std::function<QString(long code)>& valueFor) 
     }
     return result;
   }
-  const auto variables = m_oLiveDevice->NetworkVariables();
+  const auto variables = Bound(m_oLiveDevice).NetworkVariables();
   for (const auto& point : *variables) {
     const QString hex = valueFor(GetPointTypeCode(point.get()));
     if (hex.isEmpty()) continue;

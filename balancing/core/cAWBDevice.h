@@ -23,6 +23,13 @@
 //
 // Flows are whole numbers in saved-job units (valid 0 to 10000) and are shown
 // in the job's display units through its cAWBUnits (category 5).
+//
+// A member that needs a binding or the units object it lacks raises error 91
+// ("Object variable or With block variable not set"); the members that catch
+// errors (the display-name search, the override states, the override write)
+// treat it as any other error of the device.
+#include "platform/error.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -149,6 +156,14 @@ class cAWBDevice {
   // Writes hexadecimal values to the points that take them (by code),
   // committing a property list; False when none was written.
   bool WritePoints(const std::function<QString(long code)>& valueFor);
+
+  // A member used on a binding or units object that is not there raises 91,
+  // as the platform does for a reference to nothing.
+  template <typename T>
+  static T& Bound(const std::shared_ptr<T>& object) {
+    if (!object) platform::Raise(platform::err::ObjectNotSet);
+    return *object;
+  }
 
   std::shared_ptr<linksvc::LinkDevice> m_oLiveDevice;
   std::shared_ptr<jobs::JobDevice> m_oJobDevice;

@@ -84,7 +84,7 @@ bool cAWBDevice::DeviceOverrideStates(long& eAirStatus, long& eWaterStatus, long
   eWaterStatus = NotKnown;
   eFanStatus = NotKnown;
   try {
-    const auto variables = m_oLiveDevice->NetworkVariables();
+    const auto variables = Bound(m_oLiveDevice).NetworkVariables();
     for (const auto& point : *variables) {
       const long member = GetPointTypeCode(point.get());
       if (member != FanOverride && member != WaterOverride && member != AirOverride) continue;
@@ -111,7 +111,7 @@ bool cAWBDevice::DeviceOverrideStates(long& eAirStatus, long& eWaterStatus, long
 QString cAWBDevice::VAVAirOverrideStatus(QString& sAirDrivePercent) const {
   long state = NotKnown;
   QString text;
-  const auto variables = m_oLiveDevice->NetworkVariables();
+  const auto variables = Bound(m_oLiveDevice).NetworkVariables();
   for (const auto& point : *variables) {
     if (GetPointTypeCode(point.get()) != AirOverride) continue;
     const QString hex = BytesToHex(point->Value());
@@ -129,7 +129,7 @@ QString cAWBDevice::VAVAirOverrideStatus(QString& sAirDrivePercent) const {
 void cAWBDevice::setDeviceOverrideValue(QString& sPercent, long eOverrideState) {
   std::shared_ptr<NetworkVariableList> variables;
   try {
-    variables = m_oLiveDevice->NetworkVariables();
+    variables = Bound(m_oLiveDevice).NetworkVariables();
   } catch (const std::exception&) {
     return;
   }

@@ -5,6 +5,8 @@
 #include "balancing/core/tests/core_fixture.h"
 #include "outside/lonsim/vav_box.h"
 
+#include <functional>
+
 using namespace jobs;
 
 using linksvc::NetworkVariable;
@@ -334,4 +336,58 @@ TEST_F(DeviceTest, SavedJobDeviceKeepsTheLiveValues) {
   EXPECT_FALSE(d.VAVDeviceHasGridData());
   EXPECT_TRUE(d.IsOnline());
   EXPECT_EQ(d.VAVOutletsQuantity(valid), 4);  // a device that is no VAV box leaves them
+}
+
+TEST_F(DeviceTest, MissingBindingOrUnitsRaisesObjectNotSet) {
+  Job job("unused");
+  auto stored = job.Devices()->Add(kBox, kMakerProgramId, "Stored", true, false);
+  struct Case {
+    const char* what;
+    std::function<void(cAWBDevice&)> use;
+  } cases[] = {
+      {"live binding to nothing", [](cAWBDevice& d) { d.setOnlineDevice(nullptr); }},
+      {"job binding to nothing", [](cAWBDevice& d) { d.setOfflineDevice(nullptr); }},
+      {"setpoints without a live device", [](cAWBDevice& d) { d.DownloadSetpoints(); }},
+      {"calibration without a live device", [](cAWBDevice& d) { d.DownloadCalibration("1", "0"); }},
+      {"grid data without a job device", [](cAWBDevice& d) { (void)d.VAVDeviceHasGridData(); }},
+      {"air override text without a live device",
+       [](cAWBDevice& d) {
+         QString percent;
+         d.VAVAirOverrideStatus(percent);
+       }},
+      {"flow getter without units",
+       [](cAWBDevice& d) {
+         bool valid = false;
+         d.VAVMaxFlow(valid);
+       }},
+      {"flow setter without units",
+       [](cAWBDevice& d) {
+         bool valid = false;
+         d.setVAVMinFlow(valid, 100);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cAWBDevice d;
+    if (QByteArray(c.what).contains("units")) d.setOfflineDevice(stored);  // bound, but without units
+    try {
+      c.use(d);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), platform::err::ObjectNotSet);
+    }
+  }
+  // The override members that catch the device's errors treat it as one.
+  cAWBDevice d;
+  long air = 0, water = 0, fan = 0;
+  QString percent = "7";
+  EXPECT_FALSE(d.DeviceOverrideStates(air, water, fan, percent));
+  EXPECT_EQ(air, 12);
+  EXPECT_EQ(water, 12);
+  EXPECT_EQ(fan, 12);
+  d.setDeviceOverrideValue(percent, 4);
+  // A live binding to nothing leaves an online non-VAV object, as far as the binding came.
+  EXPECT_THROW(d.setOnlineDevice(nullptr), platform::Error);
+  EXPECT_TRUE(d.IsOnline());
+  EXPECT_FALSE(d.IsVAV());
 }
