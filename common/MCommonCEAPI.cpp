@@ -9,7 +9,7 @@ namespace MCommonCEAPI {
 namespace {
 
 QLocale DisplayLocale() {
-  QLocale locale = QLocale::system();
+  QLocale locale;  // the one platform::Format shows numbers with
   locale.setNumberOptions(QLocale::OmitGroupSeparator);
   return locale;
 }
@@ -125,11 +125,17 @@ QString SingleText(float value) { return DisplayLocale().toString(static_cast<do
 
 QString DoubleText(double value) { return DisplayLocale().toString(value, 'g', 15); }
 
-double TextValue(const QString& sText) {
+bool ReadDisplayNumber(const QString& sText, double& dValue) {
   bool ok = false;
-  double v = DisplayLocale().toDouble(sText.trimmed(), &ok);
-  if (!ok) v = QLocale::c().toDouble(sText.trimmed(), &ok);
-  return ok && std::isfinite(v) ? v : 0.0;
+  const double v = DisplayLocale().toDouble(sText.trimmed(), &ok);
+  if (!ok || !std::isfinite(v)) return false;
+  dValue = v;
+  return true;
+}
+
+double TextValue(const QString& sText) {
+  double v = 0;
+  return ReadDisplayNumber(sText, v) ? v : 0.0;
 }
 
 }  // namespace MCommonCEAPI

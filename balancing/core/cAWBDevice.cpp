@@ -4,11 +4,11 @@
 #include "balancing/core/cAWBUnits.h"
 #include "common/MCommonCEAPI.h"
 #include "outside/jobs/job_model.h"
+#include "outside/jobs/units_helper.h"
 #include "outside/link/link_device.h"
 #include "outside/lonsim/types.h"
 #include "platform/error.h"
 
-#include <QLocale>
 #include <QStringList>
 #include <cmath>
 
@@ -58,13 +58,13 @@ long HexNumber(const QString& hex) {
   return ok ? static_cast<long>(v & 0x7FFFFFFF) : 0;
 }
 
-// A number the units component wrote ("." as the decimal point).
+// The number of a saved-job text (0 when it is none).
 double SavedNumber(const QString& text) {
-  bool ok = false;
-  const double v = QLocale::c().toDouble(text, &ok);
-  return ok ? v : 0.0;
+  double v = 0;
+  return UnitsHelper::ReadSavedNumber(text, v) ? v : 0.0;
 }
 
+// A number as the codecs read it ("." as the decimal point).
 QString PlainNumber(double value) { return QString::number(value, 'g', 15); }
 
 // 4 hexadecimal digits of a whole number's low 16 bits.
@@ -317,9 +317,9 @@ double cAWBDevice::ConvertFlowValue(long lCode, double dValue, bool& bValid, boo
   if (bToDisplay) {
     if (IsFlowCode(lCode)) bValid = dValue >= 0 && dValue <= 10000;
     if (!bValid) return dValue;
-    return SavedNumber(Bound(m_oUnitConverter).FormatValueForDisplay(5, PlainNumber(dValue)));
+    return TextValue(Bound(m_oUnitConverter).FormatValueForDisplay(5, UnitsHelper::SavedNumberText(dValue)));
   }
-  const double saved = SavedNumber(Bound(m_oUnitConverter).FormatValueForSavedJob(5, PlainNumber(dValue)));
+  const double saved = SavedNumber(Bound(m_oUnitConverter).FormatValueForSavedJob(5, DoubleText(dValue)));
   if (IsFlowCode(lCode)) bValid = saved >= 0 && saved <= 10000;
   return saved;
 }
