@@ -112,6 +112,17 @@ class Reader {
     if (!v.isBool()) fail(Place{&parent, key}, QStringLiteral("expected true or false"));
     return v.toBool();
   }
+  // A code of the model: any whole number a long holds (the model and its
+  // readers decide what a code outside the ones they know means).
+  long code(const QJsonObject& o, const char* key, const Place& parent, long fallback) const {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) return fallback;
+    static_assert(sizeof(long) == sizeof(qint64));
+    const qint64 whole = v.toInteger(0);  // 0 also for a number that is no whole qint64
+    if (!v.isDouble() || (whole == 0 && v.toDouble() != 0))
+      fail(Place{&parent, key}, QStringLiteral("expected a whole number"));
+    return static_cast<long>(whole);
+  }
   long whole(const QJsonObject& o, const char* key, const Place& parent, long fallback, long low, long high) const {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined()) return fallback;
@@ -156,12 +167,12 @@ void ReadHeader(const Reader& r, const QJsonObject& o, const Place& at, JobHeade
   PALIX_JOB_HEADER_TEXTS(PALIX_GET_TEXT)
   part.setEnglishUnits(r.flag(o, "EnglishUnits", at, true));
   part.setSIUnits(r.flag(o, "SIUnits", at, false));
-  part.setSIAirflowUnits(r.whole(o, "SIAirflowUnits", at, 0, -1, 2));
+  part.setSIAirflowUnits(r.code(o, "SIAirflowUnits", at, 0));
 }
 
 void ReadOutlet(const Reader& r, const QJsonObject& o, const Place& at, Outlet& part) {
   static const TextSetters<Outlet> setters = PALIX_TEXT_SETTERS(Outlet, PALIX_OUTLET_TEXTS);
-  part.setOutletType(r.whole(o, "OutletType", at, 0, 0, 10));
+  part.setOutletType(r.code(o, "OutletType", at, 0));
   ReadTexts(r, o, at, part, setters);
 }
 
@@ -171,9 +182,9 @@ void ReadPrimaryAir(const Reader& r, const QJsonObject& o, const Place& at, Prim
 }
 
 void ReadAirBalance(const Reader& r, const QJsonObject& o, const Place& at, AirBalanceData& part) {
-  part.setManufacturerID(r.whole(o, "ManufacturerID", at, 0, 0, 1));
-  part.setFanConfig(r.whole(o, "FanConfig", at, 0, 0, 2));
-  part.setInletSize(r.whole(o, "InletSize", at, 10, 0, 10));
+  part.setManufacturerID(r.code(o, "ManufacturerID", at, 0));
+  part.setFanConfig(r.code(o, "FanConfig", at, 0));
+  part.setInletSize(r.code(o, "InletSize", at, 10));
   static const TextSetters<AirBalanceData> setters = PALIX_TEXT_SETTERS(AirBalanceData, PALIX_AIR_BALANCE_TEXTS);
   ReadTexts(r, o, at, part, setters);
   if (o.contains(QLatin1String("primaryAir"))) {
