@@ -76,6 +76,28 @@ TEST_F(SavedJobsTest, ListsJobFilesByTheirHeadersAndLeavesOutDamagedOnes) {
   EXPECT_EQ(Names(saved.JobHeaders()), (QStringList{"ALPHA", "Another name"}));
 }
 
+TEST_F(SavedJobsTest, EveryListedJobOpens) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  writeJob("Good.awb", "Good");
+  writeJob("Empty.awb", "");
+  writeJob("Dots.awb", "Wing A..B");
+  writeJob("Slash.awb", "a/b");
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+  const JobHeaderList headers = saved.JobHeaders();
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(Names(headers), QStringList{"Good"});
+  for (const QString& name : Names(headers)) EXPECT_NO_THROW(saved.InitCurrentJob(name));
+  ASSERT_EQ(warnings.size(), 3);
+  warnings.sort();
+  EXPECT_TRUE(warnings[0].contains("Dots.awb: header.JobName: \"Wing A..B\" cannot be")) << warnings[0].toStdString();
+  EXPECT_TRUE(warnings[1].contains("Empty.awb: header.JobName")) << warnings[1].toStdString();
+  EXPECT_TRUE(warnings[2].startsWith("Job file left out of the list: Error 321")) << warnings[2].toStdString();
+}
+
 TEST_F(SavedJobsTest, DeleteTakesTheNameOfTheLastListingsHeader) {
   cAWBSavedJobs saved;
   ASSERT_TRUE(saved.InitSavedJobs());
@@ -107,7 +129,7 @@ TEST_F(SavedJobsTest, CraftedHeaderNameNeverReachesAFileOutsideTheJobsFolder) {
   ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
   victim.close();
   writeJob("Innocent.awb", "../victim");
-  ASSERT_EQ(Names(saved.JobHeaders()), QStringList{"../victim"});
+  ASSERT_EQ(Names(saved.JobHeaders()), QStringList{});  // a listed job must open by its name
   EXPECT_FALSE(saved.DeleteJob("../victim"));
   EXPECT_TRUE(victim.exists());
   EXPECT_THROW(saved.InitCurrentJob("../victim"), platform::Error);

@@ -268,7 +268,7 @@ TEST_F(JobStoreTest, DamagedFileIsReportedByNameAndLeftAsItWas) {
       {"Later", R"({"format":"PalixAWB job","version":2,"header":{}})",
        "Later.awb: version: written by a later version"},
       {"WrongKind",
-       R"({"format":"PalixAWB job","version":1,"header":{},"devices":[{"NeuronID":"A","airBalance":{"outlets":[{},{"MaxDP":12}]}}]})",
+       R"({"format":"PalixAWB job","version":1,"header":{"JobName":"W"},"devices":[{"NeuronID":"A","airBalance":{"outlets":[{},{"MaxDP":12}]}}]})",
        "WrongKind.awb: devices[0].airBalance.outlets[1].MaxDP: expected a text"},
       {"NotWhole", R"({"format":"PalixAWB job","version":1,"header":{"SIAirflowUnits":1.5}})",
        "NotWhole.awb: header.SIAirflowUnits: expected a whole number"},
