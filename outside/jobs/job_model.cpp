@@ -117,25 +117,35 @@ QString Job::FilePath() const {
 
 namespace {
 
-bool WriteAtomically(const QString& path, const QByteArray& bytes) {
-  if (path.isEmpty()) return false;
+bool WriteAtomically(const QString& path, const QByteArray& bytes, QString* whyNot) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  const auto failed = [&] {
+    if (whyNot) *whyNot = file.errorString();
+    return false;
+  };
+  if (!file.open(QIODevice::WriteOnly)) return failed();
   if (file.write(bytes) != bytes.size()) {
+    failed();
     file.cancelWriting();
     return false;
   }
-  return file.commit();
+  return file.commit() || failed();
 }
 
 }  // namespace
 
-bool Job::Save() const { return WriteAtomically(FilePath(), WriteJobFile(*this)); }
+bool Job::Save(QString* whyNot) const {
+  if (!IsPlainJobName(header_->JobName())) {
+    if (whyNot) *whyNot = QStringLiteral("\"%1\" cannot be the name of a job file.").arg(header_->JobName());
+    return false;
+  }
+  return WriteAtomically(FilePath(), WriteJobFile(*this), whyNot);
+}
 
 bool Job::CreateReport() const {
   if (!IsPlainJobName(header_->JobName())) return false;
   return WriteAtomically(QDir(folder_).filePath(header_->JobName() + QStringLiteral(" Report.txt")),
-                         JobReportText(*this).toUtf8());
+                         JobReportText(*this).toUtf8(), nullptr);
 }
 
 }  // namespace jobs

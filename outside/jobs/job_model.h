@@ -247,8 +247,9 @@ class Job {
   // not a plain file name, job_store.h).
   QString FilePath() const;
   // Writes the job file (atomically); False when the name is not a plain
-  // file name or the file cannot be written.
-  bool Save() const;
+  // file name or the file cannot be written, with the reason in whyNot
+  // (when given) as the technician may read it.
+  bool Save(QString* whyNot = nullptr) const;
   // Writes a text report of the job beside its file (<job name> Report.txt);
   // False when it cannot be written.
   bool CreateReport() const;

@@ -1,8 +1,10 @@
 // Saved jobs: the jobs folder in the suite's data folder, the job list, and
 // opening, saving and deleting jobs in a temporary folder.
+#include "balancing/core/awb_strings.h"
 #include "balancing/core/cAWBSavedJobs.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_store.h"
+#include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
@@ -17,7 +19,10 @@ namespace {
 
 class SavedJobsTest : public ::testing::Test {
  protected:
-  void SetUp() override { UseDataFolder(data_); }
+  void SetUp() override {
+    awb::UseAWBStringTable();
+    UseDataFolder(data_);
+  }
 
   static void UseDataFolder(const QString& folder) {
     RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", folder);
@@ -41,7 +46,10 @@ class SavedJobsTest : public ::testing::Test {
   }
 
   QString data_ = platform::testing::MakeTempFolder("data");
+  platform::testing::ScriptedBoxes boxes_;
 };
+
+const char* kNotSaved = "Job Not Saved";
 
 }  // namespace
 
@@ -137,6 +145,8 @@ TEST_F(SavedJobsTest, CraftedHeaderNameNeverReachesAFileOutsideTheJobsFolder) {
   // A job opened under a plain name whose header is renamed to a crafted one is not saved.
   saved.InitCurrentJob("Innocent");
   EXPECT_EQ(saved.CurrentJob()->Header()->JobName(), "../victim");
+  boxes_.expect(kNotSaved, "The job ../victim could not be saved:\n\n\"../victim\" cannot be the name of a job file.")
+      .icon(platform::mb::Exclamation);
   EXPECT_FALSE(saved.SaveCurrentJob());
   EXPECT_EQ(QFile(victim.fileName()).size(), 0);
 }
@@ -168,4 +178,49 @@ TEST_F(SavedJobsTest, OpensCreatesAndSavesWithTheJobsUnits) {
   EXPECT_EQ(Names(saved.JobHeaders()), QStringList{"Annex"});
   saved.InitCurrentJob("Annex");
   EXPECT_EQ(saved.CurrentJob()->Header()->SIAirflowUnits(), 2);
+}
+
+TEST_F(SavedJobsTest, CreatingAJobUnderASavedJobsNameNeverReplacesIt) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  saved.InitCurrentJob("North");
+  saved.CurrentJob()->Devices()->Add("0B0000000001", "", "VAV-1", true, true);
+  ASSERT_TRUE(saved.SaveCurrentJob());
+
+  saved.InitCurrentJob("AWBTempNew");
+  saved.CurrentJob()->Header()->setJobName("North");
+  boxes_
+      .expect("Job Name Error",
+              "A job named North is already saved. Enter another job name, or open the saved job from the job list.")
+      .icon(platform::mb::Exclamation);
+  EXPECT_FALSE(saved.SaveNewJob());
+  saved.InitCurrentJob("North");
+  EXPECT_EQ(saved.CurrentJob()->Devices()->Count(), 1);
+
+  saved.InitCurrentJob("AWBTempNew");
+  saved.CurrentJob()->Header()->setJobName("South");
+  EXPECT_TRUE(saved.SaveNewJob());
+  EXPECT_EQ(Names(saved.JobHeaders()), (QStringList{"North", "South"}));
+}
+
+TEST_F(SavedJobsTest, FailedSaveIsShownOnceWithTheJobsNameAndTheReason) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  ASSERT_TRUE(QDir(jobs()).mkdir("Blocked.awb"));  // a folder where the job file would go
+  saved.InitCurrentJob("AWBTempNew");
+  JobHeader& h = *saved.CurrentJob()->Header();
+  h.setJobName("Blocked");
+  boxes_.expect(kNotSaved, "The job Blocked could not be saved:\n\nFilename refers to a directory").icon(platform::mb::Exclamation);
+  EXPECT_FALSE(saved.SaveCurrentJob());
+  EXPECT_FALSE(saved.SaveCurrentJob());  // the same failure again: no second box
+  h.setJobName("a/b");
+  boxes_.expect(kNotSaved, "The job a/b could not be saved:\n\n\"a/b\" cannot be the name of a job file.")
+      .icon(platform::mb::Exclamation);
+  EXPECT_FALSE(saved.SaveCurrentJob());
+  h.setJobName("Fine");
+  EXPECT_TRUE(saved.SaveCurrentJob());
+  h.setJobName("a/b");  // shown again after a save that worked
+  boxes_.expect(kNotSaved, "The job a/b could not be saved:\n\n\"a/b\" cannot be the name of a job file.")
+      .icon(platform::mb::Exclamation);
+  EXPECT_FALSE(saved.SaveCurrentJob());
 }

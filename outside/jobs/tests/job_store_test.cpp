@@ -299,7 +299,12 @@ TEST_F(JobStoreTest, DamagedFileIsReportedByNameAndLeftAsItWas) {
 TEST_F(JobStoreTest, FileThatCannotBeWrittenFailsTheSave) {
   Job job(QDir(folder_).filePath("missing-folder"));
   job.Header()->setJobName("Lost");
-  EXPECT_FALSE(job.Save());
+  QString why;
+  EXPECT_FALSE(job.Save(&why));
+  EXPECT_FALSE(why.isEmpty());
+  job.Header()->setJobName("a/b");
+  EXPECT_FALSE(job.Save(&why));
+  EXPECT_EQ(why, "\"a/b\" cannot be the name of a job file.");
 }
 
 TEST(JobModel, GroupsFollowTheDevicesGroupName) {
