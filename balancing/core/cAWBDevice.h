@@ -122,7 +122,9 @@ class cAWBDevice {
   // (keeping the states read until then, and answering False).
   bool DeviceOverrideStates(long& eAirStatus, long& eWaterStatus, long& eFanStatus, QString& sAirDrivePercent) const;
   // Writes the command of an override state to the first variable that takes
-  // it (sPercent for state 0 only). Never fails; a state no variable takes
+  // it (sPercent for state 0 only: a display text of a percentage from 0 to
+  // 100; any other text, blank included, is refused with a message, title
+  // 3094, and nothing is written). Never fails; a state no variable takes
   // writes nothing.
   void setDeviceOverrideValue(QString& sPercent, long eOverrideState);
 

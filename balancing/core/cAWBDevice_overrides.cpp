@@ -19,6 +19,9 @@ using namespace MMain::ovr;
 
 namespace {
 
+// The refusal of a drive percentage the box cannot take (title N, text N + 1; "|" the text).
+constexpr long kPercentRefused = 3094;
+
 // The first two digits of an air or water override value, read as a decimal
 // number as far as they are digits.
 long CommandOf(const QString& hex) {
@@ -127,6 +130,18 @@ QString cAWBDevice::VAVAirOverrideStatus(QString& sAirDrivePercent) const {
 }
 
 void cAWBDevice::setDeviceOverrideValue(QString& sPercent, long eOverrideState) {
+  QString percent;
+  if (eOverrideState == AirDrivePercent) {
+    // The box reads its 16 bits as 0 to 100 %, and more as a negative
+    // percentage (200 would close the damper): refuse what it cannot take.
+    double value = 0;
+    if (!ReadDisplayNumber(sPercent, value) || value < 0 || value > 100) {
+      MMain::ShowResMessage(kPercentRefused,
+                            MMain::LoadResText(kPercentRefused + 1).replace(QLatin1Char('|'), sPercent), 48);
+      return;
+    }
+    percent = QString::number(value, 'g', 15);
+  }
   std::shared_ptr<NetworkVariableList> variables;
   try {
     variables = Bound(m_oLiveDevice).NetworkVariables();
@@ -135,7 +150,7 @@ void cAWBDevice::setDeviceOverrideValue(QString& sPercent, long eOverrideState) 
   }
   for (const auto& point : *variables) {
     try {
-      const QString command = CommandFor(GetPointTypeCode(point.get()), eOverrideState, sPercent);
+      const QString command = CommandFor(GetPointTypeCode(point.get()), eOverrideState, percent);
       if (command.isEmpty()) continue;
       bool ok = false;
       const QByteArray bytes = HexToBytes(command, ok);

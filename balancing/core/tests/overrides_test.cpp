@@ -70,8 +70,23 @@ TEST_F(OverridesTest, DriveToAPercentageAndTheStatusText) {
   QString statusPercent;
   EXPECT_EQ(d.VAVAirOverrideStatus(statusPercent), "Drive to 50 %");
   EXPECT_EQ(statusPercent, "50");
-  send(d, MMain::ovr::AirDrivePercent, "not a number");
-  EXPECT_EQ(member(kBox, 16), QByteArray::fromHex("0300000000"));
+  // The box takes 0 to 100 %: anything else is refused and nothing is sent.
+  for (const char* refused : {"200", "400", "100.01", "-0.5", "", "  ", "not a number", "50 %"}) {
+    network_->clearTrace();
+    boxes_.expect("Override Value Error", QString("\"%1\" is not a drive percentage from 0 to 100.\nThe override was not sent.").arg(refused))
+        .icon(platform::mb::Exclamation);
+    send(d, MMain::ovr::AirDrivePercent, refused);
+    EXPECT_TRUE(network_->traceOf("WriteNV").isEmpty()) << refused;
+    EXPECT_EQ(member(kBox, 16), QByteArray::fromHex("0327100000")) << refused;
+  }
+  struct Edge {
+    const char* percent;
+    const char* bytes;
+  } edges[] = {{"0", "0300000000"}, {"100", "034E200000"}, {" 12.5 ", "0309C40000"}};
+  for (const Edge& e : edges) {
+    send(d, MMain::ovr::AirDrivePercent, e.percent);
+    EXPECT_EQ(member(kBox, 16).toHex().toUpper(), e.bytes) << e.percent;
+  }
   send(d, MMain::ovr::AirMaximum);
   EXPECT_EQ(d.VAVAirOverrideStatus(statusPercent), "Drive Maximum");
   send(d, MMain::ovr::AirNormal);
