@@ -58,6 +58,9 @@ double LeadingNumber(const QString& sText);
 
 // TempToHex of a number rather than a text.
 QString HundredthsToHex(double dValue, bool bFahrenheit);
+// The whole number HundredthsToHex writes, before it keeps its last 4 digits
+// (a caller that must not have it wrapped checks it here).
+long long HundredthsValue(double dValue, bool bFahrenheit);
 
 // --- Display texts of numbers ---------------------------------------------
 //

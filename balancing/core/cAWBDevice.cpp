@@ -427,24 +427,28 @@ bool cAWBDevice::DownloadSetpoints() {
 }
 
 bool cAWBDevice::DownloadCalibration(const QString& sFlowGain, const QString& sFlowOffset) {
-  m_dFlowGain = TextValue(sFlowGain);
-  m_dFlowOffset = TextValue(sFlowOffset);
+  const double gain = TextValue(sFlowGain);
+  const double offset = TextValue(sFlowOffset);
   // The device holds the gain x 2000 unsigned and the offset x 200 signed in
   // 16 bits, and offsets above 100 % read back as negative ones: refuse what
-  // would be written wrapped.
-  const double gainRaw = std::nearbyint(m_dFlowGain * 2000.0);
-  const double offsetRaw = std::nearbyint(m_dFlowOffset * 200.0);
-  if (!(gainRaw >= 0 && gainRaw <= 0xFFFF)) {
+  // would be written wrapped, judged by the very numbers the encoders write.
+  const QString gainText = PlainNumber(gain);
+  const QString offsetText = PlainNumber(offset);
+  const long long gainRaw = HundredthsValue(LeadingNumber(gainText) * 20.0, false);
+  const long long offsetRaw = HundredthsValue(LeadingNumber(offsetText) * 2.0, false);
+  if (gainRaw < 0 || gainRaw > 0xFFFF) {
     MMain::ShowResMessage(kGainRefused, MMain::LoadResText(kGainRefused + 1).replace(QLatin1Char('|'), sFlowGain), 48);
     return false;
   }
-  if (!(offsetRaw >= -32768 && offsetRaw <= 20000)) {
+  if (offsetRaw < -32768 || offsetRaw > 20000) {
     MMain::ShowResMessage(kOffsetRefused, MMain::LoadResText(kOffsetRefused + 1).replace(QLatin1Char('|'), sFlowOffset),
                           48);
     return false;
   }
-  const QString gainHex = MMain::ScaledValueToHex(PlainNumber(m_dFlowGain));
-  const QString offsetHex = PercentToHex(PlainNumber(m_dFlowOffset));
+  m_dFlowGain = gain;
+  m_dFlowOffset = offset;
+  const QString gainHex = MMain::ScaledValueToHex(gainText);
+  const QString offsetHex = PercentToHex(offsetText);
   return WritePoints([&](long code) {
     if (code == FlowGain) return gainHex;
     if (code == FlowOffset) return offsetHex;

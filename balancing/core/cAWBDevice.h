@@ -136,7 +136,8 @@ class cAWBDevice {
   bool DownloadSetpoints();
   // Writes the flow gain and offset to the live box. A value the device's
   // 16-bit scaling cannot hold (gain 0 to 32.767, offset -163.84 to 100 %) is
-  // refused with a message, and nothing is written.
+  // refused with a message, and nothing is written: the gain and offset the
+  // object holds stay as they were.
   bool DownloadCalibration(const QString& sFlowGain, const QString& sFlowOffset);
 
   // The point type code of a configuration property / network variable (0 no

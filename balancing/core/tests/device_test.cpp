@@ -273,17 +273,39 @@ TEST_F(DeviceTest, CalibrationIsWrittenAndReadBackAndWrappedValuesAreRefused) {
       {"1", "-170",
        "The flow offset -170 cannot be stored in the device, which holds flow offsets from -163.840 to 100.000.\nThe "
        "calibration values were not written."},
+      // Just past the limits, as the encoders round them (x 2000 and x 200 in single precision).
+      {"32.767749", "0",
+       "The flow gain 32.767749 cannot be stored in the device, which holds flow gains from 0.000 to 32.767.\nThe "
+       "calibration values were not written."},
+      {"1", "100.003",
+       "The flow offset 100.003 cannot be stored in the device, which holds flow offsets from -163.840 to 100.000.\nThe "
+       "calibration values were not written."},
+      {"1", "-163.843",
+       "The flow offset -163.843 cannot be stored in the device, which holds flow offsets from -163.840 to "
+       "100.000.\nThe calibration values were not written."},
   };
   for (const Refused& r : refused) {
     network_->clearTrace();
     boxes_.expect("Calibration Download Error", r.text).icon(platform::mb::Exclamation).answer(platform::mr::OK);
     EXPECT_FALSE(d.DownloadCalibration(r.gain, r.offset)) << r.gain << " " << r.offset;
     EXPECT_TRUE(network_->traceOf("WriteCP").isEmpty());
+    EXPECT_DOUBLE_EQ(d.VAVFlowGain(valid), 1.05);  // the object keeps what it held
+    EXPECT_DOUBLE_EQ(d.VAVFlowOffset(valid), -2.5);
   }
   EXPECT_EQ(cp(kBox, 0, 67), QByteArray::fromHex("0834"));
-  ASSERT_TRUE(d.DownloadCalibration("32.7675", "100"));  // the limits themselves are written
-  EXPECT_EQ(cp(kBox, 0, 67), QByteArray::fromHex("FFFF"));
-  EXPECT_EQ(cp(kBox, 4, 30), QByteArray::fromHex("4E20"));
+  struct Limit {
+    const char* gain;
+    const char* offset;
+    const char* gainBytes;
+    const char* offsetBytes;
+  } limits[] = {{"32.7675", "100", "FFFF", "4E20"},       // the limits themselves are written
+                {"32.76774", "-163.84", "FFFF", "8000"},  // ... and what rounds to them
+                {"0", "100.002", "0000", "4E20"}};
+  for (const Limit& l : limits) {
+    ASSERT_TRUE(d.DownloadCalibration(l.gain, l.offset)) << l.gain << " " << l.offset;
+    EXPECT_EQ(cp(kBox, 0, 67).toHex().toUpper(), l.gainBytes);
+    EXPECT_EQ(cp(kBox, 4, 30).toHex().toUpper(), l.offsetBytes);
+  }
 }
 
 TEST_F(DeviceTest, DeviceThatStopsAnswering) {
