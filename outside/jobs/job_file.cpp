@@ -270,7 +270,8 @@ void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job) {
     const QJsonArray list = r.array(root.value(QLatin1String("groups")), groups);
     for (int i = 0; i < list.size(); ++i) {
       if (!list.at(i).isString()) r.fail(Place{&groups, nullptr, i}, QStringLiteral("expected a text"));
-      job.Groups()->Add(list.at(i).toString());
+      // An empty name is no group (a device's empty GroupName is none).
+      if (!list.at(i).toString().isEmpty()) job.Groups()->Add(list.at(i).toString());
     }
   }
 

@@ -30,7 +30,8 @@
 //   the model's and its readers' to say.
 // - The outlets are numbered by their place in "outlets" (from 1), the valves
 //   by their place in "water".
-// - A device's "GroupName" that "groups" does not list adds that group.
+// - A device's "GroupName" that "groups" does not list adds that group; an
+//   empty name in "groups" is no group and is passed over.
 // - Members this version does not know are ignored; a file of a later
 //   "version" is refused.
 //

@@ -92,6 +92,7 @@ std::shared_ptr<JobGroup> JobGroupList::Item(const QString& name) const {
 }
 
 std::shared_ptr<JobGroup> JobGroupList::Add(const QString& name) {
+  if (name.isEmpty()) platform::Raise(platform::err::InvalidProcedureCall);
   if (auto g = Item(name)) return g;
   groups_.push_back(std::make_shared<JobGroup>(name, devices_));
   return groups_.back();

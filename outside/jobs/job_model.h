@@ -203,7 +203,8 @@ class JobGroupList {
   int Count() const { return static_cast<int>(groups_.size()); }
   // The group of that name (exact, case-sensitive), or nullptr.
   std::shared_ptr<JobGroup> Item(const QString& name) const;
-  // A new empty group (the group of that name when there is one).
+  // A new empty group (the group of that name when there is one). An empty
+  // name, which would stand for every device in no group, raises error 5.
   std::shared_ptr<JobGroup> Add(const QString& name);
   // Removes a group; its members belong to no group then. An unknown name does nothing.
   void Remove(const QString& name);

@@ -296,6 +296,15 @@ TEST_F(JobStoreTest, DamagedFileIsReportedByNameAndLeftAsItWas) {
   EXPECT_TRUE(JobStore::Global().ReadJobHeader("WrongKind", folder_));
 }
 
+TEST_F(JobStoreTest, EmptyGroupNameInAFileIsNoGroup) {
+  WriteAll(path("Groups"),
+           R"({"format":"PalixAWB job","version":1,"header":{"JobName":"Groups"},"groups":["","A"],)"
+           R"("devices":[{"NeuronID":"1"},{"NeuronID":"2","GroupName":"A"}]})");
+  auto job = JobStore::Global().OpenJob("Groups", folder_);
+  ASSERT_EQ(job->Groups()->Count(), 1);
+  EXPECT_EQ(job->Groups()->Item("A")->Devices().size(), 1u);
+}
+
 TEST_F(JobStoreTest, FileThatCannotBeWrittenFailsTheSave) {
   Job job(QDir(folder_).filePath("missing-folder"));
   job.Header()->setJobName("Lost");
@@ -326,6 +335,10 @@ TEST(JobModel, GroupsFollowTheDevicesGroupName) {
   EXPECT_EQ(a->GroupName(), "");
   EXPECT_FALSE(job.Groups()->Item("G1"));
   EXPECT_FALSE(job.Groups()->Item("g2"));  // names are case-sensitive
+  // An empty name would stand for every device in no group: refused.
+  EXPECT_THROW(job.Groups()->Add(""), platform::Error);
+  EXPECT_FALSE(job.Groups()->Item(""));
+  EXPECT_EQ(job.Groups()->Count(), 1);
 
   // A device found again keeps its group and data and takes the new flags.
   g2->AddDevice(a);
