@@ -52,6 +52,12 @@ TEST_F(HelpersTest, CalibrationFitAndEveryOutcome) {
       {300, 200, 1000, 900, 1000, MMain::cal::Ok, 1.0, 10.0},  // two points
       {250, 200, 1100, 1000, 1000, MMain::cal::Ok, 1.0625, 3.75},
       {-1, 200, 550, 500, 1000, MMain::cal::Ok, 1.1, 0},  // no hood reading at minimum: one point
+      // The offset is a percentage of the nominal flow.
+      {150, 100, 500, 450, 500, MMain::cal::Ok, 1.0, 10.0},
+      {150, 100, 500, 450, 2000, MMain::cal::Ok, 1.0, 2.5},
+      {150, 100, 600, 500, 425, MMain::cal::Ok, 1.125, 3750.0 / 425},
+      {150, 100, 600, 500, 1000, MMain::cal::Ok, 1.125, 3.75},
+      {-1, -1, 550, 500, 425, MMain::cal::Ok, 1.1, 0},
       {0, 0, 0, 0, 0, MMain::cal::NoNominalFlow, 0, 0},   // the order of the checks decides
       {300, 0, 1000, 0, 1000, MMain::cal::MaxSensorZero, 0, 0},
       {300, 0, 1000, 900, 1000, MMain::cal::MinSensorZero, 0, 0},
