@@ -28,7 +28,7 @@ constexpr long kGainRefused = 3086;
 constexpr long kOffsetRefused = 3088;
 
 // The flows with a range check.
-bool IsFlowCode(long code) {
+bool IsFlowCode(cAWBDevice::PointCode code) {
   switch (code) {
     case cAWBDevice::MaxHeatFlow:
     case cAWBDevice::AirflowSetpoint:
@@ -41,12 +41,12 @@ bool IsFlowCode(long code) {
   }
 }
 
-long CodeOfScope(long scope, long index) {
-  if (scope == 0) return index;
-  if (scope == 4) return index == 30 ? long{cAWBDevice::FlowOffset} : 0L;
-  if (scope == 6)
-    return index == 7 ? long{cAWBDevice::InletKFactor} : index == 4 ? long{cAWBDevice::FanConfiguration} : 0L;
-  return 0;
+cAWBDevice::PointCode CodeOfScope(long scope, long index) {
+  using Code = cAWBDevice::PointCode;
+  if (scope == 0) return static_cast<Code>(index);
+  if (scope == 4) return index == 30 ? Code::FlowOffset : Code::None;
+  if (scope == 6) return index == 7 ? Code::InletKFactor : index == 4 ? Code::FanConfiguration : Code::None;
+  return Code::None;
 }
 
 // A strict whole number (0 with ok False for anything else).
@@ -89,20 +89,20 @@ cAWBDevice::~cAWBDevice() {
 
 // --- Point type codes --------------------------------------------------------
 
-long cAWBDevice::GetPointTypeCode(const ConfigProperty* oPoint) {
-  if (!oPoint) return 0;
+cAWBDevice::PointCode cAWBDevice::GetPointTypeCode(const ConfigProperty* oPoint) {
+  if (!oPoint) return None;
   return CodeOfScope(oPoint->Scope(), oPoint->TypeIndex());
 }
 
-long cAWBDevice::GetPointTypeCode(const NetworkVariable* oPoint) {
-  if (!oPoint) return 0;
+cAWBDevice::PointCode cAWBDevice::GetPointTypeCode(const NetworkVariable* oPoint) {
+  if (!oPoint) return None;
   const QString s = oPoint->SelfDoc();
   if (s.startsWith(QLatin1Char('@'))) {
     const QStringList fields = s.section(QLatin1Char(';'), 0, 0).split(QLatin1Char('|'));
-    if (fields.size() < 2) return 0;
+    if (fields.size() < 2) return None;
     bool ok = false;
-    const long member = WholeNumber(fields[1], ok);
-    if (!ok) return 0;
+    const auto member = static_cast<PointCode>(WholeNumber(fields[1], ok));
+    if (!ok) return None;
     switch (member) {
       case FanOverride:
       case WaterOverride:
@@ -110,20 +110,20 @@ long cAWBDevice::GetPointTypeCode(const NetworkVariable* oPoint) {
       case UnitStatus:
       case AirflowSetpoint:
       case BoxAirflow: return member;
-      default: return 0;
+      default: return None;
     }
   }
   if (s.startsWith(QLatin1Char('&'))) {
     const QStringList fields = s.split(QLatin1Char(','));
-    if (fields.size() < 4 || fields[2].isEmpty()) return 0;
+    if (fields.size() < 4 || fields[2].isEmpty()) return None;
     bool okScope = false, okIndex = false;
     const long scope = WholeNumber(fields[2].left(1), okScope);
     const long index = WholeNumber(fields[3], okIndex);
-    if (!okScope || !okIndex) return 0;
-    if (scope != 0 && scope != 4 && scope != 6) return 0;
+    if (!okScope || !okIndex) return None;
+    if (scope != 0 && scope != 4 && scope != 6) return None;
     return CodeOfScope(scope, index);
   }
-  return 0;
+  return None;
 }
 
 long cAWBDevice::InletSizeOf(float fKFactor, long lNominalFlow) {
@@ -155,7 +155,7 @@ void cAWBDevice::setOnlineDevice(std::shared_ptr<LinkDevice> PKDevice) {
   }
   const auto variables = m_oLiveDevice->NetworkVariables();
   for (const auto& point : *variables) {
-    const long code = GetPointTypeCode(point.get());
+    const PointCode code = GetPointTypeCode(point.get());
     if (code != BoxAirflow && code != AirflowSetpoint && code != UnitStatus) continue;
     const QString hex = BytesToHex(point->Value());
     if (code == BoxAirflow) m_lCurrentAirFlow = HexNumber(hex);
@@ -166,7 +166,7 @@ void cAWBDevice::setOnlineDevice(std::shared_ptr<LinkDevice> PKDevice) {
 }
 
 void cAWBDevice::ReadConfigPoint(ConfigProperty& point, bool& offsetFound) {
-  const long code = GetPointTypeCode(&point);
+  const PointCode code = GetPointTypeCode(&point);
   switch (point.Scope()) {
     case 0:
       switch (code) {
@@ -222,7 +222,7 @@ void cAWBDevice::setOfflineDevice(std::shared_ptr<JobDevice> oJobDevice) {
 bool cAWBDevice::OnlineDevIsVAV(bool& bRequires2PointCalibration) const {
   bool maker = false, f52 = false, f50 = false, f27 = false, f54 = false, f51 = false, f57 = false, f55 = false,
        f37 = false, f67 = false, f430 = false;
-  auto mark = [&](long code) {
+  auto mark = [&](PointCode code) {
     switch (code) {
       case BoxAirflow: f52 = true; break;
       case AirflowSetpoint: f50 = true; break;
@@ -243,7 +243,7 @@ bool cAWBDevice::OnlineDevIsVAV(bool& bRequires2PointCalibration) const {
     if (HasConfigPropertyList(m_oLiveDevice)) {
       const auto properties = m_oLiveDevice->ConfigProperties();
       for (const auto& point : *properties) {
-        const long code = GetPointTypeCode(point.get());
+        const PointCode code = GetPointTypeCode(point.get());
         if (point->Scope() == 0 && code != FlowOffset && code != BoxAirflow && code != AirflowSetpoint &&
             code != UnitStatus)
           mark(code);
@@ -313,7 +313,7 @@ bool cAWBDevice::HasConfigPropertyList(const std::shared_ptr<LinkDevice>& oDevic
 
 // --- Flows -------------------------------------------------------------------
 
-double cAWBDevice::ConvertFlowValue(long lCode, double dValue, bool& bValid, bool bToDisplay) const {
+double cAWBDevice::ConvertFlowValue(PointCode lCode, double dValue, bool& bValid, bool bToDisplay) const {
   if (bToDisplay) {
     if (IsFlowCode(lCode)) bValid = dValue >= 0 && dValue <= 10000;
     if (!bValid) return dValue;
@@ -383,7 +383,7 @@ bool cAWBDevice::VAVDeviceHasGridData() const {
 
 // --- Downloads -----------------------------------------------------------------
 
-bool cAWBDevice::WritePoints(const std::function<QString(long code)>& valueFor) {
+bool cAWBDevice::WritePoints(const std::function<QString(PointCode code)>& valueFor) {
   bool result = false;
   if (HasConfigPropertyList(m_oLiveDevice)) {
     const auto list = m_oLiveDevice->ConfigProperties();
@@ -415,7 +415,7 @@ bool cAWBDevice::WritePoints(const std::function<QString(long code)>& valueFor) 
 }
 
 bool cAWBDevice::DownloadSetpoints() {
-  return WritePoints([this](long code) {
+  return WritePoints([this](PointCode code) {
     switch (code) {
       case MaxHeatFlow: return Word(m_lMaxHeatFlow);
       case MaxFlow: return Word(m_lMaxFlow);
@@ -449,7 +449,7 @@ bool cAWBDevice::DownloadCalibration(const QString& sFlowGain, const QString& sF
   m_dFlowOffset = offset;
   const QString gainHex = MMain::ScaledValueToHex(gainText);
   const QString offsetHex = PercentToHex(offsetText);
-  return WritePoints([&](long code) {
+  return WritePoints([&](PointCode code) {
     if (code == FlowGain) return gainHex;
     if (code == FlowOffset) return offsetHex;
     return QString();

@@ -28,6 +28,7 @@
 // ("Object variable or With block variable not set"); the members that catch
 // errors (the display-name search, the override states, the override write)
 // treat it as any other error of the device.
+#include "balancing/core/MMain.h"
 #include "platform/error.h"
 
 #include <QString>
@@ -48,8 +49,10 @@ class cAWBUnits;
 
 class cAWBDevice {
  public:
-  // Point type codes.
-  enum Code : long {
+  // Point type codes (None: no point of interest; a standard property gives
+  // its type index, which may be none of those named).
+  enum class PointCode : long {
+    None = 0,
     Location = 17,
     MaxHeatFlow = 37,
     MaxFlow = 51,
@@ -67,6 +70,7 @@ class cAWBDevice {
     AirflowSetpoint = 50,
     BoxAirflow = 52,
   };
+  using enum PointCode;
 
   cAWBDevice() = default;
   ~cAWBDevice();
@@ -117,16 +121,17 @@ class cAWBDevice {
   // override in force (sAirDrivePercent receives the percentage of state 0);
   // errors of the device reach the caller.
   QString VAVAirOverrideStatus(QString& sAirDrivePercent) const;
-  // The air, water and fan override states in force (12 for one the device
-  // lacks); True when one of them is overridden. Stops at the first error
-  // (keeping the states read until then, and answering False).
-  bool DeviceOverrideStates(long& eAirStatus, long& eWaterStatus, long& eFanStatus, QString& sAirDrivePercent) const;
+  // The air, water and fan override states in force (NotKnown for one the
+  // device lacks); True when one of them is overridden. Stops at the first
+  // error (keeping the states read until then, and answering False).
+  bool DeviceOverrideStates(MMain::OverrideState& eAirStatus, MMain::OverrideState& eWaterStatus,
+                            MMain::OverrideState& eFanStatus, QString& sAirDrivePercent) const;
   // Writes the command of an override state to the first variable that takes
   // it (sPercent for state 0 only: a display text of a percentage from 0 to
   // 100; any other text, blank included, is refused with a message, title
   // 3094, and nothing is written). Never fails; a state no variable takes
   // writes nothing.
-  void setDeviceOverrideValue(QString& sPercent, long eOverrideState);
+  void setDeviceOverrideValue(QString& sPercent, MMain::OverrideState eOverrideState);
 
   // The bound job device is a VAV box with stored outlets.
   bool VAVDeviceHasGridData() const;
@@ -140,25 +145,25 @@ class cAWBDevice {
   // object holds stay as they were.
   bool DownloadCalibration(const QString& sFlowGain, const QString& sFlowOffset);
 
-  // The point type code of a configuration property / network variable (0 no
-  // point of interest; nullptr gives 0). Reading a variable's
+  // The point type code of a configuration property / network variable (None
+  // for no point of interest and for nullptr). Reading a variable's
   // self-documentation may fail; that reaches the caller.
-  static long GetPointTypeCode(const linksvc::ConfigProperty* oPoint);
-  static long GetPointTypeCode(const linksvc::NetworkVariable* oPoint);
+  static PointCode GetPointTypeCode(const linksvc::ConfigProperty* oPoint);
+  static PointCode GetPointTypeCode(const linksvc::NetworkVariable* oPoint);
   // The inlet size 0 to 9 of a K-factor and nominal flow (saved-job units); 10 none.
   static long InletSizeOf(float fKFactor, long lNominalFlow);
 
  private:
   static QString GetLiveDisplayName(const std::shared_ptr<linksvc::LinkDevice>& oDevice);
   static bool HasConfigPropertyList(const std::shared_ptr<linksvc::LinkDevice>& oDevice);
-  double ConvertFlowValue(long lCode, double dValue, bool& bValid, bool bToDisplay) const;
+  double ConvertFlowValue(PointCode lCode, double dValue, bool& bValid, bool bToDisplay) const;
   static bool CombineVAVChecks(bool bMaker, bool b52, bool b50, bool b27, bool b54, bool b51, bool b57, bool b55,
                                bool b37, bool b67, bool b430, bool& bRequires2PointCalibration);
   bool IsMakersDevice() const;
   void ReadConfigPoint(linksvc::ConfigProperty& point, bool& offsetFound);
   // Writes hexadecimal values to the points that take them (by code),
   // committing a property list; False when none was written.
-  bool WritePoints(const std::function<QString(long code)>& valueFor);
+  bool WritePoints(const std::function<QString(PointCode code)>& valueFor);
 
   // A member used on a binding or units object that is not there raises 91,
   // as the platform does for a reference to nothing.
@@ -192,3 +197,5 @@ class cAWBDevice {
   double m_dFlowOffset = 0;
   std::shared_ptr<cAWBUnits> m_oUnitConverter;
 };
+
+inline std::ostream& operator<<(std::ostream& os, cAWBDevice::PointCode c) { return os << MMain::Number(c); }

@@ -15,7 +15,8 @@
 using linksvc::NetworkVariableList;
 
 using namespace MCommonCEAPI;
-using namespace MMain::ovr;
+using MMain::OverrideState;
+using enum MMain::OverrideState;
 
 namespace {
 
@@ -40,7 +41,7 @@ long FanStateOf(const QString& hex) {
   return ok ? v : -1;
 }
 
-long AirState(long command) {
+OverrideState AirState(long command) {
   switch (command) {
     case 3: return AirDrivePercent;
     case 4: return AirOpen;
@@ -53,7 +54,7 @@ long AirState(long command) {
 
 // The command text of a state for a variable of that member ("" when the
 // variable does not take the state).
-QString CommandFor(long member, long state, const QString& percent) {
+QString CommandFor(cAWBDevice::PointCode member, OverrideState state, const QString& percent) {
   const auto airOrWater = [](const char* head) {
     return QString::fromLatin1(head) + QStringLiteral("0000") + QStringLiteral("0000");
   };
@@ -81,15 +82,15 @@ QString CommandFor(long member, long state, const QString& percent) {
 
 }  // namespace
 
-bool cAWBDevice::DeviceOverrideStates(long& eAirStatus, long& eWaterStatus, long& eFanStatus,
-                                      QString& sAirDrivePercent) const {
+bool cAWBDevice::DeviceOverrideStates(OverrideState& eAirStatus, OverrideState& eWaterStatus,
+                                      OverrideState& eFanStatus, QString& sAirDrivePercent) const {
   eAirStatus = NotKnown;
   eWaterStatus = NotKnown;
   eFanStatus = NotKnown;
   try {
     const auto variables = Bound(m_oLiveDevice).NetworkVariables();
     for (const auto& point : *variables) {
-      const long member = GetPointTypeCode(point.get());
+      const PointCode member = GetPointTypeCode(point.get());
       if (member != FanOverride && member != WaterOverride && member != AirOverride) continue;
       const QString hex = BytesToHex(point->Value());
       if (member == FanOverride) {
@@ -108,11 +109,12 @@ bool cAWBDevice::DeviceOverrideStates(long& eAirStatus, long& eWaterStatus, long
   }
   // As the tool has always decided it: a drive percentage counts only with a
   // percentage text, the water and fan states below their "normal" codes.
-  return (!sAirDrivePercent.isEmpty() && eAirStatus < 8) || eWaterStatus < 9 || eFanStatus < 11;
+  return (!sAirDrivePercent.isEmpty() && MMain::Number(eAirStatus) < 8) || MMain::Number(eWaterStatus) < 9 ||
+         MMain::Number(eFanStatus) < 11;
 }
 
 QString cAWBDevice::VAVAirOverrideStatus(QString& sAirDrivePercent) const {
-  long state = NotKnown;
+  OverrideState state = NotKnown;
   QString text;
   const auto variables = Bound(m_oLiveDevice).NetworkVariables();
   for (const auto& point : *variables) {
@@ -129,7 +131,7 @@ QString cAWBDevice::VAVAirOverrideStatus(QString& sAirDrivePercent) const {
   return text;
 }
 
-void cAWBDevice::setDeviceOverrideValue(QString& sPercent, long eOverrideState) {
+void cAWBDevice::setDeviceOverrideValue(QString& sPercent, OverrideState eOverrideState) {
   QString percent;
   if (eOverrideState == AirDrivePercent) {
     // The box reads its 16 bits as 0 to 100 %, and more as a negative

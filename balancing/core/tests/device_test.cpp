@@ -12,6 +12,9 @@ using namespace jobs;
 using linksvc::NetworkVariable;
 
 using namespace awbtest;
+
+using MMain::Number;
+using MMain::OverrideState;
 namespace vav = lonsim::vav;
 
 namespace {
@@ -143,13 +146,13 @@ TEST_F(DeviceTest, PointCodesOfBothSelfDocumentationForms) {
   network_ = UseNetwork(devices);
   const auto list = live("0B0000000009")->NetworkVariables();
   for (int i = 0; i < list->Count(); ++i)
-    EXPECT_EQ(cAWBDevice::GetPointTypeCode(list->Item(i).get()), cases[i].code) << cases[i].selfDoc;
-  EXPECT_EQ(cAWBDevice::GetPointTypeCode(static_cast<const NetworkVariable*>(nullptr)), 0);
+    EXPECT_EQ(Number(cAWBDevice::GetPointTypeCode(list->Item(i).get())), cases[i].code) << cases[i].selfDoc;
+  EXPECT_EQ(Number(cAWBDevice::GetPointTypeCode(static_cast<const NetworkVariable*>(nullptr))), 0);
 
   // Properties by scope and type.
   const auto cps = live(kBox)->ConfigProperties();
   QList<long> codes;
-  for (const auto& p : *cps) codes << cAWBDevice::GetPointTypeCode(p.get());
+  for (const auto& p : *cps) codes << Number(cAWBDevice::GetPointTypeCode(p.get()));
   EXPECT_EQ(codes, (QList<long>{17, 51, 37, 54, 55, 57, 67, 430, 604, 607}));
 }
 
@@ -318,12 +321,12 @@ TEST_F(DeviceTest, DeviceThatStopsAnswering) {
   cAWBDevice silent = bind(kBox);
   EXPECT_FALSE(silent.IsVAV());
   EXPECT_EQ(silent.DisplayName(), "0B-00-00-00-00-01");
-  long air = 0, water = 0, fan = 0;
+  OverrideState air{0}, water{0}, fan{0};
   QString percent;
   EXPECT_FALSE(silent.DeviceOverrideStates(air, water, fan, percent));
-  EXPECT_EQ(air, 12);
+  EXPECT_EQ(Number(air), 12);
   QString p = "50";
-  silent.setDeviceOverrideValue(p, 0);  // never fails
+  silent.setDeviceOverrideValue(p, OverrideState::AirDrivePercent);  // never fails
   EXPECT_THROW(silent.VAVAirOverrideStatus(percent), platform::Error);
 }
 
@@ -401,13 +404,13 @@ TEST_F(DeviceTest, MissingBindingOrUnitsRaisesObjectNotSet) {
   }
   // The override members that catch the device's errors treat it as one.
   cAWBDevice d;
-  long air = 0, water = 0, fan = 0;
+  OverrideState air{0}, water{0}, fan{0};
   QString percent = "7";
   EXPECT_FALSE(d.DeviceOverrideStates(air, water, fan, percent));
-  EXPECT_EQ(air, 12);
-  EXPECT_EQ(water, 12);
-  EXPECT_EQ(fan, 12);
-  d.setDeviceOverrideValue(percent, 4);
+  EXPECT_EQ(Number(air), 12);
+  EXPECT_EQ(Number(water), 12);
+  EXPECT_EQ(Number(fan), 12);
+  d.setDeviceOverrideValue(percent, OverrideState::AirMaximum);
   // A live binding to nothing leaves an online non-VAV object, as far as the binding came.
   EXPECT_THROW(d.setOnlineDevice(nullptr), platform::Error);
   EXPECT_TRUE(d.IsOnline());

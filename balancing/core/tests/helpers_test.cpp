@@ -14,8 +14,12 @@ TEST_F(HelpersTest, OverrideStateTexts) {
   const char* texts[] = {
       "Drive to | %", "Drive Open", "Drive Close", "Drive Minimum", "Drive Maximum", "Drive Open", "Drive Close",
       "Off",          "On",         "Auto",        "Auto",          "Auto",          "NA"};
-  for (long state = 0; state <= 12; ++state) EXPECT_EQ(MMain::GetOverrideStateText(state), texts[state]) << state;
-  EXPECT_THROW(MMain::GetOverrideStateText(13), platform::Error);
+  for (long state = 0; state <= 12; ++state)
+    EXPECT_EQ(MMain::GetOverrideStateText(MMain::OverrideState{state}), texts[state]) << state;
+  EXPECT_THROW(MMain::GetOverrideStateText(MMain::OverrideState{13}), platform::Error);
+  EXPECT_EQ(MMain::Number(MMain::OverrideState::FanNormal), 11);
+  EXPECT_EQ(testing::PrintToString(MMain::OverrideState::NotKnown), "12");  // codes print as their numbers
+  EXPECT_EQ(testing::PrintToString(MMain::CalibrationResult::MinAboveMax), "6");
 }
 
 TEST_F(HelpersTest, StringLoaderReportsAMissingEntryInItsText) {
@@ -43,40 +47,42 @@ TEST_F(HelpersTest, MessageTakesTitleNAndTextNPlusOneUnlessGivenOne) {
 }
 
 TEST_F(HelpersTest, CalibrationFitAndEveryOutcome) {
+  // Results: 0 ok, 1 arithmetic failure, 2 no nominal flow, 3 maximum sensor
+  // reading 0, 4 minimum sensor reading 0, 5 readings equal, 6 minimum above maximum.
   struct Case {
     long hoodLow, ucmLow, hoodHigh, ucmHigh, nominal;
     long code;
     double gain, offset;
   } cases[] = {
-      {-1, -1, 550, 500, 1000, MMain::cal::Ok, 1.1, 0},        // one point
-      {300, 200, 1000, 900, 1000, MMain::cal::Ok, 1.0, 10.0},  // two points
-      {250, 200, 1100, 1000, 1000, MMain::cal::Ok, 1.0625, 3.75},
-      {-1, 200, 550, 500, 1000, MMain::cal::Ok, 1.1, 0},  // no hood reading at minimum: one point
+      {-1, -1, 550, 500, 1000, 0, 1.1, 0},        // one point
+      {300, 200, 1000, 900, 1000, 0, 1.0, 10.0},  // two points
+      {250, 200, 1100, 1000, 1000, 0, 1.0625, 3.75},
+      {-1, 200, 550, 500, 1000, 0, 1.1, 0},  // no hood reading at minimum: one point
       // The offset is a percentage of the nominal flow.
-      {150, 100, 500, 450, 500, MMain::cal::Ok, 1.0, 10.0},
-      {150, 100, 500, 450, 2000, MMain::cal::Ok, 1.0, 2.5},
-      {150, 100, 600, 500, 425, MMain::cal::Ok, 1.125, 3750.0 / 425},
-      {150, 100, 600, 500, 1000, MMain::cal::Ok, 1.125, 3.75},
-      {-1, -1, 550, 500, 425, MMain::cal::Ok, 1.1, 0},
-      {0, 0, 0, 0, 0, MMain::cal::NoNominalFlow, 0, 0},   // the order of the checks decides
-      {300, 0, 1000, 0, 1000, MMain::cal::MaxSensorZero, 0, 0},
-      {300, 0, 1000, 900, 1000, MMain::cal::MinSensorZero, 0, 0},
-      {300, 200, 1000, -1, 1000, MMain::cal::MinAboveMax, 0, 0},  // maximum not taken, minimum positive
-      {300, 0, 1000, -1, 1000, MMain::cal::MinSensorZero, 0, 0},
-      {-1, -1, 1000, -1, 1000, MMain::cal::SensorsEqual, 0, 0},
-      {300, 950, 1000, 900, 1000, MMain::cal::MinAboveMax, 0, 0},
-      {300, 900, 1000, 900, 1000, MMain::cal::SensorsEqual, 0, 0},
+      {150, 100, 500, 450, 500, 0, 1.0, 10.0},
+      {150, 100, 500, 450, 2000, 0, 1.0, 2.5},
+      {150, 100, 600, 500, 425, 0, 1.125, 3750.0 / 425},
+      {150, 100, 600, 500, 1000, 0, 1.125, 3.75},
+      {-1, -1, 550, 500, 425, 0, 1.1, 0},
+      {0, 0, 0, 0, 0, 2, 0, 0},   // the order of the checks decides
+      {300, 0, 1000, 0, 1000, 3, 0, 0},
+      {300, 0, 1000, 900, 1000, 4, 0, 0},
+      {300, 200, 1000, -1, 1000, 6, 0, 0},  // maximum not taken, minimum positive
+      {300, 0, 1000, -1, 1000, 4, 0, 0},
+      {-1, -1, 1000, -1, 1000, 5, 0, 0},
+      {300, 950, 1000, 900, 1000, 6, 0, 0},
+      {300, 900, 1000, 900, 1000, 5, 0, 0},
       // readings so close that the sensor ratio is 1 in single precision: the fit divides by 0
-      {300, 100000000, 1000, 100000001, 1000, MMain::cal::ArithmeticFailure, 0, 0},
+      {300, 100000000, 1000, 100000001, 1000, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.hoodLow << " " << c.ucmLow << " " << c.hoodHigh << " " << c.ucmHigh << " "
                                     << c.nominal);
     double gain = -9, offset = -9;
-    long code = -9;
+    MMain::CalibrationResult code{-9};
     EXPECT_EQ(MMain::CalcFlowCalibration(c.hoodLow, c.ucmLow, c.hoodHigh, c.ucmHigh, c.nominal, gain, offset, code),
               c.code == 0);
-    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(MMain::Number(code), c.code);
     EXPECT_NEAR(gain, c.gain, 1e-6 * std::max(1.0, std::abs(c.gain)));
     EXPECT_NEAR(offset, c.offset, 1e-6);
   }
