@@ -3,10 +3,10 @@
 #include "balancing/core/MMain.h"
 #include "balancing/core/cAWBUnits.h"
 #include "common/MCommonCEAPI.h"
+#include "common/product.h"
 #include "outside/jobs/job_model.h"
 #include "outside/jobs/units_helper.h"
 #include "outside/link/link_device.h"
-#include "outside/lonsim/types.h"
 #include "platform/error.h"
 
 #include <QStringList>
@@ -135,7 +135,7 @@ long cAWBDevice::InletSizeOf(float fKFactor, long lNominalFlow) {
 // --- Bindings ----------------------------------------------------------------
 
 bool cAWBDevice::IsMakersDevice() const {
-  return m_sProgramID.mid(1, 5).compare(QLatin1String(lonsim::kMakerManufacturerId), Qt::CaseInsensitive) == 0;
+  return m_sProgramID.mid(1, 5).compare(QLatin1String(common::kMakerManufacturerId), Qt::CaseInsensitive) == 0;
 }
 
 void cAWBDevice::setOnlineDevice(std::shared_ptr<LinkDevice> PKDevice) {
@@ -238,7 +238,7 @@ bool cAWBDevice::OnlineDevIsVAV(bool& bRequires2PointCalibration) const {
     }
   };
   if (m_oLiveDevice) {
-    maker = m_oLiveDevice->ProgramID().mid(1, 5).compare(QLatin1String(lonsim::kMakerManufacturerId),
+    maker = m_oLiveDevice->ProgramID().mid(1, 5).compare(QLatin1String(common::kMakerManufacturerId),
                                                          Qt::CaseInsensitive) == 0;
     if (HasConfigPropertyList(m_oLiveDevice)) {
       const auto properties = m_oLiveDevice->ConfigProperties();
