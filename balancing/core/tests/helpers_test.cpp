@@ -3,6 +3,7 @@
 #include "balancing/core/MMain.h"
 #include "balancing/core/tests/core_fixture.h"
 #include "common/MCommonCEAPI.h"
+#include "platform/strings.h"
 
 using linksvc::LinkDevice;
 
@@ -42,8 +43,8 @@ TEST_F(HelpersTest, MessageTakesTitleNAndTextNPlusOneUnlessGivenOne) {
   EXPECT_EQ(MMain::ShowResMessage(3064, "my own text", 308), platform::mr::No);
   // No title entry: no box, 0. No text entry: an empty text.
   EXPECT_EQ(MMain::ShowResMessage(4242, "", 0), 0);
-  boxes_.expect("---", "").answer(platform::mr::OK);
-  EXPECT_EQ(MMain::ShowResMessage(114, "", 0), platform::mr::OK);
+  boxes_.expect("NA", "").answer(platform::mr::OK);  // no entry 991
+  EXPECT_EQ(MMain::ShowResMessage(990, "", 0), platform::mr::OK);
 }
 
 TEST_F(HelpersTest, CalibrationFitAndEveryOutcome) {
@@ -121,4 +122,39 @@ TEST_F(HelpersTest, QueryStatusAsksTheDeviceAndReportsSilence) {
 TEST_F(HelpersTest, BoxMakerNames) {
   EXPECT_EQ(MMain::GetManufacturerText(0), "Generic");
   EXPECT_EQ(MMain::GetManufacturerText(1), "Holmak Corrand");
+}
+
+TEST_F(HelpersTest, StringTableHoldsTheDesignsTextsAsTheyStand) {
+  struct Case {
+    int id;
+    const char* text;
+  } cases[] = {
+      {103, "\\Palix.exe"},
+      {140, "Airflow Units = "},
+      {205, " to Open"},
+      {2021, "No."},
+      {2038, "Calibrated"},
+      {2054, "Actual Flow"},
+      {3009,
+       "You are deleting |.\nAll members will be removed and made available to other groups.\n\nAre you sure you want "
+       "to delete this group?"},
+      {3023,
+       "The Job Name must be 80 characters or less with no special characters such as  \\ / : * ?  . < > \" ' | "},
+      {3027,
+       "You must enter a setpoint value in the following range:\n     0 - 21,186 cfm\n     0 - 10,000 L/s\n     0.000 - "
+       "10.000 m3/s\n     0.0 - 600.0 m3/m"},
+      {3077,
+       "One or more devices on the link are no longer communicating. The lists of devices\nfor each group will contain "
+       "only communicating devices.\n\nIf you correct the communication problem, click on the group name in the\n"
+       "drop-down list to refresh the list of communicating devices for that group."},
+      {3085, "You must enter an ECM Motor Setting between 0 and 9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MMain::LoadResText(c.id), c.text) << c.id;
+  // Every message of the design has its title and its text.
+  for (int title : {3000, 3002, 3004, 3006, 3008, 3010, 3012, 3014, 3016, 3018, 3020, 3022, 3024, 3026, 3030, 3036,
+                    3038, 3040, 3042, 3044, 3046, 3050, 3052, 3054, 3060, 3062, 3064, 3066, 3068, 3070, 3072, 3074,
+                    3076, 3078, 3080, 3082, 3084}) {
+    EXPECT_TRUE(platform::HasResString(title)) << title;
+    EXPECT_TRUE(platform::HasResString(title + 1)) << title + 1;
+  }
 }
