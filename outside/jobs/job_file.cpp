@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QStringList>
 #include <cmath>
 
@@ -278,16 +277,13 @@ void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job) {
   const Place devices{nullptr, "devices"};
   if (root.contains(QLatin1String("devices"))) {
     const QJsonArray list = r.array(root.value(QLatin1String("devices")), devices);
-    QSet<QString> seen;
-    seen.reserve(list.size());
     for (int i = 0; i < list.size(); ++i) {
       const Place at{&devices, nullptr, i};
       const QJsonObject o = r.object(list.at(i), at);
       const QString neuronId = r.text(o, "NeuronID", at);
       if (neuronId.isEmpty()) r.fail(Place{&at, "NeuronID"}, QStringLiteral("missing"));
-      if (seen.contains(neuronId))
+      if (job.Devices()->Item(neuronId))
         r.fail(Place{&at, "NeuronID"}, QStringLiteral("the device %1 is listed twice").arg(neuronId));
-      seen.insert(neuronId);
       auto device = job.Devices()->Add(neuronId, r.text(o, "ProgramID", at), r.text(o, "DeviceName", at),
                                        r.flag(o, "IsVAV", at, false), r.flag(o, "IsOnline", at, false));
       const QString group = r.text(o, "GroupName", at);

@@ -34,9 +34,7 @@ JobDevice::JobDevice(QString neuronId, QString programId, QString name, bool isV
       isOnline_(isOnline) {}
 
 std::shared_ptr<JobDevice> JobDeviceList::Item(const QString& neuronId) const {
-  for (const auto& d : devices_)
-    if (d->NeuronID() == neuronId) return d;
-  return nullptr;
+  return byNeuronId_.value(neuronId);
 }
 
 std::shared_ptr<JobDevice> JobDeviceList::Add(const QString& neuronId, const QString& programId,
@@ -49,6 +47,7 @@ std::shared_ptr<JobDevice> JobDeviceList::Add(const QString& neuronId, const QSt
     return stored;
   }
   devices_.push_back(std::make_shared<JobDevice>(neuronId, programId, deviceName, isVAV, isOnline));
+  byNeuronId_.insert(neuronId, devices_.back());
   return devices_.back();
 }
 

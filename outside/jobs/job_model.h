@@ -11,6 +11,7 @@
 // raises error 9.
 #include "platform/indexed_list.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -161,7 +162,8 @@ using JobDeviceCollection = std::vector<std::shared_ptr<JobDevice>>;
 class JobDeviceList {
  public:
   int Count() const { return static_cast<int>(devices_.size()); }
-  // The device with that Neuron ID (exact), or nullptr.
+  // The device with that Neuron ID (exact), or nullptr; found by its key, so
+  // opening or discovering a large job stays linear in its devices.
   std::shared_ptr<JobDevice> Item(const QString& neuronId) const;
   // Adds a device found on the link. A Neuron ID the job holds gives the
   // stored device, with its group and air-balance data, brought up to date
@@ -178,6 +180,7 @@ class JobDeviceList {
   friend class JobGroup;
   friend class JobGroupList;
   JobDeviceCollection devices_;
+  QHash<QString, std::shared_ptr<JobDevice>> byNeuronId_;
 };
 
 // A group of the job's devices: its members are the devices whose GroupName
