@@ -17,51 +17,129 @@ namespace {
 
 // --- Writing ---------------------------------------------------------------
 
-void PutText(QJsonObject& o, const char* key, const QString& value) {
-  if (!value.isEmpty()) o.insert(QLatin1String(key), value);
-}
+// The document written straight as compact JSON text (no document tree in
+// between): texts UTF-8 with the escapes JSON requires.
+class Writer {
+ public:
+  void beginObject() { open('{'); }
+  void endObject() { close('}'); }
+  void beginArray() { open('['); }
+  void endArray() { close(']'); }
+  void key(const char* name) {
+    separate();
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+    pending_ = false;
+  }
+  void text(const QString& value) {
+    separate();
+    out_ += '"';
+    const QByteArray utf8 = value.toUtf8();
+    for (const char c : utf8) {
+      const auto u = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        out_ += '\\';
+        out_ += c;
+      } else if (u < 0x20) {
+        static const char kHex[] = "0123456789abcdef";
+        out_ += "\\u00";
+        out_ += kHex[u >> 4];
+        out_ += kHex[u & 0xF];
+      } else {
+        out_ += c;
+      }
+    }
+    out_ += '"';
+    pending_ = true;
+  }
+  void number(qint64 value) {
+    separate();
+    out_ += QByteArray::number(value);
+    pending_ = true;
+  }
+  void flag(bool value) {
+    separate();
+    out_ += value ? "true" : "false";
+    pending_ = true;
+  }
+  // A member; texts are left out when empty.
+  void member(const char* name, const QString& value) {
+    if (value.isEmpty()) return;
+    key(name);
+    text(value);
+  }
+  void member(const char* name, qint64 value) {
+    key(name);
+    number(value);
+  }
+  void member(const char* name, bool value) {
+    key(name);
+    flag(value);
+  }
+  QByteArray take() { return std::move(out_); }
 
-#define PALIX_PUT_TEXT(Name) PutText(o, #Name, part.Name());
+ private:
+  void separate() {
+    if (pending_) out_ += ',';
+  }
+  void open(char c) {
+    separate();
+    out_ += c;
+    pending_ = false;
+  }
+  void close(char c) {
+    out_ += c;
+    pending_ = true;
+  }
 
-QJsonObject HeaderJson(const JobHeader& part) {
-  QJsonObject o;
+  QByteArray out_;
+  bool pending_ = false;  // a value stands before: the next one needs a comma
+};
+
+#define PALIX_PUT_TEXT(Name) w.member(#Name, part.Name());
+
+void WriteHeader(Writer& w, const JobHeader& part) {
+  w.beginObject();
   PALIX_JOB_HEADER_TEXTS(PALIX_PUT_TEXT)
-  o.insert(QLatin1String("EnglishUnits"), part.EnglishUnits());
-  o.insert(QLatin1String("SIUnits"), part.SIUnits());
-  o.insert(QLatin1String("SIAirflowUnits"), static_cast<qint64>(part.SIAirflowUnits()));
-  return o;
+  w.member("EnglishUnits", part.EnglishUnits());
+  w.member("SIUnits", part.SIUnits());
+  w.member("SIAirflowUnits", static_cast<qint64>(part.SIAirflowUnits()));
+  w.endObject();
 }
 
-QJsonObject OutletJson(const Outlet& part) {
-  QJsonObject o;
-  o.insert(QLatin1String("OutletType"), static_cast<qint64>(part.OutletType()));
+void WriteOutlet(Writer& w, const Outlet& part) {
+  w.beginObject();
+  w.member("OutletType", static_cast<qint64>(part.OutletType()));
   PALIX_OUTLET_TEXTS(PALIX_PUT_TEXT)
-  return o;
+  w.endObject();
 }
 
-QJsonObject PrimaryAirJson(const PrimaryAirData& part) {
-  QJsonObject o;
+void WritePrimaryAir(Writer& w, const PrimaryAirData& part) {
+  w.beginObject();
   PALIX_PRIMARY_AIR_TEXTS(PALIX_PUT_TEXT)
-  return o;
+  w.endObject();
 }
 
-QJsonObject AirBalanceJson(const AirBalanceData& part) {
-  QJsonObject o;
-  o.insert(QLatin1String("ManufacturerID"), static_cast<qint64>(part.ManufacturerID()));
-  o.insert(QLatin1String("FanConfig"), static_cast<qint64>(part.FanConfig()));
-  o.insert(QLatin1String("InletSize"), static_cast<qint64>(part.InletSize()));
+void WriteAirBalance(Writer& w, const AirBalanceData& part) {
+  w.beginObject();
+  w.member("ManufacturerID", static_cast<qint64>(part.ManufacturerID()));
+  w.member("FanConfig", static_cast<qint64>(part.FanConfig()));
+  w.member("InletSize", static_cast<qint64>(part.InletSize()));
   PALIX_AIR_BALANCE_TEXTS(PALIX_PUT_TEXT)
-  o.insert(QLatin1String("primaryAir"), PrimaryAirJson(*part.PrimaryAir()));
-  QJsonArray outlets;
-  for (const auto& outlet : *part.Outlets()) outlets.append(OutletJson(*outlet));
-  o.insert(QLatin1String("outlets"), outlets);
-  return o;
+  w.key("primaryAir");
+  WritePrimaryAir(w, *part.PrimaryAir());
+  w.key("outlets");
+  w.beginArray();
+  for (const auto& outlet : *part.Outlets()) WriteOutlet(w, *outlet);
+  w.endArray();
+  w.endObject();
 }
 
-QJsonObject ValveJson(const WaterValve& part) {
-  QJsonObject o;
+void WriteValve(Writer& w, const WaterValve& part) {
+  w.beginObject();
   PALIX_WATER_VALVE_TEXTS(PALIX_PUT_TEXT)
-  return o;
+  w.endObject();
 }
 
 #undef PALIX_PUT_TEXT
@@ -232,30 +310,38 @@ QJsonObject Document(const Reader& r, const QByteArray& bytes, const QString& fi
 }  // namespace
 
 QByteArray WriteJobFile(const Job& job) {
-  QJsonObject root;
-  root.insert(QLatin1String("format"), QLatin1String(kJobFileFormat));
-  root.insert(QLatin1String("version"), kJobFileVersion);
-  root.insert(QLatin1String("header"), HeaderJson(*job.Header()));
-  QJsonArray devices;
+  Writer w;
+  w.beginObject();
+  w.member("format", QString::fromLatin1(kJobFileFormat));
+  w.member("version", static_cast<qint64>(kJobFileVersion));
+  w.key("header");
+  WriteHeader(w, *job.Header());
+  w.key("devices");
+  w.beginArray();
   for (const auto& d : *job.Devices()) {
-    QJsonObject o;
-    o.insert(QLatin1String("NeuronID"), d->NeuronID());
-    PutText(o, "ProgramID", d->ProgramID());
-    PutText(o, "DeviceName", d->DeviceName());
-    PutText(o, "GroupName", d->GroupName());
-    o.insert(QLatin1String("IsVAV"), d->IsVAV());
-    o.insert(QLatin1String("IsOnline"), d->IsOnline());
-    o.insert(QLatin1String("airBalance"), AirBalanceJson(*d->AirBalanceData()));
-    devices.append(o);
+    w.beginObject();
+    w.key("NeuronID");
+    w.text(d->NeuronID());
+    w.member("ProgramID", d->ProgramID());
+    w.member("DeviceName", d->DeviceName());
+    w.member("GroupName", d->GroupName());
+    w.member("IsVAV", d->IsVAV());
+    w.member("IsOnline", d->IsOnline());
+    w.key("airBalance");
+    WriteAirBalance(w, *d->AirBalanceData());
+    w.endObject();
   }
-  root.insert(QLatin1String("devices"), devices);
-  QJsonArray groups;
-  for (const auto& g : *job.Groups()) groups.append(g->Name());
-  root.insert(QLatin1String("groups"), groups);
-  QJsonArray water;
-  for (const auto& v : *job.WaterData()) water.append(ValveJson(*v));
-  root.insert(QLatin1String("water"), water);
-  return QJsonDocument(root).toJson(QJsonDocument::Compact);
+  w.endArray();
+  w.key("groups");
+  w.beginArray();
+  for (const auto& g : *job.Groups()) w.text(g->Name());
+  w.endArray();
+  w.key("water");
+  w.beginArray();
+  for (const auto& v : *job.WaterData()) WriteValve(w, *v);
+  w.endArray();
+  w.endObject();
+  return w.take();
 }
 
 void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job) {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -214,6 +215,24 @@ TEST_F(JobStoreTest, EveryFieldAndEveryCodeTheModelHoldsComesBack) {
       EXPECT_EQ(header->EnglishUnits(), english);
       EXPECT_EQ(header->SIUnits(), si);
     }
+}
+
+TEST_F(JobStoreTest, TextsWithAnyCharacterComeBack) {
+  const QString odd = QString::fromUtf8("Z\u00fcrich \"quoted\" back\\slash\ttab\nline\x01\x1f \U0001F600 /end");
+  Job saved(folder_);
+  saved.Header()->setJobName("Odd");
+  saved.Header()->setCity(odd);
+  saved.Devices()->Add("0B0000000001", "", odd, true, true)->AirBalanceData()->Outlets()->setCount(1);
+  saved.Groups()->Add(odd);
+  ASSERT_TRUE(saved.Save());
+  QJsonParseError error;
+  QJsonDocument::fromJson(ReadAll(saved.FilePath()), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  auto job = JobStore::Global().OpenJob("Odd", folder_);
+  EXPECT_EQ(job->Header()->City(), odd);
+  EXPECT_EQ(job->Devices()->Item("0B0000000001")->DeviceName(), odd);
+  EXPECT_TRUE(job->Groups()->Item(odd));
+  EXPECT_EQ(job->Devices()->Item("0B0000000001")->AirBalanceData()->Outlets()->Count(), 1);
 }
 
 TEST_F(JobStoreTest, UnknownNameGivesNewEmptyJobAndRenamedHeaderSavesUnderNewName) {
