@@ -49,10 +49,8 @@ enum class CalibrationResult : long {
 
 // The design's number of a state or code; codes print as their numbers.
 template <typename Code>
-  requires std::is_enum_v<Code>
-constexpr long Number(Code code) {
-  return static_cast<long>(code);
-}
+requires std::is_enum_v<Code>
+constexpr long Number(Code code) { return static_cast<long>(code); }
 inline std::ostream& operator<<(std::ostream& os, OverrideState s) { return os << Number(s); }
 inline std::ostream& operator<<(std::ostream& os, CalibrationResult r) { return os << Number(r); }
 

@@ -82,8 +82,8 @@ QString CommandFor(cAWBDevice::PointCode member, OverrideState state, const QStr
 
 }  // namespace
 
-bool cAWBDevice::DeviceOverrideStates(OverrideState& eAirStatus, OverrideState& eWaterStatus,
-                                      OverrideState& eFanStatus, QString& sAirDrivePercent) const {
+bool cAWBDevice::DeviceOverrideStates(OverrideState& eAirStatus, OverrideState& eWaterStatus, OverrideState& eFanStatus,
+                                      QString& sAirDrivePercent) const {
   eAirStatus = NotKnown;
   eWaterStatus = NotKnown;
   eFanStatus = NotKnown;

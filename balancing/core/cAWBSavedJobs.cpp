@@ -88,7 +88,8 @@ bool cAWBSavedJobs::SaveCurrentJob() {
     return saved;
   }
   const QString name = m_oJob->Header()->JobName();
-  const QString text = MMain::LoadResText(kSaveFailed + 1).replace(QLatin1Char('|'), name) + QStringLiteral("\n\n") + whyNot;
+  const QString text =
+      MMain::LoadResText(kSaveFailed + 1).replace(QLatin1Char('|'), name) + QStringLiteral("\n\n") + whyNot;
   if (text != m_sLastSaveFailure) {
     m_sLastSaveFailure = text;
     MMain::ShowResMessage(kSaveFailed, text, 48);

@@ -33,9 +33,7 @@ JobDevice::JobDevice(QString neuronId, QString programId, QString name, bool isV
       isVAV_(isVAV),
       isOnline_(isOnline) {}
 
-std::shared_ptr<JobDevice> JobDeviceList::Item(const QString& neuronId) const {
-  return byNeuronId_.value(neuronId);
-}
+std::shared_ptr<JobDevice> JobDeviceList::Item(const QString& neuronId) const { return byNeuronId_.value(neuronId); }
 
 std::shared_ptr<JobDevice> JobDeviceList::Add(const QString& neuronId, const QString& programId,
                                               const QString& deviceName, bool isVAV, bool isOnline) {

@@ -281,7 +281,8 @@ TEST_F(DeviceTest, CalibrationIsWrittenAndReadBackAndWrappedValuesAreRefused) {
        "The flow gain 32.767749 cannot be stored in the device, which holds flow gains from 0.000 to 32.767.\nThe "
        "calibration values were not written."},
       {"1", "100.003",
-       "The flow offset 100.003 cannot be stored in the device, which holds flow offsets from -163.840 to 100.000.\nThe "
+       "The flow offset 100.003 cannot be stored in the device, which holds flow offsets from -163.840 to "
+       "100.000.\nThe "
        "calibration values were not written."},
       {"1", "-163.843",
        "The flow offset -163.843 cannot be stored in the device, which holds flow offsets from -163.840 to "

@@ -65,7 +65,7 @@ TEST_F(HelpersTest, CalibrationFitAndEveryOutcome) {
       {150, 100, 600, 500, 425, 0, 1.125, 3750.0 / 425},
       {150, 100, 600, 500, 1000, 0, 1.125, 3.75},
       {-1, -1, 550, 500, 425, 0, 1.1, 0},
-      {0, 0, 0, 0, 0, 2, 0, 0},   // the order of the checks decides
+      {0, 0, 0, 0, 0, 2, 0, 0},  // the order of the checks decides
       {300, 0, 1000, 0, 1000, 3, 0, 0},
       {300, 0, 1000, 900, 1000, 4, 0, 0},
       {300, 200, 1000, -1, 1000, 6, 0, 0},  // maximum not taken, minimum positive
@@ -141,7 +141,8 @@ TEST_F(HelpersTest, StringTableHoldsTheDesignsTextsAsTheyStand) {
       {3023,
        "The Job Name must be 80 characters or less with no special characters such as  \\ / : * ?  . < > \" ' | "},
       {3027,
-       "You must enter a setpoint value in the following range:\n     0 - 21,186 cfm\n     0 - 10,000 L/s\n     0.000 - "
+       "You must enter a setpoint value in the following range:\n     0 - 21,186 cfm\n     0 - 10,000 L/s\n     0.000 "
+       "- "
        "10.000 m3/s\n     0.0 - 600.0 m3/m"},
       {3077,
        "One or more devices on the link are no longer communicating. The lists of devices\nfor each group will contain "
@@ -151,9 +152,9 @@ TEST_F(HelpersTest, StringTableHoldsTheDesignsTextsAsTheyStand) {
   };
   for (const Case& c : cases) EXPECT_EQ(MMain::LoadResText(c.id), c.text) << c.id;
   // Every message of the design has its title and its text.
-  for (int title : {3000, 3002, 3004, 3006, 3008, 3010, 3012, 3014, 3016, 3018, 3020, 3022, 3024, 3026, 3030, 3036,
-                    3038, 3040, 3042, 3044, 3046, 3050, 3052, 3054, 3060, 3062, 3064, 3066, 3068, 3070, 3072, 3074,
-                    3076, 3078, 3080, 3082, 3084}) {
+  for (int title : {3000, 3002, 3004, 3006, 3008, 3010, 3012, 3014, 3016, 3018, 3020, 3022, 3024,
+                    3026, 3030, 3036, 3038, 3040, 3042, 3044, 3046, 3050, 3052, 3054, 3060, 3062,
+                    3064, 3066, 3068, 3070, 3072, 3074, 3076, 3078, 3080, 3082, 3084}) {
     EXPECT_TRUE(platform::HasResString(title)) << title;
     EXPECT_TRUE(platform::HasResString(title + 1)) << title + 1;
   }

@@ -78,7 +78,9 @@ TEST_F(OverridesTest, DriveToAPercentageAndTheStatusText) {
   // The box takes 0 to 100 %: anything else is refused and nothing is sent.
   for (const char* refused : {"200", "400", "100.01", "-0.5", "", "  ", "not a number", "50 %"}) {
     network_->clearTrace();
-    boxes_.expect("Override Value Error", QString("\"%1\" is not a drive percentage from 0 to 100.\nThe override was not sent.").arg(refused))
+    boxes_
+        .expect("Override Value Error",
+                QString("\"%1\" is not a drive percentage from 0 to 100.\nThe override was not sent.").arg(refused))
         .icon(platform::mb::Exclamation);
     send(d, OverrideState::AirDrivePercent, refused);
     EXPECT_TRUE(network_->traceOf("WriteNV").isEmpty()) << refused;

@@ -93,8 +93,8 @@ TEST_F(SavedJobsTest, EveryListedJobOpens) {
   writeJob("Slash.awb", "a/b");
   static QStringList warnings;
   warnings.clear();
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
   const JobHeaderList headers = saved.JobHeaders();
   qInstallMessageHandler(previous);
   EXPECT_EQ(Names(headers), QStringList{"Good"});
@@ -210,7 +210,8 @@ TEST_F(SavedJobsTest, FailedSaveIsShownOnceWithTheJobsNameAndTheReason) {
   saved.InitCurrentJob("AWBTempNew");
   JobHeader& h = *saved.CurrentJob()->Header();
   h.setJobName("Blocked");
-  boxes_.expect(kNotSaved, "The job Blocked could not be saved:\n\nFilename refers to a directory").icon(platform::mb::Exclamation);
+  boxes_.expect(kNotSaved, "The job Blocked could not be saved:\n\nFilename refers to a directory")
+      .icon(platform::mb::Exclamation);
   EXPECT_FALSE(saved.SaveCurrentJob());
   EXPECT_FALSE(saved.SaveCurrentJob());  // the same failure again: no second box
   h.setJobName("a/b");

@@ -104,15 +104,15 @@ template <typename Part>
 void SetTexts(Part& part, const QString& tag);
 template <typename Part>
 void CheckTexts(const Part& part, const QString& tag);
-#define PALIX_TEXTS_OF(Type, LIST)                                    \
-  template <>                                                         \
-  void SetTexts(Type& part, const QString& tag) {                     \
-    LIST(PALIX_SET_TEXT)                                              \
-  }                                                                   \
-  template <>                                                         \
-  void CheckTexts(const Type& part, const QString& tag) {             \
+#define PALIX_TEXTS_OF(Type, LIST)                                      \
+  template <>                                                           \
+  void SetTexts(Type& part, const QString& tag) {                       \
+    LIST(PALIX_SET_TEXT)                                                \
+  }                                                                     \
+  template <>                                                           \
+  void CheckTexts(const Type& part, const QString& tag) {               \
     SCOPED_TRACE(testing::Message() << #Type " " << tag.toStdString()); \
-    LIST(PALIX_CHECK_TEXT)                                            \
+    LIST(PALIX_CHECK_TEXT)                                              \
   }
 PALIX_TEXTS_OF(JobHeader, PALIX_JOB_HEADER_TEXTS)
 PALIX_TEXTS_OF(AirBalanceData, PALIX_AIR_BALANCE_TEXTS)
@@ -125,8 +125,8 @@ PALIX_TEXTS_OF(WaterValve, PALIX_WATER_VALVE_TEXTS)
 
 TEST_F(JobStoreTest, EveryFieldAndEveryCodeTheModelHoldsComesBack) {
   // Codes the model accepts, also those the programs know no meaning for.
-  const long codes[] = {0, 1, 2, 3, 10, 11, -1, -7, 2147483648L, std::numeric_limits<long>::max(),
-                        std::numeric_limits<long>::min()};
+  const long codes[] = {
+      0, 1, 2, 3, 10, 11, -1, -7, 2147483648L, std::numeric_limits<long>::max(), std::numeric_limits<long>::min()};
   const int n = static_cast<int>(std::size(codes));
   Job saved(folder_);
   SetTexts(*saved.Header(), "h");
@@ -316,9 +316,8 @@ TEST_F(JobStoreTest, DamagedFileIsReportedByNameAndLeftAsItWas) {
 }
 
 TEST_F(JobStoreTest, EmptyGroupNameInAFileIsNoGroup) {
-  WriteAll(path("Groups"),
-           R"({"format":"PalixAWB job","version":1,"header":{"JobName":"Groups"},"groups":["","A"],)"
-           R"("devices":[{"NeuronID":"1"},{"NeuronID":"2","GroupName":"A"}]})");
+  WriteAll(path("Groups"), R"({"format":"PalixAWB job","version":1,"header":{"JobName":"Groups"},"groups":["","A"],)"
+                           R"("devices":[{"NeuronID":"1"},{"NeuronID":"2","GroupName":"A"}]})");
   auto job = JobStore::Global().OpenJob("Groups", folder_);
   ASSERT_EQ(job->Groups()->Count(), 1);
   EXPECT_EQ(job->Groups()->Item("A")->Devices().size(), 1u);

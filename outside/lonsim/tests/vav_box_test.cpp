@@ -127,10 +127,10 @@ TEST(VavBoxCodes, AreTheDesignsNumbers) {
   struct Case {
     vav::PointCode code;
     int number;
-  } codes[] = {{vav::code::Location, 17},   {vav::code::MaxFlow, 51},     {vav::code::MaxHeatFlow, 37},
-               {vav::code::MinFlow, 54},    {vav::code::MinHeatFlow, 55}, {vav::code::NominalFlow, 57},
-               {vav::code::FlowGain, 67},   {vav::code::FanOverride, 10}, {vav::code::WaterOverride, 15},
-               {vav::code::AirOverride, 16}, {vav::code::UnitStatus, 27}, {vav::code::FlowSetpoint, 50},
+  } codes[] = {{vav::code::Location, 17},    {vav::code::MaxFlow, 51},     {vav::code::MaxHeatFlow, 37},
+               {vav::code::MinFlow, 54},     {vav::code::MinHeatFlow, 55}, {vav::code::NominalFlow, 57},
+               {vav::code::FlowGain, 67},    {vav::code::FanOverride, 10}, {vav::code::WaterOverride, 15},
+               {vav::code::AirOverride, 16}, {vav::code::UnitStatus, 27},  {vav::code::FlowSetpoint, 50},
                {vav::code::BoxFlow, 52}};
   for (const Case& c : codes) EXPECT_EQ(testing::PrintToString(c.code), std::to_string(c.number));
   EXPECT_EQ(vav::Number(vav::air::DrivePercent), 3);
