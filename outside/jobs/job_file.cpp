@@ -4,7 +4,6 @@
 #include "platform/error.h"
 #include "platform/json.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -213,31 +212,8 @@ class Reader {
   QString fileName_;
 };
 
-// The text members of an object, read in one pass over the object.
-template <typename T>
-using TextSetters = QHash<QString, void (T::*)(const QString&)>;
-
-#define PALIX_SETTER(Name) {QStringLiteral(#Name), &Part::set##Name},
-
-template <typename T>
-void ReadTexts(const Reader& r, const QJsonObject& o, const Place& at, T& part, const TextSetters<T>& setters) {
-  for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
-    const auto setter = setters.constFind(it.key());
-    if (setter == setters.constEnd()) continue;
-    if (!it.value().isString()) {
-      const QByteArray key = it.key().toUtf8();
-      r.fail(Place{&at, key.constData()}, QStringLiteral("expected a text"));
-    }
-    (part.*setter.value())(it.value().toString());
-  }
-}
-
-#define PALIX_TEXT_SETTERS(Type, LIST)            \
-  [] {                                            \
-    using Part = Type;                            \
-    return TextSetters<Type>{LIST(PALIX_SETTER)}; \
-  }()
-
+// The text members of a part are looked up by their names (no key of the
+// object is copied: opening a large job stays close to parsing it).
 #define PALIX_GET_TEXT(Name) part.set##Name(r.text(o, #Name, at));
 
 void ReadHeader(const Reader& r, const QJsonObject& o, const Place& at, JobHeader& part) {
@@ -248,22 +224,19 @@ void ReadHeader(const Reader& r, const QJsonObject& o, const Place& at, JobHeade
 }
 
 void ReadOutlet(const Reader& r, const QJsonObject& o, const Place& at, Outlet& part) {
-  static const TextSetters<Outlet> setters = PALIX_TEXT_SETTERS(Outlet, PALIX_OUTLET_TEXTS);
   part.setOutletType(r.code(o, "OutletType", at, 0));
-  ReadTexts(r, o, at, part, setters);
+  PALIX_OUTLET_TEXTS(PALIX_GET_TEXT)
 }
 
 void ReadPrimaryAir(const Reader& r, const QJsonObject& o, const Place& at, PrimaryAirData& part) {
-  static const TextSetters<PrimaryAirData> setters = PALIX_TEXT_SETTERS(PrimaryAirData, PALIX_PRIMARY_AIR_TEXTS);
-  ReadTexts(r, o, at, part, setters);
+  PALIX_PRIMARY_AIR_TEXTS(PALIX_GET_TEXT)
 }
 
 void ReadAirBalance(const Reader& r, const QJsonObject& o, const Place& at, AirBalanceData& part) {
   part.setManufacturerID(r.code(o, "ManufacturerID", at, 0));
   part.setFanConfig(r.code(o, "FanConfig", at, 0));
   part.setInletSize(r.code(o, "InletSize", at, 10));
-  static const TextSetters<AirBalanceData> setters = PALIX_TEXT_SETTERS(AirBalanceData, PALIX_AIR_BALANCE_TEXTS);
-  ReadTexts(r, o, at, part, setters);
+  PALIX_AIR_BALANCE_TEXTS(PALIX_GET_TEXT)
   if (o.contains(QLatin1String("primaryAir"))) {
     const Place p{&at, "primaryAir"};
     ReadPrimaryAir(r, r.object(o.value(QLatin1String("primaryAir")), p), p, *part.PrimaryAir());
@@ -280,14 +253,9 @@ void ReadAirBalance(const Reader& r, const QJsonObject& o, const Place& at, AirB
   }
 }
 
-void ReadValve(const Reader& r, const QJsonObject& o, const Place& at, WaterValve& part) {
-  static const TextSetters<WaterValve> setters = PALIX_TEXT_SETTERS(WaterValve, PALIX_WATER_VALVE_TEXTS);
-  ReadTexts(r, o, at, part, setters);
-}
-
+void ReadValve(const Reader& r, const QJsonObject& o, const Place& at,
+               WaterValve& part){PALIX_WATER_VALVE_TEXTS(PALIX_GET_TEXT)}
 #undef PALIX_GET_TEXT
-#undef PALIX_TEXT_SETTERS
-#undef PALIX_SETTER
 
 QJsonObject Document(const Reader& r, const QByteArray& bytes, const QString& fileName) {
   const QJsonDocument doc = platform::ParseJson(bytes, fileName);
