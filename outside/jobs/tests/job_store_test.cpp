@@ -168,7 +168,7 @@ TEST_F(JobStoreTest, EveryFieldAndEveryCodeTheModelHoldsComesBack) {
   EXPECT_FALSE(h.EnglishUnits());
   EXPECT_TRUE(h.SIUnits());
   EXPECT_EQ(h.SIAirflowUnits(), 7);
-  EXPECT_EQ(UnitsHelper().UnitLabel(job, 5), "L/s");  // read as the Parts map it
+  EXPECT_EQ(UnitsHelper().UnitLabel(job, 5), "L/s");  // any other airflow code counts as L/s
   EXPECT_EQ(UnitsHelper().ConvertValue(job, 5, "12.5", false), "12.5");
 
   ASSERT_EQ(job->Devices()->Count(), n);
