@@ -9,7 +9,7 @@ namespace MCommonCEAPI {
 namespace {
 
 QLocale DisplayLocale() {
-  QLocale locale = QLocale::system();
+  QLocale locale;  // the one platform::Format shows numbers with
   locale.setNumberOptions(QLocale::OmitGroupSeparator);
   return locale;
 }
@@ -82,13 +82,18 @@ QString TempToHex(const QString& sValue, bool bFahrenheit) {
   return HundredthsToHex(LeadingNumber(sValue), bFahrenheit);
 }
 
-QString HundredthsToHex(double dValue, bool bFahrenheit) {
+long long HundredthsValue(double dValue, bool bFahrenheit) {
   float v = static_cast<float>(dValue);
   if (bFahrenheit) v = (v - 32.0f) * 5.0f / 9.0f;
   v = v * 100.0f;
-  // Halves to even, as the default rounding mode does; a value beyond 32 bits keeps its low bits.
+  // Halves to even, as the default rounding mode does.
   const double rounded = std::nearbyint(static_cast<double>(v));
-  const auto whole = static_cast<std::int64_t>(std::isfinite(rounded) && std::fabs(rounded) < 9.2e18 ? rounded : 0);
+  return static_cast<long long>(std::isfinite(rounded) && std::fabs(rounded) < 9.2e18 ? rounded : 0);
+}
+
+QString HundredthsToHex(double dValue, bool bFahrenheit) {
+  // A value beyond 32 bits keeps its low bits.
+  const auto whole = static_cast<std::int64_t>(HundredthsValue(dValue, bFahrenheit));
   const auto bits = static_cast<quint32>(static_cast<std::uint64_t>(whole) & 0xFFFFFFFFu);
   QString hex = QString::number(bits, 16).toUpper();
   if (hex.size() > 4) hex = hex.right(4);
@@ -125,11 +130,17 @@ QString SingleText(float value) { return DisplayLocale().toString(static_cast<do
 
 QString DoubleText(double value) { return DisplayLocale().toString(value, 'g', 15); }
 
-double TextValue(const QString& sText) {
+bool ReadDisplayNumber(const QString& sText, double& dValue) {
   bool ok = false;
-  double v = DisplayLocale().toDouble(sText.trimmed(), &ok);
-  if (!ok) v = QLocale::c().toDouble(sText.trimmed(), &ok);
-  return ok && std::isfinite(v) ? v : 0.0;
+  const double v = DisplayLocale().toDouble(sText.trimmed(), &ok);
+  if (!ok || !std::isfinite(v)) return false;
+  dValue = v;
+  return true;
+}
+
+double TextValue(const QString& sText) {
+  double v = 0;
+  return ReadDisplayNumber(sText, v) ? v : 0.0;
 }
 
 }  // namespace MCommonCEAPI

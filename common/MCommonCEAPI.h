@@ -58,15 +58,31 @@ double LeadingNumber(const QString& sText);
 
 // TempToHex of a number rather than a text.
 QString HundredthsToHex(double dValue, bool bFahrenheit);
+// The whole number HundredthsToHex writes, before it keeps its last 4 digits
+// (a caller that must not have it wrapped checks it here).
+long long HundredthsValue(double dValue, bool bFahrenheit);
 
-// A single-precision value as text: up to 7 significant digits, the system's
-// decimal character.
+// --- Display texts of numbers ---------------------------------------------
+//
+// A number shown to the technician is written with the decimal and grouping
+// characters of the locale the program runs in (QLocale(): the system's,
+// unless the program set another), and a display text is read back with that
+// same convention only: under a comma-decimal locale "1.235" is a thousand
+// two hundred and thirty-five and "0,500" a half. Saved jobs keep numbers in
+// one fixed convention of their own (jobs::UnitsHelper::SavedNumberText).
+
+// A single-precision value as a display text: up to 7 significant digits, no grouping.
 QString SingleText(float value);
-// A double as text: up to 15 significant digits, the system's decimal character.
+// A double as a display text: up to 15 significant digits, no grouping.
 QString DoubleText(double value);
 
-// A number written by SingleText / DoubleText (or with "."), read back; 0
-// when the text is no number.
+// The one reader of display texts: the text (spaces around it ignored) read
+// with the locale's decimal character, its grouping character allowed. False,
+// and dValue left alone, for an empty text, one that is no number in that
+// convention, and an infinite or undefined value.
+bool ReadDisplayNumber(const QString& sText, double& dValue);
+
+// ReadDisplayNumber's value, or 0 when the text is no number.
 double TextValue(const QString& sText);
 
 }  // namespace MCommonCEAPI

@@ -16,22 +16,23 @@ using linksvc::LinkDevice;
 
 namespace MMain {
 
-QString GetOverrideStateText(long eState) {
-  int id = 0;  // no entry: the load fails for a code outside 0 to 12
+QString GetOverrideStateText(OverrideState eState) {
+  using enum OverrideState;
+  int id = 0;  // no entry: the load fails for a number outside 0 to 12
   switch (eState) {
-    case ovr::AirDrivePercent: id = 985; break;
-    case ovr::AirOpen:
-    case ovr::WaterOpen: id = 981; break;
-    case ovr::AirClosed:
-    case ovr::WaterClosed: id = 982; break;
-    case ovr::AirMinimum: id = 984; break;
-    case ovr::AirMaximum: id = 983; break;
-    case ovr::FanOff: id = 987; break;
-    case ovr::FanOn: id = 986; break;
-    case ovr::AirNormal:
-    case ovr::WaterNormal:
-    case ovr::FanNormal: id = 980; break;
-    case ovr::NotKnown: id = 990; break;
+    case AirDrivePercent: id = 985; break;
+    case AirOpen:
+    case WaterOpen: id = 981; break;
+    case AirClosed:
+    case WaterClosed: id = 982; break;
+    case AirMinimum: id = 984; break;
+    case AirMaximum: id = 983; break;
+    case FanOff: id = 987; break;
+    case FanOn: id = 986; break;
+    case AirNormal:
+    case WaterNormal:
+    case FanNormal: id = 980; break;
+    case NotKnown: id = 990; break;
     default: break;
   }
   return awb::Res(id);
@@ -64,7 +65,8 @@ int ShowResMessage(long lTitleID, const QString& sText, long lStyle) {
 }
 
 bool CalcFlowCalibration(long HoodValLow, long UCMValLow, long HoodValHigh, long UCMValHigh, long lNominalFlow,
-                         double& dFlowGain, double& dFlowOffset, long& lResult) {
+                         double& dFlowGain, double& dFlowOffset, CalibrationResult& lResult) {
+  using cal = CalibrationResult;
   dFlowGain = 0;
   dFlowOffset = 0;
   if (lNominalFlow == 0) lResult = cal::NoNominalFlow;

@@ -10,6 +10,8 @@
 // at N and the text at N + 1; a text's "|" marks are replaced by the caller.
 #include <QString>
 #include <memory>
+#include <ostream>
+#include <type_traits>
 
 namespace linksvc {
 class LinkDevice;
@@ -17,22 +19,44 @@ class LinkDevice;
 
 namespace MMain {
 
-// Override state codes (the device model's, cAWBDevice).
-namespace ovr {
-inline constexpr long AirDrivePercent = 0, AirOpen = 1, AirClosed = 2, AirMinimum = 3, AirMaximum = 4, WaterOpen = 5,
-                      WaterClosed = 6, FanOff = 7, FanOn = 8, AirNormal = 9, WaterNormal = 10, FanNormal = 11,
-                      NotKnown = 12;
-}
+// Override states (the device model's, cAWBDevice).
+enum class OverrideState : long {
+  AirDrivePercent = 0,
+  AirOpen = 1,
+  AirClosed = 2,
+  AirMinimum = 3,
+  AirMaximum = 4,
+  WaterOpen = 5,
+  WaterClosed = 6,
+  FanOff = 7,
+  FanOn = 8,
+  AirNormal = 9,
+  WaterNormal = 10,
+  FanNormal = 11,
+  NotKnown = 12,
+};
 
-// Calibration result codes of CalcFlowCalibration.
-namespace cal {
-inline constexpr long Ok = 0, ArithmeticFailure = 1, NoNominalFlow = 2, MaxSensorZero = 3, MinSensorZero = 4,
-                      SensorsEqual = 5, MinAboveMax = 6;
-}
+// Results of CalcFlowCalibration.
+enum class CalibrationResult : long {
+  Ok = 0,
+  ArithmeticFailure = 1,
+  NoNominalFlow = 2,
+  MaxSensorZero = 3,
+  MinSensorZero = 4,
+  SensorsEqual = 5,
+  MinAboveMax = 6,
+};
+
+// The design's number of a state or code; codes print as their numbers.
+template <typename Code>
+requires std::is_enum_v<Code>
+constexpr long Number(Code code) { return static_cast<long>(code); }
+inline std::ostream& operator<<(std::ostream& os, OverrideState s) { return os << Number(s); }
+inline std::ostream& operator<<(std::ostream& os, CalibrationResult r) { return os << Number(r); }
 
 // The display text of an override state 0 to 12 (state 0 keeps its "|" for
-// the percentage). Another code raises error 326 (there is no text for it).
-QString GetOverrideStateText(long eState);
+// the percentage). Another number raises error 326 (there is no text for it).
+QString GetOverrideStateText(OverrideState eState);
 
 // The string-table entry, or "Internal Error: <number>, Loading String
 // Resource #<id>" when it cannot be loaded.
@@ -46,10 +70,10 @@ int ShowResMessage(long lTitleID, const QString& sText, long lStyle);
 
 // The calibration fit: hood% = gain x sensor% + offset, both in percent of the
 // nominal flow. Readings not taken are -1. One point (a minimum reading not
-// taken): offset 0; two points otherwise. lResult receives a calibration
-// result code; on any code but 0 gain and offset are 0. True for code 0.
+// taken): offset 0; two points otherwise. lResult receives the result; on
+// any result but Ok gain and offset are 0. True for Ok.
 bool CalcFlowCalibration(long HoodValLow, long UCMValLow, long HoodValHigh, long UCMValHigh, long lNominalFlow,
-                         double& dFlowGain, double& dFlowOffset, long& lResult);
+                         double& dFlowGain, double& dFlowOffset, CalibrationResult& lResult);
 
 // The flow gain from its 4 hexadecimal digits: unsigned / 2000 in single
 // precision as text (system decimal character); with bFlag False a value

@@ -3,11 +3,12 @@
 #include "balancing/core/MMain.h"
 #include "balancing/core/cAWBUnits.h"
 #include "common/MCommonCEAPI.h"
+#include "common/product.h"
 #include "outside/jobs/job_model.h"
+#include "outside/jobs/units_helper.h"
 #include "outside/link/link_device.h"
-#include "outside/lonsim/types.h"
+#include "platform/error.h"
 
-#include <QLocale>
 #include <QStringList>
 #include <cmath>
 
@@ -27,7 +28,7 @@ constexpr long kGainRefused = 3086;
 constexpr long kOffsetRefused = 3088;
 
 // The flows with a range check.
-bool IsFlowCode(long code) {
+bool IsFlowCode(cAWBDevice::PointCode code) {
   switch (code) {
     case cAWBDevice::MaxHeatFlow:
     case cAWBDevice::AirflowSetpoint:
@@ -40,12 +41,12 @@ bool IsFlowCode(long code) {
   }
 }
 
-long CodeOfScope(long scope, long index) {
-  if (scope == 0) return index;
-  if (scope == 4) return index == 30 ? long{cAWBDevice::FlowOffset} : 0L;
-  if (scope == 6)
-    return index == 7 ? long{cAWBDevice::InletKFactor} : index == 4 ? long{cAWBDevice::FanConfiguration} : 0L;
-  return 0;
+cAWBDevice::PointCode CodeOfScope(long scope, long index) {
+  using Code = cAWBDevice::PointCode;
+  if (scope == 0) return static_cast<Code>(index);
+  if (scope == 4) return index == 30 ? Code::FlowOffset : Code::None;
+  if (scope == 6) return index == 7 ? Code::InletKFactor : index == 4 ? Code::FanConfiguration : Code::None;
+  return Code::None;
 }
 
 // A strict whole number (0 with ok False for anything else).
@@ -57,13 +58,13 @@ long HexNumber(const QString& hex) {
   return ok ? static_cast<long>(v & 0x7FFFFFFF) : 0;
 }
 
-// A number the units component wrote ("." as the decimal point).
+// The number of a saved-job text (0 when it is none).
 double SavedNumber(const QString& text) {
-  bool ok = false;
-  const double v = QLocale::c().toDouble(text, &ok);
-  return ok ? v : 0.0;
+  double v = 0;
+  return UnitsHelper::ReadSavedNumber(text, v) ? v : 0.0;
 }
 
+// A number as the codecs read it ("." as the decimal point).
 QString PlainNumber(double value) { return QString::number(value, 'g', 15); }
 
 // 4 hexadecimal digits of a whole number's low 16 bits.
@@ -88,20 +89,20 @@ cAWBDevice::~cAWBDevice() {
 
 // --- Point type codes --------------------------------------------------------
 
-long cAWBDevice::GetPointTypeCode(const ConfigProperty* oPoint) {
-  if (!oPoint) return 0;
+cAWBDevice::PointCode cAWBDevice::GetPointTypeCode(const ConfigProperty* oPoint) {
+  if (!oPoint) return None;
   return CodeOfScope(oPoint->Scope(), oPoint->TypeIndex());
 }
 
-long cAWBDevice::GetPointTypeCode(const NetworkVariable* oPoint) {
-  if (!oPoint) return 0;
+cAWBDevice::PointCode cAWBDevice::GetPointTypeCode(const NetworkVariable* oPoint) {
+  if (!oPoint) return None;
   const QString s = oPoint->SelfDoc();
   if (s.startsWith(QLatin1Char('@'))) {
     const QStringList fields = s.section(QLatin1Char(';'), 0, 0).split(QLatin1Char('|'));
-    if (fields.size() < 2) return 0;
+    if (fields.size() < 2) return None;
     bool ok = false;
-    const long member = WholeNumber(fields[1], ok);
-    if (!ok) return 0;
+    const auto member = static_cast<PointCode>(WholeNumber(fields[1], ok));
+    if (!ok) return None;
     switch (member) {
       case FanOverride:
       case WaterOverride:
@@ -109,20 +110,20 @@ long cAWBDevice::GetPointTypeCode(const NetworkVariable* oPoint) {
       case UnitStatus:
       case AirflowSetpoint:
       case BoxAirflow: return member;
-      default: return 0;
+      default: return None;
     }
   }
   if (s.startsWith(QLatin1Char('&'))) {
     const QStringList fields = s.split(QLatin1Char(','));
-    if (fields.size() < 4 || fields[2].isEmpty()) return 0;
+    if (fields.size() < 4 || fields[2].isEmpty()) return None;
     bool okScope = false, okIndex = false;
     const long scope = WholeNumber(fields[2].left(1), okScope);
     const long index = WholeNumber(fields[3], okIndex);
-    if (!okScope || !okIndex) return 0;
-    if (scope != 0 && scope != 4 && scope != 6) return 0;
+    if (!okScope || !okIndex) return None;
+    if (scope != 0 && scope != 4 && scope != 6) return None;
     return CodeOfScope(scope, index);
   }
-  return 0;
+  return None;
 }
 
 long cAWBDevice::InletSizeOf(float fKFactor, long lNominalFlow) {
@@ -134,7 +135,7 @@ long cAWBDevice::InletSizeOf(float fKFactor, long lNominalFlow) {
 // --- Bindings ----------------------------------------------------------------
 
 bool cAWBDevice::IsMakersDevice() const {
-  return m_sProgramID.mid(1, 5).compare(QLatin1String(lonsim::kMakerManufacturerId), Qt::CaseInsensitive) == 0;
+  return m_sProgramID.mid(1, 5).compare(QLatin1String(common::kMakerManufacturerId), Qt::CaseInsensitive) == 0;
 }
 
 void cAWBDevice::setOnlineDevice(std::shared_ptr<LinkDevice> PKDevice) {
@@ -143,7 +144,7 @@ void cAWBDevice::setOnlineDevice(std::shared_ptr<LinkDevice> PKDevice) {
   m_bIsOnline = true;
   m_bIsVAV = OnlineDevIsVAV(m_bRequires2PointCal);
   m_sDisplayName = GetLiveDisplayName(m_oLiveDevice);
-  m_sNeuronID = m_oLiveDevice->NeuronID();
+  m_sNeuronID = Bound(m_oLiveDevice).NeuronID();
   m_sProgramID = m_oLiveDevice->ProgramID();
   if (!m_bIsVAV) return;
 
@@ -154,7 +155,7 @@ void cAWBDevice::setOnlineDevice(std::shared_ptr<LinkDevice> PKDevice) {
   }
   const auto variables = m_oLiveDevice->NetworkVariables();
   for (const auto& point : *variables) {
-    const long code = GetPointTypeCode(point.get());
+    const PointCode code = GetPointTypeCode(point.get());
     if (code != BoxAirflow && code != AirflowSetpoint && code != UnitStatus) continue;
     const QString hex = BytesToHex(point->Value());
     if (code == BoxAirflow) m_lCurrentAirFlow = HexNumber(hex);
@@ -165,7 +166,7 @@ void cAWBDevice::setOnlineDevice(std::shared_ptr<LinkDevice> PKDevice) {
 }
 
 void cAWBDevice::ReadConfigPoint(ConfigProperty& point, bool& offsetFound) {
-  const long code = GetPointTypeCode(&point);
+  const PointCode code = GetPointTypeCode(&point);
   switch (point.Scope()) {
     case 0:
       switch (code) {
@@ -205,7 +206,7 @@ void cAWBDevice::ReadConfigPoint(ConfigProperty& point, bool& offsetFound) {
 void cAWBDevice::setOfflineDevice(std::shared_ptr<JobDevice> oJobDevice) {
   m_oJobDevice = std::move(oJobDevice);
   m_oLiveDevice.reset();
-  m_bIsOnline = m_oJobDevice->IsOnline();
+  m_bIsOnline = Bound(m_oJobDevice).IsOnline();
   m_bIsVAV = m_oJobDevice->IsVAV();
   m_sDisplayName = m_oJobDevice->DeviceName();
   m_sNeuronID = m_oJobDevice->NeuronID();
@@ -221,7 +222,7 @@ void cAWBDevice::setOfflineDevice(std::shared_ptr<JobDevice> oJobDevice) {
 bool cAWBDevice::OnlineDevIsVAV(bool& bRequires2PointCalibration) const {
   bool maker = false, f52 = false, f50 = false, f27 = false, f54 = false, f51 = false, f57 = false, f55 = false,
        f37 = false, f67 = false, f430 = false;
-  auto mark = [&](long code) {
+  auto mark = [&](PointCode code) {
     switch (code) {
       case BoxAirflow: f52 = true; break;
       case AirflowSetpoint: f50 = true; break;
@@ -237,12 +238,12 @@ bool cAWBDevice::OnlineDevIsVAV(bool& bRequires2PointCalibration) const {
     }
   };
   if (m_oLiveDevice) {
-    maker = m_oLiveDevice->ProgramID().mid(1, 5).compare(QLatin1String(lonsim::kMakerManufacturerId),
+    maker = m_oLiveDevice->ProgramID().mid(1, 5).compare(QLatin1String(common::kMakerManufacturerId),
                                                          Qt::CaseInsensitive) == 0;
     if (HasConfigPropertyList(m_oLiveDevice)) {
       const auto properties = m_oLiveDevice->ConfigProperties();
       for (const auto& point : *properties) {
-        const long code = GetPointTypeCode(point.get());
+        const PointCode code = GetPointTypeCode(point.get());
         if (point->Scope() == 0 && code != FlowOffset && code != BoxAirflow && code != AirflowSetpoint &&
             code != UnitStatus)
           mark(code);
@@ -278,7 +279,7 @@ bool cAWBDevice::CombineVAVChecks(bool bMaker, bool b52, bool b50, bool b27, boo
 QString cAWBDevice::GetLiveDisplayName(const std::shared_ptr<LinkDevice>& oDevice) {
   QString name;
   try {
-    const auto variables = oDevice->NetworkVariables();
+    const auto variables = Bound(oDevice).NetworkVariables();
     for (const auto& point : *variables) {
       if (GetPointTypeCode(point.get()) != Location) continue;
       name = BytesToString(point->Value());
@@ -288,7 +289,7 @@ QString cAWBDevice::GetLiveDisplayName(const std::shared_ptr<LinkDevice>& oDevic
   }
   if (name.isEmpty()) {
     try {
-      const auto properties = oDevice->ConfigProperties();
+      const auto properties = Bound(oDevice).ConfigProperties();
       for (const auto& point : *properties) {
         if (GetPointTypeCode(point.get()) != Location) continue;
         name = BytesToString(point->Value());
@@ -297,13 +298,13 @@ QString cAWBDevice::GetLiveDisplayName(const std::shared_ptr<LinkDevice>& oDevic
     } catch (const std::exception&) {
     }
   }
-  if (name.isEmpty()) name = FormatHexPairs(oDevice->NeuronID());
+  if (name.isEmpty()) name = FormatHexPairs(Bound(oDevice).NeuronID());
   return name;
 }
 
 bool cAWBDevice::HasConfigPropertyList(const std::shared_ptr<LinkDevice>& oDevice) {
   try {
-    const auto list = oDevice->ConfigProperties();
+    const auto list = Bound(oDevice).ConfigProperties();
     return list && list->Count() != 0;
   } catch (const std::exception&) {
     return false;
@@ -312,13 +313,13 @@ bool cAWBDevice::HasConfigPropertyList(const std::shared_ptr<LinkDevice>& oDevic
 
 // --- Flows -------------------------------------------------------------------
 
-double cAWBDevice::ConvertFlowValue(long lCode, double dValue, bool& bValid, bool bToDisplay) const {
+double cAWBDevice::ConvertFlowValue(PointCode lCode, double dValue, bool& bValid, bool bToDisplay) const {
   if (bToDisplay) {
     if (IsFlowCode(lCode)) bValid = dValue >= 0 && dValue <= 10000;
     if (!bValid) return dValue;
-    return SavedNumber(m_oUnitConverter->FormatValueForDisplay(5, PlainNumber(dValue)));
+    return TextValue(Bound(m_oUnitConverter).FormatValueForDisplay(5, UnitsHelper::SavedNumberText(dValue)));
   }
-  const double saved = SavedNumber(m_oUnitConverter->FormatValueForSavedJob(5, PlainNumber(dValue)));
+  const double saved = SavedNumber(Bound(m_oUnitConverter).FormatValueForSavedJob(5, DoubleText(dValue)));
   if (IsFlowCode(lCode)) bValid = saved >= 0 && saved <= 10000;
   return saved;
 }
@@ -376,13 +377,13 @@ void cAWBDevice::setVAVFlowOffset(bool& bValid, double dNewValue) {
 }
 
 bool cAWBDevice::VAVDeviceHasGridData() const {
-  return m_oJobDevice->IsVAV() && m_oJobDevice->AirBalanceData()->Outlets() &&
-         m_oJobDevice->AirBalanceData()->Outlets()->Count() > 0;
+  const JobDevice& device = Bound(m_oJobDevice);
+  return device.IsVAV() && device.AirBalanceData()->Outlets() && device.AirBalanceData()->Outlets()->Count() > 0;
 }
 
 // --- Downloads -----------------------------------------------------------------
 
-bool cAWBDevice::WritePoints(const std::function<QString(long code)>& valueFor) {
+bool cAWBDevice::WritePoints(const std::function<QString(PointCode code)>& valueFor) {
   bool result = false;
   if (HasConfigPropertyList(m_oLiveDevice)) {
     const auto list = m_oLiveDevice->ConfigProperties();
@@ -402,7 +403,7 @@ bool cAWBDevice::WritePoints(const std::function<QString(long code)>& valueFor) 
     }
     return result;
   }
-  const auto variables = m_oLiveDevice->NetworkVariables();
+  const auto variables = Bound(m_oLiveDevice).NetworkVariables();
   for (const auto& point : *variables) {
     const QString hex = valueFor(GetPointTypeCode(point.get()));
     if (hex.isEmpty()) continue;
@@ -414,7 +415,7 @@ bool cAWBDevice::WritePoints(const std::function<QString(long code)>& valueFor) 
 }
 
 bool cAWBDevice::DownloadSetpoints() {
-  return WritePoints([this](long code) {
+  return WritePoints([this](PointCode code) {
     switch (code) {
       case MaxHeatFlow: return Word(m_lMaxHeatFlow);
       case MaxFlow: return Word(m_lMaxFlow);
@@ -426,25 +427,29 @@ bool cAWBDevice::DownloadSetpoints() {
 }
 
 bool cAWBDevice::DownloadCalibration(const QString& sFlowGain, const QString& sFlowOffset) {
-  m_dFlowGain = TextValue(sFlowGain);
-  m_dFlowOffset = TextValue(sFlowOffset);
+  const double gain = TextValue(sFlowGain);
+  const double offset = TextValue(sFlowOffset);
   // The device holds the gain x 2000 unsigned and the offset x 200 signed in
   // 16 bits, and offsets above 100 % read back as negative ones: refuse what
-  // would be written wrapped.
-  const double gainRaw = std::nearbyint(m_dFlowGain * 2000.0);
-  const double offsetRaw = std::nearbyint(m_dFlowOffset * 200.0);
-  if (!(gainRaw >= 0 && gainRaw <= 0xFFFF)) {
+  // would be written wrapped, judged by the very numbers the encoders write.
+  const QString gainText = PlainNumber(gain);
+  const QString offsetText = PlainNumber(offset);
+  const long long gainRaw = HundredthsValue(LeadingNumber(gainText) * 20.0, false);
+  const long long offsetRaw = HundredthsValue(LeadingNumber(offsetText) * 2.0, false);
+  if (gainRaw < 0 || gainRaw > 0xFFFF) {
     MMain::ShowResMessage(kGainRefused, MMain::LoadResText(kGainRefused + 1).replace(QLatin1Char('|'), sFlowGain), 48);
     return false;
   }
-  if (!(offsetRaw >= -32768 && offsetRaw <= 20000)) {
+  if (offsetRaw < -32768 || offsetRaw > 20000) {
     MMain::ShowResMessage(kOffsetRefused, MMain::LoadResText(kOffsetRefused + 1).replace(QLatin1Char('|'), sFlowOffset),
                           48);
     return false;
   }
-  const QString gainHex = MMain::ScaledValueToHex(PlainNumber(m_dFlowGain));
-  const QString offsetHex = PercentToHex(PlainNumber(m_dFlowOffset));
-  return WritePoints([&](long code) {
+  m_dFlowGain = gain;
+  m_dFlowOffset = offset;
+  const QString gainHex = MMain::ScaledValueToHex(gainText);
+  const QString offsetHex = PercentToHex(offsetText);
+  return WritePoints([&](PointCode code) {
     if (code == FlowGain) return gainHex;
     if (code == FlowOffset) return offsetHex;
     return QString();

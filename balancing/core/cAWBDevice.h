@@ -23,6 +23,14 @@
 //
 // Flows are whole numbers in saved-job units (valid 0 to 10000) and are shown
 // in the job's display units through its cAWBUnits (category 5).
+//
+// A member that needs a binding or the units object it lacks raises error 91
+// ("Object variable or With block variable not set"); the members that catch
+// errors (the display-name search, the override states, the override write)
+// treat it as any other error of the device.
+#include "balancing/core/MMain.h"
+#include "platform/error.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -41,8 +49,10 @@ class cAWBUnits;
 
 class cAWBDevice {
  public:
-  // Point type codes.
-  enum Code : long {
+  // Point type codes (None: no point of interest; a standard property gives
+  // its type index, which may be none of those named).
+  enum class PointCode : long {
+    None = 0,
     Location = 17,
     MaxHeatFlow = 37,
     MaxFlow = 51,
@@ -60,6 +70,7 @@ class cAWBDevice {
     AirflowSetpoint = 50,
     BoxAirflow = 52,
   };
+  using enum PointCode;
 
   cAWBDevice() = default;
   ~cAWBDevice();
@@ -110,14 +121,17 @@ class cAWBDevice {
   // override in force (sAirDrivePercent receives the percentage of state 0);
   // errors of the device reach the caller.
   QString VAVAirOverrideStatus(QString& sAirDrivePercent) const;
-  // The air, water and fan override states in force (12 for one the device
-  // lacks); True when one of them is overridden. Stops at the first error
-  // (keeping the states read until then, and answering False).
-  bool DeviceOverrideStates(long& eAirStatus, long& eWaterStatus, long& eFanStatus, QString& sAirDrivePercent) const;
+  // The air, water and fan override states in force (NotKnown for one the
+  // device lacks); True when one of them is overridden. Stops at the first
+  // error (keeping the states read until then, and answering False).
+  bool DeviceOverrideStates(MMain::OverrideState& eAirStatus, MMain::OverrideState& eWaterStatus,
+                            MMain::OverrideState& eFanStatus, QString& sAirDrivePercent) const;
   // Writes the command of an override state to the first variable that takes
-  // it (sPercent for state 0 only). Never fails; a state no variable takes
+  // it (sPercent for state 0 only: a display text of a percentage from 0 to
+  // 100; any other text, blank included, is refused with a message, title
+  // 3094, and nothing is written). Never fails; a state no variable takes
   // writes nothing.
-  void setDeviceOverrideValue(QString& sPercent, long eOverrideState);
+  void setDeviceOverrideValue(QString& sPercent, MMain::OverrideState eOverrideState);
 
   // The bound job device is a VAV box with stored outlets.
   bool VAVDeviceHasGridData() const;
@@ -127,28 +141,37 @@ class cAWBDevice {
   bool DownloadSetpoints();
   // Writes the flow gain and offset to the live box. A value the device's
   // 16-bit scaling cannot hold (gain 0 to 32.767, offset -163.84 to 100 %) is
-  // refused with a message, and nothing is written.
+  // refused with a message, and nothing is written: the gain and offset the
+  // object holds stay as they were.
   bool DownloadCalibration(const QString& sFlowGain, const QString& sFlowOffset);
 
-  // The point type code of a configuration property / network variable (0 no
-  // point of interest; nullptr gives 0). Reading a variable's
+  // The point type code of a configuration property / network variable (None
+  // for no point of interest and for nullptr). Reading a variable's
   // self-documentation may fail; that reaches the caller.
-  static long GetPointTypeCode(const linksvc::ConfigProperty* oPoint);
-  static long GetPointTypeCode(const linksvc::NetworkVariable* oPoint);
+  static PointCode GetPointTypeCode(const linksvc::ConfigProperty* oPoint);
+  static PointCode GetPointTypeCode(const linksvc::NetworkVariable* oPoint);
   // The inlet size 0 to 9 of a K-factor and nominal flow (saved-job units); 10 none.
   static long InletSizeOf(float fKFactor, long lNominalFlow);
 
  private:
   static QString GetLiveDisplayName(const std::shared_ptr<linksvc::LinkDevice>& oDevice);
   static bool HasConfigPropertyList(const std::shared_ptr<linksvc::LinkDevice>& oDevice);
-  double ConvertFlowValue(long lCode, double dValue, bool& bValid, bool bToDisplay) const;
+  double ConvertFlowValue(PointCode lCode, double dValue, bool& bValid, bool bToDisplay) const;
   static bool CombineVAVChecks(bool bMaker, bool b52, bool b50, bool b27, bool b54, bool b51, bool b57, bool b55,
                                bool b37, bool b67, bool b430, bool& bRequires2PointCalibration);
   bool IsMakersDevice() const;
   void ReadConfigPoint(linksvc::ConfigProperty& point, bool& offsetFound);
   // Writes hexadecimal values to the points that take them (by code),
   // committing a property list; False when none was written.
-  bool WritePoints(const std::function<QString(long code)>& valueFor);
+  bool WritePoints(const std::function<QString(PointCode code)>& valueFor);
+
+  // A member used on a binding or units object that is not there raises 91,
+  // as the platform does for a reference to nothing.
+  template <typename T>
+  static T& Bound(const std::shared_ptr<T>& object) {
+    if (!object) platform::Raise(platform::err::ObjectNotSet);
+    return *object;
+  }
 
   std::shared_ptr<linksvc::LinkDevice> m_oLiveDevice;
   std::shared_ptr<jobs::JobDevice> m_oJobDevice;
@@ -174,3 +197,5 @@ class cAWBDevice {
   double m_dFlowOffset = 0;
   std::shared_ptr<cAWBUnits> m_oUnitConverter;
 };
+
+inline std::ostream& operator<<(std::ostream& os, cAWBDevice::PointCode c) { return os << MMain::Number(c); }

@@ -15,9 +15,13 @@
 using linksvc::NetworkVariableList;
 
 using namespace MCommonCEAPI;
-using namespace MMain::ovr;
+using MMain::OverrideState;
+using enum MMain::OverrideState;
 
 namespace {
+
+// The refusal of a drive percentage the box cannot take (title N, text N + 1; "|" the text).
+constexpr long kPercentRefused = 3094;
 
 // The first two digits of an air or water override value, read as a decimal
 // number as far as they are digits.
@@ -37,7 +41,7 @@ long FanStateOf(const QString& hex) {
   return ok ? v : -1;
 }
 
-long AirState(long command) {
+OverrideState AirState(long command) {
   switch (command) {
     case 3: return AirDrivePercent;
     case 4: return AirOpen;
@@ -50,7 +54,7 @@ long AirState(long command) {
 
 // The command text of a state for a variable of that member ("" when the
 // variable does not take the state).
-QString CommandFor(long member, long state, const QString& percent) {
+QString CommandFor(cAWBDevice::PointCode member, OverrideState state, const QString& percent) {
   const auto airOrWater = [](const char* head) {
     return QString::fromLatin1(head) + QStringLiteral("0000") + QStringLiteral("0000");
   };
@@ -78,15 +82,15 @@ QString CommandFor(long member, long state, const QString& percent) {
 
 }  // namespace
 
-bool cAWBDevice::DeviceOverrideStates(long& eAirStatus, long& eWaterStatus, long& eFanStatus,
+bool cAWBDevice::DeviceOverrideStates(OverrideState& eAirStatus, OverrideState& eWaterStatus, OverrideState& eFanStatus,
                                       QString& sAirDrivePercent) const {
   eAirStatus = NotKnown;
   eWaterStatus = NotKnown;
   eFanStatus = NotKnown;
   try {
-    const auto variables = m_oLiveDevice->NetworkVariables();
+    const auto variables = Bound(m_oLiveDevice).NetworkVariables();
     for (const auto& point : *variables) {
-      const long member = GetPointTypeCode(point.get());
+      const PointCode member = GetPointTypeCode(point.get());
       if (member != FanOverride && member != WaterOverride && member != AirOverride) continue;
       const QString hex = BytesToHex(point->Value());
       if (member == FanOverride) {
@@ -105,13 +109,14 @@ bool cAWBDevice::DeviceOverrideStates(long& eAirStatus, long& eWaterStatus, long
   }
   // As the tool has always decided it: a drive percentage counts only with a
   // percentage text, the water and fan states below their "normal" codes.
-  return (!sAirDrivePercent.isEmpty() && eAirStatus < 8) || eWaterStatus < 9 || eFanStatus < 11;
+  return (!sAirDrivePercent.isEmpty() && MMain::Number(eAirStatus) < 8) || MMain::Number(eWaterStatus) < 9 ||
+         MMain::Number(eFanStatus) < 11;
 }
 
 QString cAWBDevice::VAVAirOverrideStatus(QString& sAirDrivePercent) const {
-  long state = NotKnown;
+  OverrideState state = NotKnown;
   QString text;
-  const auto variables = m_oLiveDevice->NetworkVariables();
+  const auto variables = Bound(m_oLiveDevice).NetworkVariables();
   for (const auto& point : *variables) {
     if (GetPointTypeCode(point.get()) != AirOverride) continue;
     const QString hex = BytesToHex(point->Value());
@@ -126,16 +131,28 @@ QString cAWBDevice::VAVAirOverrideStatus(QString& sAirDrivePercent) const {
   return text;
 }
 
-void cAWBDevice::setDeviceOverrideValue(QString& sPercent, long eOverrideState) {
+void cAWBDevice::setDeviceOverrideValue(QString& sPercent, OverrideState eOverrideState) {
+  QString percent;
+  if (eOverrideState == AirDrivePercent) {
+    // The box reads its 16 bits as 0 to 100 %, and more as a negative
+    // percentage (200 would close the damper): refuse what it cannot take.
+    double value = 0;
+    if (!ReadDisplayNumber(sPercent, value) || value < 0 || value > 100) {
+      MMain::ShowResMessage(kPercentRefused,
+                            MMain::LoadResText(kPercentRefused + 1).replace(QLatin1Char('|'), sPercent), 48);
+      return;
+    }
+    percent = QString::number(value, 'g', 15);
+  }
   std::shared_ptr<NetworkVariableList> variables;
   try {
-    variables = m_oLiveDevice->NetworkVariables();
+    variables = Bound(m_oLiveDevice).NetworkVariables();
   } catch (const std::exception&) {
     return;
   }
   for (const auto& point : *variables) {
     try {
-      const QString command = CommandFor(GetPointTypeCode(point.get()), eOverrideState, sPercent);
+      const QString command = CommandFor(GetPointTypeCode(point.get()), eOverrideState, percent);
       if (command.isEmpty()) continue;
       bool ok = false;
       const QByteArray bytes = HexToBytes(command, ok);

@@ -1,7 +1,9 @@
 #include "balancing/core/cAWBSavedJobs.h"
 
+#include "balancing/core/MMain.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_store.h"
+#include "platform/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,12 @@
 using namespace jobs;
 
 using helpers::RegistryHelper;
+
+namespace {
+// Messages of our own (title N, text N + 1; "|" the job's name).
+constexpr long kNameInUse = 3090;
+constexpr long kSaveFailed = 3092;
+}  // namespace
 
 cAWBSavedJobs::~cAWBSavedJobs() {
   ClearJobHeaders();
@@ -67,13 +75,37 @@ void cAWBSavedJobs::InitCurrentJob(const QString& sJobName) {
 
 bool cAWBSavedJobs::SaveCurrentJob() {
   bool saved = false;
+  QString whyNot;
   try {
-    saved = m_oJob && m_oJob->Save();
+    saved = m_oJob && m_oJob->Save(&whyNot);
   } catch (const std::exception&) {
     saved = false;
+    whyNot = platform::CurrentError().description();
   }
   m_eJobUnits = GetJobUnits();
-  return saved;
+  if (saved || !m_oJob) {
+    m_sLastSaveFailure.clear();
+    return saved;
+  }
+  const QString name = m_oJob->Header()->JobName();
+  const QString text =
+      MMain::LoadResText(kSaveFailed + 1).replace(QLatin1Char('|'), name) + QStringLiteral("\n\n") + whyNot;
+  if (text != m_sLastSaveFailure) {
+    m_sLastSaveFailure = text;
+    MMain::ShowResMessage(kSaveFailed, text, 48);
+  }
+  return false;
+}
+
+bool cAWBSavedJobs::SaveNewJob() {
+  if (m_oJob) {
+    const QString name = m_oJob->Header()->JobName();
+    if (IsPlainJobName(name) && QFileInfo::exists(JobFilePath(m_sJobsFolder, name))) {
+      MMain::ShowResMessage(kNameInUse, MMain::LoadResText(kNameInUse + 1).replace(QLatin1Char('|'), name), 48);
+      return false;
+    }
+  }
+  return SaveCurrentJob();
 }
 
 bool cAWBSavedJobs::DeleteJob(const QString& sJobName) {

@@ -37,8 +37,16 @@ class cAWBSavedJobs {
   // hold). The job store's failures reach the caller.
   void InitCurrentJob(const QString& sJobName);
   long CurrentJobUnits() const { return m_eJobUnits; }
-  // Writes the open job; False when that failed.
+  // Writes the open job; False when that failed. A failure is shown to the
+  // technician (title 3092, the job's name and the reason), once: the same
+  // failure again, before a save succeeds, shows nothing more (the tool
+  // saves after every device found and every edit).
   bool SaveCurrentJob();
+  // The create path's save of a new job: a job file of the header's name
+  // already in the folder is never replaced. Such a name is refused with a
+  // message (title 3090) and False, and nothing is written; otherwise as
+  // SaveCurrentJob.
+  bool SaveNewJob();
   // Deletes the file of the job of that name in the last listing (also a
   // read-only one); False for a name the last listing lacks, a header name
   // that is no plain file name, or a failed deletion.
@@ -56,4 +64,5 @@ class cAWBSavedJobs {
   std::unique_ptr<JobHeaderList> m_colJobHeaders;
   std::shared_ptr<jobs::Job> m_oJob;
   long m_eJobUnits = 0;
+  QString m_sLastSaveFailure;  // the failure last shown, until a save succeeds
 };

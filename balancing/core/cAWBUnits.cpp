@@ -1,6 +1,7 @@
 #include "balancing/core/cAWBUnits.h"
 
 #include "balancing/core/awb_strings.h"
+#include "common/MCommonCEAPI.h"
 #include "outside/jobs/job_model.h"
 #include "outside/jobs/units_helper.h"
 #include "platform/format.h"
@@ -23,11 +24,21 @@ void cAWBUnits::Init(std::shared_ptr<Job> oJob) {
 QString cAWBUnits::GetUnitsLabel(long eValueCat) const { return m_oHelper->UnitLabel(m_oJob, eValueCat, 0); }
 
 QString cAWBUnits::FormatValueForDisplay(long eValueCat, const QString& sValue) const {
-  return m_oHelper->ConvertValue(m_oJob, eValueCat, sValue, false, 0);
+  double shown = 0;
+  if (!UnitsHelper::ReadSavedNumber(m_oHelper->ConvertValue(m_oJob, eValueCat, sValue, false, 0), shown))
+    return QString();
+  return MCommonCEAPI::DoubleText(shown);
 }
 
 QString cAWBUnits::FormatValueForSavedJob(long eValueCat, const QString& sValue) const {
-  return m_oHelper->ConvertValue(m_oJob, eValueCat, sValue, true, 0);
+  double shown = 0;
+  if (!MCommonCEAPI::ReadDisplayNumber(sValue, shown)) return QString();
+  return m_oHelper->ConvertValue(m_oJob, eValueCat, UnitsHelper::SavedNumberText(shown), true, 0);
+}
+
+QString cAWBUnits::FormatNumberForSavedJob(const QString& sValue) {
+  double value = 0;
+  return MCommonCEAPI::ReadDisplayNumber(sValue, value) ? UnitsHelper::SavedNumberText(value) : QString();
 }
 
 QString cAWBUnits::FormatOutletTypeForDisplay(long eOutletType) const { return m_oHelper->OutletTypeName(eOutletType); }

@@ -8,6 +8,10 @@
 // Value categories (eValueCat): 0 size, 1 water flow, 2 water pressure,
 // 3 area, 4 velocity, 5 airflow, 6 air differential pressure.
 // Airflow units codes (eJobUnits): 0 cfm, 1 L/s, 2 m3/s, 3 m3/min.
+//
+// Display texts are written and read in the technician's locale
+// (MCommonCEAPI::ReadDisplayNumber); the saved job's texts in its fixed
+// convention (jobs::UnitsHelper::SavedNumberText), whatever the locale.
 #include <QString>
 #include <memory>
 
@@ -26,9 +30,15 @@ class cAWBUnits {
   // Keeps the job and takes a new units helper.
   void Init(std::shared_ptr<jobs::Job> oJob);
   QString GetUnitsLabel(long eValueCat) const;
-  // A value in saved-job units in the job's display units, and back.
+  // A value in saved-job units (a saved text) as a display text in the job's
+  // display units, without grouping; "" for a text that is no number.
   QString FormatValueForDisplay(long eValueCat, const QString& sValue) const;
+  // A display text (grouping allowed) in display units as a saved text in
+  // saved-job units; "" for a text that is no number.
   QString FormatValueForSavedJob(long eValueCat, const QString& sValue) const;
+  // A display text of a number without units (the flow gain and offset the
+  // air-balancing window shows) as the saved job keeps it; "" for no number.
+  static QString FormatNumberForSavedJob(const QString& sValue);
   QString FormatOutletTypeForDisplay(long eOutletType) const;
   // 0 for "", else the first type 0 to 9 of that name; 10 when none has it.
   long GetOutletTypeFromString(const QString& sTypeString) const;

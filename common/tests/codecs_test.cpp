@@ -1,5 +1,7 @@
 // The value codecs, as tables of text and bytes.
 #include "common/MCommonCEAPI.h"
+#include "common/product.h"
+#include "outside/lonsim/types.h"
 
 #include <gtest/gtest.h>
 
@@ -82,4 +84,9 @@ TEST(Codecs, LeadingNumberIgnoresTheLocale) {
     double value;
   } cases[] = {{"1.5", 1.5}, {"  -2.25abc", -2.25}, {"1,5", 1}, {"abc", 0}, {"3e2", 300}, {".5", 0.5}, {"-", 0}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << c.text;
+}
+
+TEST(Product, TheSimulatedNetworkKnowsTheMakersIdAsTheProgramsDo) {
+  EXPECT_STREQ(common::kMakerManufacturerId, lonsim::kMakerManufacturerId);
+  EXPECT_EQ(QString(common::kMakerManufacturerId).size(), 5);
 }

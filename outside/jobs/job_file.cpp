@@ -4,11 +4,9 @@
 #include "platform/error.h"
 #include "platform/json.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QStringList>
 #include <cmath>
 
@@ -18,51 +16,129 @@ namespace {
 
 // --- Writing ---------------------------------------------------------------
 
-void PutText(QJsonObject& o, const char* key, const QString& value) {
-  if (!value.isEmpty()) o.insert(QLatin1String(key), value);
-}
+// The document written straight as compact JSON text (no document tree in
+// between): texts UTF-8 with the escapes JSON requires.
+class Writer {
+ public:
+  void beginObject() { open('{'); }
+  void endObject() { close('}'); }
+  void beginArray() { open('['); }
+  void endArray() { close(']'); }
+  void key(const char* name) {
+    separate();
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+    pending_ = false;
+  }
+  void text(const QString& value) {
+    separate();
+    out_ += '"';
+    const QByteArray utf8 = value.toUtf8();
+    for (const char c : utf8) {
+      const auto u = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        out_ += '\\';
+        out_ += c;
+      } else if (u < 0x20) {
+        static const char kHex[] = "0123456789abcdef";
+        out_ += "\\u00";
+        out_ += kHex[u >> 4];
+        out_ += kHex[u & 0xF];
+      } else {
+        out_ += c;
+      }
+    }
+    out_ += '"';
+    pending_ = true;
+  }
+  void number(qint64 value) {
+    separate();
+    out_ += QByteArray::number(value);
+    pending_ = true;
+  }
+  void flag(bool value) {
+    separate();
+    out_ += value ? "true" : "false";
+    pending_ = true;
+  }
+  // A member; texts are left out when empty.
+  void member(const char* name, const QString& value) {
+    if (value.isEmpty()) return;
+    key(name);
+    text(value);
+  }
+  void member(const char* name, qint64 value) {
+    key(name);
+    number(value);
+  }
+  void member(const char* name, bool value) {
+    key(name);
+    flag(value);
+  }
+  QByteArray take() { return std::move(out_); }
 
-#define PALIX_PUT_TEXT(Name) PutText(o, #Name, part.Name());
+ private:
+  void separate() {
+    if (pending_) out_ += ',';
+  }
+  void open(char c) {
+    separate();
+    out_ += c;
+    pending_ = false;
+  }
+  void close(char c) {
+    out_ += c;
+    pending_ = true;
+  }
 
-QJsonObject HeaderJson(const JobHeader& part) {
-  QJsonObject o;
+  QByteArray out_;
+  bool pending_ = false;  // a value stands before: the next one needs a comma
+};
+
+#define PALIX_PUT_TEXT(Name) w.member(#Name, part.Name());
+
+void WriteHeader(Writer& w, const JobHeader& part) {
+  w.beginObject();
   PALIX_JOB_HEADER_TEXTS(PALIX_PUT_TEXT)
-  o.insert(QLatin1String("EnglishUnits"), part.EnglishUnits());
-  o.insert(QLatin1String("SIUnits"), part.SIUnits());
-  o.insert(QLatin1String("SIAirflowUnits"), static_cast<qint64>(part.SIAirflowUnits()));
-  return o;
+  w.member("EnglishUnits", part.EnglishUnits());
+  w.member("SIUnits", part.SIUnits());
+  w.member("SIAirflowUnits", static_cast<qint64>(part.SIAirflowUnits()));
+  w.endObject();
 }
 
-QJsonObject OutletJson(const Outlet& part) {
-  QJsonObject o;
-  o.insert(QLatin1String("OutletType"), static_cast<qint64>(part.OutletType()));
+void WriteOutlet(Writer& w, const Outlet& part) {
+  w.beginObject();
+  w.member("OutletType", static_cast<qint64>(part.OutletType()));
   PALIX_OUTLET_TEXTS(PALIX_PUT_TEXT)
-  return o;
+  w.endObject();
 }
 
-QJsonObject PrimaryAirJson(const PrimaryAirData& part) {
-  QJsonObject o;
+void WritePrimaryAir(Writer& w, const PrimaryAirData& part) {
+  w.beginObject();
   PALIX_PRIMARY_AIR_TEXTS(PALIX_PUT_TEXT)
-  return o;
+  w.endObject();
 }
 
-QJsonObject AirBalanceJson(const AirBalanceData& part) {
-  QJsonObject o;
-  o.insert(QLatin1String("ManufacturerID"), static_cast<qint64>(part.ManufacturerID()));
-  o.insert(QLatin1String("FanConfig"), static_cast<qint64>(part.FanConfig()));
-  o.insert(QLatin1String("InletSize"), static_cast<qint64>(part.InletSize()));
+void WriteAirBalance(Writer& w, const AirBalanceData& part) {
+  w.beginObject();
+  w.member("ManufacturerID", static_cast<qint64>(part.ManufacturerID()));
+  w.member("FanConfig", static_cast<qint64>(part.FanConfig()));
+  w.member("InletSize", static_cast<qint64>(part.InletSize()));
   PALIX_AIR_BALANCE_TEXTS(PALIX_PUT_TEXT)
-  o.insert(QLatin1String("primaryAir"), PrimaryAirJson(*part.PrimaryAir()));
-  QJsonArray outlets;
-  for (const auto& outlet : *part.Outlets()) outlets.append(OutletJson(*outlet));
-  o.insert(QLatin1String("outlets"), outlets);
-  return o;
+  w.key("primaryAir");
+  WritePrimaryAir(w, *part.PrimaryAir());
+  w.key("outlets");
+  w.beginArray();
+  for (const auto& outlet : *part.Outlets()) WriteOutlet(w, *outlet);
+  w.endArray();
+  w.endObject();
 }
 
-QJsonObject ValveJson(const WaterValve& part) {
-  QJsonObject o;
+void WriteValve(Writer& w, const WaterValve& part) {
+  w.beginObject();
   PALIX_WATER_VALVE_TEXTS(PALIX_PUT_TEXT)
-  return o;
+  w.endObject();
 }
 
 #undef PALIX_PUT_TEXT
@@ -112,6 +188,17 @@ class Reader {
     if (!v.isBool()) fail(Place{&parent, key}, QStringLiteral("expected true or false"));
     return v.toBool();
   }
+  // A code of the model: any whole number a long holds (the model and its
+  // readers decide what a code outside the ones they know means).
+  long code(const QJsonObject& o, const char* key, const Place& parent, long fallback) const {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) return fallback;
+    static_assert(sizeof(long) == sizeof(qint64));
+    const qint64 whole = v.toInteger(0);  // 0 also for a number that is no whole qint64
+    if (!v.isDouble() || (whole == 0 && v.toDouble() != 0))
+      fail(Place{&parent, key}, QStringLiteral("expected a whole number"));
+    return static_cast<long>(whole);
+  }
   long whole(const QJsonObject& o, const char* key, const Place& parent, long fallback, long low, long high) const {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined()) return fallback;
@@ -125,57 +212,31 @@ class Reader {
   QString fileName_;
 };
 
-// The text members of an object, read in one pass over the object.
-template <typename T>
-using TextSetters = QHash<QString, void (T::*)(const QString&)>;
-
-#define PALIX_SETTER(Name) {QStringLiteral(#Name), &Part::set##Name},
-
-template <typename T>
-void ReadTexts(const Reader& r, const QJsonObject& o, const Place& at, T& part, const TextSetters<T>& setters) {
-  for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
-    const auto setter = setters.constFind(it.key());
-    if (setter == setters.constEnd()) continue;
-    if (!it.value().isString()) {
-      const QByteArray key = it.key().toUtf8();
-      r.fail(Place{&at, key.constData()}, QStringLiteral("expected a text"));
-    }
-    (part.*setter.value())(it.value().toString());
-  }
-}
-
-#define PALIX_TEXT_SETTERS(Type, LIST)            \
-  [] {                                            \
-    using Part = Type;                            \
-    return TextSetters<Type>{LIST(PALIX_SETTER)}; \
-  }()
-
+// The text members of a part are looked up by their names (no key of the
+// object is copied: opening a large job stays close to parsing it).
 #define PALIX_GET_TEXT(Name) part.set##Name(r.text(o, #Name, at));
 
 void ReadHeader(const Reader& r, const QJsonObject& o, const Place& at, JobHeader& part) {
   PALIX_JOB_HEADER_TEXTS(PALIX_GET_TEXT)
   part.setEnglishUnits(r.flag(o, "EnglishUnits", at, true));
   part.setSIUnits(r.flag(o, "SIUnits", at, false));
-  part.setSIAirflowUnits(r.whole(o, "SIAirflowUnits", at, 0, -1, 2));
+  part.setSIAirflowUnits(r.code(o, "SIAirflowUnits", at, 0));
 }
 
 void ReadOutlet(const Reader& r, const QJsonObject& o, const Place& at, Outlet& part) {
-  static const TextSetters<Outlet> setters = PALIX_TEXT_SETTERS(Outlet, PALIX_OUTLET_TEXTS);
-  part.setOutletType(r.whole(o, "OutletType", at, 0, 0, 10));
-  ReadTexts(r, o, at, part, setters);
+  part.setOutletType(r.code(o, "OutletType", at, 0));
+  PALIX_OUTLET_TEXTS(PALIX_GET_TEXT)
 }
 
 void ReadPrimaryAir(const Reader& r, const QJsonObject& o, const Place& at, PrimaryAirData& part) {
-  static const TextSetters<PrimaryAirData> setters = PALIX_TEXT_SETTERS(PrimaryAirData, PALIX_PRIMARY_AIR_TEXTS);
-  ReadTexts(r, o, at, part, setters);
+  PALIX_PRIMARY_AIR_TEXTS(PALIX_GET_TEXT)
 }
 
 void ReadAirBalance(const Reader& r, const QJsonObject& o, const Place& at, AirBalanceData& part) {
-  part.setManufacturerID(r.whole(o, "ManufacturerID", at, 0, 0, 1));
-  part.setFanConfig(r.whole(o, "FanConfig", at, 0, 0, 2));
-  part.setInletSize(r.whole(o, "InletSize", at, 10, 0, 10));
-  static const TextSetters<AirBalanceData> setters = PALIX_TEXT_SETTERS(AirBalanceData, PALIX_AIR_BALANCE_TEXTS);
-  ReadTexts(r, o, at, part, setters);
+  part.setManufacturerID(r.code(o, "ManufacturerID", at, 0));
+  part.setFanConfig(r.code(o, "FanConfig", at, 0));
+  part.setInletSize(r.code(o, "InletSize", at, 10));
+  PALIX_AIR_BALANCE_TEXTS(PALIX_GET_TEXT)
   if (o.contains(QLatin1String("primaryAir"))) {
     const Place p{&at, "primaryAir"};
     ReadPrimaryAir(r, r.object(o.value(QLatin1String("primaryAir")), p), p, *part.PrimaryAir());
@@ -192,14 +253,9 @@ void ReadAirBalance(const Reader& r, const QJsonObject& o, const Place& at, AirB
   }
 }
 
-void ReadValve(const Reader& r, const QJsonObject& o, const Place& at, WaterValve& part) {
-  static const TextSetters<WaterValve> setters = PALIX_TEXT_SETTERS(WaterValve, PALIX_WATER_VALVE_TEXTS);
-  ReadTexts(r, o, at, part, setters);
-}
-
+void ReadValve(const Reader& r, const QJsonObject& o, const Place& at,
+               WaterValve& part){PALIX_WATER_VALVE_TEXTS(PALIX_GET_TEXT)}
 #undef PALIX_GET_TEXT
-#undef PALIX_TEXT_SETTERS
-#undef PALIX_SETTER
 
 QJsonObject Document(const Reader& r, const QByteArray& bytes, const QString& fileName) {
   const QJsonDocument doc = platform::ParseJson(bytes, fileName);
@@ -222,30 +278,38 @@ QJsonObject Document(const Reader& r, const QByteArray& bytes, const QString& fi
 }  // namespace
 
 QByteArray WriteJobFile(const Job& job) {
-  QJsonObject root;
-  root.insert(QLatin1String("format"), QLatin1String(kJobFileFormat));
-  root.insert(QLatin1String("version"), kJobFileVersion);
-  root.insert(QLatin1String("header"), HeaderJson(*job.Header()));
-  QJsonArray devices;
+  Writer w;
+  w.beginObject();
+  w.member("format", QString::fromLatin1(kJobFileFormat));
+  w.member("version", static_cast<qint64>(kJobFileVersion));
+  w.key("header");
+  WriteHeader(w, *job.Header());
+  w.key("devices");
+  w.beginArray();
   for (const auto& d : *job.Devices()) {
-    QJsonObject o;
-    o.insert(QLatin1String("NeuronID"), d->NeuronID());
-    PutText(o, "ProgramID", d->ProgramID());
-    PutText(o, "DeviceName", d->DeviceName());
-    PutText(o, "GroupName", d->GroupName());
-    o.insert(QLatin1String("IsVAV"), d->IsVAV());
-    o.insert(QLatin1String("IsOnline"), d->IsOnline());
-    o.insert(QLatin1String("airBalance"), AirBalanceJson(*d->AirBalanceData()));
-    devices.append(o);
+    w.beginObject();
+    w.key("NeuronID");
+    w.text(d->NeuronID());
+    w.member("ProgramID", d->ProgramID());
+    w.member("DeviceName", d->DeviceName());
+    w.member("GroupName", d->GroupName());
+    w.member("IsVAV", d->IsVAV());
+    w.member("IsOnline", d->IsOnline());
+    w.key("airBalance");
+    WriteAirBalance(w, *d->AirBalanceData());
+    w.endObject();
   }
-  root.insert(QLatin1String("devices"), devices);
-  QJsonArray groups;
-  for (const auto& g : *job.Groups()) groups.append(g->Name());
-  root.insert(QLatin1String("groups"), groups);
-  QJsonArray water;
-  for (const auto& v : *job.WaterData()) water.append(ValveJson(*v));
-  root.insert(QLatin1String("water"), water);
-  return QJsonDocument(root).toJson(QJsonDocument::Compact);
+  w.endArray();
+  w.key("groups");
+  w.beginArray();
+  for (const auto& g : *job.Groups()) w.text(g->Name());
+  w.endArray();
+  w.key("water");
+  w.beginArray();
+  for (const auto& v : *job.WaterData()) WriteValve(w, *v);
+  w.endArray();
+  w.endObject();
+  return w.take();
 }
 
 void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job) {
@@ -259,23 +323,21 @@ void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job) {
     const QJsonArray list = r.array(root.value(QLatin1String("groups")), groups);
     for (int i = 0; i < list.size(); ++i) {
       if (!list.at(i).isString()) r.fail(Place{&groups, nullptr, i}, QStringLiteral("expected a text"));
-      job.Groups()->Add(list.at(i).toString());
+      // An empty name is no group (a device's empty GroupName is none).
+      if (!list.at(i).toString().isEmpty()) job.Groups()->Add(list.at(i).toString());
     }
   }
 
   const Place devices{nullptr, "devices"};
   if (root.contains(QLatin1String("devices"))) {
     const QJsonArray list = r.array(root.value(QLatin1String("devices")), devices);
-    QSet<QString> seen;
-    seen.reserve(list.size());
     for (int i = 0; i < list.size(); ++i) {
       const Place at{&devices, nullptr, i};
       const QJsonObject o = r.object(list.at(i), at);
       const QString neuronId = r.text(o, "NeuronID", at);
       if (neuronId.isEmpty()) r.fail(Place{&at, "NeuronID"}, QStringLiteral("missing"));
-      if (seen.contains(neuronId))
+      if (job.Devices()->Item(neuronId))
         r.fail(Place{&at, "NeuronID"}, QStringLiteral("the device %1 is listed twice").arg(neuronId));
-      seen.insert(neuronId);
       auto device = job.Devices()->Add(neuronId, r.text(o, "ProgramID", at), r.text(o, "DeviceName", at),
                                        r.flag(o, "IsVAV", at, false), r.flag(o, "IsOnline", at, false));
       const QString group = r.text(o, "GroupName", at);

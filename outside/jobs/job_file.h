@@ -22,12 +22,16 @@
 // - Text members carry the names of the model's properties (job_model.h);
 //   every stored value is text in saved-job units; an empty text is left out
 //   and a missing one reads as empty.
-// - Numbers: "ManufacturerID" (0 generic, 1 the maker's box line), "FanConfig"
+// - Codes: "ManufacturerID" (0 generic, 1 the maker's box line), "FanConfig"
 //   (0 none, 1 parallel, 2 series), "InletSize" (0 to 10), "OutletType"
-//   (0 to 10) and "SIAirflowUnits" (0 L/s, 1 m3/s, 2 m3/min) are whole numbers.
+//   (0 to 10) and "SIAirflowUnits" (0 L/s, 1 m3/s, 2 m3/min; -1 and any other
+//   value count as L/s) are whole numbers. Every code the model holds is
+//   written and read back as it stands; what a code outside those means is
+//   the model's and its readers' to say.
 // - The outlets are numbered by their place in "outlets" (from 1), the valves
 //   by their place in "water".
-// - A device's "GroupName" that "groups" does not list adds that group.
+// - A device's "GroupName" that "groups" does not list adds that group; an
+//   empty name in "groups" is no group and is passed over.
 // - Members this version does not know are ignored; a file of a later
 //   "version" is refused.
 //

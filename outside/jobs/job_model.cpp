@@ -33,11 +33,7 @@ JobDevice::JobDevice(QString neuronId, QString programId, QString name, bool isV
       isVAV_(isVAV),
       isOnline_(isOnline) {}
 
-std::shared_ptr<JobDevice> JobDeviceList::Item(const QString& neuronId) const {
-  for (const auto& d : devices_)
-    if (d->NeuronID() == neuronId) return d;
-  return nullptr;
-}
+std::shared_ptr<JobDevice> JobDeviceList::Item(const QString& neuronId) const { return byNeuronId_.value(neuronId); }
 
 std::shared_ptr<JobDevice> JobDeviceList::Add(const QString& neuronId, const QString& programId,
                                               const QString& deviceName, bool isVAV, bool isOnline) {
@@ -49,6 +45,7 @@ std::shared_ptr<JobDevice> JobDeviceList::Add(const QString& neuronId, const QSt
     return stored;
   }
   devices_.push_back(std::make_shared<JobDevice>(neuronId, programId, deviceName, isVAV, isOnline));
+  byNeuronId_.insert(neuronId, devices_.back());
   return devices_.back();
 }
 
@@ -92,6 +89,7 @@ std::shared_ptr<JobGroup> JobGroupList::Item(const QString& name) const {
 }
 
 std::shared_ptr<JobGroup> JobGroupList::Add(const QString& name) {
+  if (name.isEmpty()) platform::Raise(platform::err::InvalidProcedureCall);
   if (auto g = Item(name)) return g;
   groups_.push_back(std::make_shared<JobGroup>(name, devices_));
   return groups_.back();
@@ -117,25 +115,35 @@ QString Job::FilePath() const {
 
 namespace {
 
-bool WriteAtomically(const QString& path, const QByteArray& bytes) {
-  if (path.isEmpty()) return false;
+bool WriteAtomically(const QString& path, const QByteArray& bytes, QString* whyNot) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  const auto failed = [&] {
+    if (whyNot) *whyNot = file.errorString();
+    return false;
+  };
+  if (!file.open(QIODevice::WriteOnly)) return failed();
   if (file.write(bytes) != bytes.size()) {
+    failed();
     file.cancelWriting();
     return false;
   }
-  return file.commit();
+  return file.commit() || failed();
 }
 
 }  // namespace
 
-bool Job::Save() const { return WriteAtomically(FilePath(), WriteJobFile(*this)); }
+bool Job::Save(QString* whyNot) const {
+  if (!IsPlainJobName(header_->JobName())) {
+    if (whyNot) *whyNot = QStringLiteral("\"%1\" cannot be the name of a job file.").arg(header_->JobName());
+    return false;
+  }
+  return WriteAtomically(FilePath(), WriteJobFile(*this), whyNot);
+}
 
 bool Job::CreateReport() const {
   if (!IsPlainJobName(header_->JobName())) return false;
   return WriteAtomically(QDir(folder_).filePath(header_->JobName() + QStringLiteral(" Report.txt")),
-                         JobReportText(*this).toUtf8());
+                         JobReportText(*this).toUtf8(), nullptr);
 }
 
 }  // namespace jobs

@@ -11,6 +11,7 @@
 // raises error 9.
 #include "platform/indexed_list.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -161,7 +162,8 @@ using JobDeviceCollection = std::vector<std::shared_ptr<JobDevice>>;
 class JobDeviceList {
  public:
   int Count() const { return static_cast<int>(devices_.size()); }
-  // The device with that Neuron ID (exact), or nullptr.
+  // The device with that Neuron ID (exact), or nullptr; found by its key, so
+  // opening or discovering a large job stays linear in its devices.
   std::shared_ptr<JobDevice> Item(const QString& neuronId) const;
   // Adds a device found on the link. A Neuron ID the job holds gives the
   // stored device, with its group and air-balance data, brought up to date
@@ -178,6 +180,7 @@ class JobDeviceList {
   friend class JobGroup;
   friend class JobGroupList;
   JobDeviceCollection devices_;
+  QHash<QString, std::shared_ptr<JobDevice>> byNeuronId_;
 };
 
 // A group of the job's devices: its members are the devices whose GroupName
@@ -203,7 +206,8 @@ class JobGroupList {
   int Count() const { return static_cast<int>(groups_.size()); }
   // The group of that name (exact, case-sensitive), or nullptr.
   std::shared_ptr<JobGroup> Item(const QString& name) const;
-  // A new empty group (the group of that name when there is one).
+  // A new empty group (the group of that name when there is one). An empty
+  // name, which would stand for every device in no group, raises error 5.
   std::shared_ptr<JobGroup> Add(const QString& name);
   // Removes a group; its members belong to no group then. An unknown name does nothing.
   void Remove(const QString& name);
@@ -247,8 +251,9 @@ class Job {
   // not a plain file name, job_store.h).
   QString FilePath() const;
   // Writes the job file (atomically); False when the name is not a plain
-  // file name or the file cannot be written.
-  bool Save() const;
+  // file name or the file cannot be written, with the reason in whyNot
+  // (when given) as the technician may read it.
+  bool Save(QString* whyNot = nullptr) const;
   // Writes a text report of the job beside its file (<job name> Report.txt);
   // False when it cannot be written.
   bool CreateReport() const;

@@ -71,7 +71,13 @@ std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const
   try {
     const std::optional<QByteArray> bytes = ReadBytes(path);
     if (!bytes) return nullptr;
-    return ReadJobFileHeader(*bytes, QFileInfo(path).fileName());
+    auto header = ReadJobFileHeader(*bytes, QFileInfo(path).fileName());
+    // A listed job must open, and it opens by its header's name.
+    if (!IsPlainJobName(header->JobName()))
+      platform::Raise(platform::err::BadFileFormat,
+                      QStringLiteral("%1: header.JobName: \"%2\" cannot be the name of a job file.")
+                          .arg(QFileInfo(path).fileName(), header->JobName()));
+    return header;
   } catch (const std::exception&) {
     qWarning().noquote() << "Job file left out of the list:" << platform::ErrorText(platform::CurrentError());
     return nullptr;

@@ -34,8 +34,9 @@ class JobStore {
   std::shared_ptr<Job> OpenJob(const QString& jobName, const QString& jobsFolder) const;
 
   // The header of the job stored under jobName, or nullptr when there is no
-  // such file or it cannot be read as a job file (the reason goes to the
-  // program's warnings, naming the file).
+  // such file, it cannot be read as a job file or its header's name is no
+  // plain file name, so that the job could not be opened by it (the reason
+  // goes to the program's warnings, naming the file).
   std::shared_ptr<JobHeader> ReadJobHeader(const QString& jobName, const QString& jobsFolder) const;
 };
 

@@ -29,30 +29,6 @@ double SIAirflow(long code) {
   return 1.0;                           // L/s
 }
 
-bool ReadNumber(QString text, double& value) {
-  text = text.trimmed();
-  if (text.isEmpty()) return false;
-  bool ok = false;
-  value = QLocale::c().toDouble(text, &ok);
-  if (ok) return std::isfinite(value);
-  const QLocale system = QLocale::system();
-  value = system.toDouble(text, &ok);
-  if (ok) return std::isfinite(value);
-  // Grouped the C way ("1,235").
-  value = QLocale::c().toDouble(QString(text).remove(QLatin1Char(',')), &ok);
-  return ok && std::isfinite(value);
-}
-
-QString NumberText(double value) {
-  QString s = QString::number(value, 'g', 12);
-  if (s.contains(QLatin1Char('e'))) {
-    s = QString::number(value, 'f', 12);
-    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-  }
-  return s == QLatin1String("-0") ? QStringLiteral("0") : s;
-}
-
 }  // namespace
 
 QString UnitsHelper::OutletTypeName(long outletType) const {
@@ -72,6 +48,26 @@ QString UnitsHelper::BoxManufacturerName(long code) const {
   if (code == 0) return QStringLiteral("Generic");
   if (code == 1) return QStringLiteral("Holmak Corrand");
   return QString();
+}
+
+QString UnitsHelper::SavedNumberText(double value) {
+  QString s = QString::number(value, 'g', 12);
+  if (s.contains(QLatin1Char('e'))) {
+    s = QString::number(value, 'f', 12);
+    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+  }
+  return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+bool UnitsHelper::ReadSavedNumber(const QString& text, double& value) {
+  QLocale fixed = QLocale::c();
+  fixed.setNumberOptions(QLocale::RejectGroupSeparator);
+  bool ok = false;
+  const double v = fixed.toDouble(text.trimmed(), &ok);
+  if (!ok || !std::isfinite(v)) return false;
+  value = v;
+  return true;
 }
 
 double UnitsHelper::SavedUnitsPerDisplayUnit(const Job& job, long category) {
@@ -104,10 +100,10 @@ QString UnitsHelper::UnitLabel(const std::shared_ptr<Job>& job, long category, l
 QString UnitsHelper::ConvertValue(const std::shared_ptr<Job>& job, long category, const QString& value, bool toSavedJob,
                                   long) const {
   double v = 0;
-  if (!ReadNumber(value, v)) return QString();
-  if (!job) return NumberText(v);
+  if (!ReadSavedNumber(value, v)) return QString();
+  if (!job) return SavedNumberText(v);
   const double factor = SavedUnitsPerDisplayUnit(*job, category);
-  return NumberText(toSavedJob ? v * factor : v / factor);
+  return SavedNumberText(toSavedJob ? v * factor : v / factor);
 }
 
 }  // namespace jobs

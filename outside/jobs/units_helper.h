@@ -21,10 +21,12 @@
 // The figure in brackets is the number of saved-job units in one display
 // unit (a US gallon is 3.785411784 L; water columns at 4 degrees C).
 //
-// Conversions read the value text as a number ("." or the system's decimal
-// character, the system's grouping character allowed) and give the result as
-// plain text with "." as the decimal point and up to 12 significant digits;
-// an empty text, or one that is not a number, gives the empty text.
+// Value texts, in both directions, are in the saved jobs' fixed convention,
+// whatever the technician's locale: "." as the decimal point, no grouping, no
+// exponent, up to 12 significant digits (SavedNumberText). A conversion of an
+// empty text, or of one that is no number in that convention, gives the empty
+// text. Display texts, written in the technician's locale, are the balancing
+// tool's to read and write (cAWBUnits).
 #include <QString>
 #include <memory>
 
@@ -50,6 +52,12 @@ class UnitsHelper {
   // The number of saved-job units in one display unit of the job (1 for an
   // unknown category).
   static double SavedUnitsPerDisplayUnit(const Job& job, long category);
+
+  // The fixed convention of numbers in saved jobs: a number as its text, and
+  // a text read back (False for an empty text, one that is no number in the
+  // convention, and an infinite or undefined value).
+  static QString SavedNumberText(double value);
+  static bool ReadSavedNumber(const QString& text, double& value);
 };
 
 }  // namespace jobs

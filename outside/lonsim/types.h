@@ -17,9 +17,10 @@
 
 namespace lonsim {
 
-// The maker's LonMark manufacturer ID: characters 2 to 6 of a program ID of
-// the maker's devices (and of its configuration and image files). One value
-// for the whole suite.
+// The maker's LonMark manufacturer ID as the outside components know it (the
+// simulated maker's devices, image and configuration files). The programs take
+// the product's own, common::kMakerManufacturerId; the common tests check
+// that the two agree.
 inline constexpr const char* kMakerManufacturerId = "9F3A7";
 
 // The name of the pipe network interface, which carries a network server's

@@ -27,10 +27,14 @@ ConfigProperty Cp(const char* name, int scope, int type, QByteArray value, QByte
   return cp;
 }
 
-NetworkVariable Nv(int member, const char* name, const char* description, QByteArray value, bool writable) {
+ConfigProperty Cp(const char* name, int scope, PointCode type, QByteArray value, QByteArray def) {
+  return Cp(name, scope, Number(type), std::move(value), std::move(def));
+}
+
+NetworkVariable Nv(PointCode member, const char* name, const char* description, QByteArray value, bool writable) {
   NetworkVariable nv;
   nv.name = QString::fromLatin1(name);
-  nv.selfDoc = QStringLiteral("@1|%1;%2").arg(member).arg(QString::fromLatin1(description));
+  nv.selfDoc = QStringLiteral("@1|%1;%2").arg(Number(member)).arg(QString::fromLatin1(description));
   nv.value = std::move(value);
   nv.writable = writable;
   return nv;
@@ -45,7 +49,7 @@ QByteArray Word(int v) {
 
 int FanCode(int fanConfig) { return fanConfig == 2 ? 1 : fanConfig == 1 ? 3 : 0; }
 
-int CpFlow(const Device& d, int type, int fallback) {
+int CpFlow(const Device& d, PointCode type, int fallback) {
   const int i = FindConfigProperty(d, 0, type);
   if (i < 0) return fallback;
   const int v = FlowOf(d.configProperties[i].value);
@@ -145,11 +149,11 @@ Reading Evaluate(Device& device, std::int64_t nowMs) {
   const double offset = offsetAt >= 0 ? PercentOf(device.configProperties[offsetAt].value) : 0.0;
   const double fullOpen = vs.fullOpenFlow > 0 ? vs.fullOpenFlow : 1.2 * n;
 
-  int command = air::Normal;
+  AirCommand command = air::Normal;
   double drivePercent = 0;
   const int airAt = FindNetworkVariable(device, code::AirOverride);
   if (airAt >= 0 && !device.networkVariables[airAt].value.isEmpty()) {
-    command = static_cast<quint8>(device.networkVariables[airAt].value[0]);
+    command = static_cast<AirCommand>(static_cast<quint8>(device.networkVariables[airAt].value[0]));
     drivePercent = PercentOf(device.networkVariables[airAt].value, 1);
   }
   r.airOverride = command;

@@ -45,22 +45,43 @@
 #include "outside/lonsim/types.h"
 
 #include <cstdint>
+#include <ostream>
 
 namespace lonsim::vav {
 
 // Point codes (configuration property scope-0 type numbers and variable members).
+enum class PointCode : int {
+  Location = 17,
+  MaxFlow = 51,
+  MaxHeatFlow = 37,
+  MinFlow = 54,
+  MinHeatFlow = 55,
+  NominalFlow = 57,
+  FlowGain = 67,
+  FanOverride = 10,
+  WaterOverride = 15,
+  AirOverride = 16,
+  UnitStatus = 27,
+  FlowSetpoint = 50,
+  BoxFlow = 52,
+};
 namespace code {
-inline constexpr int Location = 17, MaxFlow = 51, MaxHeatFlow = 37, MinFlow = 54, MinHeatFlow = 55, NominalFlow = 57,
-                     FlowGain = 67;
-inline constexpr int FanOverride = 10, WaterOverride = 15, AirOverride = 16, UnitStatus = 27, FlowSetpoint = 50,
-                     BoxFlow = 52;
+using enum PointCode;
 }  // namespace code
 inline constexpr int kOffsetScope = 4, kOffsetType = 30;
 inline constexpr int kMakerScope = 6, kFanConfigType = 4, kKFactorType = 7;
 
+// The air override's command (the first byte of its value).
+enum class AirCommand : int { Normal = 0, DrivePercent = 3, Open = 4, Closed = 5, Minimum = 6, Maximum = 7 };
 namespace air {
-inline constexpr int Normal = 0, DrivePercent = 3, Open = 4, Closed = 5, Minimum = 6, Maximum = 7;
-}
+using enum AirCommand;
+}  // namespace air
+
+// The design's number of a code; codes print as their numbers.
+constexpr int Number(PointCode c) { return static_cast<int>(c); }
+constexpr int Number(AirCommand c) { return static_cast<int>(c); }
+inline std::ostream& operator<<(std::ostream& os, PointCode c) { return os << Number(c); }
+inline std::ostream& operator<<(std::ostream& os, AirCommand c) { return os << Number(c); }
 
 // Initial values for a box whose points are generated (SCHEMA.md "vav").
 struct BoxSetup {
@@ -81,7 +102,7 @@ struct Reading {
   int reportedFlow = 0;     // box airflow (member 52)
   int setpointInForce = 0;  // member 50
   double damperPercent = 0;
-  int airOverride = air::Normal;
+  AirCommand airOverride = AirCommand::Normal;
 };
 
 // Evaluates the box at the clock time nowMs (updates device.runtime.flow).
@@ -94,6 +115,12 @@ void RefreshOutputs(Device& device, std::int64_t nowMs);
 // Finds a configuration property / network variable by point; -1 when absent.
 int FindConfigProperty(const Device& device, int scope, int typeIndex);
 int FindNetworkVariable(const Device& device, int member);
+inline int FindConfigProperty(const Device& device, int scope, PointCode type) {
+  return FindConfigProperty(device, scope, Number(type));
+}
+inline int FindNetworkVariable(const Device& device, PointCode member) {
+  return FindNetworkVariable(device, Number(member));
+}
 // The member number of a "@<block>|<member>" self-documentation text, or 0.
 int MemberOf(const QString& selfDoc);
 

@@ -5,11 +5,16 @@
 #include "balancing/core/tests/core_fixture.h"
 #include "outside/lonsim/vav_box.h"
 
+#include <functional>
+
 using namespace jobs;
 
 using linksvc::NetworkVariable;
 
 using namespace awbtest;
+
+using MMain::Number;
+using MMain::OverrideState;
 namespace vav = lonsim::vav;
 
 namespace {
@@ -141,13 +146,13 @@ TEST_F(DeviceTest, PointCodesOfBothSelfDocumentationForms) {
   network_ = UseNetwork(devices);
   const auto list = live("0B0000000009")->NetworkVariables();
   for (int i = 0; i < list->Count(); ++i)
-    EXPECT_EQ(cAWBDevice::GetPointTypeCode(list->Item(i).get()), cases[i].code) << cases[i].selfDoc;
-  EXPECT_EQ(cAWBDevice::GetPointTypeCode(static_cast<const NetworkVariable*>(nullptr)), 0);
+    EXPECT_EQ(Number(cAWBDevice::GetPointTypeCode(list->Item(i).get())), cases[i].code) << cases[i].selfDoc;
+  EXPECT_EQ(Number(cAWBDevice::GetPointTypeCode(static_cast<const NetworkVariable*>(nullptr))), 0);
 
   // Properties by scope and type.
   const auto cps = live(kBox)->ConfigProperties();
   QList<long> codes;
-  for (const auto& p : *cps) codes << cAWBDevice::GetPointTypeCode(p.get());
+  for (const auto& p : *cps) codes << Number(cAWBDevice::GetPointTypeCode(p.get()));
   EXPECT_EQ(codes, (QList<long>{17, 51, 37, 54, 55, 57, 67, 430, 604, 607}));
 }
 
@@ -271,17 +276,40 @@ TEST_F(DeviceTest, CalibrationIsWrittenAndReadBackAndWrappedValuesAreRefused) {
       {"1", "-170",
        "The flow offset -170 cannot be stored in the device, which holds flow offsets from -163.840 to 100.000.\nThe "
        "calibration values were not written."},
+      // Just past the limits, as the encoders round them (x 2000 and x 200 in single precision).
+      {"32.767749", "0",
+       "The flow gain 32.767749 cannot be stored in the device, which holds flow gains from 0.000 to 32.767.\nThe "
+       "calibration values were not written."},
+      {"1", "100.003",
+       "The flow offset 100.003 cannot be stored in the device, which holds flow offsets from -163.840 to "
+       "100.000.\nThe "
+       "calibration values were not written."},
+      {"1", "-163.843",
+       "The flow offset -163.843 cannot be stored in the device, which holds flow offsets from -163.840 to "
+       "100.000.\nThe calibration values were not written."},
   };
   for (const Refused& r : refused) {
     network_->clearTrace();
     boxes_.expect("Calibration Download Error", r.text).icon(platform::mb::Exclamation).answer(platform::mr::OK);
     EXPECT_FALSE(d.DownloadCalibration(r.gain, r.offset)) << r.gain << " " << r.offset;
     EXPECT_TRUE(network_->traceOf("WriteCP").isEmpty());
+    EXPECT_DOUBLE_EQ(d.VAVFlowGain(valid), 1.05);  // the object keeps what it held
+    EXPECT_DOUBLE_EQ(d.VAVFlowOffset(valid), -2.5);
   }
   EXPECT_EQ(cp(kBox, 0, 67), QByteArray::fromHex("0834"));
-  ASSERT_TRUE(d.DownloadCalibration("32.7675", "100"));  // the limits themselves are written
-  EXPECT_EQ(cp(kBox, 0, 67), QByteArray::fromHex("FFFF"));
-  EXPECT_EQ(cp(kBox, 4, 30), QByteArray::fromHex("4E20"));
+  struct Limit {
+    const char* gain;
+    const char* offset;
+    const char* gainBytes;
+    const char* offsetBytes;
+  } limits[] = {{"32.7675", "100", "FFFF", "4E20"},       // the limits themselves are written
+                {"32.76774", "-163.84", "FFFF", "8000"},  // ... and what rounds to them
+                {"0", "100.002", "0000", "4E20"}};
+  for (const Limit& l : limits) {
+    ASSERT_TRUE(d.DownloadCalibration(l.gain, l.offset)) << l.gain << " " << l.offset;
+    EXPECT_EQ(cp(kBox, 0, 67).toHex().toUpper(), l.gainBytes);
+    EXPECT_EQ(cp(kBox, 4, 30).toHex().toUpper(), l.offsetBytes);
+  }
 }
 
 TEST_F(DeviceTest, DeviceThatStopsAnswering) {
@@ -294,12 +322,12 @@ TEST_F(DeviceTest, DeviceThatStopsAnswering) {
   cAWBDevice silent = bind(kBox);
   EXPECT_FALSE(silent.IsVAV());
   EXPECT_EQ(silent.DisplayName(), "0B-00-00-00-00-01");
-  long air = 0, water = 0, fan = 0;
+  OverrideState air{0}, water{0}, fan{0};
   QString percent;
   EXPECT_FALSE(silent.DeviceOverrideStates(air, water, fan, percent));
-  EXPECT_EQ(air, 12);
+  EXPECT_EQ(Number(air), 12);
   QString p = "50";
-  silent.setDeviceOverrideValue(p, 0);  // never fails
+  silent.setDeviceOverrideValue(p, OverrideState::AirDrivePercent);  // never fails
   EXPECT_THROW(silent.VAVAirOverrideStatus(percent), platform::Error);
 }
 
@@ -334,4 +362,58 @@ TEST_F(DeviceTest, SavedJobDeviceKeepsTheLiveValues) {
   EXPECT_FALSE(d.VAVDeviceHasGridData());
   EXPECT_TRUE(d.IsOnline());
   EXPECT_EQ(d.VAVOutletsQuantity(valid), 4);  // a device that is no VAV box leaves them
+}
+
+TEST_F(DeviceTest, MissingBindingOrUnitsRaisesObjectNotSet) {
+  Job job("unused");
+  auto stored = job.Devices()->Add(kBox, kMakerProgramId, "Stored", true, false);
+  struct Case {
+    const char* what;
+    std::function<void(cAWBDevice&)> use;
+  } cases[] = {
+      {"live binding to nothing", [](cAWBDevice& d) { d.setOnlineDevice(nullptr); }},
+      {"job binding to nothing", [](cAWBDevice& d) { d.setOfflineDevice(nullptr); }},
+      {"setpoints without a live device", [](cAWBDevice& d) { d.DownloadSetpoints(); }},
+      {"calibration without a live device", [](cAWBDevice& d) { d.DownloadCalibration("1", "0"); }},
+      {"grid data without a job device", [](cAWBDevice& d) { (void)d.VAVDeviceHasGridData(); }},
+      {"air override text without a live device",
+       [](cAWBDevice& d) {
+         QString percent;
+         d.VAVAirOverrideStatus(percent);
+       }},
+      {"flow getter without units",
+       [](cAWBDevice& d) {
+         bool valid = false;
+         d.VAVMaxFlow(valid);
+       }},
+      {"flow setter without units",
+       [](cAWBDevice& d) {
+         bool valid = false;
+         d.setVAVMinFlow(valid, 100);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cAWBDevice d;
+    if (QByteArray(c.what).contains("units")) d.setOfflineDevice(stored);  // bound, but without units
+    try {
+      c.use(d);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), platform::err::ObjectNotSet);
+    }
+  }
+  // The override members that catch the device's errors treat it as one.
+  cAWBDevice d;
+  OverrideState air{0}, water{0}, fan{0};
+  QString percent = "7";
+  EXPECT_FALSE(d.DeviceOverrideStates(air, water, fan, percent));
+  EXPECT_EQ(Number(air), 12);
+  EXPECT_EQ(Number(water), 12);
+  EXPECT_EQ(Number(fan), 12);
+  d.setDeviceOverrideValue(percent, OverrideState::AirMaximum);
+  // A live binding to nothing leaves an online non-VAV object, as far as the binding came.
+  EXPECT_THROW(d.setOnlineDevice(nullptr), platform::Error);
+  EXPECT_TRUE(d.IsOnline());
+  EXPECT_FALSE(d.IsVAV());
 }

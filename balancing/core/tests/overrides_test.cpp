@@ -6,6 +6,9 @@
 #include "outside/lonsim/vav_box.h"
 
 using namespace awbtest;
+
+using MMain::Number;
+using MMain::OverrideState;
 namespace vav = lonsim::vav;
 
 namespace {
@@ -22,7 +25,9 @@ class OverridesTest : public CoreTest {
     auto& d = sim(neuronId);
     return network_->readNetworkVariable(neuronId, vav::FindNetworkVariable(d, m));
   }
-  void send(cAWBDevice& d, long state, QString percent = QString()) { d.setDeviceOverrideValue(percent, state); }
+  void send(cAWBDevice& d, OverrideState state, QString percent = QString()) {
+    d.setDeviceOverrideValue(percent, state);
+  }
 };
 
 }  // namespace
@@ -47,34 +52,51 @@ TEST_F(OverridesTest, CommandsWriteTheirBytesAndReadBack) {
   cAWBDevice d = bind(kBox);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
-    send(d, c.state);
+    send(d, OverrideState{c.state});
     EXPECT_EQ(member(kBox, c.member).toHex().toUpper(), c.bytes);
-    long air = -1, water = -1, fan = -1;
+    OverrideState air{-1}, water{-1}, fan{-1};
     QString percent;
     EXPECT_EQ(d.DeviceOverrideStates(air, water, fan, percent), c.overridden);
-    EXPECT_EQ(air, c.air);
-    EXPECT_EQ(water, c.water);
-    EXPECT_EQ(fan, c.fan);
+    EXPECT_EQ(Number(air), c.air);
+    EXPECT_EQ(Number(water), c.water);
+    EXPECT_EQ(Number(fan), c.fan);
   }
 }
 
 TEST_F(OverridesTest, DriveToAPercentageAndTheStatusText) {
   cAWBDevice d = bind(kBox);
-  send(d, MMain::ovr::AirDrivePercent, "50");
+  send(d, OverrideState::AirDrivePercent, "50");
   EXPECT_EQ(member(kBox, 16), QByteArray::fromHex("0327100000"));
-  long air = 0, water = 0, fan = 0;
+  OverrideState air{0}, water{0}, fan{0};
   QString percent;
   EXPECT_TRUE(d.DeviceOverrideStates(air, water, fan, percent));
-  EXPECT_EQ(air, 0);
+  EXPECT_EQ(Number(air), 0);
   EXPECT_EQ(percent, "50");
   QString statusPercent;
   EXPECT_EQ(d.VAVAirOverrideStatus(statusPercent), "Drive to 50 %");
   EXPECT_EQ(statusPercent, "50");
-  send(d, MMain::ovr::AirDrivePercent, "not a number");
-  EXPECT_EQ(member(kBox, 16), QByteArray::fromHex("0300000000"));
-  send(d, MMain::ovr::AirMaximum);
+  // The box takes 0 to 100 %: anything else is refused and nothing is sent.
+  for (const char* refused : {"200", "400", "100.01", "-0.5", "", "  ", "not a number", "50 %"}) {
+    network_->clearTrace();
+    boxes_
+        .expect("Override Value Error",
+                QString("\"%1\" is not a drive percentage from 0 to 100.\nThe override was not sent.").arg(refused))
+        .icon(platform::mb::Exclamation);
+    send(d, OverrideState::AirDrivePercent, refused);
+    EXPECT_TRUE(network_->traceOf("WriteNV").isEmpty()) << refused;
+    EXPECT_EQ(member(kBox, 16), QByteArray::fromHex("0327100000")) << refused;
+  }
+  struct Edge {
+    const char* percent;
+    const char* bytes;
+  } edges[] = {{"0", "0300000000"}, {"100", "034E200000"}, {" 12.5 ", "0309C40000"}};
+  for (const Edge& e : edges) {
+    send(d, OverrideState::AirDrivePercent, e.percent);
+    EXPECT_EQ(member(kBox, 16).toHex().toUpper(), e.bytes) << e.percent;
+  }
+  send(d, OverrideState::AirMaximum);
   EXPECT_EQ(d.VAVAirOverrideStatus(statusPercent), "Drive Maximum");
-  send(d, MMain::ovr::AirNormal);
+  send(d, OverrideState::AirNormal);
   EXPECT_EQ(d.VAVAirOverrideStatus(statusPercent), "Auto");
 }
 
@@ -82,13 +104,13 @@ TEST_F(OverridesTest, BoxAirflowFollowsTheAirOverride) {
   cAWBDevice d = bind(kBox);
   bool valid = false;
   struct Step {
-    long state;
+    OverrideState state;
     double flow;      // the box's airflow (L/s) after rebinding
     double setpoint;  // the setpoint in force
-  } steps[] = {{MMain::ovr::AirMaximum, 400, 400},
-               {MMain::ovr::AirMinimum, 100, 100},
-               {MMain::ovr::AirClosed, 0, 100},
-               {MMain::ovr::AirNormal, 100, 100}};
+  } steps[] = {{OverrideState::AirMaximum, 400, 400},
+               {OverrideState::AirMinimum, 100, 100},
+               {OverrideState::AirClosed, 0, 100},
+               {OverrideState::AirNormal, 100, 100}};
   for (const Step& s : steps) {
     send(d, s.state);
     clock_->RunFor(10000);
@@ -102,7 +124,7 @@ TEST_F(OverridesTest, ExactlyOneVariableTakesAState) {
   // The box lists the air override (16) before the water override (15): water goes to 15 only.
   cAWBDevice d = bind(kBox);
   const QByteArray airBefore = member(kBox, 16);
-  send(d, MMain::ovr::WaterOpen);
+  send(d, OverrideState::WaterOpen);
   EXPECT_EQ(member(kBox, 16), airBefore);
   EXPECT_EQ(member(kBox, 15), QByteArray::fromHex("0400000000"));
   // A second air override variable is not written; an unknown state writes nothing.
@@ -110,28 +132,28 @@ TEST_F(OverridesTest, ExactlyOneVariableTakesAState) {
   lonsim::NetworkVariable second = box.networkVariables[vav::FindNetworkVariable(box, 16)];
   box.networkVariables.append(second);
   network_->clearTrace();
-  send(d, MMain::ovr::AirOpen);
+  send(d, OverrideState::AirOpen);
   EXPECT_EQ(network_->traceOf("WriteNV").size(), 1);
-  send(d, MMain::ovr::NotKnown);
-  send(d, 42);
+  send(d, OverrideState::NotKnown);
+  send(d, OverrideState{42});
   EXPECT_EQ(network_->traceOf("WriteNV").size(), 1);
   // When the first one refuses the write, the next one that takes the state gets it.
   box.networkVariables[vav::FindNetworkVariable(box, 16)].writable = false;
-  send(d, MMain::ovr::AirMinimum);
+  send(d, OverrideState::AirMinimum);
   EXPECT_EQ(box.networkVariables.last().value, QByteArray::fromHex("0600000000"));
 }
 
 TEST_F(OverridesTest, DeviceWithoutOverrideVariables) {
   cAWBDevice d = bind(kPlain);
-  long air = 0, water = 0, fan = 0;
+  OverrideState air{0}, water{0}, fan{0};
   QString percent;
   EXPECT_FALSE(d.DeviceOverrideStates(air, water, fan, percent));
-  EXPECT_EQ(air, 12);
-  EXPECT_EQ(water, 12);
-  EXPECT_EQ(fan, 12);
+  EXPECT_EQ(Number(air), 12);
+  EXPECT_EQ(Number(water), 12);
+  EXPECT_EQ(Number(fan), 12);
   EXPECT_EQ(d.VAVAirOverrideStatus(percent), "NA");
   network_->clearTrace();
-  send(d, MMain::ovr::AirOpen);
+  send(d, OverrideState::AirOpen);
   EXPECT_TRUE(network_->traceOf("WriteNV").isEmpty());
 }
 
@@ -144,10 +166,10 @@ TEST_F(OverridesTest, ResultRuleAsTheToolHasAlwaysDecided) {
   second.value = QByteArray::fromHex("0000000000");
   box.networkVariables.append(second);
   cAWBDevice d = bind(kBox);
-  long air = 0, water = 0, fan = 0;
+  OverrideState air{0}, water{0}, fan{0};
   QString percent;
   EXPECT_FALSE(d.DeviceOverrideStates(air, water, fan, percent));
-  EXPECT_EQ(air, 9);
+  EXPECT_EQ(Number(air), 9);
   EXPECT_EQ(percent, "50");
   QString first;
   EXPECT_EQ(d.VAVAirOverrideStatus(first), "Drive to 50 %");  // the first air variable decides the text

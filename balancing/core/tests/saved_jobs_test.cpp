@@ -1,8 +1,10 @@
 // Saved jobs: the jobs folder in the suite's data folder, the job list, and
 // opening, saving and deleting jobs in a temporary folder.
+#include "balancing/core/awb_strings.h"
 #include "balancing/core/cAWBSavedJobs.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_store.h"
+#include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
@@ -17,7 +19,10 @@ namespace {
 
 class SavedJobsTest : public ::testing::Test {
  protected:
-  void SetUp() override { UseDataFolder(data_); }
+  void SetUp() override {
+    awb::UseAWBStringTable();
+    UseDataFolder(data_);
+  }
 
   static void UseDataFolder(const QString& folder) {
     RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", folder);
@@ -41,7 +46,10 @@ class SavedJobsTest : public ::testing::Test {
   }
 
   QString data_ = platform::testing::MakeTempFolder("data");
+  platform::testing::ScriptedBoxes boxes_;
 };
+
+const char* kNotSaved = "Job Not Saved";
 
 }  // namespace
 
@@ -76,6 +84,28 @@ TEST_F(SavedJobsTest, ListsJobFilesByTheirHeadersAndLeavesOutDamagedOnes) {
   EXPECT_EQ(Names(saved.JobHeaders()), (QStringList{"ALPHA", "Another name"}));
 }
 
+TEST_F(SavedJobsTest, EveryListedJobOpens) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  writeJob("Good.awb", "Good");
+  writeJob("Empty.awb", "");
+  writeJob("Dots.awb", "Wing A..B");
+  writeJob("Slash.awb", "a/b");
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+  const JobHeaderList headers = saved.JobHeaders();
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(Names(headers), QStringList{"Good"});
+  for (const QString& name : Names(headers)) EXPECT_NO_THROW(saved.InitCurrentJob(name));
+  ASSERT_EQ(warnings.size(), 3);
+  warnings.sort();
+  EXPECT_TRUE(warnings[0].contains("Dots.awb: header.JobName: \"Wing A..B\" cannot be")) << warnings[0].toStdString();
+  EXPECT_TRUE(warnings[1].contains("Empty.awb: header.JobName")) << warnings[1].toStdString();
+  EXPECT_TRUE(warnings[2].startsWith("Job file left out of the list: Error 321")) << warnings[2].toStdString();
+}
+
 TEST_F(SavedJobsTest, DeleteTakesTheNameOfTheLastListingsHeader) {
   cAWBSavedJobs saved;
   ASSERT_TRUE(saved.InitSavedJobs());
@@ -107,7 +137,7 @@ TEST_F(SavedJobsTest, CraftedHeaderNameNeverReachesAFileOutsideTheJobsFolder) {
   ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
   victim.close();
   writeJob("Innocent.awb", "../victim");
-  ASSERT_EQ(Names(saved.JobHeaders()), QStringList{"../victim"});
+  ASSERT_EQ(Names(saved.JobHeaders()), QStringList{});  // a listed job must open by its name
   EXPECT_FALSE(saved.DeleteJob("../victim"));
   EXPECT_TRUE(victim.exists());
   EXPECT_THROW(saved.InitCurrentJob("../victim"), platform::Error);
@@ -115,6 +145,8 @@ TEST_F(SavedJobsTest, CraftedHeaderNameNeverReachesAFileOutsideTheJobsFolder) {
   // A job opened under a plain name whose header is renamed to a crafted one is not saved.
   saved.InitCurrentJob("Innocent");
   EXPECT_EQ(saved.CurrentJob()->Header()->JobName(), "../victim");
+  boxes_.expect(kNotSaved, "The job ../victim could not be saved:\n\n\"../victim\" cannot be the name of a job file.")
+      .icon(platform::mb::Exclamation);
   EXPECT_FALSE(saved.SaveCurrentJob());
   EXPECT_EQ(QFile(victim.fileName()).size(), 0);
 }
@@ -146,4 +178,50 @@ TEST_F(SavedJobsTest, OpensCreatesAndSavesWithTheJobsUnits) {
   EXPECT_EQ(Names(saved.JobHeaders()), QStringList{"Annex"});
   saved.InitCurrentJob("Annex");
   EXPECT_EQ(saved.CurrentJob()->Header()->SIAirflowUnits(), 2);
+}
+
+TEST_F(SavedJobsTest, CreatingAJobUnderASavedJobsNameNeverReplacesIt) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  saved.InitCurrentJob("North");
+  saved.CurrentJob()->Devices()->Add("0B0000000001", "", "VAV-1", true, true);
+  ASSERT_TRUE(saved.SaveCurrentJob());
+
+  saved.InitCurrentJob("AWBTempNew");
+  saved.CurrentJob()->Header()->setJobName("North");
+  boxes_
+      .expect("Job Name Error",
+              "A job named North is already saved. Enter another job name, or open the saved job from the job list.")
+      .icon(platform::mb::Exclamation);
+  EXPECT_FALSE(saved.SaveNewJob());
+  saved.InitCurrentJob("North");
+  EXPECT_EQ(saved.CurrentJob()->Devices()->Count(), 1);
+
+  saved.InitCurrentJob("AWBTempNew");
+  saved.CurrentJob()->Header()->setJobName("South");
+  EXPECT_TRUE(saved.SaveNewJob());
+  EXPECT_EQ(Names(saved.JobHeaders()), (QStringList{"North", "South"}));
+}
+
+TEST_F(SavedJobsTest, FailedSaveIsShownOnceWithTheJobsNameAndTheReason) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  ASSERT_TRUE(QDir(jobs()).mkdir("Blocked.awb"));  // a folder where the job file would go
+  saved.InitCurrentJob("AWBTempNew");
+  JobHeader& h = *saved.CurrentJob()->Header();
+  h.setJobName("Blocked");
+  boxes_.expect(kNotSaved, "The job Blocked could not be saved:\n\nFilename refers to a directory")
+      .icon(platform::mb::Exclamation);
+  EXPECT_FALSE(saved.SaveCurrentJob());
+  EXPECT_FALSE(saved.SaveCurrentJob());  // the same failure again: no second box
+  h.setJobName("a/b");
+  boxes_.expect(kNotSaved, "The job a/b could not be saved:\n\n\"a/b\" cannot be the name of a job file.")
+      .icon(platform::mb::Exclamation);
+  EXPECT_FALSE(saved.SaveCurrentJob());
+  h.setJobName("Fine");
+  EXPECT_TRUE(saved.SaveCurrentJob());
+  h.setJobName("a/b");  // shown again after a save that worked
+  boxes_.expect(kNotSaved, "The job a/b could not be saved:\n\n\"a/b\" cannot be the name of a job file.")
+      .icon(platform::mb::Exclamation);
+  EXPECT_FALSE(saved.SaveCurrentJob());
 }

@@ -43,6 +43,16 @@ TEST_F(UnitsTest, EveryCategoryAndUnitsCodeBothWays) {
   }
 }
 
+TEST_F(UnitsTest, DisplayTextsMayBeGroupedAndSavedTextsMayNot) {
+  auto cfm = UnitsFor(JobIn(true));
+  EXPECT_EQ(cfm->FormatValueForSavedJob(5, "2,119"), "1000.05663172");
+  EXPECT_EQ(cfm->FormatValueForSavedJob(5, cfm->DisplayFlowValue(true, true, 2119, 0)), "1000.05663172");
+  EXPECT_EQ(cfm->FormatValueForDisplay(5, "1,000"), "");
+  for (const char* text : {"", "---", "12 cfm"}) EXPECT_EQ(cfm->FormatValueForSavedJob(5, text), "") << text;
+  EXPECT_EQ(cAWBUnits::FormatNumberForSavedJob("1.050"), "1.05");
+  EXPECT_EQ(cAWBUnits::FormatNumberForSavedJob(""), "");
+}
+
 TEST_F(UnitsTest, FollowsTheHeaderAtEachConversion) {
   auto job = JobIn(true);
   auto units = UnitsFor(job);

@@ -5,20 +5,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 
 using namespace jobs;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  Job job(QStringLiteral("jobs"));
   try {
-    Job job(QStringLiteral("jobs"));
     ReadJobFile(bytes, QStringLiteral("fuzz.awb"), job);
-    // What was read writes out and reads back.
-    Job again(QStringLiteral("jobs"));
-    ReadJobFile(WriteJobFile(job), QStringLiteral("again.awb"), again);
   } catch (const std::exception&) {
+    return 0;
   }
+  // What was read writes out and reads back, giving the same file again: the
+  // writer never writes what the reader refuses.
+  const QByteArray written = WriteJobFile(job);
+  Job again(QStringLiteral("jobs"));
+  try {
+    ReadJobFile(written, QStringLiteral("again.awb"), again);
+  } catch (const std::exception&) {
+    std::abort();
+  }
+  if (WriteJobFile(again) != written) std::abort();
   try {
     ReadJobFileHeader(bytes, QStringLiteral("fuzz.awb"));
   } catch (const std::exception&) {

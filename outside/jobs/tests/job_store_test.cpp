@@ -2,13 +2,17 @@
 // paths refused, damaged files reported without harm to them.
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_store.h"
+#include "outside/jobs/units_helper.h"
 #include "platform/error.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <limits>
 
 using namespace jobs;
 
@@ -92,6 +96,145 @@ TEST_F(JobStoreTest, SavedJobOpensWithEveryPart) {
   EXPECT_EQ(JobStore::Global().ReadJobHeader("North Wing", folder_)->JobName(), "North Wing");
 }
 
+// Every text of a part set to "<property> <tag>", and checked against that.
+#define PALIX_SET_TEXT(Name) part.set##Name(QStringLiteral(#Name " ") + tag);
+#define PALIX_CHECK_TEXT(Name) EXPECT_EQ(part.Name(), QStringLiteral(#Name " ") + tag);
+
+template <typename Part>
+void SetTexts(Part& part, const QString& tag);
+template <typename Part>
+void CheckTexts(const Part& part, const QString& tag);
+#define PALIX_TEXTS_OF(Type, LIST)                                      \
+  template <>                                                           \
+  void SetTexts(Type& part, const QString& tag) {                       \
+    LIST(PALIX_SET_TEXT)                                                \
+  }                                                                     \
+  template <>                                                           \
+  void CheckTexts(const Type& part, const QString& tag) {               \
+    SCOPED_TRACE(testing::Message() << #Type " " << tag.toStdString()); \
+    LIST(PALIX_CHECK_TEXT)                                              \
+  }
+PALIX_TEXTS_OF(JobHeader, PALIX_JOB_HEADER_TEXTS)
+PALIX_TEXTS_OF(AirBalanceData, PALIX_AIR_BALANCE_TEXTS)
+PALIX_TEXTS_OF(PrimaryAirData, PALIX_PRIMARY_AIR_TEXTS)
+PALIX_TEXTS_OF(Outlet, PALIX_OUTLET_TEXTS)
+PALIX_TEXTS_OF(WaterValve, PALIX_WATER_VALVE_TEXTS)
+#undef PALIX_TEXTS_OF
+#undef PALIX_CHECK_TEXT
+#undef PALIX_SET_TEXT
+
+TEST_F(JobStoreTest, EveryFieldAndEveryCodeTheModelHoldsComesBack) {
+  // Codes the model accepts, also those the programs know no meaning for.
+  const long codes[] = {
+      0, 1, 2, 3, 10, 11, -1, -7, 2147483648L, std::numeric_limits<long>::max(), std::numeric_limits<long>::min()};
+  const int n = static_cast<int>(std::size(codes));
+  Job saved(folder_);
+  SetTexts(*saved.Header(), "h");
+  saved.Header()->setJobName("Every Field");
+  saved.Header()->setEnglishUnits(false);
+  saved.Header()->setSIUnits(true);
+  saved.Header()->setSIAirflowUnits(7);  // counts as L/s
+  for (int i = 0; i < n; ++i) {
+    const QString tag = QString::number(i);
+    auto d = saved.Devices()->Add(QStringLiteral("0B00000000%1").arg(i, 2, 10, QLatin1Char('0')), "PID " + tag,
+                                  "Device " + tag, i % 2 == 0, i % 3 == 0);
+    AirBalanceData& ab = *d->AirBalanceData();
+    ab.setManufacturerID(codes[i]);
+    ab.setFanConfig(codes[(i + 1) % n]);
+    ab.setInletSize(codes[(i + 2) % n]);
+    SetTexts(ab, tag);
+    SetTexts(*ab.PrimaryAir(), tag);
+    ab.Outlets()->setCount(i % 3);  // 0, 1 or 2 outlets
+    for (int k = 1; k <= ab.Outlets()->Count(); ++k) {
+      ab.Outlets()->Item(k)->setOutletType(codes[(i + k) % n]);
+      SetTexts(*ab.Outlets()->Item(k), tag + "." + QString::number(k));
+    }
+  }
+  saved.Groups()->Add("Floor 1")->AddDevice(saved.Devices()->Item("0B0000000000"));
+  saved.Groups()->Add("Floor 2")->AddDevice(saved.Devices()->Item("0B0000000004"));
+  saved.Groups()->Add("Empty");
+  saved.WaterData()->setValveCount(3);
+  for (int k = 1; k <= 3; ++k) SetTexts(*saved.WaterData()->Item(k), "v" + QString::number(k));
+  ASSERT_TRUE(saved.Save());
+
+  ASSERT_TRUE(JobStore::Global().ReadJobHeader("Every Field", folder_));  // still listed
+  auto job = JobStore::Global().OpenJob("Every Field", folder_);
+  const JobHeader& h = *job->Header();
+  EXPECT_EQ(h.JobName(), "Every Field");
+  for (const QString& name : {h.Address1(), h.Address2(), h.City(), h.State(), h.ZipCode(), h.ProjectNumber(),
+                              h.Description(), h.Technician(), h.JobDate()})
+    EXPECT_TRUE(name.endsWith(" h")) << name.toStdString();
+  EXPECT_EQ(h.City(), "City h");
+  EXPECT_FALSE(h.EnglishUnits());
+  EXPECT_TRUE(h.SIUnits());
+  EXPECT_EQ(h.SIAirflowUnits(), 7);
+  EXPECT_EQ(UnitsHelper().UnitLabel(job, 5), "L/s");  // any other airflow code counts as L/s
+  EXPECT_EQ(UnitsHelper().ConvertValue(job, 5, "12.5", false), "12.5");
+
+  ASSERT_EQ(job->Devices()->Count(), n);
+  int i = 0;
+  for (const auto& d : *job->Devices()) {
+    SCOPED_TRACE(i);
+    const QString tag = QString::number(i);
+    EXPECT_EQ(d->NeuronID(), QStringLiteral("0B00000000%1").arg(i, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(d->ProgramID(), "PID " + tag);
+    EXPECT_EQ(d->DeviceName(), "Device " + tag);
+    EXPECT_EQ(d->IsVAV(), i % 2 == 0);
+    EXPECT_EQ(d->IsOnline(), i % 3 == 0);
+    EXPECT_EQ(d->GroupName(), i == 0 ? "Floor 1" : i == 4 ? "Floor 2" : "");
+    const AirBalanceData& ab = *d->AirBalanceData();
+    EXPECT_EQ(ab.ManufacturerID(), codes[i]);
+    EXPECT_EQ(ab.FanConfig(), codes[(i + 1) % n]);
+    EXPECT_EQ(ab.InletSize(), codes[(i + 2) % n]);
+    CheckTexts(ab, tag);
+    CheckTexts(*ab.PrimaryAir(), tag);
+    ASSERT_EQ(ab.Outlets()->Count(), i % 3);
+    for (int k = 1; k <= ab.Outlets()->Count(); ++k) {
+      EXPECT_EQ(ab.Outlets()->Item(k)->Index(), k);
+      EXPECT_EQ(ab.Outlets()->Item(k)->OutletType(), codes[(i + k) % n]);
+      CheckTexts(*ab.Outlets()->Item(k), tag + "." + QString::number(k));
+    }
+    ++i;
+  }
+  QStringList groups;
+  for (const auto& g : *job->Groups()) groups << g->Name();
+  EXPECT_EQ(groups, (QStringList{"Floor 1", "Floor 2", "Empty"}));
+  ASSERT_EQ(job->WaterData()->ValveCount(), 3);
+  for (int k = 1; k <= 3; ++k) CheckTexts(*job->WaterData()->Item(k), "v" + QString::number(k));
+
+  // The unit flags in every combination.
+  for (const bool english : {false, true})
+    for (const bool si : {false, true}) {
+      Job units(folder_);
+      units.Header()->setJobName("Units");
+      units.Header()->setEnglishUnits(english);
+      units.Header()->setSIUnits(si);
+      ASSERT_TRUE(units.Save());
+      auto header = JobStore::Global().ReadJobHeader("Units", folder_);
+      ASSERT_TRUE(header);
+      EXPECT_EQ(header->EnglishUnits(), english);
+      EXPECT_EQ(header->SIUnits(), si);
+    }
+}
+
+TEST_F(JobStoreTest, TextsWithAnyCharacterComeBack) {
+  const QString odd = QString::fromUtf8("Z\u00fcrich \"quoted\" back\\slash\ttab\nline\x01\x1f \U0001F600 /end");
+  Job saved(folder_);
+  saved.Header()->setJobName("Odd");
+  saved.Header()->setCity(odd);
+  saved.Devices()->Add("0B0000000001", "", odd, true, true)->AirBalanceData()->Outlets()->setCount(1);
+  saved.Groups()->Add(odd);
+  ASSERT_TRUE(saved.Save());
+  QJsonParseError error;
+  QJsonDocument::fromJson(ReadAll(saved.FilePath()), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  auto job = JobStore::Global().OpenJob("Odd", folder_);
+  EXPECT_EQ(job->Header()->City(), odd);
+  EXPECT_EQ(job->Devices()->Item("0B0000000001")->DeviceName(), odd);
+  EXPECT_TRUE(job->Groups()->Item(odd));
+  EXPECT_EQ(job->Devices()->Item("0B0000000001")->AirBalanceData()->Outlets()->Count(), 1);
+}
+
 TEST_F(JobStoreTest, UnknownNameGivesNewEmptyJobAndRenamedHeaderSavesUnderNewName) {
   auto job = JobStore::Global().OpenJob("AWBTempNew", folder_);
   EXPECT_EQ(job->Header()->JobName(), "AWBTempNew");
@@ -144,10 +287,13 @@ TEST_F(JobStoreTest, DamagedFileIsReportedByNameAndLeftAsItWas) {
       {"Later", R"({"format":"PalixAWB job","version":2,"header":{}})",
        "Later.awb: version: written by a later version"},
       {"WrongKind",
-       R"({"format":"PalixAWB job","version":1,"header":{},"devices":[{"NeuronID":"A","airBalance":{"outlets":[{},{"MaxDP":12}]}}]})",
+       R"({"format":"PalixAWB job","version":1,"header":{"JobName":"W"},"devices":[{"NeuronID":"A","airBalance":{"outlets":[{},{"MaxDP":12}]}}]})",
        "WrongKind.awb: devices[0].airBalance.outlets[1].MaxDP: expected a text"},
-      {"OutOfRange", R"({"format":"PalixAWB job","version":1,"header":{"SIAirflowUnits":7}})",
-       "OutOfRange.awb: header.SIAirflowUnits: expected a whole number from -1 to 2"},
+      {"NotWhole", R"({"format":"PalixAWB job","version":1,"header":{"SIAirflowUnits":1.5}})",
+       "NotWhole.awb: header.SIAirflowUnits: expected a whole number"},
+      {"CodeAsText",
+       R"({"format":"PalixAWB job","version":1,"header":{},"devices":[{"NeuronID":"A","airBalance":{"FanConfig":"2"}}]})",
+       "CodeAsText.awb: devices[0].airBalance.FanConfig: expected a whole number"},
       {"Twice", R"({"format":"PalixAWB job","version":1,"header":{},"devices":[{"NeuronID":"A"},{"NeuronID":"A"}]})",
        "Twice.awb: devices[1].NeuronID: the device A is listed twice"},
   };
@@ -169,10 +315,23 @@ TEST_F(JobStoreTest, DamagedFileIsReportedByNameAndLeftAsItWas) {
   EXPECT_TRUE(JobStore::Global().ReadJobHeader("WrongKind", folder_));
 }
 
+TEST_F(JobStoreTest, EmptyGroupNameInAFileIsNoGroup) {
+  WriteAll(path("Groups"), R"({"format":"PalixAWB job","version":1,"header":{"JobName":"Groups"},"groups":["","A"],)"
+                           R"("devices":[{"NeuronID":"1"},{"NeuronID":"2","GroupName":"A"}]})");
+  auto job = JobStore::Global().OpenJob("Groups", folder_);
+  ASSERT_EQ(job->Groups()->Count(), 1);
+  EXPECT_EQ(job->Groups()->Item("A")->Devices().size(), 1u);
+}
+
 TEST_F(JobStoreTest, FileThatCannotBeWrittenFailsTheSave) {
   Job job(QDir(folder_).filePath("missing-folder"));
   job.Header()->setJobName("Lost");
-  EXPECT_FALSE(job.Save());
+  QString why;
+  EXPECT_FALSE(job.Save(&why));
+  EXPECT_FALSE(why.isEmpty());
+  job.Header()->setJobName("a/b");
+  EXPECT_FALSE(job.Save(&why));
+  EXPECT_EQ(why, "\"a/b\" cannot be the name of a job file.");
 }
 
 TEST(JobModel, GroupsFollowTheDevicesGroupName) {
@@ -194,6 +353,10 @@ TEST(JobModel, GroupsFollowTheDevicesGroupName) {
   EXPECT_EQ(a->GroupName(), "");
   EXPECT_FALSE(job.Groups()->Item("G1"));
   EXPECT_FALSE(job.Groups()->Item("g2"));  // names are case-sensitive
+  // An empty name would stand for every device in no group: refused.
+  EXPECT_THROW(job.Groups()->Add(""), platform::Error);
+  EXPECT_FALSE(job.Groups()->Item(""));
+  EXPECT_EQ(job.Groups()->Count(), 1);
 
   // A device found again keeps its group and data and takes the new flags.
   g2->AddDevice(a);

@@ -48,12 +48,14 @@ TEST(UnitsHelper, ConvertsEveryCategoryBothWays) {
   }
 }
 
-TEST(UnitsHelper, TextThatIsNoNumberGivesNoValue) {
+TEST(UnitsHelper, TextThatIsNoNumberOfTheSavedConventionGivesNoValue) {
   UnitsHelper units;
   auto job = JobIn(true);
-  for (const char* text : {"", "   ", "---", "abc", "12 cfm"})
+  // A grouped or comma-decimal display text is the balancing tool's to read.
+  for (const char* text : {"", "   ", "---", "abc", "12 cfm", "2,119", "0,5", "1e400"})
     EXPECT_EQ(units.ConvertValue(job, 5, text, true), "") << text;
-  EXPECT_EQ(units.ConvertValue(job, 5, "2,119", true), "1000.05663172");  // grouped display text
+  EXPECT_EQ(units.ConvertValue(job, 5, "-0.000000001", true), "-0.000000000472");
+  EXPECT_EQ(units.ConvertValue(job, 5, "1e-20", false), "0");
   EXPECT_EQ(units.ConvertValue(job, 5, " 0 ", false), "0");
   // The job's units are read at every call.
   job->Header()->setEnglishUnits(false);

@@ -17,8 +17,9 @@ struct Box {
   std::shared_ptr<Network> net = fixture::Tiny();
   Device& device = *net->editDevice(kBox);
 
-  int nv(int member) const { return vav::FindNetworkVariable(device, member); }
+  int nv(vav::PointCode member) const { return vav::FindNetworkVariable(device, member); }
   int cp(int scope, int type) const { return vav::FindConfigProperty(device, scope, type); }
+  int cp(int scope, vav::PointCode type) const { return vav::FindConfigProperty(device, scope, type); }
   int reported() { return vav::FlowOf(net->readNetworkVariable(kBox, nv(vav::code::BoxFlow))); }
   int setpoint() { return vav::FlowOf(net->readNetworkVariable(kBox, nv(vav::code::FlowSetpoint))); }
   double damper() { return vav::PercentOf(net->readNetworkVariable(kBox, nv(vav::code::UnitStatus)), 5); }
@@ -120,4 +121,18 @@ TEST(VavBox, PointLayoutsAreTheOnesTheBalancingToolReads) {
   EXPECT_EQ(vav::Percent(-1).toHex().toUpper(), "FF38");
   EXPECT_DOUBLE_EQ(vav::PercentOf(QByteArray::fromHex("FF38")), -1.0);
   EXPECT_EQ(box.nv(vav::code::FanOverride), -1);  // no fan on this box
+}
+
+TEST(VavBoxCodes, AreTheDesignsNumbers) {
+  struct Case {
+    vav::PointCode code;
+    int number;
+  } codes[] = {{vav::code::Location, 17},    {vav::code::MaxFlow, 51},     {vav::code::MaxHeatFlow, 37},
+               {vav::code::MinFlow, 54},     {vav::code::MinHeatFlow, 55}, {vav::code::NominalFlow, 57},
+               {vav::code::FlowGain, 67},    {vav::code::FanOverride, 10}, {vav::code::WaterOverride, 15},
+               {vav::code::AirOverride, 16}, {vav::code::UnitStatus, 27},  {vav::code::FlowSetpoint, 50},
+               {vav::code::BoxFlow, 52}};
+  for (const Case& c : codes) EXPECT_EQ(testing::PrintToString(c.code), std::to_string(c.number));
+  EXPECT_EQ(vav::Number(vav::air::DrivePercent), 3);
+  EXPECT_EQ(testing::PrintToString(vav::air::Maximum), "7");
 }
