@@ -1,5 +1,6 @@
 #include "mainmenu/FPalixMain.h"
 
+#include "common/windows/event_boundary.h"
 #include "common/launch_failure.h"
 #include "common/window_classes.h"
 #include "mainmenu/MPalixMain.h"
@@ -79,7 +80,7 @@ FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
   cmdExit->setDefault(true);
   cmdExit->setAutoDefault(false);
   cmdExit->installEventFilter(this);
-  connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+  common::boundary::Connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
 
   QWidget* previous = picPanel;
   setTabOrder(cmdExit, picPanel);
@@ -105,9 +106,11 @@ FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
     // otherwise).
     button->setAutoDefault(true);
     button->installEventFilter(this);
-    connect(button, &QPushButton::clicked, this, [this, row] { cmdSelect_Click(row); });
-    connect(button, &QPushButton::pressed, this, [this, row] { cmdSelect[row]->setIcon(pressedIcon_[row]); });
-    connect(button, &QPushButton::released, this, [this, row] { cmdSelect[row]->setIcon(normalIcon_[row]); });
+    common::boundary::Connect(button, &QPushButton::clicked, this, [this, row] { cmdSelect_Click(row); });
+    common::boundary::Connect(button, &QPushButton::pressed, this,
+                              [this, row] { cmdSelect[row]->setIcon(pressedIcon_[row]); });
+    common::boundary::Connect(button, &QPushButton::released, this,
+                              [this, row] { cmdSelect[row]->setIcon(normalIcon_[row]); });
     setTabOrder(previous, button);
     previous = button;
     lblAppName[row] = name;

@@ -1,5 +1,6 @@
 #include "configbuilder/windows/cfrmPasteN.h"
 
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/modHTMLHelp.h"
@@ -60,8 +61,8 @@ UpDownControl::UpDownControl(QLineEdit* buddy, long min, long max, QWidget* pare
   down_->setAccessibleName(QStringLiteral("Down"));
   down_->setAutoRepeat(true);
   down_->setFocusPolicy(Qt::NoFocus);
-  connect(up_, &QToolButton::clicked, this, [this] { StepBy(1); });
-  connect(down_, &QToolButton::clicked, this, [this] { StepBy(-1); });
+  common::boundary::Connect(up_, &QToolButton::clicked, this, [this] { StepBy(1); });
+  common::boundary::Connect(down_, &QToolButton::clicked, this, [this] { StepBy(-1); });
 }
 
 void UpDownControl::resizeEvent(QResizeEvent* event) {
@@ -121,7 +122,7 @@ cfrmPasteN::cfrmPasteN(QWidget* parent)
     Place(box, 1800, top, kNumberWidth, kRowHeight);
     Place(upDown, 1800 + kNumberWidth, top, kUpDownWidth, kRowHeight);
     lblHeader[static_cast<size_t>(i)]->setBuddy(box);
-    connect(box, &QLineEdit::textChanged, this, [this] {
+    common::boundary::Connect(box, &QLineEdit::textChanged, this, [this] {
       EnablePaste();
       ShowExampleName();
     });
@@ -132,7 +133,7 @@ cfrmPasteN::cfrmPasteN(QWidget* parent)
   lblHeader[4]->setBuddy(txtFilename);
   Place(lblHeader[4], 0, 3 * kRowPitch, 1800, kRowHeight);
   Place(txtFilename, 1800, 3 * kRowPitch, 3000, kRowHeight);
-  connect(txtFilename, &QLineEdit::textChanged, this, [this] { txtFilename_Change(); });
+  common::boundary::Connect(txtFilename, &QLineEdit::textChanged, this, [this] { txtFilename_Change(); });
   lblExFilename = new QLabel(picEdit);
   lblExFilename->setObjectName(QStringLiteral("lblExFilename"));
   lblExFilename->setTextFormat(Qt::PlainText);
@@ -208,10 +209,10 @@ cfrmPasteN::cfrmPasteN(QWidget* parent)
   setTabOrder(cmdPaste, cmdCancel);
   setTabOrder(cmdCancel, cmdHelp);
 
-  connect(cmdPaste, &QPushButton::clicked, this, [this] { cmdPaste_Click(); });
-  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-  connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
-  connect(cmdOkay, &QPushButton::clicked, this, [this] { cmdOkay_Click(); });
+  common::boundary::Connect(cmdPaste, &QPushButton::clicked, this, [this] { cmdPaste_Click(); });
+  common::boundary::Connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  common::boundary::Connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+  common::boundary::Connect(cmdOkay, &QPushButton::clicked, this, [this] { cmdOkay_Click(); });
 
   Form_Load();
 }

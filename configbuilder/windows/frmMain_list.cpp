@@ -3,6 +3,7 @@
 // the plug-in manager. The commands count its rows as the grid did: row 0 is
 // the header, files start at row 1; the view's own rows start at 0.
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/file_list_model.h"
 #include "configbuilder/windows/frmMain.h"
 #include "configbuilder/windows/name_edit.h"
@@ -447,10 +448,10 @@ void frmMain::m_oMenu_UpdateFileDetails() {
 void frmMain::m_oMenu_DoNewPCF() {
   auto* dlg = new cfrmNewPCFDlg(this);
   m_frmNewPCF = dlg;
-  connect(
+  common::boundary::Connect(
       dlg, &cfrmNewPCFDlg::GetCurrentFolder, this, [this](QString& sCurrFolder) { sCurrFolder = CurrentFolderPath(); },
       Qt::DirectConnection);
-  connect(
+  common::boundary::Connect(
       dlg, &cfrmNewPCFDlg::GetPIManager, this, [this](cPIManagerCB*& oPIManager) { oPIManager = m_oPIManager.get(); },
       Qt::DirectConnection);
   try {

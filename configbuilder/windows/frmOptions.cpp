@@ -1,5 +1,6 @@
 #include "configbuilder/windows/frmOptions.h"
 
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/modHTMLHelp.h"
@@ -101,11 +102,11 @@ frmOptions::frmOptions(QWidget* owner)
   setTabOrder(cmdOkay, cmdCancel);
   setTabOrder(cmdCancel, cmdHelp);
 
-  connect(cmdOkay, &QPushButton::clicked, this, [this] { cmdOkay_Click(); });
-  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-  connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
-  connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
-  connect(tabOptions, &QTabWidget::currentChanged, this, [this] { SetHelpContext(); });
+  common::boundary::Connect(cmdOkay, &QPushButton::clicked, this, [this] { cmdOkay_Click(); });
+  common::boundary::Connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  common::boundary::Connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+  common::boundary::Connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
+  common::boundary::Connect(tabOptions, &QTabWidget::currentChanged, this, [this] { SetHelpContext(); });
 
   Form_Load();
 }

@@ -3,6 +3,7 @@
 // timers are in the frmWizard_*.cpp files.
 #include "flashwizard/wizard/frmWizard.h"
 
+#include "common/windows/event_boundary.h"
 #include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/MHelp.h"
@@ -62,7 +63,7 @@ frmWizard::frmWizard() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt:
   // The window sees F1 before its controls.
   auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
   f1->setContext(Qt::WindowShortcut);
-  connect(f1, &QShortcut::activated, this, [this] { Form_KeyDown(kF1Key); });
+  common::boundary::Connect(f1, &QShortcut::activated, this, [this] { Form_KeyDown(kF1Key); });
 }
 
 frmWizard::~frmWizard() = default;
@@ -178,21 +179,7 @@ FDWizardState frmWizard::stateOfPage(int page) const { return FDWizardState{page
 
 // --- The event boundary -----------------------------------------------------------
 
-void frmWizard::endOnError(const platform::Error& e) {
-  platform::MsgBox(platform::ErrorText(e) + " " + fdw::Res(3301), platform::mb::OKOnly + platform::mb::Critical,
-                   fdw::Res(101));
-  Unload();
-  wizard::EndProgram();
-}
-
-void frmWizard::guarded(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const platform::Error& e) {
-    // An error no handler caught ends the program, as it always did.
-    endOnError(e);
-  }
-}
+void frmWizard::guarded(const std::function<void()>& fn) { (void)common::boundary::Run(fn); }
 
 // --- Transitions ------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Pages 3 and 4: the target devices (the maker's images on page 3, other
 // makers' images on page 4) and the row rules of their lists.
 #include "flashwizard/engine/string_table.h"
+#include "common/windows/event_boundary.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"
@@ -46,7 +47,7 @@ void frmWizard::buildTargetPage(int page) {
     wizard::layout::FocusBuddyOnClick(pid);
     // A program ID the technician picks lists its devices; the wizard fills
     // the combo with its signals blocked and lists the first itself.
-    connect(cboS3NHProgramIDs, &QComboBox::currentIndexChanged, this, [this](int index) {
+    common::boundary::Connect(cboS3NHProgramIDs, &QComboBox::currentIndexChanged, this, [this](int index) {
       guarded([&] {
         auto mgr = wizard::WizardStateMgr();
         if (mgr && index >= 0)
@@ -80,17 +81,17 @@ void frmWizard::buildTargetPage(int page) {
   }
   b->addLayout(row);
   const int statusSubItem = hostPage ? 4 : 1;
-  connect(list, &controls::ListView::itemCheck, this, [this, list, statusSubItem](int row) {
+  common::boundary::Connect(list, &controls::ListView::itemCheck, this, [this, list, statusSubItem](int row) {
     guarded([&] {
       ApplyRowRule(list, row, statusSubItem);
       UpdateStep3Buttons(list, row, statusSubItem);
     });
   });
-  connect(list, &controls::ListView::rowClick, this, [this, list, statusSubItem](int) {
+  common::boundary::Connect(list, &controls::ListView::rowClick, this, [this, list, statusSubItem](int) {
     guarded([&] { UpdateStep3Buttons(list, list->selectedRow(), statusSubItem); });
   });
-  connect(list, &controls::ListView::columnClick, this,
-          [this, list](int column) { guarded([&] { SortListByColumn(list, column); }); });
+  common::boundary::Connect(list, &controls::ListView::columnClick, this,
+                            [this, list](int column) { guarded([&] { SortListByColumn(list, column); }); });
 }
 
 bool frmWizard::IsBlockedStatus(const QString& status) {
