@@ -1,5 +1,6 @@
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 
+#include "common/windows/context_help.h"
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
@@ -138,6 +139,7 @@ cfrmNewPCFDlg::cfrmNewPCFDlg(QWidget* owner)
   common::boundary::Connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
   common::boundary::Connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
   common::boundary::Connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+  common::help::OnF1(this, [this] { cmdHelp_Click(); });
 }
 
 cfrmNewPCFDlg::~cfrmNewPCFDlg() { Form_Unload(); }
@@ -395,14 +397,6 @@ void cfrmNewPCFDlg::reject() {
 }
 
 void cfrmNewPCFDlg::cmdHelp_Click() { modHTMLHelp::ShowFormHelp(this); }
-
-void cfrmNewPCFDlg::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1) {
-    cmdHelp_Click();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
 
 void cfrmNewPCFDlg::Form_Resize() {
   if (arranging_) return;

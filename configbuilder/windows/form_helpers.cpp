@@ -1,5 +1,6 @@
 #include "configbuilder/windows/form_helpers.h"
 
+#include "common/windows/MCommonCEAPI_localize.h"
 #include "configbuilder/workspace/modMain.h"
 
 #include <QAbstractButton>
@@ -17,42 +18,18 @@
 
 namespace modMain {
 
-namespace {
-
-void LocalizeControl(QObject* control) {
-  if (auto* label = qobject_cast<QLabel*>(control)) {
-    label->setText(LocalizeCaption(label->text()));
-  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-    button->setText(LocalizeCaption(button->text()));
-  } else if (auto* frame = qobject_cast<QGroupBox*>(control)) {
-    frame->setTitle(LocalizeCaption(frame->title()));
-  } else if (auto* menu = qobject_cast<QMenu*>(control)) {
-    menu->setTitle(LocalizeCaption(menu->title()));
-  } else if (auto* tabs = qobject_cast<QTabWidget*>(control)) {
-    for (int i = 0; i < tabs->count(); ++i) tabs->setTabText(i, LocalizeCaption(tabs->tabText(i)));
-  } else if (auto* view = qobject_cast<QAbstractItemView*>(control)) {
-    if (QAbstractItemModel* model = view->model()) {
-      for (int c = 0; c < model->columnCount(); ++c) {
-        const QString header = model->headerData(c, Qt::Horizontal).toString();
-        const QString text = LocalizeCaption(header);
-        if (text != header) model->setHeaderData(c, Qt::Horizontal, text);
-      }
-    }
-  }
-}
-
-}  // namespace
-
 void LocalizeForm(QWidget* frm) {
   if (!frm) return;
+  // The builder's kinds: no list view or status bar; the header of any
+  // other item view through its model.
+  const MCommonCEAPI::LocalizeKinds kinds{false, false, true};
   for (QObject* child : frm->findChildren<QObject*>()) {
     try {
-      LocalizeControl(child);
+      MCommonCEAPI::LocalizeControl(child, kinds);
     } catch (...) {
-      // The next control goes on.
+      // The caption stays; the next control goes on.
     }
   }
-  for (QAction* action : frm->findChildren<QAction*>()) action->setText(LocalizeCaption(action->text()));
 }
 
 void SetTopMost(QWidget* frm, bool bTopMost) {

@@ -1,5 +1,6 @@
 #include "configbuilder/windows/frmOptions.h"
 
+#include "common/windows/context_help.h"
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
@@ -107,6 +108,8 @@ frmOptions::frmOptions(QWidget* owner)
   common::boundary::Connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
   common::boundary::Connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
   common::boundary::Connect(tabOptions, &QTabWidget::currentChanged, this, [this] { SetHelpContext(); });
+  // F1 reaches the window from whichever control has the focus.
+  common::help::OnF1(this, [this] { Form_KeyDown(F1Key); });
 
   Form_Load();
 }
@@ -146,15 +149,6 @@ void frmOptions::Form_KeyDown(int KeyCode) {
   if (KeyCode != F1Key) return;
   SetHelpContext();
   modHTMLHelp::ShowFormHelp(this);
-}
-
-void frmOptions::keyPressEvent(QKeyEvent* event) {
-  // F1 reaches the window from whichever control has the focus.
-  if (event->key() == Qt::Key_F1) {
-    Form_KeyDown(F1Key);
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 void frmOptions::cmdHelp_Click() {

@@ -2,6 +2,7 @@
 // Context help of the flash download wizard: the suite's help file, found in
 // the help folder of the flash services, opened at the topic of the wizard
 // step or dialog in front of the technician.
+#include "common/windows/context_help.h"
 #include "flashwizard/wizard/wizard_types.h"
 
 #include <QString>
@@ -12,15 +13,13 @@ namespace MHelp {
 
 inline constexpr const char* kHelpFileName = "PalixPlexa5.chm";
 
-// The help context of a window (kept on the window as "HelpContextID").
-int HelpContextID(const QWidget* frm);
-void SetHelpContextID(QWidget* frm, int context);
+using common::help::HelpContextID;
+using common::help::SetHelpContextID;
 
 // The application's help file: the bare name at program start, a full path
 // once SetHelpFilePath ran (process-wide state, reset after each test).
 QString HelpFile();
 
-// Opens the help file at the help context of frm.
 void ShowFormHelp(QWidget* frm);
 
 // Makes the help file path a full path in the flash services' help folder.

@@ -3,6 +3,7 @@
 // timers are in the frmWizard_*.cpp files.
 #include "flashwizard/wizard/frmWizard.h"
 
+#include "common/windows/context_help.h"
 #include "common/windows/event_boundary.h"
 #include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QKeyEvent>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 // --- Buttons as the engine drives them ------------------------------------------
@@ -61,9 +61,7 @@ frmWizard::frmWizard() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt:
   connectImagePage();
 
   // The window sees F1 before its controls.
-  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  f1->setContext(Qt::WindowShortcut);
-  common::boundary::Connect(f1, &QShortcut::activated, this, [this] { Form_KeyDown(kF1Key); });
+  common::help::OnF1(this, [this] { Form_KeyDown(kF1Key); });
 }
 
 frmWizard::~frmWizard() = default;
