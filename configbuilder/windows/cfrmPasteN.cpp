@@ -1,5 +1,6 @@
 #include "configbuilder/windows/cfrmPasteN.h"
 
+#include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
@@ -184,30 +185,19 @@ cfrmPasteN::cfrmPasteN(QWidget* parent)
   fgPaste->setGeometry(picEdit->geometry());
   fgPaste->hide();
 
-  cmdPaste = new QPushButton(QStringLiteral("1206:&Paste"), this);
-  cmdPaste->setObjectName(QStringLiteral("cmdPaste"));
-  cmdPaste->setDefault(true);
-  cmdCancel = new QPushButton(QStringLiteral("1207:Cancel"), this);
-  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-  cmdHelp = new QPushButton(QStringLiteral("1208:&Help"), this);
-  cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
-  cmdOkay = new QPushButton(QStringLiteral("1211:Close"), this);
-  cmdOkay->setObjectName(QStringLiteral("cmdOkay"));
-  cmdOkay->hide();
+  using common::windows::Create;
   const double buttonTop = kClientHeight - kMargin - kButtonHeight;
   const double helpLeft = kClientWidth - kMargin - kButtonWidth;
-  Place(cmdHelp, helpLeft, buttonTop, kButtonWidth, kButtonHeight);
-  Place(cmdOkay, helpLeft, buttonTop, kButtonWidth, kButtonHeight);
-  Place(cmdCancel, helpLeft - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
-  Place(cmdPaste, helpLeft - 2 * (kMargin + kButtonWidth), buttonTop, kButtonWidth, kButtonHeight);
+  const auto at = [&](double left) { return twips::Rect{left, buttonTop, kButtonWidth, kButtonHeight}; };
+  cmdPaste = Create<QPushButton>(this, "cmdPaste", at(helpLeft - 2 * (kMargin + kButtonWidth)), "1206:&Paste");
+  cmdPaste->setDefault(true);
+  cmdCancel = Create<QPushButton>(this, "cmdCancel", at(helpLeft - kMargin - kButtonWidth), "1207:Cancel");
+  cmdHelp = Create<QPushButton>(this, "cmdHelp", at(helpLeft), "1208:&Help");
+  cmdOkay = Create<QPushButton>(this, "cmdOkay", at(helpLeft), "1211:Close");
+  cmdOkay->hide();
   setFixedSize(twips::ToPixelsX(kClientWidth), twips::ToPixelsY(kClientHeight));
 
-  setTabOrder(txtNumber[3], txtNumber[1]);
-  setTabOrder(txtNumber[1], txtNumber[2]);
-  setTabOrder(txtNumber[2], txtFilename);
-  setTabOrder(txtFilename, cmdPaste);
-  setTabOrder(cmdPaste, cmdCancel);
-  setTabOrder(cmdCancel, cmdHelp);
+  common::windows::SetTabOrder({txtNumber[3], txtNumber[1], txtNumber[2], txtFilename, cmdPaste, cmdCancel, cmdHelp});
 
   common::boundary::Connect(cmdPaste, &QPushButton::clicked, this, [this] { cmdPaste_Click(); });
   common::boundary::Connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });

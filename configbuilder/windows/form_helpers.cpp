@@ -3,18 +3,7 @@
 #include "common/windows/MCommonCEAPI_localize.h"
 #include "configbuilder/workspace/modMain.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemModel>
-#include <QAbstractItemView>
-#include <QAction>
-#include <QGroupBox>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QMenu>
-#include <QScreen>
-#include <QTabWidget>
 #include <QWidget>
-#include <cmath>
 
 namespace modMain {
 
@@ -45,22 +34,3 @@ void SetTopMost(QWidget* frm, bool bTopMost) {
 }
 
 }  // namespace modMain
-
-namespace twips {
-
-namespace {
-double PerPixel(bool x) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const double dpi = screen ? (x ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY()) : 96.0;
-  return dpi > 0 ? 1440.0 / dpi : 15.0;
-}
-}  // namespace
-
-double PerPixelX() { return PerPixel(true); }
-double PerPixelY() { return PerPixel(false); }
-int ToPixelsX(double t) { return static_cast<int>(std::lround(t / PerPixelX())); }
-int ToPixelsY(double t) { return static_cast<int>(std::lround(t / PerPixelY())); }
-double FromPixelsX(int p) { return p * PerPixelX(); }
-double FromPixelsY(int p) { return p * PerPixelY(); }
-
-}  // namespace twips

@@ -3,6 +3,7 @@
 // each step when it is entered, the validity of a step, the engine's status
 // lines on the discovery page, the refusal of other servers and service
 // tools, and the one orderly way out.
+#include "common/flow.h"
 #include "flashwizard/engine/fd_wizard_state_mgr.h"
 #include "flashwizard/engine/fdw_types.h"
 #include "flashwizard/wizard/wizard_types.h"
@@ -38,13 +39,6 @@ class Error;
 namespace controls {
 class ListView;
 }
-
-// What a step does after a call that may have ended the wizard (a state
-// request, a pump of window messages, a pause, a dialog): the wizard may shut
-// down inside any of them, and a step that goes on after that would work on
-// released objects. Every such call returns a Flow, which the compiler does
-// not let the caller drop.
-enum class [[nodiscard]] Flow{GoOn, Ended};
 
 class CFDWizardStateMgr : public IFDWizardStateMgr {
  public:
