@@ -5,6 +5,7 @@
 // by the label above it, the same way; an icon-only button by what it
 // starts, given by its window.
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 
 class QAbstractButton;
@@ -22,5 +23,10 @@ void NameByLabel(QWidget* control, const QLabel* label);
 // Names the control (its objectName) and, when given, the caption it is
 // spoken by.
 void Name(QWidget* control, const QString& objectName, const QString& caption = QString());
+
+// The controls of the window a technician can operate whose accessible name
+// breaks the rule (none, an access-key "&", a trailing ":", or a button
+// named other than by its caption), one line each: "objectName: why".
+QStringList NameRuleBreaches(const QWidget* window);
 
 }  // namespace common::names

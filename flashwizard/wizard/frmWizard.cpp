@@ -37,7 +37,6 @@ namespace {
 
 constexpr int kPageWidth = 640;
 constexpr int kPageHeight = 430;
-constexpr int kOutOfSight = -10000;
 constexpr int kF1Key = 112;
 
 }  // namespace
@@ -151,13 +150,15 @@ void frmWizard::Form_Load() {
 }
 
 void frmWizard::placePage(int page, bool visible) {
-  fraStep[page]->move(visible ? 0 : kOutOfSight, 0);
+  // A page out of sight is hidden, so that nothing (a screen reader least of
+  // all) finds it showing.
+  fraStep[page]->setVisible(visible);
   fraStep[page]->setEnabled(visible);
 }
 
 int frmWizard::visiblePage() const {
   for (int i = 0; i < StepCount; ++i)
-    if (fraStep[i]->x() == 0) return i;
+    if (!fraStep[i]->isHidden()) return i;
   return -1;
 }
 
