@@ -67,8 +67,10 @@ QString Breach(const QWidget* w) {
 QStringList NameRuleBreaches(const QWidget* window) {
   QStringList breaches;
   for (const QWidget* w : window->findChildren<QWidget*>()) {
-    // A popup (a combo box's list) is a window of its own.
-    if (!Operable(w) || w->window() != window) continue;
+    // A popup (a combo box's list) is a window of its own; a control hidden
+    // on its own is not there for the technician until it shows (the
+    // controls of a hidden page are).
+    if (!Operable(w) || w->window() != window || w->isHidden()) continue;
     const QString why = Breach(w);
     if (!why.isEmpty())
       breaches << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName()) +

@@ -24,7 +24,8 @@ void NameByLabel(QWidget* control, const QLabel* label);
 // spoken by.
 void Name(QWidget* control, const QString& objectName, const QString& caption = QString());
 
-// The controls of the window a technician can operate whose accessible name
+// The controls of the window a technician can operate (those hidden on
+// their own aside, until they show) whose accessible name
 // breaks the rule (none, an access-key "&", a trailing ":", or a button
 // named other than by its caption), one line each: "objectName: why".
 QStringList NameRuleBreaches(const QWidget* window);

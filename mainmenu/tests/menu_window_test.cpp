@@ -1,6 +1,7 @@
 // The tool menu window: its table, launching, the running-tool check and the
 // launch failures, against stand-in programs in a temporary program folder.
 #include "common/startup.h"
+#include "common/windows/accessible_names.h"
 #include "common/windows/event_boundary.h"
 #include "mainmenu/FPalixMain.h"
 #include "mainmenu/MPalixMain.h"
@@ -318,6 +319,8 @@ TEST_F(MenuWindow, EveryButtonHasTheNameOfWhatItDoes) {
     ASSERT_NE(button, nullptr) << row;
     EXPECT_EQ(button->accessibleName(), QString::fromUtf8(name)) << row;
   }
+  // ... by the rule every program's windows keep.
+  EXPECT_EQ(common::names::NameRuleBreaches(menu.get()), QStringList());
 }
 
 TEST_F(MenuWindow, TabFromExitSkipsThePanelBothWays) {
