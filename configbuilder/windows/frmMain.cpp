@@ -748,7 +748,7 @@ void frmMain::ShowFeatureButtons() {
   const bool one = selected.size() == 1;
   const bool features = cmdDevice.size() > 1;
   QString status;
-  const auto deviceType = [&] { return listModel_->Row(selected.first() - 1).Text(2); };
+  const auto deviceType = [&] { return listModel_->Row(selected.first() - 1).Text(Col(FileListColumn::DeviceType)); };
   if (one && !features) status = modMain::ReplaceTextToken(ResText(5400, statusNotSupported_), deviceType());
   QAction* pluginHelp = MenuAction(QStringLiteral("mnuHelps"), 1);
   if (!one || !features) {

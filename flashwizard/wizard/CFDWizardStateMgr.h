@@ -168,8 +168,8 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   // The page's pending error: a box with its text; Next is enabled only for number 0.
   void ShowStep3Error(long number, const QString& description);
   short CheckedTargetCount() const;
-  int statusColumn() const { return Step3Frame() == 3 ? 4 : 1; }
-  int deviceIdColumn() const { return Step3Frame() == 3 ? 5 : 2; }
+  int statusColumn() const { return Step3Frame() == 3 ? Col(S3HColumn::Status) : Col(S3NHColumn::Status); }
+  int deviceIdColumn() const { return Step3Frame() == 3 ? Col(S3HColumn::DeviceID) : Col(S3NHColumn::DeviceID); }
   // After a download (the rows refreshed in place, the others back on the link).
   void UpdateLinkAfterDownload();
   Flow RefreshTargetRows();

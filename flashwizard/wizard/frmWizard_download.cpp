@@ -112,6 +112,6 @@ bool frmWizard::s4TargetRow(const QString& sKey, QString& sText, QString& sSubIt
   const int row = lvwS4TargetDevicesList->findKey(sKey);
   if (row < 0) return false;
   sText = lvwS4TargetDevicesList->text(row);
-  sSubItem1 = lvwS4TargetDevicesList->subItem(row, 1);
+  sSubItem1 = lvwS4TargetDevicesList->subItem(row, Col(S4Column::NeuronID));
   return true;
 }
