@@ -1,5 +1,8 @@
 #include "mainmenu/FPalixMain.h"
 
+#include "common/windows/accessible_names.h"
+#include "common/windows/event_boundary.h"
+#include "common/windows/twips.h"
 #include "common/launch_failure.h"
 #include "common/window_classes.h"
 #include "mainmenu/MPalixMain.h"
@@ -22,15 +25,15 @@ using platform::LoadResString;
 
 namespace {
 
-// Positions in pixels (the design's twips divided by 15).
-constexpr int kClientWidth = 466;   // 6990
-constexpr int kClientHeight = 416;  // 6240
-constexpr int kButtonLeft = 128;    // 1920
-constexpr int kButtonSize = 45;     // 675
-constexpr int kTextLeft = kButtonLeft + kButtonSize + 9;
-constexpr int kTextWidth = kClientWidth - kTextLeft - 8;
-// Button tops from the top of the window (630, 1455, 2280, 3120, 3945, 4770).
-constexpr std::array<int, 6> kButtonTops{42, 97, 152, 208, 263, 318};
+// The design's places in twips.
+constexpr double kClientWidth = 6990;
+constexpr double kClientHeight = 6240;
+constexpr double kButtonLeft = 1920;
+constexpr double kButtonSize = 675;
+constexpr double kTextLeft = kButtonLeft + kButtonSize + 135;
+constexpr double kTextWidth = kClientWidth - kTextLeft - 120;
+// Button tops from the top of the window.
+constexpr std::array<double, 6> kButtonTops{630, 1455, 2280, 3120, 3945, 4770};
 
 struct Tool {
   int fileId;    // program file
@@ -56,14 +59,14 @@ bool IsRow(int row) { return row >= 0 && row < FPalixMain::RowCount && row != 3;
 FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(kClientWidth, kClientHeight);
+  setFixedSize(twips::ToPixelsX(kClientWidth), twips::ToPixelsY(kClientHeight));
   QFont small = font();
   small.setPointSize(8);
   setFont(small);
 
   picPanel = new QLabel(this);
   picPanel->setObjectName("picPanel");
-  picPanel->setGeometry(0, 0, 114, kClientHeight);
+  twips::Place(picPanel, 0, 0, 1710, kClientHeight);
   picPanel->setFocusPolicy(Qt::StrongFocus);
   picPanel->installEventFilter(this);
 
@@ -71,43 +74,45 @@ FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
   lblIntro->setObjectName("lblIntro");
   lblIntro->setWordWrap(true);
   lblIntro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  lblIntro->setGeometry(kButtonLeft, 4, kClientWidth - kButtonLeft - 8, 36);
+  twips::Place(lblIntro, kButtonLeft, 60, kClientWidth - kButtonLeft - 120, 540);
 
   cmdExit = new QPushButton(this);
   cmdExit->setObjectName("cmdExit");
-  cmdExit->setGeometry(kClientWidth - 8 - 90, kClientHeight - 8 - 26, 90, 26);
+  twips::Place(cmdExit, kClientWidth - 120 - 1350, kClientHeight - 120 - 390, 1350, 390);
   cmdExit->setDefault(true);
   cmdExit->setAutoDefault(false);
   cmdExit->installEventFilter(this);
-  connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+  common::boundary::Connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
 
   QWidget* previous = picPanel;
   setTabOrder(cmdExit, picPanel);
   for (std::size_t place = 0; place < DisplayOrder.size(); ++place) {
     const int row = DisplayOrder[place];
-    const int top = kButtonTops[place];
+    const double top = kButtonTops[place];
     auto* name = new QLabel(this);
     name->setObjectName(QStringLiteral("lblAppName_%1").arg(row));
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
-    name->setGeometry(kTextLeft, top - 1, kTextWidth, 16);
+    twips::Place(name, kTextLeft, top - 15, kTextWidth, 240);
     auto* description = new QLabel(this);
     description->setObjectName(QStringLiteral("lblSelect_%1").arg(row));
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    description->setGeometry(kTextLeft, top + 15, kTextWidth, 40);
+    twips::Place(description, kTextLeft, top + 225, kTextWidth, 600);
     auto* button = new QPushButton(this);
     button->setObjectName(QStringLiteral("cmdSelect_%1").arg(row));
-    button->setGeometry(kButtonLeft, top, kButtonSize, kButtonSize);
+    twips::Place(button, kButtonLeft, top, kButtonSize, kButtonSize);
     button->setIconSize(QSize(32, 32));
     // A tool button with the focus takes Enter (Exit stays the default
     // otherwise).
     button->setAutoDefault(true);
     button->installEventFilter(this);
-    connect(button, &QPushButton::clicked, this, [this, row] { cmdSelect_Click(row); });
-    connect(button, &QPushButton::pressed, this, [this, row] { cmdSelect[row]->setIcon(pressedIcon_[row]); });
-    connect(button, &QPushButton::released, this, [this, row] { cmdSelect[row]->setIcon(normalIcon_[row]); });
+    common::boundary::Connect(button, &QPushButton::clicked, this, [this, row] { cmdSelect_Click(row); });
+    common::boundary::Connect(button, &QPushButton::pressed, this,
+                              [this, row] { cmdSelect[row]->setIcon(pressedIcon_[row]); });
+    common::boundary::Connect(button, &QPushButton::released, this,
+                              [this, row] { cmdSelect[row]->setIcon(normalIcon_[row]); });
     setTabOrder(previous, button);
     previous = button;
     lblAppName[row] = name;
@@ -124,7 +129,7 @@ void FPalixMain::Form_Load() {
   setWindowTitle(LoadResString(101));
   lblIntro->setText(LoadResString(104));
   cmdExit->setText(LoadResString(103));
-  cmdExit->setAccessibleName(cmdExit->text().remove(QLatin1Char('&')));
+  common::names::NameButtons({cmdExit});
 
   {
     const SuiteResources resources;

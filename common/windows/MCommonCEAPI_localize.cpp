@@ -67,6 +67,14 @@ void LocalizeControl(QObject* control, LocalizeKinds kinds) {
       panel->setToolTip(Localized(panel->toolTip()));
   } else if (auto* tabs = qobject_cast<QTabWidget*>(control)) {
     for (int i = 0; i < tabs->count(); ++i) tabs->setTabText(i, Localized(tabs->tabText(i)));
+  } else if (auto* view = qobject_cast<QAbstractItemView*>(control); view && kinds.itemModels) {
+    if (QAbstractItemModel* model = view->model()) {
+      for (int c = 0; c < model->columnCount(); ++c) {
+        const QString header = model->headerData(c, Qt::Horizontal).toString();
+        const QString text = Localized(header);
+        if (text != header) model->setHeaderData(c, Qt::Horizontal, text);
+      }
+    }
   } else {
     LocalizeOther(control);
   }

@@ -6,10 +6,11 @@
 // and menu actions: their text; 2 list views (QTreeWidget): every column
 // header; 3 status bars: the tool tip of every panel (child widget); 4 tab
 // widgets: every tab's text; 5 grids (QTableWidget): the fixed row, its
-// horizontal header, column by column; any other object: its "Caption"
+// horizontal header, column by column; 6 (only where asked) any other item
+// view: its model's horizontal header; any other object: its "Caption"
 // property, or else its "Description" property.
 //
-// Kinds 1 to 5 pass a missing entry (error 326) to the caller, keeping the
+// Kinds 1 to 6 pass a missing entry (error 326) to the caller, keeping the
 // texts replaced before it; other objects ignore every failure (a missing
 // entry empties the caption, or the description when there is no caption).
 #include <QString>
@@ -20,8 +21,9 @@ class QWidget;
 namespace MCommonCEAPI {
 
 struct LocalizeKinds {
-  bool listViews = true;   // the configuration builder's copy knows no list view ...
-  bool statusBars = true;  // ... and no status bar kind
+  bool listViews = true;    // the configuration builder's copy knows no list view ...
+  bool statusBars = true;   // ... and no status bar kind
+  bool itemModels = false;  // its own kind: any other item view, its model's column headers
 };
 
 void LocalizeControl(QObject* control, LocalizeKinds kinds = {});

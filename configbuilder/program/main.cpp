@@ -6,15 +6,23 @@
 #include "configbuilder/windows/frmMain.h"
 #include "configbuilder/workspace/modMain.h"
 #include "common/startup.h"
+#include "common/windows/event_boundary.h"
 #include "platform/app.h"
 #include "platform/widgets/real_boxes.h"
 
 #include <QApplication>
+#include <QWidget>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::widgets::Install();
   platform::SetCommandLine(argc, argv);
+  // An error no handler caught: "Error N: description", then every window
+  // goes and the program ends with 1.
+  common::boundary::SetUnhandledErrorEnd({common::ReportUnhandledError, [] {
+                                            for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+                                            QCoreApplication::exit(1);
+                                          }});
   try {
     modMain::UseCBStringTable();
     cfrmMessageBox::InstallAsDefault();

@@ -1,5 +1,6 @@
 #include "configbuilder/windows/cfrmMessageBox.h"
 
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/message_box_icons.h"
@@ -52,7 +53,7 @@ cfrmMessageBox::cfrmMessageBox(QWidget* parent)
     b->hide();
     b->installEventFilter(this);
     b->setMouseTracking(true);
-    connect(b, &QPushButton::clicked, this, click);
+    common::boundary::Connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
     return b;
   };
   cmdOkay = makeButton("cmdOkay", &cfrmMessageBox::cmdOkay_Click);

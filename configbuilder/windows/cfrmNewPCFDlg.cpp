@@ -1,5 +1,7 @@
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 
+#include "common/windows/context_help.h"
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/modHTMLHelp.h"
@@ -121,7 +123,7 @@ cfrmNewPCFDlg::cfrmNewPCFDlg(QWidget* owner)
   // A template is chosen by selecting its row (a click, the arrow keys, a
   // typed search); the list taking the focus makes a row current without
   // choosing it.
-  connect(fgNewList, &QTableWidget::itemSelectionChanged, this, [this] {
+  common::boundary::Connect(fgNewList, &QTableWidget::itemSelectionChanged, this, [this] {
     const QModelIndexList rows = fgNewList->selectionModel()->selectedRows();
     if (!rows.isEmpty()) {
       if (rows.first().row() + 1 != m_lSelRow) fgNewList_SelChange(rows.first().row());
@@ -131,12 +133,13 @@ cfrmNewPCFDlg::cfrmNewPCFDlg(QWidget* owner)
       fgNewList->selectRow(static_cast<int>(m_lSelRow - 1));
     }
   });
-  connect(fgNewList->horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [this](int col) { fgNewList_BeforeSort(col); });
-  connect(txtFilename, &QLineEdit::textChanged, this, [this] { txtFilename_Change(); });
-  connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-  connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+  common::boundary::Connect(fgNewList->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                            [this](int col) { fgNewList_BeforeSort(col); });
+  common::boundary::Connect(txtFilename, &QLineEdit::textChanged, this, [this] { txtFilename_Change(); });
+  common::boundary::Connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+  common::boundary::Connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  common::boundary::Connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+  common::help::OnF1(this, [this] { cmdHelp_Click(); });
 }
 
 cfrmNewPCFDlg::~cfrmNewPCFDlg() { Form_Unload(); }
@@ -393,14 +396,6 @@ void cfrmNewPCFDlg::reject() {
 }
 
 void cfrmNewPCFDlg::cmdHelp_Click() { modHTMLHelp::ShowFormHelp(this); }
-
-void cfrmNewPCFDlg::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1) {
-    cmdHelp_Click();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
 
 void cfrmNewPCFDlg::Form_Resize() {
   if (arranging_) return;

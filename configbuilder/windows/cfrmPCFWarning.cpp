@@ -1,5 +1,6 @@
 #include "configbuilder/windows/cfrmPCFWarning.h"
 
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "platform/msgbox.h"
@@ -64,9 +65,9 @@ cfrmPCFWarning::cfrmPCFWarning(QWidget* parent)
   setTabOrder(cmdClose, chkHideWarning);
   setTabOrder(chkHideWarning, cmdAssociate);
 
-  connect(chkHideWarning, &QCheckBox::clicked, this, &cfrmPCFWarning::chkHideWarning_Click);
-  connect(cmdAssociate, &QPushButton::clicked, this, &cfrmPCFWarning::cmdAssociate_Click);
-  connect(cmdClose, &QPushButton::clicked, this, &cfrmPCFWarning::cmdClose_Click);
+  common::boundary::Connect(chkHideWarning, &QCheckBox::clicked, this, [this] { chkHideWarning_Click(); });
+  common::boundary::Connect(cmdAssociate, &QPushButton::clicked, this, [this] { cmdAssociate_Click(); });
+  common::boundary::Connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
 
   Form_Load();
 }

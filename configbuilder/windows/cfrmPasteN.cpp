@@ -1,5 +1,7 @@
 #include "configbuilder/windows/cfrmPasteN.h"
 
+#include "common/windows/controls.h"
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/modHTMLHelp.h"
@@ -60,8 +62,8 @@ UpDownControl::UpDownControl(QLineEdit* buddy, long min, long max, QWidget* pare
   down_->setAccessibleName(QStringLiteral("Down"));
   down_->setAutoRepeat(true);
   down_->setFocusPolicy(Qt::NoFocus);
-  connect(up_, &QToolButton::clicked, this, [this] { StepBy(1); });
-  connect(down_, &QToolButton::clicked, this, [this] { StepBy(-1); });
+  common::boundary::Connect(up_, &QToolButton::clicked, this, [this] { StepBy(1); });
+  common::boundary::Connect(down_, &QToolButton::clicked, this, [this] { StepBy(-1); });
 }
 
 void UpDownControl::resizeEvent(QResizeEvent* event) {
@@ -121,7 +123,7 @@ cfrmPasteN::cfrmPasteN(QWidget* parent)
     Place(box, 1800, top, kNumberWidth, kRowHeight);
     Place(upDown, 1800 + kNumberWidth, top, kUpDownWidth, kRowHeight);
     lblHeader[static_cast<size_t>(i)]->setBuddy(box);
-    connect(box, &QLineEdit::textChanged, this, [this] {
+    common::boundary::Connect(box, &QLineEdit::textChanged, this, [this] {
       EnablePaste();
       ShowExampleName();
     });
@@ -132,7 +134,7 @@ cfrmPasteN::cfrmPasteN(QWidget* parent)
   lblHeader[4]->setBuddy(txtFilename);
   Place(lblHeader[4], 0, 3 * kRowPitch, 1800, kRowHeight);
   Place(txtFilename, 1800, 3 * kRowPitch, 3000, kRowHeight);
-  connect(txtFilename, &QLineEdit::textChanged, this, [this] { txtFilename_Change(); });
+  common::boundary::Connect(txtFilename, &QLineEdit::textChanged, this, [this] { txtFilename_Change(); });
   lblExFilename = new QLabel(picEdit);
   lblExFilename->setObjectName(QStringLiteral("lblExFilename"));
   lblExFilename->setTextFormat(Qt::PlainText);
@@ -183,35 +185,24 @@ cfrmPasteN::cfrmPasteN(QWidget* parent)
   fgPaste->setGeometry(picEdit->geometry());
   fgPaste->hide();
 
-  cmdPaste = new QPushButton(QStringLiteral("1206:&Paste"), this);
-  cmdPaste->setObjectName(QStringLiteral("cmdPaste"));
-  cmdPaste->setDefault(true);
-  cmdCancel = new QPushButton(QStringLiteral("1207:Cancel"), this);
-  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-  cmdHelp = new QPushButton(QStringLiteral("1208:&Help"), this);
-  cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
-  cmdOkay = new QPushButton(QStringLiteral("1211:Close"), this);
-  cmdOkay->setObjectName(QStringLiteral("cmdOkay"));
-  cmdOkay->hide();
+  using common::windows::Create;
   const double buttonTop = kClientHeight - kMargin - kButtonHeight;
   const double helpLeft = kClientWidth - kMargin - kButtonWidth;
-  Place(cmdHelp, helpLeft, buttonTop, kButtonWidth, kButtonHeight);
-  Place(cmdOkay, helpLeft, buttonTop, kButtonWidth, kButtonHeight);
-  Place(cmdCancel, helpLeft - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
-  Place(cmdPaste, helpLeft - 2 * (kMargin + kButtonWidth), buttonTop, kButtonWidth, kButtonHeight);
+  const auto at = [&](double left) { return twips::Rect{left, buttonTop, kButtonWidth, kButtonHeight}; };
+  cmdPaste = Create<QPushButton>(this, "cmdPaste", at(helpLeft - 2 * (kMargin + kButtonWidth)), "1206:&Paste");
+  cmdPaste->setDefault(true);
+  cmdCancel = Create<QPushButton>(this, "cmdCancel", at(helpLeft - kMargin - kButtonWidth), "1207:Cancel");
+  cmdHelp = Create<QPushButton>(this, "cmdHelp", at(helpLeft), "1208:&Help");
+  cmdOkay = Create<QPushButton>(this, "cmdOkay", at(helpLeft), "1211:Close");
+  cmdOkay->hide();
   setFixedSize(twips::ToPixelsX(kClientWidth), twips::ToPixelsY(kClientHeight));
 
-  setTabOrder(txtNumber[3], txtNumber[1]);
-  setTabOrder(txtNumber[1], txtNumber[2]);
-  setTabOrder(txtNumber[2], txtFilename);
-  setTabOrder(txtFilename, cmdPaste);
-  setTabOrder(cmdPaste, cmdCancel);
-  setTabOrder(cmdCancel, cmdHelp);
+  common::windows::SetTabOrder({txtNumber[3], txtNumber[1], txtNumber[2], txtFilename, cmdPaste, cmdCancel, cmdHelp});
 
-  connect(cmdPaste, &QPushButton::clicked, this, [this] { cmdPaste_Click(); });
-  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-  connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
-  connect(cmdOkay, &QPushButton::clicked, this, [this] { cmdOkay_Click(); });
+  common::boundary::Connect(cmdPaste, &QPushButton::clicked, this, [this] { cmdPaste_Click(); });
+  common::boundary::Connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  common::boundary::Connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+  common::boundary::Connect(cmdOkay, &QPushButton::clicked, this, [this] { cmdOkay_Click(); });
 
   Form_Load();
 }

@@ -6,19 +6,7 @@
 #include "configbuilder/workspace/cWinPos.h"
 #include "configbuilder/workspace/modMain.h"
 
-#include <QAbstractButton>
-#include <QLabel>
 #include <QWidget>
-
-namespace twips {
-
-void Place(QWidget* w, double left, double top, double width, double height) {
-  w->setGeometry(ToPixelsX(left), ToPixelsY(top), ToPixelsX(width), ToPixelsY(height));
-}
-
-void MoveTo(QWidget* w, double left, double top) { w->move(ToPixelsX(left), ToPixelsY(top)); }
-
-}  // namespace twips
 
 namespace dialogs {
 
@@ -36,16 +24,6 @@ void SavePlace(cWinPos& oWinPos, QWidget* frm) {
   } catch (...) {
     // The place is not kept.
   }
-}
-
-QString PlainCaption(QString caption) { return caption.remove(QLatin1Char('&')); }
-
-void NameButtons(std::initializer_list<QAbstractButton*> buttons) {
-  for (QAbstractButton* b : buttons) b->setAccessibleName(PlainCaption(b->text()));
-}
-
-void NameByLabel(QWidget* control, const QLabel* label) {
-  control->setAccessibleName(PlainCaption(label->text()).remove(QLatin1Char(':')).trimmed());
 }
 
 }  // namespace dialogs

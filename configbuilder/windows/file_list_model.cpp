@@ -4,13 +4,13 @@
 #include <numeric>
 
 QString FileRow::Text(int col) const {
-  switch (col) {
-    case 1: return name;
-    case 2: return deviceType;
-    case 3: return rev;
-    case 4: return programID;
-    case 5: return sizeText;
-    case 6: return modifiedText;
+  switch (FileListColumn{col}) {
+    case FileListColumn::Name: return name;
+    case FileListColumn::DeviceType: return deviceType;
+    case FileListColumn::Rev: return rev;
+    case FileListColumn::ProgramID: return programID;
+    case FileListColumn::Size: return sizeText;
+    case FileListColumn::Modified: return modifiedText;
     default: return QString();
   }
 }
@@ -30,10 +30,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole: return r.Text(index.column());
     case Qt::DecorationRole:
-      if (index.column() == 0) return r.cut ? cut_ : normal_;
+      if (index.column() == Col(FileListColumn::Picture)) return r.cut ? cut_ : normal_;
       return {};
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(Qt::AlignVCenter | (index.column() == 5 ? Qt::AlignRight : Qt::AlignLeft));
+      return QVariant::fromValue(Qt::AlignVCenter |
+                                 (index.column() == Col(FileListColumn::Size) ? Qt::AlignRight : Qt::AlignLeft));
     case Qt::UserRole: return r.path;
     default: return {};
   }
@@ -51,7 +52,7 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
   switch (role) {
     case Qt::DisplayRole:
       // Columns 0 and 1 share their caption, shown once over the two.
-      return section == 0 || section >= headers_.size() ? QString() : headers_.at(section);
+      return section == Col(FileListColumn::Picture) || section >= headers_.size() ? QString() : headers_.at(section);
     case Qt::DecorationRole:
       return arrows_[static_cast<size_t>(section)] == 1   ? QVariant(sortUp_)
              : arrows_[static_cast<size_t>(section)] == 2 ? QVariant(sortDown_)

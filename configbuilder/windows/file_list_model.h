@@ -12,6 +12,21 @@
 #include <functional>
 #include <vector>
 
+// The columns of the file list, with the design's numbers: the picture (its
+// header shared with the name's), the name, device type, revision, program
+// ID, size and date, and the hidden column the cursor rests in.
+enum class FileListColumn : int {
+  Picture = 0,
+  Name = 1,
+  DeviceType = 2,
+  Rev = 3,
+  ProgramID = 4,
+  Size = 5,
+  Modified = 6,
+  Hidden = 7,
+};
+constexpr int Col(FileListColumn c) { return static_cast<int>(c); }
+
 struct FileRow {
   QString path;  // RowData
   QString name;
@@ -32,7 +47,7 @@ class FileListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  static constexpr int Columns = 8;  // 7 shown and the hidden one
+  static constexpr int Columns = Col(FileListColumn::Hidden) + 1;  // 7 shown and the hidden one
 
   explicit FileListModel(QObject* parent = nullptr);
 

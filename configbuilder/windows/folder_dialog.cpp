@@ -1,5 +1,6 @@
 #include "configbuilder/windows/folder_dialog.h"
 
+#include "common/windows/event_boundary.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
 
@@ -54,11 +55,11 @@ std::optional<QString> FolderDialog::Choose(const modBrowse::BrowseRequest& requ
     const auto changed = [&](const QString& path) {
       request.callback(target, modBrowse::BrowseMessage::SelChanged, path);
     };
-    QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, changed);
+    common::boundary::Connect(&dlg, &QFileDialog::currentChanged, &dlg, changed);
     // The folder the dialog shows, whether the technician or the callback
     // opened it, is the one chosen while no item in it is highlighted.
     if (auto* model = dlg.findChild<QFileSystemModel*>())
-      QObject::connect(model, &QFileSystemModel::rootPathChanged, &dlg, changed);
+      common::boundary::Connect(model, &QFileSystemModel::rootPathChanged, &dlg, changed);
     request.callback(target, modBrowse::BrowseMessage::Initialized, QString());
   }
 

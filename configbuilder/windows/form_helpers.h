@@ -1,7 +1,9 @@
 #pragma once
 // The window side of the configuration builder's shared helpers: the
-// localisation of a window's captions, the topmost state, and the screen's
-// twips (the unit the windows' designs are given in).
+// localisation of a window's captions and the topmost state (twips come from
+// common/windows/twips.h).
+#include "common/windows/twips.h"
+
 class QWidget;
 
 namespace modMain {
@@ -16,15 +18,3 @@ void LocalizeForm(QWidget* frm);
 void SetTopMost(QWidget* frm, bool bTopMost);
 
 }  // namespace modMain
-
-namespace twips {
-
-// Twips per screen pixel (1440 twips to the logical inch).
-double PerPixelX();
-double PerPixelY();
-int ToPixelsX(double twips);
-int ToPixelsY(double twips);
-double FromPixelsX(int pixels);
-double FromPixelsY(int pixels);
-
-}  // namespace twips

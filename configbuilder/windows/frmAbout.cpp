@@ -1,5 +1,6 @@
 #include "configbuilder/windows/frmAbout.h"
 
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/workspace/modMain.h"
@@ -92,8 +93,8 @@ frmAbout::frmAbout(QWidget* owner)
   Place(cmdSysInfo, 4470, 3660, 1260, 345);
   setFixedSize(twips::ToPixelsX(5850), twips::ToPixelsY(4125));
 
-  connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-  connect(cmdSysInfo, &QPushButton::clicked, this, [this] { cmdSysInfo_Click(); });
+  common::boundary::Connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+  common::boundary::Connect(cmdSysInfo, &QPushButton::clicked, this, [this] { cmdSysInfo_Click(); });
 
   Form_Load();
 }

@@ -1,5 +1,6 @@
 #include "configbuilder/windows/frmMain.h"
 
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/file_list_model.h"
@@ -109,14 +110,10 @@ void frmMain::ShowNew() {
 
 void frmMain::guarded(const std::function<void()>& fn) {
   if (unloaded_ || !m_oMenu) return;  // not loaded yet, or unloaded
-  try {
-    fn();
-  } catch (const std::exception&) {
-    // An error no handler caught ends the program.
-    common::ReportUnhandledError(platform::CurrentError());
+  if (!common::boundary::Run(fn)) {
+    // The error ended the program: the window takes no more events.
     unloaded_ = true;
     hide();
-    QCoreApplication::exit(1);
   }
 }
 
@@ -150,16 +147,17 @@ void frmMain::BuildControls() {
        [this](const QModelIndex& i) { guarded([&] { fgTree_AfterEdit(fgTree->itemFromIndex(i)); }); }},
       fgTree);
   fgTree->setItemDelegate(treeEdit_);
-  connect(fgTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-    if (current && fgTree->updatesEnabled()) guarded([this] { fgTree_RowColChange(); });
-  });
-  connect(fgTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+  common::boundary::Connect(fgTree, &QTreeWidget::currentItemChanged, this,
+                            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+                              if (current && fgTree->updatesEnabled()) guarded([this] { fgTree_RowColChange(); });
+                            });
+  common::boundary::Connect(fgTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
     guarded([&] {
       bool cancel = false;
       fgTree_BeforeCollapse(item, 0, cancel);
     });
   });
-  connect(fgTree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+  common::boundary::Connect(fgTree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
     guarded([&] {
       bool cancel = false;
       fgTree_BeforeCollapse(item, 2, cancel);
@@ -196,13 +194,14 @@ void frmMain::BuildControls() {
        [this](const QModelIndex& i) { guarded([&] { fgList_AfterEdit(i.row() + 1, i.column()); }); }},
       fgList);
   fgList->setItemDelegateForColumn(1, listEdit_);
-  connect(fgList->horizontalHeader(), &QHeaderView::sectionClicked, this,
-          [this](int col) { guarded([&] { SortByHeader(col); }); });
-  connect(fgList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { guarded([this] { fgList_SelChange(); }); });
-  connect(fgList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this] { guarded([this] { fgList_RowColChange(); }); });
-  connect(fgList, &QTableView::doubleClicked, this, [this] { guarded([this] { fgList_DblClick(); }); });
+  common::boundary::Connect(fgList->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                            [this](int col) { guarded([&] { SortByHeader(col); }); });
+  common::boundary::Connect(fgList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                            [this] { guarded([this] { fgList_SelChange(); }); });
+  common::boundary::Connect(fgList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                            [this] { guarded([this] { fgList_RowColChange(); }); });
+  common::boundary::Connect(fgList, &QTableView::doubleClicked, this,
+                            [this] { guarded([this] { fgList_DblClick(); }); });
   fgList->installEventFilter(this);
   fgList->viewport()->installEventFilter(this);
   fgList->horizontalHeader()->installEventFilter(this);
@@ -223,7 +222,7 @@ void frmMain::BuildControls() {
   cmdBrowse = new QPushButton(QStringLiteral("1100:&Browse..."), client);
   cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
   cmdBrowse->resize(ToPixelsX(ButtonWidth), ToPixelsY(ButtonHeight));
-  connect(cmdBrowse, &QPushButton::clicked, this, [this] { guarded([this] { cmdBrowse_Click(); }); });
+  common::boundary::Connect(cmdBrowse, &QPushButton::clicked, this, [this] { guarded([this] { cmdBrowse_Click(); }); });
   auto* feature = new QPushButton(QStringLiteral("PluginFeature..."), client);
   feature->setObjectName(QStringLiteral("cmdDevice0"));
   feature->resize(ToPixelsX(ButtonWidth), ToPixelsY(ButtonHeight));
@@ -233,7 +232,7 @@ void frmMain::BuildControls() {
   cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
   cmdHelp->resize(ToPixelsX(ButtonWidth), ToPixelsY(ButtonHeight));
   cmdHelp->hide();
-  connect(cmdHelp, &QPushButton::clicked, this, [this] { guarded([this] { cmdHelp_Click(); }); });
+  common::boundary::Connect(cmdHelp, &QPushButton::clicked, this, [this] { guarded([this] { cmdHelp_Click(); }); });
 
   fraWorkspace = new QFrame(client);
   fraWorkspace->setObjectName(QStringLiteral("fraWorkspace"));
@@ -265,8 +264,8 @@ QAction* frmMain::AddItem(QMenu* menu, std::optional<MenuArray> array, const QSt
   menu->addAction(action);
   if (array) items_[{*array, index}] = action;
   if (click)
-    connect(action, &QAction::triggered, this,
-            [this, click, index] { guarded([&] { click(static_cast<short>(index)); }); });
+    common::boundary::Connect(action, &QAction::triggered, this,
+                              [this, click, index] { guarded([&] { click(static_cast<short>(index)); }); });
   return action;
 }
 
@@ -322,7 +321,7 @@ void frmMain::BuildMenus() {
   auto* options = new QAction(QStringLiteral("323:&Options..."), this);
   options->setObjectName(QStringLiteral("mnuTools0"));
   mnuTool->addAction(options);
-  connect(options, &QAction::triggered, this, [this] { guarded([this] { mnuTools_Click(0); }); });
+  common::boundary::Connect(options, &QAction::triggered, this, [this] { guarded([this] { mnuTools_Click(0); }); });
 
   mnuHelp = menuBar()->addMenu(QStringLiteral("304:&Help"));
   mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -333,8 +332,8 @@ void frmMain::BuildMenus() {
     action->setObjectName(QStringLiteral("mnuHelps%1").arg(i));
     if (i == 2) action->setSeparator(true);
     else
-      connect(action, &QAction::triggered, this,
-              [this, i] { guarded([&] { mnuHelps_Click(static_cast<short>(i)); }); });
+      common::boundary::Connect(action, &QAction::triggered, this,
+                                [this, i] { guarded([&] { mnuHelps_Click(static_cast<short>(i)); }); });
     mnuHelp->addAction(action);
   }
 
@@ -393,12 +392,12 @@ void frmMain::HookMenuHelp(QWidget* menu) {
     if (!unloaded_ && m_oMenu) guarded([&] { m_oMenu->m_oMinMax_MenuBrowse(MenuText(action)); });
   };
   if (auto* m = qobject_cast<QMenu*>(menu)) {
-    connect(m, &QMenu::hovered, this, browse);
-    connect(m, &QMenu::aboutToHide, this, [this] {
+    common::boundary::Connect(m, &QMenu::hovered, this, browse);
+    common::boundary::Connect(m, &QMenu::aboutToHide, this, [this] {
       if (!unloaded_ && m_oMenu) guarded([this] { m_oMenu->m_oMinMax_MenuClose(); });
     });
   } else if (auto* bar = qobject_cast<QMenuBar*>(menu)) {
-    connect(bar, &QMenuBar::hovered, this, browse);
+    common::boundary::Connect(bar, &QMenuBar::hovered, this, browse);
   }
 }
 
@@ -413,8 +412,8 @@ MenuItemControl* frmMain::LoadMenuItem(MenuArray array, int index) {
   if (array == MenuArray::mnuPopupFeature) menu->insertAction(Item(MenuArray::mnuPIPopupSep, 0), action);
   else menu->addAction(action);
   items_[{array, index}] = action;
-  connect(action, &QAction::triggered, this,
-          [this, index] { guarded([&] { mnuPIFeature_Click(static_cast<short>(index)); }); });
+  common::boundary::Connect(action, &QAction::triggered, this,
+                            [this, index] { guarded([&] { mnuPIFeature_Click(static_cast<short>(index)); }); });
   return MenuItem(array, index);
 }
 
@@ -444,8 +443,8 @@ void frmMain::LoadFeatureButton(int k, const QString& sCaption, int iTag) {
     auto* button = new QPushButton(client);
     button->setObjectName(QStringLiteral("cmdDevice%1").arg(element));
     button->resize(cmdDevice[0]->size());
-    connect(button, &QPushButton::clicked, this,
-            [this, element] { guarded([&] { cmdDevice_Click(static_cast<short>(element)); }); });
+    common::boundary::Connect(button, &QPushButton::clicked, this,
+                              [this, element] { guarded([&] { cmdDevice_Click(static_cast<short>(element)); }); });
     QWidget::setTabOrder(element == 1 ? static_cast<QWidget*>(cmdBrowse) : cmdDevice.back(), button);
     cmdDevice.push_back(button);
   }
@@ -749,7 +748,7 @@ void frmMain::ShowFeatureButtons() {
   const bool one = selected.size() == 1;
   const bool features = cmdDevice.size() > 1;
   QString status;
-  const auto deviceType = [&] { return listModel_->Row(selected.first() - 1).Text(2); };
+  const auto deviceType = [&] { return listModel_->Row(selected.first() - 1).Text(Col(FileListColumn::DeviceType)); };
   if (one && !features) status = modMain::ReplaceTextToken(ResText(5400, statusNotSupported_), deviceType());
   QAction* pluginHelp = MenuAction(QStringLiteral("mnuHelps"), 1);
   if (!one || !features) {

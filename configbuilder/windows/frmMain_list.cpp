@@ -3,6 +3,7 @@
 // the plug-in manager. The commands count its rows as the grid did: row 0 is
 // the header, files start at row 1; the view's own rows start at 0.
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/file_list_model.h"
 #include "configbuilder/windows/frmMain.h"
 #include "configbuilder/windows/name_edit.h"
@@ -52,16 +53,19 @@ FileRow frmMain::FileDetails(const QFileInfo& info) {
 }
 
 void frmMain::InitListColumns() {
-  listModel_->setHeaderData(0, Qt::Horizontal, modMain::LocalizeCaption(listModel_->HeaderText(0)), Qt::EditRole);
+  const int picture = Col(FileListColumn::Picture);
+  listModel_->setHeaderData(picture, Qt::Horizontal, modMain::LocalizeCaption(listModel_->HeaderText(picture)),
+                            Qt::EditRole);
   listModel_->setPictures(style()->standardIcon(QStyle::SP_FileIcon),
                           CutIcon(style()->standardIcon(QStyle::SP_FileIcon)),
                           style()->standardIcon(QStyle::SP_ArrowUp), style()->standardIcon(QStyle::SP_ArrowDown));
-  m_lHiddenCol = FileListModel::Columns - 1;
+  m_lHiddenCol = Col(FileListColumn::Hidden);
   fgList->setColumnHidden(static_cast<int>(m_lHiddenCol), true);
   ItemViewColumns columns(fgList);
   m_oGridCols->Load(columns, 600, QStringLiteral("240,1755,1275,630,1740,750,1575"));
-  columns.setColWidth(0, 240);
-  if (columns.ColWidth(6) < 1575) columns.setColWidth(6, 1575);
+  columns.setColWidth(picture, 240);
+  const int modified = Col(FileListColumn::Modified);
+  if (columns.ColWidth(modified) < 1575) columns.setColWidth(modified, 1575);
 }
 
 // --- rows ------------------------------------------------------------------------
@@ -78,7 +82,8 @@ void frmMain::setListCurrentRow(int row) {
     fgList->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     return;
   }
-  fgList->selectionModel()->setCurrentIndex(listModel_->index(row - 1, 1), QItemSelectionModel::NoUpdate);
+  fgList->selectionModel()->setCurrentIndex(listModel_->index(row - 1, Col(FileListColumn::Name)),
+                                            QItemSelectionModel::NoUpdate);
 }
 
 bool frmMain::ListRowSelected(int row) const {
@@ -87,7 +92,7 @@ bool frmMain::ListRowSelected(int row) const {
 
 void frmMain::setListRowSelected(int row, bool bSelected) {
   if (row <= 0 || row >= ListRows()) return;
-  fgList->selectionModel()->select(listModel_->index(row - 1, 0),
+  fgList->selectionModel()->select(listModel_->index(row - 1, Col(FileListColumn::Picture)),
                                    (bSelected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
                                        QItemSelectionModel::Rows);
 }
@@ -107,7 +112,7 @@ int frmMain::FindListRow(const QString& path, Qt::CaseSensitivity cs) const {
 
 void frmMain::SelectListRow(int row) {
   if (row <= 0) return;
-  fgList->scrollTo(listModel_->index(row - 1, 1));
+  fgList->scrollTo(listModel_->index(row - 1, Col(FileListColumn::Name)));
   setListCurrentRow(row);
   setListRowSelected(row, true);
 }
@@ -242,9 +247,9 @@ void frmMain::fgList_Compare(const FileRow& Row1, const FileRow& Row2, int& Cmp)
   Cmp = 0;
   if (listModel_->rowCount() == 0) return;
   auto sign = [](auto a, auto b) { return a < b ? -1 : b < a ? 1 : 0; };
-  switch (m_oGridCols->SortColumn()) {
-    case 5: Cmp = sign(Row1.sizeKB, Row2.sizeKB); break;
-    case 6: Cmp = sign(Row1.modified, Row2.modified); break;
+  switch (FileListColumn{m_oGridCols->SortColumn()}) {
+    case FileListColumn::Size: Cmp = sign(Row1.sizeKB, Row2.sizeKB); break;
+    case FileListColumn::Modified: Cmp = sign(Row1.modified, Row2.modified); break;
     default: {
       const int col = m_oGridCols->SortColumn();
       Cmp = sign(Row1.Text(col).compare(Row2.Text(col), Qt::CaseInsensitive), 0);
@@ -302,7 +307,7 @@ QString frmMain::CurrentFilePath() const {
 void frmMain::StartListEdit() {
   const int row = ListCurrentRow();
   if (row <= 0 || row >= ListRows() || !ListRowSelected(row)) return;
-  const QModelIndex cell = listModel_->index(row - 1, 1);
+  const QModelIndex cell = listModel_->index(row - 1, Col(FileListColumn::Name));
   fgList->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
   fgList->edit(cell);
 }
@@ -356,7 +361,7 @@ void frmMain::fgList_KeyUp(int KeyCode, Qt::KeyboardModifiers Shift) {
   const QList<int> selected = ListSelectedRows();
   if (selected.size() == 1) {
     const int row = selected.first();
-    fgList->scrollTo(listModel_->index(row - 1, 0));
+    fgList->scrollTo(listModel_->index(row - 1, Col(FileListColumn::Picture)));
     setListCurrentRow(row);
     const int top = fgList->rowAt(0) + 1;
     m_oMenu->ShowListPopup(*this, row, X, Y0 + std::round((row - top + 0.5) * rowHeight));
@@ -447,10 +452,10 @@ void frmMain::m_oMenu_UpdateFileDetails() {
 void frmMain::m_oMenu_DoNewPCF() {
   auto* dlg = new cfrmNewPCFDlg(this);
   m_frmNewPCF = dlg;
-  connect(
+  common::boundary::Connect(
       dlg, &cfrmNewPCFDlg::GetCurrentFolder, this, [this](QString& sCurrFolder) { sCurrFolder = CurrentFolderPath(); },
       Qt::DirectConnection);
-  connect(
+  common::boundary::Connect(
       dlg, &cfrmNewPCFDlg::GetPIManager, this, [this](cPIManagerCB*& oPIManager) { oPIManager = m_oPIManager.get(); },
       Qt::DirectConnection);
   try {

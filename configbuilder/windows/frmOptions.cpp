@@ -1,5 +1,8 @@
 #include "configbuilder/windows/frmOptions.h"
 
+#include "common/windows/context_help.h"
+#include "common/windows/controls.h"
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/modHTMLHelp.h"
@@ -48,22 +51,16 @@ frmOptions::frmOptions(QWidget* owner)
   tabOptions->addTab(units, QStringLiteral("1502:&Units"));
   Place(tabOptions, 90, 90, 7170, 5100);
 
-  lblStartup = new QLabel(QStringLiteral("1503:&Start-up folder: "), general);
-  lblStartup->setObjectName(QStringLiteral("lblStartup"));
-  Place(lblStartup, 240, 240, 6435, 255);
-  txtStartupFolder = new QLineEdit(general);
-  txtStartupFolder->setObjectName(QStringLiteral("txtStartupFolder"));
+  using common::windows::Create;
+  lblStartup = Create<QLabel>(general, "lblStartup", {240, 240, 6435, 255}, "1503:&Start-up folder: ");
+  txtStartupFolder = Create<QLineEdit>(general, "txtStartupFolder", {240, 510, 6435, 315});
   txtStartupFolder->installEventFilter(this);
-  Place(txtStartupFolder, 240, 510, 6435, 315);
   lblStartup->setBuddy(txtStartupFolder);
-  cmdBrowse = new QPushButton(QStringLiteral("..."), general);
-  cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
+  cmdBrowse = Create<QPushButton>(general, "cmdBrowse", {6720, 510, 315, 315}, "...");
+  // The button shows only "...": it is named by what it starts.
   cmdBrowse->setAccessibleName(QStringLiteral("Browse for the start-up folder"));
-  Place(cmdBrowse, 6720, 510, 315, 315);
 
-  Frame1 = new QGroupBox(QStringLiteral("1504:Address bar format options"), general);
-  Frame1->setObjectName(QStringLiteral("Frame1"));
-  Place(Frame1, 240, 1080, 6795, 1500);
+  Frame1 = Create<QGroupBox>(general, "Frame1", {240, 1080, 6795, 1500}, "1504:Address bar format options");
   const char* captions[3] = {"1507:Display &full path", "1506:Display &relative path",
                              "1505:Display folder &name only"};
   for (int i = 0; i < 3; ++i) {
@@ -73,39 +70,28 @@ frmOptions::frmOptions(QWidget* owner)
     Place(optFormat[i], 240, 360 + (2 - i) * 360, 6300, 300);
   }
 
-  chkHideWarning = new QCheckBox(QStringLiteral("1508:Hide file association warning dialog?"), general);
-  chkHideWarning->setObjectName(QStringLiteral("chkHideWarning"));
-  Place(chkHideWarning, 240, 2820, 6795, 300);
+  chkHideWarning = Create<QCheckBox>(general, "chkHideWarning", {240, 2820, 6795, 300},
+                                     "1508:Hide file association warning dialog?");
 
-  cmdOkay = new QPushButton(QStringLiteral("1509:OK"), this);
-  cmdOkay->setObjectName(QStringLiteral("cmdOkay"));
-  cmdOkay->setDefault(true);
-  cmdCancel = new QPushButton(QStringLiteral("1510:Cancel"), this);
-  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-  cmdHelp = new QPushButton(QStringLiteral("1511:&Help"), this);
-  cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
   const double buttonTop = 90 + 5100 + 120;
   const double helpLeft = 7350 - 90 - kButtonWidth;
-  Place(cmdHelp, helpLeft, buttonTop, kButtonWidth, kButtonHeight);
-  Place(cmdCancel, helpLeft - 120 - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
-  Place(cmdOkay, helpLeft - 2 * (120 + kButtonWidth), buttonTop, kButtonWidth, kButtonHeight);
+  const auto at = [&](double left) { return twips::Rect{left, buttonTop, kButtonWidth, kButtonHeight}; };
+  cmdOkay = Create<QPushButton>(this, "cmdOkay", at(helpLeft - 2 * (120 + kButtonWidth)), "1509:OK");
+  cmdOkay->setDefault(true);
+  cmdCancel = Create<QPushButton>(this, "cmdCancel", at(helpLeft - 120 - kButtonWidth), "1510:Cancel");
+  cmdHelp = Create<QPushButton>(this, "cmdHelp", at(helpLeft), "1511:&Help");
   setFixedSize(twips::ToPixelsX(7350), twips::ToPixelsY(5745));
 
-  setTabOrder(tabOptions, txtStartupFolder);
-  setTabOrder(txtStartupFolder, cmdBrowse);
-  setTabOrder(cmdBrowse, optFormat[2]);
-  setTabOrder(optFormat[2], optFormat[1]);
-  setTabOrder(optFormat[1], optFormat[0]);
-  setTabOrder(optFormat[0], chkHideWarning);
-  setTabOrder(chkHideWarning, cmdOkay);
-  setTabOrder(cmdOkay, cmdCancel);
-  setTabOrder(cmdCancel, cmdHelp);
+  common::windows::SetTabOrder({tabOptions, txtStartupFolder, cmdBrowse, optFormat[2], optFormat[1], optFormat[0],
+                                chkHideWarning, cmdOkay, cmdCancel, cmdHelp});
 
-  connect(cmdOkay, &QPushButton::clicked, this, [this] { cmdOkay_Click(); });
-  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-  connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
-  connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
-  connect(tabOptions, &QTabWidget::currentChanged, this, [this] { SetHelpContext(); });
+  common::boundary::Connect(cmdOkay, &QPushButton::clicked, this, [this] { cmdOkay_Click(); });
+  common::boundary::Connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  common::boundary::Connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+  common::boundary::Connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
+  common::boundary::Connect(tabOptions, &QTabWidget::currentChanged, this, [this] { SetHelpContext(); });
+  // F1 reaches the window from whichever control has the focus.
+  common::help::OnF1(this, [this] { Form_KeyDown(F1Key); });
 
   Form_Load();
 }
@@ -145,15 +131,6 @@ void frmOptions::Form_KeyDown(int KeyCode) {
   if (KeyCode != F1Key) return;
   SetHelpContext();
   modHTMLHelp::ShowFormHelp(this);
-}
-
-void frmOptions::keyPressEvent(QKeyEvent* event) {
-  // F1 reaches the window from whichever control has the focus.
-  if (event->key() == Qt::Key_F1) {
-    Form_KeyDown(F1Key);
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 void frmOptions::cmdHelp_Click() {

@@ -1,6 +1,9 @@
 #pragma once
 // Context help of the configuration builder's windows: the program's help
-// file opened at the help context of the window in front of the technician.
+// file, in the program folder, opened at the help context of the window in
+// front of the technician (common/windows/context_help.h keeps the context).
+#include "common/windows/context_help.h"
+
 #include <QString>
 
 class QWidget;
@@ -9,15 +12,12 @@ namespace modHTMLHelp {
 
 inline constexpr const char* kHelpFileName = "PalixCB.chm";
 
-// The help context of a window (kept on the window as "HelpContextID"; 0
-// where none was set).
-int HelpContextID(const QWidget* frm);
-void SetHelpContextID(QWidget* frm, int context);
+using common::help::HelpContextID;
+using common::help::SetHelpContextID;
 
-// The program's help file, in the program folder.
 QString HelpFile();
 
-// Opens the help file at frm's help context; raises error 91 without a window.
+// Raises error 91 without a window.
 void ShowFormHelp(QWidget* frm);
 
 }  // namespace modHTMLHelp

@@ -1,6 +1,8 @@
 #include "configbuilder/windows/name_edit.h"
 #include "configbuilder/workspace/modMain.h"
 
+#include "common/windows/event_boundary.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -38,7 +40,7 @@ QWidget* NameEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
   editor->installEventFilter(const_cast<NameEditDelegate*>(this));
   ++editing_;
   // Every change of the text, typed, pasted or dropped.
-  connect(editor, &QLineEdit::textChanged, editor, [editor](const QString& text) {
+  common::boundary::Connect(editor, &QLineEdit::textChanged, editor, [editor](const QString& text) {
     const QString cleaned = nameedit::Cleaned(text);
     if (cleaned == text) return;
     const int cursor = editor->cursorPosition() - static_cast<int>(text.size() - cleaned.size());

@@ -1,5 +1,6 @@
 // PalixFDW, the flash download wizard.
 #include "flashwizard/wizard/wizard_parts.h"
+#include "flashwizard/wizard/wizard_program.h"
 #include "flashwizard/engine/MMain.h"
 #include "flashwizard/engine/string_table.h"
 #include "platform/app.h"
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
   platform::SetCommandLine(argc, argv);
   fdw::UseFDWStringTable();
   MMain::SetWizardParts(wizard::WizardParts());
+  // An error no handler caught: the wizard's report with string 3301, then
+  // the wizard's end.
+  common::boundary::SetUnhandledErrorEnd(wizard::UnhandledErrorEnd());
   MMain::Main();
   return 0;
 }

@@ -3,6 +3,7 @@
 // each step when it is entered, the validity of a step, the engine's status
 // lines on the discovery page, the refusal of other servers and service
 // tools, and the one orderly way out.
+#include "common/flow.h"
 #include "flashwizard/engine/fd_wizard_state_mgr.h"
 #include "flashwizard/engine/fdw_types.h"
 #include "flashwizard/wizard/wizard_types.h"
@@ -38,13 +39,6 @@ class Error;
 namespace controls {
 class ListView;
 }
-
-// What a step does after a call that may have ended the wizard (a state
-// request, a pump of window messages, a pause, a dialog): the wizard may shut
-// down inside any of them, and a step that goes on after that would work on
-// released objects. Every such call returns a Flow, which the compiler does
-// not let the caller drop.
-enum class [[nodiscard]] Flow{GoOn, Ended};
 
 class CFDWizardStateMgr : public IFDWizardStateMgr {
  public:
@@ -174,8 +168,8 @@ class CFDWizardStateMgr : public IFDWizardStateMgr {
   // The page's pending error: a box with its text; Next is enabled only for number 0.
   void ShowStep3Error(long number, const QString& description);
   short CheckedTargetCount() const;
-  int statusColumn() const { return Step3Frame() == 3 ? 4 : 1; }
-  int deviceIdColumn() const { return Step3Frame() == 3 ? 5 : 2; }
+  int statusColumn() const { return Step3Frame() == 3 ? Col(S3HColumn::Status) : Col(S3NHColumn::Status); }
+  int deviceIdColumn() const { return Step3Frame() == 3 ? Col(S3HColumn::DeviceID) : Col(S3NHColumn::DeviceID); }
   // After a download (the rows refreshed in place, the others back on the link).
   void UpdateLinkAfterDownload();
   Flow RefreshTargetRows();

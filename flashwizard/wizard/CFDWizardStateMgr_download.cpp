@@ -64,13 +64,15 @@ void CFDWizardStateMgr::FillStep4TargetList() {
     if (!source->checked(row)) continue;
     if (makers) {
       const int added = target->add(source->key(row), source->text(row));
-      for (int i = 1; i <= 4; ++i) target->setSubItem(added, i, source->subItem(row, i));
+      // The confirmation's columns are the host list's, the hidden device ID aside.
+      for (int i = Col(S4Column::NeuronID); i <= Col(S4Column::Status); ++i)
+        target->setSubItem(added, i, source->subItem(row, i));
     } else {
       const int added = target->add(source->key(row), fdw::Res(6706));
-      target->setSubItem(added, 1, source->text(row));
-      target->setSubItem(added, 2, frm->cboS3NHProgramIDs->currentText());
-      target->setSubItem(added, 3, QString());
-      target->setSubItem(added, 4, source->subItem(row, 1));
+      target->setSubItem(added, Col(S4Column::NeuronID), source->text(row));
+      target->setSubItem(added, Col(S4Column::ProgramID), frm->cboS3NHProgramIDs->currentText());
+      target->setSubItem(added, Col(S4Column::Rev), QString());
+      target->setSubItem(added, Col(S4Column::Status), source->subItem(row, Col(S3NHColumn::Status)));
     }
   }
   target->setSelectedRow(-1);

@@ -34,7 +34,7 @@ bool CFDWizardStateMgr::Step3ShowStatus() const {
 
 QString CFDWizardStateMgr::rowProgramID(int row) const {
   controls::ListView* list = Step3ListView();
-  if (Step3Frame() == 3) return FlashCommon::StripDashes(list->subItem(row, 2));
+  if (Step3Frame() == 3) return FlashCommon::StripDashes(list->subItem(row, Col(S3HColumn::ProgramID)));
   auto frm = wizard::WizardWindow();
   return frm ? FlashCommon::StripDashes(frm->cboS3NHProgramIDs->currentText()) : QString();
 }
@@ -172,9 +172,10 @@ Flow CFDWizardStateMgr::RefreshTargetRows() {
       const bool ticked = list->checked(row);
       QString outcome = DownloadOutcomeStatus(neuronId, deviceId, programId, ticked);
       if (outcome.isEmpty() && !ticked) outcome = noted;
-      list->setSubItem(row, 2, FlashCommon::FormatProgramID(programId));
+      // Column 2 is the host list's program ID and the other list's device ID.
+      list->setSubItem(row, Col(S3HColumn::ProgramID), FlashCommon::FormatProgramID(programId));
       list->setSubItem(row, deviceIdColumn(), deviceId);
-      if (!makers) list->setSubItem(row, 2, deviceId);
+      if (!makers) list->setSubItem(row, Col(S3NHColumn::DeviceID), deviceId);
       if (outcome == fdw::Res(6813)) {
         list->setSubItem(row, statusColumn(), outcome);
         if (list->selectedRow() == row) list->setSelectedRow(-1);

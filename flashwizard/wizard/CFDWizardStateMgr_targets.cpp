@@ -277,9 +277,9 @@ void CFDWizardStateMgr::FillTargetRow(int row, const linksvc::DirectoryEntry& oE
                                       const QString& sRevision, QString sShownStatus) {
   controls::ListView* list = Step3ListView();
   if (Step3Frame() == 3) {
-    list->setSubItem(row, 1, FlashCommon::FormatNeuronID(oEntry.NeuronID()));
-    list->setSubItem(row, 2, FlashCommon::FormatProgramID(oEntry.ProgramID()));
-    list->setSubItem(row, 3, sRevision);
+    list->setSubItem(row, Col(S3HColumn::NeuronID), FlashCommon::FormatNeuronID(oEntry.NeuronID()));
+    list->setSubItem(row, Col(S3HColumn::ProgramID), FlashCommon::FormatProgramID(oEntry.ProgramID()));
+    list->setSubItem(row, Col(S3HColumn::Rev), sRevision);
   }
   list->setSubItem(row, deviceIdColumn(), oEntry.DeviceID());
   if (sStatus == fdw::Res(6806)) sShownStatus.clear();
@@ -391,7 +391,8 @@ bool CFDWizardStateMgr::Step3IsValid() {
         break;
       }
       if (!result) {
-        ShowHardwareRevisionError(list->text(row), makers ? list->subItem(row, 1) : list->text(row));
+        ShowHardwareRevisionError(list->text(row),
+                                  makers ? list->subItem(row, Col(S3HColumn::NeuronID)) : list->text(row));
         break;
       }
     } else {

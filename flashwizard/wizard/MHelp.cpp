@@ -24,12 +24,9 @@ const platform::state::Registration kHelpFile(
 [[noreturn]] void objectNotSet() { platform::Raise(platform::err::ObjectNotSet); }
 }  // namespace
 
-int HelpContextID(const QWidget* frm) { return platform::HelpContextID(frm); }
-void SetHelpContextID(QWidget* frm, int context) { platform::SetHelpContextID(frm, context); }
-
 QString HelpFile() { return g_helpFile; }
 
-void ShowFormHelp(QWidget* frm) { platform::ShowHelp(g_helpFile, HelpContextID(frm)); }
+void ShowFormHelp(QWidget* frm) { common::help::ShowWindowHelp(g_helpFile, frm); }
 
 void SetHelpFilePath() {
   auto services = FSServicesGlobal::FSServices();

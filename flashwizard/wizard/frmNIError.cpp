@@ -1,5 +1,6 @@
 #include "flashwizard/wizard/frmNIError.h"
 
+#include "common/windows/event_boundary.h"
 #include "common/windows/interface_combo.h"
 #include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/MHelp.h"
@@ -47,7 +48,7 @@ frmNIError::frmNIError(QWidget* owner) : QDialog(owner) {
     cmdNIError[i]->setObjectName(QStringLiteral("cmdNIError%1").arg(i));
     cmdNIError[i]->setAutoDefault(false);
     row->addWidget(cmdNIError[i]);
-    connect(cmdNIError[i], &QPushButton::clicked, this, [this, i] { cmdNIError_Click(i); });
+    common::boundary::Connect(cmdNIError[i], &QPushButton::clicked, this, [this, i] { cmdNIError_Click(i); });
   }
   cmdNIError[1]->setDefault(true);
   root->addLayout(row);

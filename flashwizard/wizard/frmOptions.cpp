@@ -1,5 +1,6 @@
 #include "flashwizard/wizard/frmOptions.h"
 
+#include "common/windows/event_boundary.h"
 #include "common/windows/interface_combo.h"
 #include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/MHelp.h"
@@ -54,7 +55,7 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner) {
     option->setObjectName(QStringLiteral("optDomainLength%1").arg(index));
     optDomainLength[index] = option;
     options->addWidget(option);
-    connect(option, &QRadioButton::clicked, this, [this, index] { optDomainLength_Click(index); });
+    common::boundary::Connect(option, &QRadioButton::clicked, this, [this, index] { optDomainLength_Click(index); });
   }
   options->addStretch(1);
   grid->addLayout(options, 0, 1);
@@ -82,10 +83,10 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner) {
   cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
   cmdOK->setDefault(true);
   root->addLayout(row);
-  connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-  connect(cmdDefaults, &QPushButton::clicked, this, [this] { cmdDefaults_Click(); });
-  connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+  common::boundary::Connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+  common::boundary::Connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  common::boundary::Connect(cmdDefaults, &QPushButton::clicked, this, [this] { cmdDefaults_Click(); });
+  common::boundary::Connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
   setMinimumWidth(360);
 
   Form_Load();

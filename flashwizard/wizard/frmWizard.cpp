@@ -3,6 +3,8 @@
 // timers are in the frmWizard_*.cpp files.
 #include "flashwizard/wizard/frmWizard.h"
 
+#include "common/windows/context_help.h"
+#include "common/windows/event_boundary.h"
 #include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/MHelp.h"
@@ -16,7 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QKeyEvent>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 // --- Buttons as the engine drives them ------------------------------------------
@@ -36,7 +37,6 @@ namespace {
 
 constexpr int kPageWidth = 640;
 constexpr int kPageHeight = 430;
-constexpr int kOutOfSight = -10000;
 constexpr int kF1Key = 112;
 
 }  // namespace
@@ -60,9 +60,7 @@ frmWizard::frmWizard() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt:
   connectImagePage();
 
   // The window sees F1 before its controls.
-  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  f1->setContext(Qt::WindowShortcut);
-  connect(f1, &QShortcut::activated, this, [this] { Form_KeyDown(kF1Key); });
+  common::help::OnF1(this, [this] { Form_KeyDown(kF1Key); });
 }
 
 frmWizard::~frmWizard() = default;
@@ -152,13 +150,15 @@ void frmWizard::Form_Load() {
 }
 
 void frmWizard::placePage(int page, bool visible) {
-  fraStep[page]->move(visible ? 0 : kOutOfSight, 0);
+  // A page out of sight is hidden, so that nothing (a screen reader least of
+  // all) finds it showing.
+  fraStep[page]->setVisible(visible);
   fraStep[page]->setEnabled(visible);
 }
 
 int frmWizard::visiblePage() const {
   for (int i = 0; i < StepCount; ++i)
-    if (fraStep[i]->x() == 0) return i;
+    if (!fraStep[i]->isHidden()) return i;
   return -1;
 }
 
@@ -178,21 +178,7 @@ FDWizardState frmWizard::stateOfPage(int page) const { return FDWizardState{page
 
 // --- The event boundary -----------------------------------------------------------
 
-void frmWizard::endOnError(const platform::Error& e) {
-  platform::MsgBox(platform::ErrorText(e) + " " + fdw::Res(3301), platform::mb::OKOnly + platform::mb::Critical,
-                   fdw::Res(101));
-  Unload();
-  wizard::EndProgram();
-}
-
-void frmWizard::guarded(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const platform::Error& e) {
-    // An error no handler caught ends the program, as it always did.
-    endOnError(e);
-  }
-}
+void frmWizard::guarded(const std::function<void()>& fn) { (void)common::boundary::Run(fn); }
 
 // --- Transitions ------------------------------------------------------------------
 

@@ -34,9 +34,6 @@ class frmWizard;
 namespace controls {
 class ListView;
 }
-namespace platform {
-class Error;
-}
 
 class frmWizard : public QDialog, public IFDWizard {
   Q_OBJECT
@@ -146,11 +143,9 @@ class frmWizard : public QDialog, public IFDWizard {
   void placePage(int page, bool visible);
   int pageOfState(FDWizardState state) const;
   FDWizardState stateOfPage(int page) const;
-  // Runs fn at a window-event boundary: an error the handler does not catch
-  // is reported and ends the wizard as an unhandled error would.
+  // Runs fn at the event boundary (common/windows/event_boundary.h): an
+  // error the handler does not catch is reported and ends the wizard.
   void guarded(const std::function<void()>& fn);
-  // The report of such an error: the box, then the end of the program.
-  void endOnError(const platform::Error& e);
 
   class Button;
   std::map<WizardCmd, QPushButton*> buttons_;

@@ -1,5 +1,6 @@
 // Pages 5 and 6: confirming the setup and the download itself.
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
+#include "common/windows/event_boundary.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"
 #include "platform/controls/list_view.h"
@@ -40,8 +41,8 @@ void frmWizard::buildConfirmPage() {
   lvwS4TargetDevicesList = new controls::ListView(p);
   name(lvwS4TargetDevicesList, "lvwS4TargetDevicesList", "Target devices");
   lvwS4TargetDevicesList->setColumns({"Device Name", "Neuron ID", "Program ID", "Rev", "Status"});
-  connect(lvwS4TargetDevicesList, &controls::ListView::columnClick, this,
-          [this](int column) { guarded([&] { SortListByColumn(lvwS4TargetDevicesList, column); }); });
+  common::boundary::Connect(lvwS4TargetDevicesList, &controls::ListView::columnClick, this,
+                            [this](int column) { guarded([&] { SortListByColumn(lvwS4TargetDevicesList, column); }); });
   b->addWidget(lvwS4TargetDevicesList, 1);
   b->addWidget(label("Verify your selections, then click the Download button.", p));
 }
@@ -74,7 +75,7 @@ void frmWizard::buildDownloadPage() {
   name(cmdS5Cancel, "cmdS5Cancel", cmdS5Cancel->text());
   cmdS5Cancel->setAutoDefault(false);
   cmdS5Cancel->setEnabled(false);
-  connect(cmdS5Cancel, &QPushButton::clicked, this, [this] {
+  common::boundary::Connect(cmdS5Cancel, &QPushButton::clicked, this, [this] {
     guarded([] {
       if (auto mgr = wizard::WizardStateMgr()) mgr->CancelDownload();
     });
@@ -111,6 +112,6 @@ bool frmWizard::s4TargetRow(const QString& sKey, QString& sText, QString& sSubIt
   const int row = lvwS4TargetDevicesList->findKey(sKey);
   if (row < 0) return false;
   sText = lvwS4TargetDevicesList->text(row);
-  sSubItem1 = lvwS4TargetDevicesList->subItem(row, 1);
+  sSubItem1 = lvwS4TargetDevicesList->subItem(row, Col(S4Column::NeuronID));
   return true;
 }

@@ -1,5 +1,6 @@
 // Page 2: selecting an image file.
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
+#include "common/windows/event_boundary.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"
 
@@ -79,7 +80,7 @@ void frmWizard::buildImagePage() {
 void frmWizard::connectImagePage() {
   // A selection by the technician; the wizard fills the combo with its
   // signals blocked and shows the set it selects itself.
-  connect(cboS2Files, &QComboBox::currentIndexChanged, this, [this](int index) {
+  common::boundary::Connect(cboS2Files, &QComboBox::currentIndexChanged, this, [this](int index) {
     guarded([&] {
       if (index < 0) return;
       if (auto mgr = wizard::WizardStateMgr()) {
@@ -88,7 +89,7 @@ void frmWizard::connectImagePage() {
       }
     });
   });
-  connect(cmdS2Browse, &QPushButton::clicked, this, [this] {
+  common::boundary::Connect(cmdS2Browse, &QPushButton::clicked, this, [this] {
     guarded([&] {
       if (auto mgr = wizard::WizardStateMgr()) mgr->CmdS2BrowseClickHndlr();
     });

@@ -1,5 +1,6 @@
 // The navigation bar and the clicks of the cmdFDWizard buttons.
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
+#include "common/windows/event_boundary.h"
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/frmOptions.h"
 #include "flashwizard/wizard/frmWizard.h"
@@ -48,7 +49,7 @@ void frmWizard::buildNavBar() {
   // Every button of the array, those of the target pages too.
   for (auto& [index, b] : buttons_) {
     const WizardCmd i = index;
-    connect(b, &QPushButton::clicked, this, [this, i] { cmdFDWizard_Click(i); });
+    common::boundary::Connect(b, &QPushButton::clicked, this, [this, i] { cmdFDWizard_Click(i); });
   }
 }
 

@@ -1,6 +1,7 @@
 // Pages 3 and 4: the target devices (the maker's images on page 3, other
 // makers' images on page 4) and the row rules of their lists.
 #include "flashwizard/engine/string_table.h"
+#include "common/windows/event_boundary.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"
@@ -30,7 +31,7 @@ void frmWizard::buildTargetPage(int page) {
     b->addWidget(lblS3HTargetDevices);
     name(list, "lvwS3HTargetDevicesList", lblS3HTargetDevices->text());
     list->setColumns({"Device Name", "Neuron ID", "Program ID", "Rev", "Status", "DeviceID"});
-    list->setColumnHiddenAt(5, true);
+    list->setColumnHiddenAt(Col(S3HColumn::DeviceID), true);
     // The design's widths, narrowed to the page so that every column shows.
     int column = 0;
     for (int width : {110, 125, 145, 45, 115}) list->setColumnWidth(column++, width);
@@ -46,7 +47,7 @@ void frmWizard::buildTargetPage(int page) {
     wizard::layout::FocusBuddyOnClick(pid);
     // A program ID the technician picks lists its devices; the wizard fills
     // the combo with its signals blocked and lists the first itself.
-    connect(cboS3NHProgramIDs, &QComboBox::currentIndexChanged, this, [this](int index) {
+    common::boundary::Connect(cboS3NHProgramIDs, &QComboBox::currentIndexChanged, this, [this](int index) {
       guarded([&] {
         auto mgr = wizard::WizardStateMgr();
         if (mgr && index >= 0)
@@ -64,7 +65,7 @@ void frmWizard::buildTargetPage(int page) {
     b->addWidget(caption);
     name(list, "lvwS3NHTargetDevicesList", caption->text());
     list->setColumns({"Neuron ID", "Status", "DeviceID"});
-    list->setColumnHiddenAt(2, true);
+    list->setColumnHiddenAt(Col(S3NHColumn::DeviceID), true);
     list->setColumnWidth(0, 3175 / 15);
     list->setColumnWidth(1, 3295 / 15);
     lvwS3NHTargetDevicesList = list;
@@ -79,18 +80,18 @@ void frmWizard::buildTargetPage(int page) {
     row->addWidget(newCmdButton(index, selectAll ? "&Select All" : "&Clear All", p));
   }
   b->addLayout(row);
-  const int statusSubItem = hostPage ? 4 : 1;
-  connect(list, &controls::ListView::itemCheck, this, [this, list, statusSubItem](int row) {
+  const int statusSubItem = hostPage ? Col(S3HColumn::Status) : Col(S3NHColumn::Status);
+  common::boundary::Connect(list, &controls::ListView::itemCheck, this, [this, list, statusSubItem](int row) {
     guarded([&] {
       ApplyRowRule(list, row, statusSubItem);
       UpdateStep3Buttons(list, row, statusSubItem);
     });
   });
-  connect(list, &controls::ListView::rowClick, this, [this, list, statusSubItem](int) {
+  common::boundary::Connect(list, &controls::ListView::rowClick, this, [this, list, statusSubItem](int) {
     guarded([&] { UpdateStep3Buttons(list, list->selectedRow(), statusSubItem); });
   });
-  connect(list, &controls::ListView::columnClick, this,
-          [this, list](int column) { guarded([&] { SortListByColumn(list, column); }); });
+  common::boundary::Connect(list, &controls::ListView::columnClick, this,
+                            [this, list](int column) { guarded([&] { SortListByColumn(list, column); }); });
 }
 
 bool frmWizard::IsBlockedStatus(const QString& status) {
@@ -132,7 +133,7 @@ void frmWizard::UpdateStep3Buttons(controls::ListView* list, int row, int status
 void frmWizard::SetAllTargetsChecked(bool bCheck) {
   auto mgr = wizard::WizardStateMgr();
   controls::ListView* list = mgr ? mgr->Step3ListView() : lvwS3HTargetDevicesList;
-  const int statusSubItem = list == lvwS3NHTargetDevicesList ? 1 : 4;
+  const int statusSubItem = list == lvwS3NHTargetDevicesList ? Col(S3NHColumn::Status) : Col(S3HColumn::Status);
   bool anyChecked = false;
   for (int row = 0; row < list->count(); ++row) {
     const bool on = bCheck && !IsBlockedStatus(list->subItem(row, statusSubItem));

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 void frmWizard::connectTimers() {
-  subs_.push_back(tmrStartApp.Tick.subscribe([this] { tmrStartApp_Timer(); }));
+  subs_.push_back(tmrStartApp.Tick.subscribe([this] { guarded([this] { tmrStartApp_Timer(); }); }));
   subs_.push_back(tmrDiscoveryComplete_.Tick.subscribe([this] {
     guarded([] {
       if (auto stateMgr = MMain::FDStateMgr()) stateMgr->CheckDiscoveryComplete();

@@ -97,26 +97,4 @@ QGridLayout* labelPairs(QWidget* parent, std::initializer_list<LabelPair> pairs)
   return grid;
 }
 
-QString plainCaption(const QString& caption) {
-  QString text = caption;
-  // "&&" is a literal "&"; a single "&" marks the access key.
-  text.replace(QLatin1String("&&"), QString(QChar(0x1)));
-  text.remove(QLatin1Char('&'));
-  text.replace(QChar(0x1), QLatin1Char('&'));
-  return text;
-}
-
-void name(QWidget* control, const QString& objectName, const QString& accessibleName) {
-  control->setObjectName(objectName);
-  if (!accessibleName.isEmpty()) control->setAccessibleName(plainCaption(accessibleName));
-}
-
-bool PressFocusedButton(QWidget* window, QKeyEvent* event) {
-  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
-  auto* focused = qobject_cast<QPushButton*>(window->focusWidget());
-  if (!focused || !focused->isVisible() || focused->window() != window) return false;
-  if (focused->isEnabled()) focused->click();
-  return true;
-}
-
 }  // namespace wizard::layout

@@ -2,6 +2,9 @@
 // What the wizard's pages and dialogs share of their layout: word-wrapped
 // labels, separator lines, the wizard's icon, and accessible names made from
 // captions.
+#include "common/windows/accessible_names.h"
+#include "common/windows/controls.h"
+
 #include <QPixmap>
 #include <QString>
 #include <initializer_list>
@@ -29,17 +32,15 @@ struct LabelPair {
 };
 QGridLayout* labelPairs(QWidget* parent, std::initializer_list<LabelPair> pairs);
 
-// A caption as a screen reader says it: without its "&" marks.
-QString plainCaption(const QString& caption);
-// Names a control (its objectName) and gives it the accessible name spoken
-// for it.
-void name(QWidget* control, const QString& objectName, const QString& accessibleName = QString());
+// Names and accessible names by the one rule (common/windows/accessible_names.h).
+inline QString plainCaption(const QString& caption) { return common::names::PlainCaption(caption); }
+inline void name(QWidget* control, const QString& objectName, const QString& caption = QString()) {
+  common::names::Name(control, objectName, caption);
+}
 
 // A click on the label puts the focus on its buddy, as its mnemonic does.
 void FocusBuddyOnClick(QLabel* caption);
 
-// Enter on a window: a button of the window that has the focus takes it
-// (True: handled); otherwise the window's default button does.
-bool PressFocusedButton(QWidget* window, QKeyEvent* event);
+using common::windows::PressFocusedButton;
 
 }  // namespace wizard::layout

@@ -1,10 +1,12 @@
 #include "flashwizard/wizard/wizard_program.h"
 
 #include "flashwizard/engine/MMain.h"
+#include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"
 #include "platform/error.h"
+#include "platform/msgbox.h"
 #include "platform/process_state.h"
 
 #include <QCoreApplication>
@@ -46,5 +48,18 @@ void EndProgram() {
 }
 
 bool ProgramEnded() { return g_ended; }
+
+common::boundary::UnhandledErrorEnd UnhandledErrorEnd() {
+  common::boundary::UnhandledErrorEnd end;
+  end.report = [](const platform::Error& e) {
+    platform::MsgBox(platform::ErrorText(e) + " " + fdw::Res(3301), platform::mb::OKOnly + platform::mb::Critical,
+                     fdw::Res(101));
+  };
+  end.end = [] {
+    if (auto frm = WizardWindow()) frm->Unload();
+    EndProgram();
+  };
+  return end;
+}
 
 }  // namespace wizard

@@ -1,6 +1,8 @@
 #pragma once
 // The running wizard as the program holds it: its window and state manager
 // (through the start-up accessors), its icon, and the end of the program.
+#include "common/windows/event_boundary.h"
+
 #include <QPixmap>
 #include <functional>
 #include <memory>
@@ -27,5 +29,11 @@ QPixmap ProgramIcon();
 void SetEndProgramHandler(std::function<void()> handler);
 void EndProgram();
 bool ProgramEnded();
+
+// How PalixFDW reports an error no handler caught and ends: "Error N:
+// description" and string 3301 in a critical box under the wizard's title,
+// then the wizard window unloaded and the program ended. Its main sets it at
+// the event boundary.
+common::boundary::UnhandledErrorEnd UnhandledErrorEnd();
 
 }  // namespace wizard

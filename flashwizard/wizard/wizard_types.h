@@ -22,6 +22,17 @@ enum class FDWizardDirection : int {
   Next = 2,
 };
 
+// The columns of the target lists, with the design's numbers: the host
+// processor targets (page 3), the other targets (page 4, by program ID) and
+// the confirmation (page 5); the device ID columns are hidden.
+enum class S3HColumn : int { DeviceName = 0, NeuronID = 1, ProgramID = 2, Rev = 3, Status = 4, DeviceID = 5 };
+enum class S3NHColumn : int { NeuronID = 0, Status = 1, DeviceID = 2 };
+enum class S4Column : int { DeviceName = 0, NeuronID = 1, ProgramID = 2, Rev = 3, Status = 4 };
+template <typename Column>
+constexpr int Col(Column c) {
+  return static_cast<int>(c);
+}
+
 inline std::ostream& operator<<(std::ostream& os, FDWizardState s) { return os << fdw::Number(s); }
 inline std::ostream& operator<<(std::ostream& os, FDWizardDirection d) { return os << fdw::Number(d); }
 

@@ -1,10 +1,15 @@
 // The tool menu window: its table, launching, the running-tool check and the
 // launch failures, against stand-in programs in a temporary program folder.
+#include "common/startup.h"
+#include "common/windows/accessible_names.h"
+#include "common/windows/event_boundary.h"
 #include "mainmenu/FPalixMain.h"
 #include "mainmenu/MPalixMain.h"
 #include "mainmenu/tests/standins.h"
 #include "platform/testing/scripted_boxes.h"
+#include "platform/strings.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/real_modal.h"
 #include "platform/windowdir.h"
 
 #include <QApplication>
@@ -271,6 +276,31 @@ TEST_F(MenuWindow, ReportsAMissingOrUnstartableProgramAndStaysOpen) {
   atRoot->cmdSelect[0]->click();
 }
 
+// An error nobody catches in a tool button's click (here the string table
+// has lost the tool's program file), raised inside the menu's own modal
+// loop: it is reported as an unhandled error and ends the program.
+TEST_F(MenuWindow, AnErrorInAClickIsReportedAndEndsTheProgram) {
+  int ended = 0;
+  common::boundary::SetUnhandledErrorEnd({common::ReportUnhandledError, [&] { ++ended; }});
+  const QString table = platform::testing::MakeTempFolder("strings") + "/Palix.txt";
+  QFile file(table);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("101\tPalix Service Tool\n");
+  file.close();
+  platform::testing::RealModalLoop loop;
+  loop.then([&](QWidget* menu) {
+    platform::UseStringTable(table);
+    platform::testing::PostClick(menu, "cmdSelect_0");
+  });
+  ScriptedBoxes boxes;
+  boxes.expect("", "Error 326: Resource with identifier '205' not found").icon(mb::Critical);
+  MPalixMain::StartMainMenu();
+  MPalixMain::UseStrings();
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(loop.closedAfterSteps());
+  EXPECT_EQ(MPalixMain::g_frmMainMenu, nullptr);
+}
+
 TEST_F(MenuWindow, EveryButtonHasTheNameOfWhatItDoes) {
   auto menu = OpenMenu();
   EXPECT_EQ(menu->cmdExit->accessibleName(), "Exit");
@@ -289,6 +319,8 @@ TEST_F(MenuWindow, EveryButtonHasTheNameOfWhatItDoes) {
     ASSERT_NE(button, nullptr) << row;
     EXPECT_EQ(button->accessibleName(), QString::fromUtf8(name)) << row;
   }
+  // ... by the rule every program's windows keep.
+  EXPECT_EQ(common::names::NameRuleBreaches(menu.get()), QStringList());
 }
 
 TEST_F(MenuWindow, TabFromExitSkipsThePanelBothWays) {

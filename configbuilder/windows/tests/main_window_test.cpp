@@ -2,7 +2,12 @@
 // rename and keys, the file list's columns, sorting and rename in place, the
 // commands' enabling by selection, cut and copy, the pop-up menus, and the
 // layout that is kept across runs.
+#include "common/windows/accessible_names.h"
 #include "configbuilder/windows/cfrmMessageBox.h"
+#include "configbuilder/windows/cfrmNewPCFDlg.h"
+#include "configbuilder/windows/cfrmPCFWarning.h"
+#include "configbuilder/windows/frmAbout.h"
+#include "configbuilder/windows/frmOptions.h"
 #include "configbuilder/windows/cfrmPasteN.h"
 #include "configbuilder/windows/file_list_model.h"
 #include "configbuilder/windows/form_helpers.h"
@@ -629,6 +634,26 @@ TEST_F(MainWindow, ListsTenThousandFilesInOneInsertWithProgressEveryHundred) {
   EXPECT_EQ(statuses.at(101), "10000 Palix Configuration File(s) in selected folder.");
   EXPECT_EQ(w.ListModel().Row(0).name, "Box 00000.pcf");
   EXPECT_TRUE(w.fgList->updatesEnabled());
+}
+
+// Every control of the builder's windows, the main window's and each
+// dialog's, is named by the one rule.
+TEST_F(MainWindow, EveryControlOfTheBuildersWindowsIsNamedByTheRule) {
+  frmMain& w = Open();
+  using common::names::NameRuleBreaches;
+  EXPECT_EQ(NameRuleBreaches(&w), QStringList());
+  frmOptions options(&w);
+  EXPECT_EQ(NameRuleBreaches(&options), QStringList());
+  frmAbout about(&w);
+  EXPECT_EQ(NameRuleBreaches(&about), QStringList());
+  cfrmNewPCFDlg newPcf(&w);
+  newPcf.show();
+  EXPECT_EQ(NameRuleBreaches(&newPcf), QStringList());
+  newPcf.hide();
+  cfrmPasteN paste;
+  EXPECT_EQ(NameRuleBreaches(&paste), QStringList());
+  cfrmPCFWarning warning;
+  EXPECT_EQ(NameRuleBreaches(&warning), QStringList());
 }
 
 }  // namespace

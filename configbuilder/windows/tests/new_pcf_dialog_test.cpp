@@ -1,5 +1,7 @@
 // The new-file dialog over a shared templates folder made in the test, a
 // plug-in catalogue of the test's own and a current folder the test answers.
+#include "common/startup.h"
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/tests/dialog_fixture.h"
@@ -10,6 +12,7 @@
 #include "platform/app.h"
 #include "platform/help.h"
 #include "platform/testing/scripted_boxes.h"
+#include "platform/testing/widgets/real_modal.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
 #include <QApplication>
@@ -160,6 +163,35 @@ TEST_F(NewPCFDialog, ListsTheUsableTemplatesWithTheDefaultColumnsSorted) {
   EXPECT_EQ(dlg->chkLaunchConfig->geometry().center().y(), dlg->cmdOK->geometry().center().y());
   ClickRow(*dlg, 1);
   EXPECT_TRUE(dlg->grab().save(ShotFolder() + "/cfrmNewPCFDlg.png"));
+}
+
+// An error nobody catches in OK (here the owner cannot say its current
+// folder), raised inside the dialog's own loop: it is reported as an
+// unhandled error and ends the program.
+TEST_F(NewPCFDialog, AnErrorInOKIsReportedAndEndsTheProgram) {
+  writeTemplates();
+  int ended = 0;
+  common::boundary::SetUnhandledErrorEnd({common::ReportUnhandledError, [&] { ++ended; }});
+  cfrmNewPCFDlg dlg;
+  QObject::connect(
+      &dlg, &cfrmNewPCFDlg::GetCurrentFolder, &dlg,
+      [](QString&) { platform::Raise(platform::err::PathNotFound, "Path not found: the current folder is gone"); },
+      Qt::DirectConnection);
+  QObject::connect(
+      &dlg, &cfrmNewPCFDlg::GetPIManager, &dlg, [this](cPIManagerCB*& o) { o = &pim_; }, Qt::DirectConnection);
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* dialog) {
+    auto* d = qobject_cast<cfrmNewPCFDlg*>(dialog);
+    ASSERT_NE(d, nullptr);
+    ASSERT_GT(d->fgNewList->rowCount(), 0);
+    ClickRow(*d, 0);
+    platform::testing::PostClick(dialog, "cmdOK");
+  });
+  ScriptedBoxes boxes;
+  boxes.expect("", "Error 76: Path not found: the current folder is gone").icon(platform::mb::Critical);
+  platform::ShowModal(&dlg);
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(loop.closedAfterSteps());
 }
 
 TEST_F(NewPCFDialog, WithoutFolderOrPlugInManagerTheListIsEmpty) {

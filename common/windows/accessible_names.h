@@ -1,0 +1,33 @@
+#pragma once
+// What a screen reader says for a control, one rule in every program: a
+// control with a caption is named by its caption, without its access-key
+// "&" (a literal "&&" stays "&") and without a trailing ":"; a list or box
+// by the label above it, the same way; an icon-only button by what it
+// starts, given by its window.
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+
+class QAbstractButton;
+class QLabel;
+class QWidget;
+
+namespace common::names {
+
+// The caption as it is spoken.
+QString PlainCaption(const QString& caption);
+// Each button is named by its caption.
+void NameButtons(std::initializer_list<QAbstractButton*> buttons);
+// The control is named by the label's caption.
+void NameByLabel(QWidget* control, const QLabel* label);
+// Names the control (its objectName) and, when given, the caption it is
+// spoken by.
+void Name(QWidget* control, const QString& objectName, const QString& caption = QString());
+
+// The controls of the window a technician can operate (those hidden on
+// their own aside, until they show) whose accessible name
+// breaks the rule (none, an access-key "&", a trailing ":", or a button
+// named other than by its caption), one line each: "objectName: why".
+QStringList NameRuleBreaches(const QWidget* window);
+
+}  // namespace common::names

@@ -1,0 +1,62 @@
+#pragma once
+// The one event boundary of every window and dialog. Every handler that a
+// signal, an event filter, a timer or a key starts runs inside it, so that no
+// exception ever crosses Qt code: an error no handler caught is reported and
+// ends the program, as the program's main set it (SetUnhandledErrorEnd).
+//
+//   boundary::Connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+//   boundary::Run([&] { Form_KeyDown(key); });   // an event filter or key handler
+//
+// Without a main's setting the report is common::ReportUnhandledError's
+// "Error N: description" and the end leaves every event loop with 1.
+#include <QObject>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace platform {
+class Error;
+}
+
+namespace common::boundary {
+
+struct UnhandledErrorEnd {
+  // Shows the report of the error.
+  std::function<void(const platform::Error&)> report;
+  // Ends the program (leaves its event loops, dialogs' included).
+  std::function<void()> end;
+};
+
+// Sets how an unhandled error is reported and how the program ends; a part
+// left empty keeps the default. Process-wide state, reset after each test.
+void SetUnhandledErrorEnd(UnhandledErrorEnd end);
+
+// Runs fn inside the boundary. Returns false when fn raised an error nobody
+// caught: it has been reported and the program ended. While such a report
+// is up, no other handler runs (false as well).
+bool Run(const std::function<void()>& fn);
+
+// A handler wrapped for a connect: callable with the first arguments of the
+// signal that the handler takes, run inside the boundary.
+template <typename Fn>
+class Handler {
+ public:
+  explicit Handler(Fn fn) : fn_(std::move(fn)) {}
+  template <typename... Args>
+  requires std::is_invocable_v<Fn&, Args...>
+  void operator()(Args&&... args) {
+    Run([&] { std::invoke(fn_, std::forward<Args>(args)...); });
+  }
+
+ private:
+  Fn fn_;
+};
+
+// QObject::connect of a signal to a handler that runs inside the boundary.
+template <typename Sender, typename Signal, typename Fn>
+QMetaObject::Connection Connect(Sender* sender, Signal signal, const QObject* context, Fn&& fn,
+                                Qt::ConnectionType type = Qt::AutoConnection) {
+  return QObject::connect(sender, signal, context, Handler<std::decay_t<Fn>>(std::forward<Fn>(fn)), type);
+}
+
+}  // namespace common::boundary

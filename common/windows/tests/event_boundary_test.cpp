@@ -1,0 +1,53 @@
+// The event boundary: handlers get the signal's arguments they take, and an
+// error nobody caught is reported once and ends the program.
+#include "common/windows/event_boundary.h"
+
+#include "platform/error.h"
+#include "platform/testing/scripted_boxes.h"
+
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using common::boundary::Connect;
+
+TEST(EventBoundary, HandlersTakeTheFirstArgumentsOfTheSignal) {
+  QTreeWidget tree;
+  auto* a = new QTreeWidgetItem(&tree, {"a"});
+  auto* b = new QTreeWidgetItem(&tree, {"b"});
+  QStringList seen;
+  Connect(&tree, &QTreeWidget::currentItemChanged, &tree, [&](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+    seen << current->text(0) + "/" + (previous ? previous->text(0) : "-");
+  });
+  Connect(&tree, &QTreeWidget::currentItemChanged, &tree, [&](QTreeWidgetItem* current) { seen << current->text(0); });
+  Connect(&tree, &QTreeWidget::currentItemChanged, &tree, [&] { seen << "*"; });
+  tree.setCurrentItem(a);
+  tree.setCurrentItem(b);
+  EXPECT_EQ(seen, (QStringList{"a/-", "a", "*", "b/a", "b", "*"}));
+}
+
+TEST(EventBoundary, AnUncaughtErrorIsReportedAndEndsTheProgramOnce) {
+  QStringList log;
+  common::boundary::SetUnhandledErrorEnd({[&](const platform::Error& e) {
+                                            log << platform::ErrorText(e);
+                                            // A handler that runs while the report is up is not run.
+                                            EXPECT_FALSE(common::boundary::Run([&] { log << "nested"; }));
+                                          },
+                                          [&] { log << "end"; }});
+  EXPECT_TRUE(common::boundary::Run([&] { log << "ran"; }));
+  EXPECT_FALSE(common::boundary::Run([] { platform::Raise(platform::err::PathFileAccess); }));
+  EXPECT_FALSE(common::boundary::Run([] { throw std::runtime_error("broken"); }));
+  EXPECT_EQ(log, (QStringList{"ran", "Error 75: Path/File access error", "end", "Error 0: broken", "end"}));
+}
+
+TEST(EventBoundary, WithoutTheProgramsReportTheStandardReportShows) {
+  int ended = 0;
+  common::boundary::SetUnhandledErrorEnd({nullptr, [&] { ++ended; }});
+  platform::testing::ScriptedBoxes boxes;
+  boxes.expect("", "Error 53: File not found").icon(platform::mb::Critical);
+  EXPECT_FALSE(common::boundary::Run([] { platform::Raise(platform::err::FileNotFound); }));
+  EXPECT_EQ(ended, 1);
+}
+
+}  // namespace

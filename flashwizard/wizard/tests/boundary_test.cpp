@@ -1,0 +1,62 @@
+// An error nobody caught in a handler of the wizard's windows, run through
+// the dialogs' real modal loops: the wizard's report, then its end.
+#include "flashwizard/wizard/frmOptions.h"
+#include "flashwizard/wizard/tests/wizard_fixture.h"
+#include "flashwizard/wizard/wizard_program.h"
+#include "platform/testing/widgets/real_modal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+using namespace wizardtest;
+using platform::testing::PostClick;
+using platform::testing::RealModalLoop;
+using platform::testing::ScriptedBoxes;
+
+class BoundaryTest : public WizardTest {
+ public:
+  void SetUp() override {
+    WizardTest::SetUp();
+    common::boundary::SetUnhandledErrorEnd(wizard::UnhandledErrorEnd());
+  }
+};
+
+// Another program holds the registry store (here: its lock cannot be taken at
+// all, which fails at once rather than after the 20 s wait): OK in Settings
+// raises error 75 inside the dialog's own loop.
+TEST_F(BoundaryTest, AnErrorInTheSettingsDialogIsReportedAndEndsTheWizard) {
+  StartAndEnable();
+  const QString store = qEnvironmentVariable("PALIX_REGISTRY_FILE");
+  ASSERT_FALSE(store.isEmpty());
+  RealModalLoop loop;
+  loop.then([&](QWidget* dialog) {
+    auto* options = qobject_cast<frmOptions*>(dialog);
+    ASSERT_NE(options, nullptr);
+    options->optDomainLength[1]->click();
+    options->txtDomain->setText("1A");
+    QFile::remove(store + ".lock");
+    ASSERT_TRUE(QDir().mkpath(store + ".lock"));
+    PostClick(dialog, "cmdOK");
+  });
+  ScriptedBoxes boxes;
+  boxes
+      .expect(Title, QStringLiteral("Error 75: Path/File access error: %1: the lock file %1.lock cannot be taken  The "
+                                    "wizard will now shut down.")
+                         .arg(store))
+      .icon(platform::mb::Critical);
+  Click(WizardCmd::Settings);
+  QDir().rmdir(store + ".lock");
+
+  EXPECT_EQ(loop.shows(), 1);
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(window->unloaded());
+  // The program's end left the dialog up only because a test stands in for it.
+  EXPECT_TRUE(loop.closedAfterSteps());
+  EXPECT_EQ(helpers::LonTalkSettings().DomainID(), "");
+}
+
+}  // namespace
