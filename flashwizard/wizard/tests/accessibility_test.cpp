@@ -1,0 +1,91 @@
+// What a screen reader finds in the wizard's window: the status lines of the
+// discovery and download pages as items of their lists.
+#include "flashwizard/engine/tests/summary_lines.h"
+#include "flashwizard/wizard/tests/wizard_fixture.h"
+
+#include <QAccessible>
+
+using platform::testing::ScriptedBoxes;
+
+namespace wizardtest {
+namespace {
+
+class AccessibilityTest : public WizardTest {
+ public:
+  // Every line of the list as a reader sees it: its text, and its place in the list.
+  static void ExpectLinesReadable(wizard::StatusList* list, int from = 0) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::List);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Status");
+    ASSERT_EQ(iface->childCount(), list->count());
+    for (int row = from; row < list->count(); ++row) {
+      QAccessibleInterface* line = iface->child(row);
+      ASSERT_NE(line, nullptr) << row;
+      ASSERT_EQ(line->text(QAccessible::Name), list->item(row)->text()) << row;
+      ASSERT_EQ(line->role(), QAccessible::ListItem) << row;
+      ASSERT_EQ(iface->indexOfChild(line), row) << row;
+      ASSERT_EQ(line->parent(), iface) << row;
+    }
+    EXPECT_EQ(iface->child(list->count()), nullptr);
+  }
+};
+
+TEST_F(AccessibilityTest, TheDiscoveryLinesAreItemsOfTheirListAtEverySize) {
+  StartAndEnable();
+  ASSERT_TRUE(Discover());
+  wizard::StatusList* list = window->lstS1StatusList;
+  ExpectLinesReadable(list);
+  if (HasFatalFailure()) return;
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+  QAccessibleInterface* last = iface->child(list->count() - 1);
+  EXPECT_EQ(last->text(QAccessible::Name), "11 devices found.");
+  // The last line is in sight, where the list shows it; the reader follows the current line.
+  EXPECT_TRUE(iface->rect().contains(last->rect())) << "list " << iface->rect().y() << " line " << last->rect().y();
+  EXPECT_FALSE(last->state().offscreen);
+  EXPECT_EQ(iface->childAt(last->rect().center().x(), last->rect().center().y()), last);
+  list->setFocus();
+  EXPECT_TRUE(last->state().focused);
+  EXPECT_EQ(iface->focusChild(), last);
+
+  // Sixteen thousand lines: each still an item, the first now out of sight.
+  const int before = list->count();
+  for (int i = before; i < 16000; ++i) wizardStateMgr->AddWizardStatusLine(QString("Adding device VAV-%1...").arg(i));
+  ASSERT_EQ(list->count(), 16000);
+  ExpectLinesReadable(list, before - 1);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(iface->child(0)->state().offscreen);
+  EXPECT_EQ(iface->child(15999)->text(QAccessible::Name), "Adding device VAV-15999...");
+  EXPECT_FALSE(iface->child(15999)->state().offscreen);
+
+  // Cleared lines are gone for the reader too.
+  const QAccessible::Id first = QAccessible::uniqueId(iface->child(0));
+  list->clear();
+  EXPECT_EQ(iface->childCount(), 0);
+  EXPECT_EQ(iface->child(0), nullptr);
+  EXPECT_EQ(QAccessible::accessibleInterface(first), nullptr);
+  list->addItem("Initializing...");
+  ASSERT_EQ(iface->childCount(), 1);
+  EXPECT_EQ(iface->child(0)->text(QAccessible::Name), "Initializing...");
+}
+
+TEST_F(AccessibilityTest, TheDownloadLinesAndTheSummaryAreItemsOfTheirList) {
+  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
+  Tick(H(), 0);
+  Tick(H(), 1);
+  Click(WizardCmd::Next);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+  Click(WizardCmd::Download);
+  clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
+  wizard::StatusList* list = window->lblS5StatusList;
+  ASSERT_GE(list->count(), 6);
+  ExpectLinesReadable(list);
+  if (HasFatalFailure()) return;
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+  QStringList read;
+  for (int row = list->count() - 5; row < list->count(); ++row) read << iface->child(row)->text(QAccessible::Name);
+  EXPECT_EQ(read, fdwtest::kSuccessSummary);
+}
+
+}  // namespace
+}  // namespace wizardtest
