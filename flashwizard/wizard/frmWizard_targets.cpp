@@ -3,6 +3,7 @@
 #include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/frmWizard.h"
+#include "flashwizard/wizard/target_rows_accessible.h"
 #include "flashwizard/wizard/wizard_layout.h"
 #include "platform/controls/list_view.h"
 
@@ -22,6 +23,7 @@ void frmWizard::buildTargetPage(int page) {
   b->addWidget(label("Step 3. Review and refine the target device list", p, true, 3));
   auto* list = new controls::ListView(p);
   list->setCheckboxes(true);
+  wizard::AnnounceTicks(list);
   if (page == 3) {
     lblS3HTargetDevices = new QLabel("&Possible target devices:", p);
     name(lblS3HTargetDevices, "lblS3HTargetDevices");

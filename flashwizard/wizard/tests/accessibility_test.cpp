@@ -1,6 +1,7 @@
 // What a screen reader finds in the wizard's window: the status lines of the
 // discovery and download pages as items of their lists.
 #include "flashwizard/engine/tests/summary_lines.h"
+#include "flashwizard/wizard/target_rows_accessible.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
 
 #include <QAccessible>
@@ -85,6 +86,41 @@ TEST_F(AccessibilityTest, TheDownloadLinesAndTheSummaryAreItemsOfTheirList) {
   QStringList read;
   for (int row = list->count() - 5; row < list->count(); ++row) read << iface->child(row)->text(QAccessible::Name);
   EXPECT_EQ(read, fdwtest::kSuccessSummary);
+}
+
+TEST_F(AccessibilityTest, ARowSaysWhetherItIsTickedAndAnnouncesEachChange) {
+  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(H());
+  ASSERT_NE(iface, nullptr);
+  QAccessibleTableInterface* table = iface->tableInterface();
+  ASSERT_NE(table, nullptr);
+  auto cell = [&](int row) { return table->cellAt(row, 0); };
+  auto child = [&](int row) { return iface->indexOfChild(cell(row)); };
+  ASSERT_EQ(cell(0)->text(QAccessible::Name), "VAV-101");
+  EXPECT_TRUE(cell(0)->state().checkable);
+  EXPECT_FALSE(cell(0)->state().checked);
+
+  // What a listening reader is told: the list and the changed cell.
+  QList<std::pair<QObject*, int>> told;
+  wizard::SetTickListener([&](QAccessibleEvent& e) {
+    if (e.type() == QAccessible::StateChanged && static_cast<QAccessibleStateChangeEvent&>(e).changedStates().checked)
+      told << std::pair{e.object(), e.child()};
+  });
+  Tick(H(), 0);  // the technician
+  Tick(H(), 1);
+  EXPECT_TRUE(cell(0)->state().checked);
+  EXPECT_TRUE(cell(1)->state().checked);
+  // A blocked row the technician ticks is unticked again at once.
+  ASSERT_EQ(H()->subItem(3, 4), "Not communicating");
+  Tick(H(), 3);
+  EXPECT_FALSE(cell(3)->state().checked);
+  H()->setSubItem(0, 4, "Available");  // another change of the row announces nothing
+  Click(WizardCmd::S3HClearAll);       // the wizard
+  EXPECT_FALSE(cell(0)->state().checked);
+  wizard::SetTickListener(nullptr);
+  EXPECT_EQ(told,
+            (QList<std::pair<QObject*, int>>{
+                {H(), child(0)}, {H(), child(1)}, {H(), child(3)}, {H(), child(3)}, {H(), child(0)}, {H(), child(1)}}));
 }
 
 }  // namespace
