@@ -2,6 +2,7 @@
 // makers' images on page 4) and the row rules of their lists.
 #include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
+#include "flashwizard/wizard/column_fit.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/target_rows_accessible.h"
 #include "flashwizard/wizard/wizard_layout.h"
@@ -33,9 +34,11 @@ void frmWizard::buildTargetPage(int page) {
     name(list, "lvwS3HTargetDevicesList", lblS3HTargetDevices->text());
     list->setColumns({"Device Name", "Neuron ID", "Program ID", "Rev", "Status", "DeviceID"});
     list->setColumnHiddenAt(5, true);
-    // The design's widths, narrowed to the page so that every column shows.
+    // The design's widths, narrowed to the page so that every column shows;
+    // the IDs and the status grow to their texts.
     int column = 0;
-    for (int width : {110, 125, 145, 45, 115}) list->setColumnWidth(column++, width);
+    for (int width : {100, 125, 145, 40, 115}) list->setColumnWidth(column++, width);
+    wizard::KeepColumnsWhole(list, {1, 2, 4});
     lvwS3HTargetDevicesList = list;
   } else {
     auto* row = new QHBoxLayout;
@@ -69,6 +72,7 @@ void frmWizard::buildTargetPage(int page) {
     list->setColumnHiddenAt(2, true);
     list->setColumnWidth(0, 3175 / 15);
     list->setColumnWidth(1, 3295 / 15);
+    wizard::KeepColumnsWhole(list, {0, 1});
     lvwS3NHTargetDevicesList = list;
   }
   b->addWidget(list, 1);

@@ -1,10 +1,12 @@
-// What a screen reader finds in the wizard's window: the status lines of the
-// discovery and download pages as items of their lists.
+// What a screen reader finds in the wizard's window, and what anyone reads
+// there: the status lines of the discovery and download pages as items of
+// their lists, the target rows' ticks, and IDs and statuses shown whole.
 #include "flashwizard/engine/tests/summary_lines.h"
 #include "flashwizard/wizard/target_rows_accessible.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
 
 #include <QAccessible>
+#include <QHeaderView>
 
 using platform::testing::ScriptedBoxes;
 
@@ -13,6 +15,11 @@ namespace {
 
 class AccessibilityTest : public WizardTest {
  public:
+  QStringList Column(int column) const {
+    QStringList values;
+    for (int r = 0; r < H()->count(); ++r) values << H()->subItem(r, column);
+    return values;
+  }
   // Every line of the list as a reader sees it: its text, and its place in the list.
   static void ExpectLinesReadable(wizard::StatusList* list, int from = 0) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
@@ -121,6 +128,36 @@ TEST_F(AccessibilityTest, ARowSaysWhetherItIsTickedAndAnnouncesEachChange) {
   EXPECT_EQ(told,
             (QList<std::pair<QObject*, int>>{
                 {H(), child(0)}, {H(), child(1)}, {H(), child(3)}, {H(), child(3)}, {H(), child(0)}, {H(), child(1)}}));
+}
+
+// Every watched column as wide as its widest text, as the list itself
+// measures it, and every column in sight without scrolling.
+void ExpectWhole(controls::ListView* list, std::initializer_list<int> columns) {
+  for (int c : columns)
+    EXPECT_GE(list->columnWidth(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c))
+        << list->objectName().toStdString() << " column " << c;
+  EXPECT_LE(list->header()->length(), list->viewport()->width()) << list->objectName().toStdString();
+}
+
+TEST_F(AccessibilityTest, NeitherTheIdsNorTheStatusesAreCut) {
+  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
+  ASSERT_TRUE(Column(4).contains("Not communicating"));
+  ExpectWhole(H(), {1, 2, 4});
+  Tick(H(), 0);
+  Tick(H(), 1);
+  Click(WizardCmd::Next);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+  ASSERT_EQ(window->lvwS4TargetDevicesList->subItem(0, 2), "99F3A7-5202-0304-10");
+  ExpectWhole(window->lvwS4TargetDevicesList, {1, 2, 4});
+  Click(WizardCmd::Download);
+  clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
+  {
+    ScriptedBoxes boxes;
+    boxes.expect(Title, Silent);
+    Click(WizardCmd::Back);
+  }
+  ASSERT_EQ(Column(4).mid(0, 2), (QStringList{"Download complete", "Download complete"}));
+  ExpectWhole(H(), {1, 2, 4});
 }
 
 }  // namespace
