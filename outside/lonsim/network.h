@@ -20,6 +20,9 @@
 // device that does not answer costs the time-out instead (noAnswerTimeoutMs, or
 // the time-out of an explicit message's addressing). So a 64 KiB image on
 // FT-10 takes about 6.7 s of clock time and on a faster channel less.
+// While a MessagesThroughPacing lives (the flash services' save, transfer and
+// restore), the sleeps are cut so that window messages get through at least
+// every kPumpEveryMs of clock time.
 //
 // Write-back: state a program changes on the devices (mode, device ID, link
 // membership, configuration property and writable variable values, firmware
