@@ -1,6 +1,7 @@
 // Pages 5 and 6: confirming the setup and the download itself.
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "common/windows/event_boundary.h"
+#include "flashwizard/wizard/column_fit.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"
 #include "platform/controls/list_view.h"
@@ -41,6 +42,9 @@ void frmWizard::buildConfirmPage() {
   lvwS4TargetDevicesList = new controls::ListView(p);
   name(lvwS4TargetDevicesList, "lvwS4TargetDevicesList", "Target devices");
   lvwS4TargetDevicesList->setColumns({"Device Name", "Neuron ID", "Program ID", "Rev", "Status"});
+  // As on the target list: every column shows, the IDs and the status whole.
+  for (int column = 0; int width : {100, 125, 145, 40, 115}) lvwS4TargetDevicesList->setColumnWidth(column++, width);
+  wizard::KeepColumnsWhole(lvwS4TargetDevicesList, {1, 2, 4});
   common::boundary::Connect(lvwS4TargetDevicesList, &controls::ListView::columnClick, this,
                             [this](int column) { guarded([&] { SortListByColumn(lvwS4TargetDevicesList, column); }); });
   b->addWidget(lvwS4TargetDevicesList, 1);

@@ -3,7 +3,9 @@
 #include "flashwizard/engine/string_table.h"
 #include "common/windows/event_boundary.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
+#include "flashwizard/wizard/column_fit.h"
 #include "flashwizard/wizard/frmWizard.h"
+#include "flashwizard/wizard/target_rows_accessible.h"
 #include "flashwizard/wizard/wizard_layout.h"
 #include "platform/controls/list_view.h"
 
@@ -23,6 +25,7 @@ void frmWizard::buildTargetPage(int page) {
   b->addWidget(label("Step 3. Review and refine the target device list", p, true, 3));
   auto* list = new controls::ListView(p);
   list->setCheckboxes(true);
+  wizard::AnnounceTicks(list);
   if (page == 3) {
     lblS3HTargetDevices = new QLabel("&Possible target devices:", p);
     name(lblS3HTargetDevices, "lblS3HTargetDevices");
@@ -32,9 +35,11 @@ void frmWizard::buildTargetPage(int page) {
     name(list, "lvwS3HTargetDevicesList", lblS3HTargetDevices->text());
     list->setColumns({"Device Name", "Neuron ID", "Program ID", "Rev", "Status", "DeviceID"});
     list->setColumnHiddenAt(Col(S3HColumn::DeviceID), true);
-    // The design's widths, narrowed to the page so that every column shows.
+    // The design's widths, narrowed to the page so that every column shows;
+    // the IDs and the status grow to their texts.
     int column = 0;
-    for (int width : {110, 125, 145, 45, 115}) list->setColumnWidth(column++, width);
+    for (int width : {100, 125, 145, 40, 115}) list->setColumnWidth(column++, width);
+    wizard::KeepColumnsWhole(list, {1, 2, 4});
     lvwS3HTargetDevicesList = list;
   } else {
     auto* row = new QHBoxLayout;
@@ -68,6 +73,7 @@ void frmWizard::buildTargetPage(int page) {
     list->setColumnHiddenAt(Col(S3NHColumn::DeviceID), true);
     list->setColumnWidth(0, 3175 / 15);
     list->setColumnWidth(1, 3295 / 15);
+    wizard::KeepColumnsWhole(list, {0, 1});
     lvwS3NHTargetDevicesList = list;
   }
   b->addWidget(list, 1);

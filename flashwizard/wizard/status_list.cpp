@@ -1,5 +1,7 @@
 #include "flashwizard/wizard/status_list.h"
 
+#include "flashwizard/wizard/status_list_accessible.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -21,6 +23,7 @@ StatusList::StatusList(QWidget* parent) : QAbstractItemView(parent), model_(new 
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  InstallStatusListAccessibility();
 }
 
 int StatusList::count() const { return model_->rowCount(); }

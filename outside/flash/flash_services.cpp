@@ -208,6 +208,7 @@ void DownloadManager::Cancel() { cancelled_ = true; }
 void DownloadManager::SaveConfiguration(const std::shared_ptr<DeviceCollection>& devices, int /*deviceCount*/) {
   auto network = linksvc::CurrentNetwork();
   linksvc::CheckFailure(*network, "DownloadManager.SaveConfiguration");
+  const lonsim::Network::MessagesThroughPacing answering(*network);
   if (running_) platform::Raise(platform::err::InvalidProcedureCall, "DownloadManager: a save or transfer is running");
   const auto records = RecordsOf(devices);
   if (records.empty()) return;
@@ -237,6 +238,7 @@ void DownloadManager::SaveConfiguration(const std::shared_ptr<DeviceCollection>&
 void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& devices, bool resetAfter) {
   auto network = linksvc::CurrentNetwork();
   linksvc::CheckFailure(*network, "DownloadManager.DownloadImage");
+  const lonsim::Network::MessagesThroughPacing answering(*network);
   if (running_) platform::Raise(platform::err::InvalidProcedureCall, "DownloadManager: a save or transfer is running");
   devices_ = std::make_shared<DeviceCollection>();
   transferErrors_.clear();
@@ -345,6 +347,7 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
 void ConfigManager::RestoreConfiguration(const std::shared_ptr<DeviceCollection>& devices, int /*deviceCount*/) {
   auto network = linksvc::CurrentNetwork();
   linksvc::CheckFailure(*network, "ConfigManager.RestoreConfiguration");
+  const lonsim::Network::MessagesThroughPacing answering(*network);
   const auto records = RecordsOf(devices);
   if (records.empty()) return;
   auto self = shared_from_this();

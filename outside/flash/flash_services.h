@@ -8,8 +8,9 @@
 //  - DownloadManager.SaveConfiguration, DownloadManager.DownloadImage and
 //    ConfigManager.RestoreConfiguration return when their work is done; their
 //    events arrive inside the call. While they work they let window messages
-//    through between messages to the devices (so a Cancel click reaches
-//    DownloadManager.Cancel, which makes the running call wind down and return).
+//    through at least every 250 ms of clock time, in the middle of a message
+//    to a device too (so a Cancel click reaches DownloadManager.Cancel while
+//    the call runs, which makes it wind down and return).
 //  - Per device: DownloadDeviceState(index, record, state) with state Saving (2),
 //    Transferring (6, the Neuron image), Restoring (11); then, for the transfer,
 //    NLControlStatus(index, loader text) messages; then

@@ -421,12 +421,33 @@ void Network::pace(int payloadBytes) {
   carriedUs_ += channel_.transferUs(payloadBytes);
   const std::int64_t ms = carriedUs_ / 1000;
   carriedUs_ -= ms * 1000;
-  if (ms > 0) platform::Sleep(static_cast<int>(ms));
+  sleepPaced(ms);
 }
 
-void Network::paceMs(int ms) {
-  if (ms > 0) platform::Sleep(ms);
+void Network::paceMs(int ms) { sleepPaced(ms); }
+
+void Network::sleepPaced(std::int64_t ms) {
+  if (ms <= 0) return;
+  if (pumping_ == 0) {
+    platform::Sleep(static_cast<int>(ms));
+    return;
+  }
+  while (ms > 0) {
+    const std::int64_t slice = std::clamp<std::int64_t>(pumpedAtMs_ + kPumpEveryMs - NowMs(), 0, ms);
+    if (slice > 0) platform::Sleep(static_cast<int>(slice));
+    ms -= slice;
+    if (NowMs() - pumpedAtMs_ >= kPumpEveryMs) {
+      platform::DoEvents();
+      pumpedAtMs_ = NowMs();
+    }
+  }
 }
+
+Network::MessagesThroughPacing::MessagesThroughPacing(Network& network) : network_(network) {
+  if (network_.pumping_++ == 0) network_.pumpedAtMs_ = NowMs();
+}
+
+Network::MessagesThroughPacing::~MessagesThroughPacing() { --network_.pumping_; }
 
 void Network::noteStepMessage(Device& d) {
   const QString& step = d.runtime.step;

@@ -21,6 +21,9 @@
 // the time-out of an explicit message's addressing). An image block of n
 // bytes is a request of 4 + n bytes answered by 2 (SCHEMA.md, "Messages and
 // pacing", gives the whole model and what a 64 KiB image takes).
+// While a MessagesThroughPacing lives (the flash services' save, transfer and
+// restore), the sleeps are cut so that window messages get through at least
+// every kPumpEveryMs of clock time.
 //
 // Write-back: state a program changes on the devices (mode, device ID, link
 // membership, configuration property and writable variable values, firmware
@@ -149,6 +152,21 @@ class Network : public std::enable_shared_from_this<Network> {
   // Time-out of an unanswered message (default 1024 ms).
   int noAnswerTimeoutMs() const { return noAnswerTimeoutMs_; }
   void setNoAnswerTimeoutMs(int ms) { noAnswerTimeoutMs_ = ms; }
+  // While a blocking call holds the user-interface thread (a configuration
+  // save or restore, an image transfer), the pacing lets window messages
+  // through (platform::DoEvents) at least every kPumpEveryMs of clock time,
+  // so that a click meanwhile is seen. For the lifetime of the object; nests.
+  static constexpr int kPumpEveryMs = 250;
+  class MessagesThroughPacing {
+   public:
+    explicit MessagesThroughPacing(Network& network);
+    ~MessagesThroughPacing();
+    MessagesThroughPacing(const MessagesThroughPacing&) = delete;
+    MessagesThroughPacing& operator=(const MessagesThroughPacing&) = delete;
+
+   private:
+    Network& network_;
+  };
 
   const QList<NetworkInterface>& interfaces() const { return interfaces_; }
   QList<NetworkInterface>& interfaces() { return interfaces_; }
@@ -307,7 +325,11 @@ class Network : public std::enable_shared_from_this<Network> {
   // Sleeps the time a packet of n payload bytes takes on the channel.
   void pace(int payloadBytes);
   void paceMs(int ms);
-  std::int64_t carriedUs_ = 0;  // fractions of a millisecond not slept yet
+  // Sleeps ms, letting window messages through on time while a MessagesThroughPacing lives.
+  void sleepPaced(std::int64_t ms);
+  int pumping_ = 0;
+  std::int64_t pumpedAtMs_ = 0;  // the clock time of the last pump while pumping
+  std::int64_t carriedUs_ = 0;   // fractions of a millisecond not slept yet
   void changed(const QString& neuronId);
   void appendTrace(TraceEntry entry);
   // A step's "stops answering" fault takes effect now.

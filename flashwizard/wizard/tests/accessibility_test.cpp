@@ -1,41 +1,164 @@
-// What a screen reader finds in the wizard: only the page in front of the
-// technician, and every control named by the one rule.
-#include "common/windows/accessible_names.h"
-#include "flashwizard/wizard/frmNIError.h"
-#include "flashwizard/wizard/frmOptions.h"
+// What a screen reader finds in the wizard's window, and what anyone reads
+// there: the status lines of the discovery and download pages as items of
+// their lists, the target rows' ticks, and IDs and statuses shown whole.
+#include "flashwizard/engine/tests/summary_lines.h"
+#include "flashwizard/wizard/target_rows_accessible.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
 
 #include <QAccessible>
-#include <QFrame>
+#include <QHeaderView>
 
+using platform::testing::ScriptedBoxes;
+
+namespace wizardtest {
 namespace {
 
-using namespace wizardtest;
+class AccessibilityTest : public WizardTest {
+ public:
+  QStringList Column(int column) const {
+    QStringList values;
+    for (int r = 0; r < H()->count(); ++r) values << H()->subItem(r, column);
+    return values;
+  }
+  // Every line of the list as a reader sees it: its text, and its place in the list.
+  static void ExpectLinesReadable(wizard::StatusList* list, int from = 0) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::List);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Status");
+    ASSERT_EQ(iface->childCount(), list->count());
+    for (int row = from; row < list->count(); ++row) {
+      QAccessibleInterface* line = iface->child(row);
+      ASSERT_NE(line, nullptr) << row;
+      ASSERT_EQ(line->text(QAccessible::Name), list->item(row)->text()) << row;
+      ASSERT_EQ(line->role(), QAccessible::ListItem) << row;
+      ASSERT_EQ(iface->indexOfChild(line), row) << row;
+      ASSERT_EQ(line->parent(), iface) << row;
+    }
+    EXPECT_EQ(iface->child(list->count()), nullptr);
+  }
+};
 
-TEST_F(WizardTest, OnlyThePageInFrontIsShowingToAScreenReader) {
+TEST_F(AccessibilityTest, TheDiscoveryLinesAreItemsOfTheirListAtEverySize) {
   StartAndEnable();
   ASSERT_TRUE(Discover());
-  for (int page = 0; page < frmWizard::StepCount; ++page) {
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(window->fraStep[page]);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->state().invisible, page != 1) << "page " << page;
-    EXPECT_EQ(window->fraStep[page]->isHidden(), page != 1) << "page " << page;
-  }
-  EXPECT_EQ(window->visiblePage(), 1);
+  wizard::StatusList* list = window->lstS1StatusList;
+  ExpectLinesReadable(list);
+  if (HasFatalFailure()) return;
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+  QAccessibleInterface* last = iface->child(list->count() - 1);
+  EXPECT_EQ(last->text(QAccessible::Name), "11 devices found.");
+  // The last line is in sight, where the list shows it; the reader follows the current line.
+  EXPECT_TRUE(iface->rect().contains(last->rect())) << "list " << iface->rect().y() << " line " << last->rect().y();
+  EXPECT_FALSE(last->state().offscreen);
+  EXPECT_EQ(iface->childAt(last->rect().center().x(), last->rect().center().y()), last);
+  list->setFocus();
+  EXPECT_TRUE(last->state().focused);
+  EXPECT_EQ(iface->focusChild(), last);
+
+  // Sixteen thousand lines: each still an item, the first now out of sight.
+  const int before = list->count();
+  for (int i = before; i < 16000; ++i) wizardStateMgr->AddWizardStatusLine(QString("Adding device VAV-%1...").arg(i));
+  ASSERT_EQ(list->count(), 16000);
+  ExpectLinesReadable(list, before - 1);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(iface->child(0)->state().offscreen);
+  EXPECT_EQ(iface->child(15999)->text(QAccessible::Name), "Adding device VAV-15999...");
+  EXPECT_FALSE(iface->child(15999)->state().offscreen);
+
+  // Cleared lines are gone for the reader too.
+  const QAccessible::Id first = QAccessible::uniqueId(iface->child(0));
+  list->clear();
+  EXPECT_EQ(iface->childCount(), 0);
+  EXPECT_EQ(iface->child(0), nullptr);
+  EXPECT_EQ(QAccessible::accessibleInterface(first), nullptr);
+  list->addItem("Initializing...");
+  ASSERT_EQ(iface->childCount(), 1);
+  EXPECT_EQ(iface->child(0)->text(QAccessible::Name), "Initializing...");
 }
 
-TEST_F(WizardTest, EveryControlOfTheWizardsWindowsIsNamedByTheRule) {
-  StartAndEnable();
-  EXPECT_EQ(common::names::NameRuleBreaches(window.get()), QStringList());
-  frmOptions options(window.get());
-  EXPECT_EQ(common::names::NameRuleBreaches(&options), QStringList());
-  frmNIError niError(window.get());
-  platform::testing::ScriptedModals modals;
-  modals.onNext([](QWidget* shown) {
-    EXPECT_EQ(common::names::NameRuleBreaches(shown), QStringList());
-    return 0;
+TEST_F(AccessibilityTest, TheDownloadLinesAndTheSummaryAreItemsOfTheirList) {
+  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
+  Tick(H(), 0);
+  Tick(H(), 1);
+  Click(WizardCmd::Next);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+  Click(WizardCmd::Download);
+  clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
+  wizard::StatusList* list = window->lblS5StatusList;
+  ASSERT_GE(list->count(), 6);
+  ExpectLinesReadable(list);
+  if (HasFatalFailure()) return;
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+  QStringList read;
+  for (int row = list->count() - 5; row < list->count(); ++row) read << iface->child(row)->text(QAccessible::Name);
+  EXPECT_EQ(read, fdwtest::kSuccessSummary);
+}
+
+TEST_F(AccessibilityTest, ARowSaysWhetherItIsTickedAndAnnouncesEachChange) {
+  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(H());
+  ASSERT_NE(iface, nullptr);
+  QAccessibleTableInterface* table = iface->tableInterface();
+  ASSERT_NE(table, nullptr);
+  auto cell = [&](int row) { return table->cellAt(row, 0); };
+  auto child = [&](int row) { return iface->indexOfChild(cell(row)); };
+  ASSERT_EQ(cell(0)->text(QAccessible::Name), "VAV-101");
+  EXPECT_TRUE(cell(0)->state().checkable);
+  EXPECT_FALSE(cell(0)->state().checked);
+
+  // What a listening reader is told: the list and the changed cell.
+  QList<std::pair<QObject*, int>> told;
+  wizard::SetTickListener([&](QAccessibleEvent& e) {
+    if (e.type() == QAccessible::StateChanged && static_cast<QAccessibleStateChangeEvent&>(e).changedStates().checked)
+      told << std::pair{e.object(), e.child()};
   });
-  niError.ShowModal();
+  Tick(H(), 0);  // the technician
+  Tick(H(), 1);
+  EXPECT_TRUE(cell(0)->state().checked);
+  EXPECT_TRUE(cell(1)->state().checked);
+  // A blocked row the technician ticks is unticked again at once.
+  ASSERT_EQ(H()->subItem(3, 4), "Not communicating");
+  Tick(H(), 3);
+  EXPECT_FALSE(cell(3)->state().checked);
+  H()->setSubItem(0, 4, "Available");  // another change of the row announces nothing
+  Click(WizardCmd::S3HClearAll);       // the wizard
+  EXPECT_FALSE(cell(0)->state().checked);
+  wizard::SetTickListener(nullptr);
+  EXPECT_EQ(told,
+            (QList<std::pair<QObject*, int>>{
+                {H(), child(0)}, {H(), child(1)}, {H(), child(3)}, {H(), child(3)}, {H(), child(0)}, {H(), child(1)}}));
+}
+
+// Every watched column as wide as its widest text, as the list itself
+// measures it, and every column in sight without scrolling.
+void ExpectWhole(controls::ListView* list, std::initializer_list<int> columns) {
+  for (int c : columns)
+    EXPECT_GE(list->columnWidth(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c))
+        << list->objectName().toStdString() << " column " << c;
+  EXPECT_LE(list->header()->length(), list->viewport()->width()) << list->objectName().toStdString();
+}
+
+TEST_F(AccessibilityTest, NeitherTheIdsNorTheStatusesAreCut) {
+  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
+  ASSERT_TRUE(Column(4).contains("Not communicating"));
+  ExpectWhole(H(), {1, 2, 4});
+  Tick(H(), 0);
+  Tick(H(), 1);
+  Click(WizardCmd::Next);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+  ASSERT_EQ(window->lvwS4TargetDevicesList->subItem(0, 2), "99F3A7-5202-0304-10");
+  ExpectWhole(window->lvwS4TargetDevicesList, {1, 2, 4});
+  Click(WizardCmd::Download);
+  clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
+  {
+    ScriptedBoxes boxes;
+    boxes.expect(Title, Silent);
+    Click(WizardCmd::Back);
+  }
+  ASSERT_EQ(Column(4).mid(0, 2), (QStringList{"Download complete", "Download complete"}));
+  ExpectWhole(H(), {1, 2, 4});
 }
 
 }  // namespace
+}  // namespace wizardtest

@@ -484,3 +484,47 @@ TEST_F(FlashServicesTest, AListenerThatRaisesLeavesNothingHeld) {
     }
   }
 }
+
+TEST_F(FlashServicesTest, ASaveATransferAndARestoreLetWindowMessagesThroughEveryQuarterSecond) {
+  // VAV-101 carries 400 configuration properties (about two seconds of channel
+  // time to save or restore); VAV-102 does not answer (a second's time-out a message).
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102")});
+  for (int i = 0; i < 400; ++i)
+    net->editDevice("05C1A2000101")
+        ->configProperties.append({QString("nciTable%1").arg(i), 0, 0, QByteArray(31, char(i % 200 + 1)), {}, true});
+  net->setAnswering("05C1A2000102", false);
+  StartLink();
+  auto dm = Manager();
+  auto cm = FNServicesGlobal::FNServices()->ConfigManager();
+  auto list =
+      List({Record(*net->findDevice("05C1A2000101"), "V.nxe"), Record(*net->findDevice("05C1A2000102"), "V.nxe")});
+  // A window message that asks to be taken every 50 ms: the longest it waited during the call.
+  auto longestWait = [&](const char* what, const std::function<void()>& call) {
+    SCOPED_TRACE(what);
+    std::int64_t longest = 0;
+    int turns = 0;
+    platform::CallbackId next = 0;
+    std::function<void(std::int64_t)> probe = [&](std::int64_t due) {
+      longest = std::max(longest, now() - due);
+      ++turns;
+      next = platform::CurrentClock().schedule(50, [&, at = now() + 50] { probe(at); });
+    };
+    next = platform::CurrentClock().schedule(50, [&, at = now() + 50] { probe(at); });
+    const auto before = now();
+    call();
+    platform::CurrentClock().cancel(next);
+    EXPECT_GT(now() - before, 1500) << "the call takes its time";
+    EXPECT_GT(turns, (now() - before) / 250);
+    return longest;
+  };
+  EXPECT_LE(longestWait("save", [&] { dm->SaveConfiguration(list, list->Count()); }), lonsim::Network::kPumpEveryMs);
+  EXPECT_TRUE(flashsvc::ReadSnapshot("05C1A2000101"));
+  net->editDevice("05C1A2000101")->configProperties.last().value.fill(0);
+  EXPECT_LE(longestWait("restore", [&] { cm->RestoreConfiguration(list, list->Count()); }),
+            lonsim::Network::kPumpEveryMs);
+  EXPECT_EQ(net->findDevice("05C1A2000101")->configProperties.last().value, QByteArray(31, char(399 % 200 + 1)));
+  fs_->StopLinkServices();
+  FNServicesGlobal::FNServices()->Close();
+  EXPECT_LE(longestWait("transfer", [&] { dm->DownloadImage(list, true); }), lonsim::Network::kPumpEveryMs);
+  EXPECT_EQ(dm->Devices()->Count(), 1);
+}
