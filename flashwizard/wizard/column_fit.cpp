@@ -1,3 +1,4 @@
+#include "common/windows/event_boundary.h"
 #include "flashwizard/wizard/column_fit.h"
 
 #include "platform/controls/list_view.h"
@@ -15,11 +16,12 @@ class ColumnFit : public QObject {
  public:
   ColumnFit(controls::ListView* list, QList<int> columns) : QObject(list), list_(list), columns_(std::move(columns)) {
     QAbstractItemModel* model = list->model();
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex& parent, int first, int last) { fit(parent, first, last); });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-      fit(from.parent(), from.row(), to.row(), from.column(), to.column());
-    });
+    common::boundary::Connect(model, &QAbstractItemModel::rowsInserted, this,
+                              [this](const QModelIndex& parent, int first, int last) { fit(parent, first, last); });
+    common::boundary::Connect(model, &QAbstractItemModel::dataChanged, this,
+                              [this](const QModelIndex& from, const QModelIndex& to) {
+                                fit(from.parent(), from.row(), to.row(), from.column(), to.column());
+                              });
   }
 
  private:

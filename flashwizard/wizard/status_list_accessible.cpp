@@ -1,3 +1,4 @@
+#include "common/windows/event_boundary.h"
 #include "flashwizard/wizard/status_list_accessible.h"
 
 #include "flashwizard/wizard/status_list.h"
@@ -76,8 +77,10 @@ class StatusListAccessible : public QAccessibleWidget {
     // Lines go away only all at once (clear) or by a reset; either way the
     // lines made so far are dropped, whatever their row.
     const QAbstractItemModel* model = list->model();
-    connections_ = {QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, list, [this] { dropLines(); }),
-                    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, list, [this] { dropLines(); })};
+    connections_ = {common::boundary::Connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, list,
+                                              [this] { dropLines(); }),
+                    common::boundary::Connect(model, &QAbstractItemModel::modelAboutToBeReset, list,
+                                              [this] { dropLines(); })};
   }
   ~StatusListAccessible() override {
     for (const auto& c : connections_) QObject::disconnect(c);

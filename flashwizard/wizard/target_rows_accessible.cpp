@@ -1,3 +1,4 @@
+#include "common/windows/event_boundary.h"
 #include "flashwizard/wizard/target_rows_accessible.h"
 
 #include "platform/controls/list_view.h"
@@ -23,15 +24,16 @@ const platform::state::Registration kTickListenerState(
 class TickAnnouncer : public QObject {
  public:
   explicit TickAnnouncer(controls::ListView* list) : QObject(list), list_(list) {
-    connect(list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    common::boundary::Connect(list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
       if (column == 0 && item) changed(item);
     });
-    connect(list->model(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { ticked_.clear(); });
-    connect(list->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex& parent, int first, int last) {
-              if (parent.isValid()) return;
-              for (int row = first; row <= last; ++row) ticked_.remove(list_->topLevelItem(row));
-            });
+    common::boundary::Connect(list->model(), &QAbstractItemModel::modelAboutToBeReset, this,
+                              [this] { ticked_.clear(); });
+    common::boundary::Connect(list->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                              [this](const QModelIndex& parent, int first, int last) {
+                                if (parent.isValid()) return;
+                                for (int row = first; row <= last; ++row) ticked_.remove(list_->topLevelItem(row));
+                              });
   }
 
  private:
