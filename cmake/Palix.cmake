@@ -16,13 +16,18 @@ set(PALIX_CORE_FOLDERS
   platform outside/lonsim outside/helpers outside/link outside/flash outside/jobs outside/plugins
   common flashwizard/engine balancing/core configbuilder/workspace)
 
-# palix_tests(<target> [LIBS <targets...>] [SOURCES <extra...>])
+# palix_tests(<target> [LIBS <targets...>] [SOURCES <extra...>] [TIMEOUT <seconds>])
 # One GoogleTest executable made of the folder's tests/*.cpp, registered with CTest.
+# Each test may take 120 s unless TIMEOUT says more (tests with real processes
+# contending under the sanitizers).
 # The tests are listed when ctest runs, so the build never starts a test binary.
 # A core folder's executable gets a main() without widgets, a window folder's
 # one with a QApplication (platform/testing).
 function(palix_tests target)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
   add_executable(${target} ${sources} ${ARG_SOURCES})
@@ -38,7 +43,7 @@ function(palix_tests target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # palix_program(<target> <main.cpp> [LIBS <targets...>])
