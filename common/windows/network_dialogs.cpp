@@ -264,7 +264,8 @@ void NetworkSettingsDialog::Form_Load() {
     return;
   }
   FillInterfaceCombo(*cboNetworkInterface,
-                     OfferInterfaces(list->Count(), [&list](int i) { return list->Item(i)->Name(); }, configured));
+                     OfferInterfaces(
+                         list->Count(), [&list](int i) { return list->Item(i)->Name(); }, configured));
 }
 
 void NetworkSettingsDialog::selectLength(int index) {

@@ -41,8 +41,9 @@ class NetworkDialogs : public ::testing::Test {
     for (const QString& name : interfaces)
       list += QByteArray(list.isEmpty() ? "" : ", ") + R"({"name": ")" + name.toUtf8() +
               R"(", "localNeuronId": "04A0B1C2000)" + QByteArray::number(++n) + R"("})";
-    lonsim::Network::SetCurrent(lonsim::Network::FromBytes(
-        R"({"channel": {"type": "FT-10"}, "interfaces": [ )" + list + R"( ], "devices": []})", "test network"));
+    lonsim::Network::SetCurrent(lonsim::Network::FromBytes(R"({"channel": {"type": "FT-10"}, "interfaces": [ )" + list +
+                                                               R"( ], "devices": []})",
+                                                           "test network"));
     return LinkServicesApp::Global().LinkManager();
   }
   void UseTable() { platform::UseStringTable(":/strings/network_dialogs_test.txt"); }
@@ -109,11 +110,11 @@ TEST_F(NetworkDialogs, HalfToEvenPicksTheLengthOfAStoredIdAndRunsItsClick) {
   const Case cases[] = {
       {"", 0, ""},
       {"7A", 1, "7A"},
-      {"A", 0, ""},                            // half of 1 rounds to 0: emptied
-      {"ABC", -1, "ABC"},                      // 1.5 rounds to 2: no option
-      {"ABCDE", -1, "ABCDE"},                  // 2.5 rounds to 2
-      {"0123456789A", 6, "0123456789A"},       // 5.5 rounds to 6
-      {"0123456789ABC", 6, "0123456789AB"},    // 6.5 rounds to 6: cut to 12
+      {"A", 0, ""},                          // half of 1 rounds to 0: emptied
+      {"ABC", -1, "ABC"},                    // 1.5 rounds to 2: no option
+      {"ABCDE", -1, "ABCDE"},                // 2.5 rounds to 2
+      {"0123456789A", 6, "0123456789A"},     // 5.5 rounds to 6
+      {"0123456789ABC", 6, "0123456789AB"},  // 6.5 rounds to 6: cut to 12
       {"0123456789ABCDEF", -1, "0123456789ABCDEF"},
   };
   for (const Case& c : cases) {
@@ -156,9 +157,7 @@ TEST_F(NetworkDialogs, SettingsTakeTheirTextsIconHelpAndLinkFromTheProgram) {
   EXPECT_EQ(helpShown, std::vector<QWidget*>{&dialog});
 
   // Link services that fail: the configured interface alone, disabled.
-  design.linkManager = []() -> std::shared_ptr<linksvc::LinkManager> {
-    platform::Raise(platform::err::ObjectNotSet);
-  };
+  design.linkManager = []() -> std::shared_ptr<linksvc::LinkManager> { platform::Raise(platform::err::ObjectNotSet); };
   NetworkSettingsDialog failing("fDlgOptions", design, nullptr);
   EXPECT_EQ(failing.cboNetworkInterface->currentText(), "LON2");
   EXPECT_FALSE(failing.cboNetworkInterface->isEnabled());
