@@ -1,6 +1,7 @@
 #include "common/windows/MCommonCEAPI_localize.h"
 
 #include "common/MCommonCEAPI.h"
+#include "platform/controls/flex_grid.h"
 #include "platform/strings.h"
 
 #include <QAbstractButton>
@@ -56,6 +57,14 @@ void LocalizeControl(QObject* control, LocalizeKinds kinds) {
     frame->setTitle(Localized(frame->title()));
   } else if (auto* action = qobject_cast<QAction*>(control)) {
     action->setText(Localized(action->text()));
+  } else if (auto* grid = qobject_cast<controls::FlexGrid*>(control)) {
+    // Row by row, each row column by column, the column count read again for every row.
+    for (long r = 0; r < grid->FixedRows(); ++r)
+      for (long c = 0; c < grid->Cols(); ++c) {
+        const QString text = grid->TextMatrix(r, c);
+        const QString localized = Localized(text);
+        if (localized != text) grid->setTextMatrix(r, c, localized);
+      }
   } else if (auto* table = qobject_cast<QTableWidget*>(control)) {
     for (int c = 0; c < table->columnCount(); ++c)
       if (QTableWidgetItem* item = table->horizontalHeaderItem(c)) item->setText(Localized(item->text()));

@@ -5,9 +5,10 @@
 // Kinds, first match: 1 labels, buttons (push, option, check), group boxes
 // and menu actions: their text; 2 list views (QTreeWidget): every column
 // header; 3 status bars: the tool tip of every panel (child widget); 4 tab
-// widgets: every tab's text; 5 grids (QTableWidget): the fixed row, its
-// horizontal header, column by column; 6 (only where asked) any other item
-// view: its model's horizontal header; any other object: its "Caption"
+// widgets: every tab's text; 5 grids: a flex grid (controls::FlexGrid)
+// every cell of its fixed rows, row by row and each row column by column, a
+// QTableWidget its one fixed row, the horizontal header, column by column;
+// 6 (only where asked) any other item view: its model's horizontal header; any other object: its "Caption"
 // property, or else its "Description" property.
 //
 // Kinds 1 to 6 pass a missing entry (error 326) to the caller, keeping the

@@ -1,5 +1,6 @@
 // The caption localiser on real widgets, offscreen.
 #include "common/windows/MCommonCEAPI_localize.h"
+#include "platform/controls/flex_grid.h"
 #include "platform/strings.h"
 
 #include <QGroupBox>
@@ -78,4 +79,51 @@ TEST_F(LocalizeTest, GridSelectionIsCleared) {
   MMain::ClearGridSelection(&grid);
   EXPECT_TRUE(grid.selectionModel()->selectedIndexes().isEmpty());
   EXPECT_EQ(grid.currentRow(), 0);
+}
+
+TEST_F(LocalizeTest, FlexGridHasEveryCellOfItsFixedRowsLocalised) {
+  controls::FlexGrid grid;
+  grid.setCols(3);
+  grid.setRows(5);
+  grid.setFixedRows(3);
+  grid.setFixedCols(1);
+  const QString design[5][3] = {
+      {"1:Outlet", "2:Size", "no id"},
+      {"1:Outlet", "110:x", ""},
+      {"abc:text", "112:&Help", "2:Size"},
+      {"1:data", "2:data", "110:data"},  // data rows keep their texts
+      {"", "", ""},
+  };
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 3; ++c) grid.setTextMatrix(r, c, design[r][c]);
+  MCommonCEAPI::LocalizeControl(&grid);
+  const QString expected[4][3] = {
+      {"One", "Two", "no id"},
+      {"One", "OK", ""},
+      {"abc:text", "Help", "Two"},
+      {"1:data", "2:data", "110:data"},
+  };
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(grid.TextMatrix(r, c), expected[r][c]) << r << "," << c;
+
+  // A missing entry ends the call; the cells before it stay replaced.
+  controls::FlexGrid missing;
+  missing.setCols(3);
+  missing.setRows(1);
+  missing.setFixedRows(1);
+  missing.setTextMatrix(0, 0, "1:a");
+  missing.setTextMatrix(0, 1, "999:b");
+  missing.setTextMatrix(0, 2, "2:c");
+  EXPECT_THROW(MCommonCEAPI::LocalizeControl(&missing), std::exception);
+  EXPECT_EQ(missing.TextMatrix(0, 0), "One");
+  EXPECT_EQ(missing.TextMatrix(0, 2), "2:c");
+
+  // No fixed rows: left alone.
+  controls::FlexGrid plain;
+  plain.setCols(1);
+  plain.setRows(1);
+  plain.setFixedRows(0);
+  plain.setTextMatrix(0, 0, "1:a");
+  MCommonCEAPI::LocalizeControl(&plain);
+  EXPECT_EQ(plain.TextMatrix(0, 0), "1:a");
 }
