@@ -110,6 +110,11 @@ class IAWBTree : public IAWBViewManager {
 // The views the core creates, filled by the windows folder and installed by
 // the program's main (a missing one raises error 424 where it is needed).
 struct AWBViews {
+  // Creates the main window when there is none and shows it modeless; its
+  // load creates the application manager and runs the welcome loop.
+  std::function<void()> showMainWindow;
+  // Brings the main window to the front (restored from minimised when asked).
+  std::function<void(bool restore)> bringMainToFront;
   std::function<std::shared_ptr<IWelcome>()> createWelcome;
   std::function<std::shared_ptr<ICreateJob>()> createCreateJob;
 };

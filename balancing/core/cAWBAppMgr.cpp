@@ -11,7 +11,10 @@ namespace {
 AWBViews g_views;
 
 const platform::state::Registration kViewsState(
-    "balancing views", platform::state::Kind::Reset, [] { return g_views.createWelcome || g_views.createCreateJob; },
+    "balancing views", platform::state::Kind::Reset,
+    [] {
+      return g_views.showMainWindow || g_views.bringMainToFront || g_views.createWelcome || g_views.createCreateJob;
+    },
     [] { g_views = {}; });
 
 // One step of an ending: a failure of it does not keep the next from running.

@@ -128,7 +128,9 @@ class AppMgrTest : public ::testing::Test {
   void SetUp() override {
     awb::UseAWBStringTable();
     RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", data_);
-    SetAWBViews({[this] {
+    SetAWBViews({{},
+                 {},
+                 [this] {
                    ++script_.welcomesMade;
                    last_ = std::make_shared<FakeWelcome>(script_);
                    return last_;
