@@ -24,9 +24,8 @@ fCreateJob::fCreateJob() {
   lblJobName = Create<QLabel>(this, "lblJobName", {240, 240, 1500, 255}, "220:Job Name");
   txtJobName = Create<QLineEdit>(this, "txtJobName", {1800, 200, 3600, 315});
   cmdOK = Create<QPushButton>(this, "cmdOK", {3000, 800, 1095, 375}, "110:OK");
-  cmdCancel = Create<QPushButton>(this, "cmdCancel", {4305, 800, 1095, 375}, "115:Exit");
+  cmdCancel = Create<QPushButton>(this, "cmdCancel", {4305, 800, 1095, 375}, "Cancel");
   MMain::LocalizeForm(this);
-  cmdCancel->setText(QStringLiteral("Cancel"));
   common::names::NameButtons({cmdOK, cmdCancel});
   common::names::NameByLabel(txtJobName, lblJobName);
   setFixedSize(twips::ToPixelsX(5640), twips::ToPixelsY(1500));

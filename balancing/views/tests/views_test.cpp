@@ -139,7 +139,10 @@ TEST_F(ViewsTest, CreatingAJobSavesItUnderTheNameGivenAndExitEndsTheProgram) {
     PostClick(dialog, "cmdOKCancelHelp1");
   });
   QPointer<fAWBMain> main = fAWBMain::Current();
+  int treeLoads = 0;
+  auto sub = main->View().AWBLoadDeviceTree.subscribe([&](bool) { ++treeLoads; });
   main->findChild<QPushButton*>("cmdMainAction1")->click();
+  EXPECT_EQ(treeLoads, 0);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(main.isNull());
 }
