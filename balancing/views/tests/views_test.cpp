@@ -147,6 +147,14 @@ TEST_F(ViewsTest, CreatingAJobSavesItUnderTheNameGivenAndExitEndsTheProgram) {
   EXPECT_TRUE(main.isNull());
 }
 
+TEST_F(ViewsTest, ExitInTheFirstWelcomeDialogLeavesNoMainWindow) {
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* dialog) { PostClick(dialog, "cmdOKCancelHelp1"); });
+  fAWBMain::ShowNew();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(fAWBMain::Current(), nullptr);  // so the program ends at once
+}
+
 TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
   writeJob("A");
   platform::testing::RealModalLoop loop;
