@@ -19,6 +19,16 @@ class LinkDevice;
 
 namespace MMain {
 
+// The program's name in the running-copy test and its application window.
+inline constexpr const char* kAppTitle = "PalixAWB";
+
+// The program's start-up: the main menu's switch ("/FULL", the whole command
+// line; without it the main menu is started and the program is to end), one
+// copy at a time (a second copy brings the first one's main window forward,
+// restored, and ends), then the main window (AWBViews::showMainWindow).
+// True when the program runs on while its main window lives.
+[[nodiscard]] bool Main();
+
 // Override states (the device model's, cAWBDevice).
 enum class OverrideState : long {
   AirDrivePercent = 0,

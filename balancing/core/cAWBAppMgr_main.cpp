@@ -1,0 +1,84 @@
+// The main window's events: which handler takes each, the tab loads with the
+// Equipment tab's enabling, the save on request, the tree's node clicks and
+// the welcome dialog's deletions.
+#include "balancing/core/MMain.h"
+#include "balancing/core/cAWBAppMgr.h"
+#include "platform/msgbox.h"
+
+void cAWBAppMgr::SubscribeMain() {
+  if (!m_frmMain) return;
+  const std::weak_ptr<cAWBAppMgr> weak = weak_from_this();
+  // Each handler keeps the manager alive while it runs.
+  auto on = [weak](auto handler) {
+    return [weak, handler](auto&&... args) {
+      if (auto mgr = weak.lock()) handler(*mgr, args...);
+    };
+  };
+  IAWBMain& w = *m_frmMain;
+  m_mainEvents.push_back(w.AWBLoadDeviceTree.subscribe(
+      on([](cAWBAppMgr& m, bool bInitialLoad) { m.m_frmMain_AWBLoadDeviceTree(bInitialLoad); })));
+  m_mainEvents.push_back(
+      w.AWBLoadMainTab.subscribe(on([](cAWBAppMgr& m, long& eTab) { m.m_frmMain_AWBLoadMainTab(eTab); })));
+  m_mainEvents.push_back(w.SaveCurrentJob.subscribe(on([](cAWBAppMgr& m) { m.m_frmMain_SaveCurrentJob(); })));
+  m_mainEvents.push_back(w.CreateNewGroup.subscribe(on([](cAWBAppMgr& m) { m.GroupsPending("CreateNewGroup"); })));
+  m_mainEvents.push_back(w.DeleteGroup.subscribe(on([](cAWBAppMgr& m, QString&) { m.GroupsPending("DeleteGroup"); })));
+  m_mainEvents.push_back(
+      w.GroupActionRequest.subscribe(on([](cAWBAppMgr& m, long&) { m.GroupsPending("GroupActionRequest"); })));
+  m_mainEvents.push_back(w.SaveCurrentGroup.subscribe(on([](cAWBAppMgr& m) { m.GroupsPending("SaveCurrentGroup"); })));
+  m_mainEvents.push_back(w.DownloadSetpoints.subscribe(on([](cAWBAppMgr& m, QString&, QString&, QString&, QString&,
+                                                             bool&) { m.EquipmentTabPending("DownloadSetpoints"); })));
+  m_mainEvents.push_back(w.UploadSetpoints.subscribe(
+      on([](cAWBAppMgr& m, std::shared_ptr<cAWBDevice>&, long&, bool&) { m.EquipmentTabPending("UploadSetpoints"); })));
+  m_mainEvents.push_back(
+      w.StartAirBalance.subscribe(on([](cAWBAppMgr& m, bool&) { m.AirBalancePending("StartAirBalance"); })));
+  m_mainEvents.push_back(
+      w.StartWaterBalance.subscribe(on([](cAWBAppMgr& m, long&) { m.WaterPending("StartWaterBalance"); })));
+  m_mainEvents.push_back(w.OverridesActionRequest.subscribe(
+      on([](cAWBAppMgr& m, long&, long&, long&, QString&) { m.OverridesPending("OverridesActionRequest"); })));
+  m_mainEvents.push_back(w.CreateJobReport.subscribe(on([](cAWBAppMgr& m) { m.GroupsPending("CreateJobReport"); })));
+}
+
+void cAWBAppMgr::m_frmMain_AWBLoadMainTab(long eTab) {
+  switch (static_cast<AWBMainTab>(eTab)) {
+    case AWBMainTab::Groups: GroupsPending("AWBLoadMainTab"); break;
+    case AWBMainTab::Equipment: EquipmentTabPending("AWBLoadMainTab"); break;
+    case AWBMainTab::Overrides: OverridesPending("AWBLoadMainTab"); break;
+    case AWBMainTab::Water: WaterPending("AWBLoadMainTab"); break;
+    default: break;  // the Job tab loads nothing
+  }
+  if (!m_frmMain) return;
+  bool bIsOnline = false;
+  const bool bDevice = m_oTreeManager && (m_oTreeManager->SelectedNodeType(bIsOnline) == AWBNodeType::VAVDevice ||
+                                          m_oTreeManager->SelectedNodeType(bIsOnline) == AWBNodeType::OtherDevice);
+  m_frmMain->setMainTabEnabled(AWBMainTab::Equipment, bDevice);
+}
+
+void cAWBAppMgr::m_frmMain_SaveCurrentJob() {
+  if (m_oSavedJobs) (void)m_oSavedJobs->SaveCurrentJob();
+}
+
+void cAWBAppMgr::m_oTreeManager_NodeClicked(AWBNodeType eNodeType, const QString& sIdentifier, bool bActiveVAVDevice) {
+  const auto self = shared_from_this();
+  m_sSelectedID = sIdentifier;
+  if (!m_frmMain) return;
+  switch (eNodeType) {
+    case AWBNodeType::Root: m_frmMain->setShowMainTab(AWBMainTab::Job); break;
+    case AWBNodeType::AllVAVBoxes:
+    case AWBNodeType::OtherEquipment:
+    case AWBNodeType::Group: m_frmMain->setShowMainTab(AWBMainTab::Groups); break;
+    case AWBNodeType::VAVDevice:
+    case AWBNodeType::OtherDevice:
+      m_frmMain->setShowMainTab(AWBMainTab::Equipment);
+      if (m_frmMain) m_frmMain->EnableForOnlineVAV(bActiveVAVDevice, eNodeType == AWBNodeType::VAVDevice);
+      break;
+  }
+}
+
+void cAWBAppMgr::m_frmWelcome_DeleteJobFromDisk(const QString& sJobName) {
+  if (!m_oSavedJobs) return;
+  if (m_oSavedJobs->DeleteJob(sJobName)) {
+    if (m_frmWelcome) m_frmWelcome->setJobListData(m_oSavedJobs->JobHeaders());
+    return;
+  }
+  MMain::ShowResMessage(3062, MMain::LoadResText(3063).replace(QLatin1Char('|'), sJobName), platform::mb::OKOnly);
+}

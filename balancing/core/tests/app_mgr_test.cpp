@@ -1,0 +1,361 @@
+// The application manager with fake views: the welcome loop's paths, the
+// routing of the main window's events, tab enabling, the ending of the held
+// views and the manager's own lifetime while it runs.
+#include "balancing/core/MMain.h"
+#include "balancing/core/awb_strings.h"
+#include "balancing/core/cAWBAppMgr.h"
+#include "outside/helpers/registry_helper.h"
+#include "outside/jobs/job_model.h"
+#include "platform/msgbox.h"
+#include "platform/testing/scripted_boxes.h"
+#include "platform/testing/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <deque>
+#include <gtest/gtest.h>
+
+class AppMgrProbe {
+ public:
+  static const std::vector<QString>& Pending(const cAWBAppMgr& m) { return m.m_pendingEvents; }
+  static long TreeLoads(const cAWBAppMgr& m) { return m.m_lTreeLoadsRequested; }
+  static void Hold(cAWBAppMgr& m, std::shared_ptr<IAWBWindow> ab, std::shared_ptr<IAWBWindow> wait,
+                   std::shared_ptr<IAWBTree> tree, std::shared_ptr<IAWBViewManager> groups,
+                   std::shared_ptr<IAWBViewManager> link, std::shared_ptr<IAWBViewManager> water) {
+    m.m_frmAB = std::move(ab);
+    m.m_frmWait = std::move(wait);
+    m.m_oTreeManager = std::move(tree);
+    m.m_oGroupsManager = std::move(groups);
+    m.m_oLinkManager = std::move(link);
+    m.m_oWaterManager = std::move(water);
+  }
+  static bool HoldsWater(const cAWBAppMgr& m) { return m.m_oWaterManager != nullptr; }
+};
+
+namespace {
+
+using helpers::RegistryHelper;
+
+// The main window: holds the manager as the real one does and releases it
+// when it unloads.
+class FakeMain : public IAWBMain {
+ public:
+  void setMainTabEnabled(AWBMainTab tab, bool on) override { enabled.emplace_back(tab, on); }
+  void setShowMainTab(AWBMainTab tab) override {
+    shown.push_back(tab);
+    long t = static_cast<long>(tab);
+    AWBLoadMainTab.raise(t);
+  }
+  void EnableForOnlineVAV(bool online, bool vav) override { onlineVAV.emplace_back(online, vav); }
+  bool isVisible() const override { return true; }
+  void Repaint() override {}
+  void Unload() override {
+    ++unloads;
+    if (mgr) mgr->TermAWBApp();
+    mgr.reset();
+  }
+
+  std::shared_ptr<cAWBAppMgr> mgr;
+  int unloads = 0;
+  std::vector<std::pair<AWBMainTab, bool>> enabled;
+  std::vector<AWBMainTab> shown;
+  std::vector<std::pair<bool, bool>> onlineVAV;
+};
+
+// What the technician does in one pass of the welcome dialog.
+struct WelcomePass {
+  bool ok = false;
+  QString name;             // with ok: the job to open, empty to create
+  QStringList deleteFirst;  // confirmed deletions while it is open
+  QString createAs;         // the create dialog's name; empty cancels it
+};
+
+WelcomePass Open(const QString& name, QStringList deleteFirst = {}) { return {true, name, deleteFirst, {}}; }
+WelcomePass Create(const QString& as) { return {true, {}, {}, as}; }
+WelcomePass Quit() { return {false, {}, {}, {}}; }
+
+struct Script {
+  std::deque<WelcomePass> passes;
+  std::vector<QStringList> listsShown;  // every list handed to a dialog
+  int welcomesMade = 0;
+  int createsMade = 0;
+};
+
+class FakeWelcome : public IWelcome {
+ public:
+  explicit FakeWelcome(Script& s) : s_(s) {}
+  void setJobListData(const JobHeaderList& headers) override {
+    QStringList names;
+    for (const auto& h : headers) names << h->JobName();
+    s_.listsShown.push_back(names);
+  }
+  Flow ShowModal(IAWBMain&) override {
+    pass_ = s_.passes.front();
+    s_.passes.pop_front();
+    for (QString name : pass_.deleteFirst) DeleteJobFromDisk.raise(name);
+    return Flow::GoOn;
+  }
+  bool OKClicked(QString& name) const override {
+    name = pass_.ok ? pass_.name : QString();
+    return pass_.ok;
+  }
+  void Unload() override {}
+  const WelcomePass& pass() const { return pass_; }
+
+ private:
+  Script& s_;
+  WelcomePass pass_;
+};
+
+class FakeCreateJob : public ICreateJob {
+ public:
+  explicit FakeCreateJob(std::shared_ptr<FakeWelcome>& last) : last_(last) {}
+  void setNewJobObject(const std::shared_ptr<jobs::JobHeader>& header) override { header_ = header; }
+  Flow ShowModal(IAWBMain&) override {
+    if (!last_->pass().createAs.isEmpty()) header_->setJobName(last_->pass().createAs);
+    return Flow::GoOn;
+  }
+  bool OKClicked() const override { return !last_->pass().createAs.isEmpty(); }
+  void Unload() override {}
+
+ private:
+  std::shared_ptr<FakeWelcome>& last_;
+  std::shared_ptr<jobs::JobHeader> header_;
+};
+
+class AppMgrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    awb::UseAWBStringTable();
+    RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", data_);
+    SetAWBViews({{},
+                 {},
+                 [this] {
+                   ++script_.welcomesMade;
+                   last_ = std::make_shared<FakeWelcome>(script_);
+                   return last_;
+                 },
+                 [this] {
+                   ++script_.createsMade;
+                   return std::make_shared<FakeCreateJob>(last_);
+                 }});
+    main_->mgr = cAWBAppMgr::Create();
+    weak_ = main_->mgr;
+  }
+  // The window's unload ends the manager's work and lets it go.
+  void TearDown() override {
+    if (main_->mgr) main_->Unload();
+  }
+  QString jobs() const { return QDir(data_).filePath("Palix AWB"); }
+  void writeJob(const QString& name) const {
+    QDir().mkpath(jobs());
+    QFile f(QDir(jobs()).filePath(name + ".awb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(R"({"format":"PalixAWB job","version":1,"header":{"JobName":"%1"}})").arg(name).toUtf8());
+  }
+  bool run(std::deque<WelcomePass> passes) {
+    script_.passes = std::move(passes);
+    auto mgr = main_->mgr;
+    EXPECT_TRUE(mgr->InitAWBApp(main_));
+    mgr.reset();  // from here only the window holds it
+    return weak_.lock() ? weak_.lock()->RunAWBApp() : false;
+  }
+
+  QString data_ = platform::testing::MakeTempFolder("data");
+  platform::testing::ScriptedBoxes boxes_;
+  Script script_;
+  std::shared_ptr<FakeWelcome> last_;
+  std::shared_ptr<FakeMain> main_ = std::make_shared<FakeMain>();
+  std::weak_ptr<cAWBAppMgr> weak_;
+};
+
+TEST_F(AppMgrTest, OpeningASavedJobOpensItWithItsUnits) {
+  writeJob("North Wing");
+  EXPECT_TRUE(run({Open("North Wing")}));
+  auto mgr = main_->mgr;
+  ASSERT_TRUE(mgr->CurrentJob());
+  EXPECT_EQ(mgr->CurrentJob()->Header()->JobName(), "North Wing");
+  EXPECT_TRUE(mgr->UnitConverter());
+  EXPECT_EQ(script_.listsShown, (std::vector<QStringList>{{"North Wing"}}));
+  EXPECT_EQ(main_->unloads, 0);
+}
+
+TEST_F(AppMgrTest, CreatingAJobSavesItUnderItsNameAndLeavesNoTemporaryJob) {
+  // Cancelled, named as the temporary job and a name in use bring the
+  // welcome dialog back; the fourth pass creates the job.
+  writeJob("Taken");
+  boxes_
+      .expect("Job Name Error",
+              "A job named Taken is already saved. Enter another job name, or open the saved job from the job list.")
+      .answer(platform::mr::OK);
+  EXPECT_TRUE(run({Create({}), Create(cAWBAppMgr::kTempJobName), Create("Taken"), Create("South Wing")}));
+  EXPECT_EQ(script_.welcomesMade, 4);
+  EXPECT_EQ(main_->mgr->CurrentJob()->Header()->JobName(), "South Wing");
+  EXPECT_TRUE(QFile::exists(QDir(jobs()).filePath("South Wing.awb")));
+  EXPECT_FALSE(QFile::exists(QDir(jobs()).filePath(QString(cAWBAppMgr::kTempJobName) + ".awb")));
+}
+
+TEST_F(AppMgrTest, DeletingAJobRefreshesTheListOrReportsTheFailure) {
+  writeJob("A");
+  writeJob("B");
+  boxes_
+      .expect("File Deletion Error",
+              "An error occurred while deleting the file Gone.awb. This file may already have been deleted by "
+              "another process.")
+      .answer(platform::mr::OK);
+  EXPECT_TRUE(run({Open("B", {"A", "Gone"})}));
+  EXPECT_FALSE(QFile::exists(QDir(jobs()).filePath("A.awb")));
+  // The first list, then the list after the deletion; the failure shows none.
+  EXPECT_EQ(script_.listsShown, (std::vector<QStringList>{{"A", "B"}, {"B"}}));
+}
+
+TEST_F(AppMgrTest, QuittingUnloadsTheMainWindowAndReleasesTheManagerOnlyAfterTheLoop) {
+  EXPECT_FALSE(run({Quit()}));
+  EXPECT_EQ(main_->unloads, 1);
+  EXPECT_TRUE(weak_.expired());  // released by the window, gone once the loop returned
+}
+
+TEST_F(AppMgrTest, QuittingDuringOpenAnotherJobRequestsNoTreeLoad) {
+  writeJob("A");
+  EXPECT_TRUE(run({Open("A")}));
+  main_->AWBLoadDeviceTree.raise(true);
+  EXPECT_EQ(AppMgrProbe::TreeLoads(*main_->mgr), 1);
+  const auto mgr = main_->mgr;  // the window's restart keeps the same manager
+  script_.passes = {Quit()};
+  EXPECT_FALSE(mgr->RunAWBApp());
+  main_->AWBLoadDeviceTree.raise(false);  // a restarting window's load
+  EXPECT_EQ(AppMgrProbe::TreeLoads(*mgr), 1);
+}
+
+TEST_F(AppMgrTest, AFailedInitRequestsNoTreeLoad) {
+  RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder",
+                              "/proc/no-such-folder");
+  const auto mgr = main_->mgr;
+  EXPECT_FALSE(mgr->InitAWBApp(main_));
+  main_->AWBLoadDeviceTree.raise(true);
+  EXPECT_EQ(AppMgrProbe::TreeLoads(*mgr), 0);
+  EXPECT_EQ(script_.welcomesMade, 0);
+}
+
+// A tree whose selected node is of the given type.
+class FakeTree : public IAWBTree {
+ public:
+  explicit FakeTree(AWBNodeType t) : type(t) {}
+  AWBNodeType SelectedNodeType(bool& online) const override {
+    online = true;
+    return type;
+  }
+  void Term() override { ++terms; }
+  AWBNodeType type;
+  int terms = 0;
+};
+
+TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipmentTabForDevicesOnly) {
+  writeJob("A");
+  ASSERT_TRUE(run({Open("A")}));
+  const auto mgr = main_->mgr;
+  FakeMain& w = *main_;
+  QString s1, s2, s3, s4;
+  bool b = false;
+  long n = 0, n2 = 0, n3 = 0;
+  std::shared_ptr<cAWBDevice> device;
+  w.CreateNewGroup.raise();
+  w.DeleteGroup.raise(s1);
+  w.GroupActionRequest.raise(n);
+  w.SaveCurrentGroup.raise();
+  w.DownloadSetpoints.raise(s1, s2, s3, s4, b);
+  w.UploadSetpoints.raise(device, n, b);
+  w.StartAirBalance.raise(b);
+  w.StartWaterBalance.raise(n);
+  w.OverridesActionRequest.raise(n, n2, n3, s1);
+  w.CreateJobReport.raise();
+  EXPECT_EQ(AppMgrProbe::Pending(*mgr),
+            (std::vector<QString>{"groups.CreateNewGroup", "groups.DeleteGroup", "groups.GroupActionRequest",
+                                  "groups.SaveCurrentGroup", "equipment.DownloadSetpoints", "equipment.UploadSetpoints",
+                                  "airbalance.StartAirBalance", "water.StartWaterBalance",
+                                  "overrides.OverridesActionRequest", "groups.CreateJobReport"}));
+
+  // Tab loads: no tree disables the Equipment tab; a device node enables it.
+  for (long tab = 0; tab <= 4; ++tab) w.AWBLoadMainTab.raise(tab);
+  EXPECT_EQ(AppMgrProbe::Pending(*mgr).size(), 14u);
+  struct Case {
+    AWBNodeType node;
+    bool enabled;
+  };
+  for (const Case c : {Case{AWBNodeType::Root, false}, Case{AWBNodeType::Group, false},
+                       Case{AWBNodeType::VAVDevice, true}, Case{AWBNodeType::OtherDevice, true}}) {
+    AppMgrProbe::Hold(*mgr, nullptr, nullptr, std::make_shared<FakeTree>(c.node), nullptr, nullptr, nullptr);
+    w.enabled.clear();
+    long tab = 1;
+    w.AWBLoadMainTab.raise(tab);
+    EXPECT_EQ(w.enabled, (std::vector<std::pair<AWBMainTab, bool>>{{AWBMainTab::Equipment, c.enabled}}))
+        << MMain::Number(c.node);
+  }
+
+  // Saving on request writes the job.
+  QFile::remove(QDir(jobs()).filePath("A.awb"));
+  w.SaveCurrentJob.raise();
+  EXPECT_TRUE(QFile::exists(QDir(jobs()).filePath("A.awb")));
+}
+
+TEST_F(AppMgrTest, TreeClicksRememberTheNodeAndShowItsTab) {
+  writeJob("A");
+  ASSERT_TRUE(run({Open("A")}));
+  const auto mgr = main_->mgr;
+  mgr->m_oTreeManager_NodeClicked(AWBNodeType::Root, "A", false);
+  mgr->m_oTreeManager_NodeClicked(AWBNodeType::AllVAVBoxes, "All VAV Boxes", false);
+  mgr->m_oTreeManager_NodeClicked(AWBNodeType::OtherEquipment, "Other Equipment", false);
+  mgr->m_oTreeManager_NodeClicked(AWBNodeType::Group, "Floor 1", false);
+  mgr->m_oTreeManager_NodeClicked(AWBNodeType::VAVDevice, "00000001", true);
+  mgr->m_oTreeManager_NodeClicked(AWBNodeType::OtherDevice, "0B0000000004", false);
+  EXPECT_EQ(main_->shown, (std::vector<AWBMainTab>{AWBMainTab::Job, AWBMainTab::Groups, AWBMainTab::Groups,
+                                                   AWBMainTab::Groups, AWBMainTab::Equipment, AWBMainTab::Equipment}));
+  EXPECT_EQ(main_->onlineVAV, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}}));
+}
+
+class Failing : public IAWBWindow, public IAWBViewManager {
+ public:
+  explicit Failing(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
+  void Unload() override { fail(); }
+  void Term() override { fail(); }
+
+ private:
+  void fail() {
+    log_.push_back(name_);
+    platform::Raise(platform::err::InvalidProcedureCall);
+  }
+  std::vector<std::string>& log_;
+  std::string name_;
+};
+class FailingTree : public IAWBTree {
+ public:
+  explicit FailingTree(std::vector<std::string>& log) : log_(log) {}
+  AWBNodeType SelectedNodeType(bool&) const override { return AWBNodeType::Root; }
+  void Term() override {
+    log_.push_back("tree");
+    platform::Raise(platform::err::InvalidProcedureCall);
+  }
+  std::vector<std::string>& log_;
+};
+
+TEST_F(AppMgrTest, TermRunsEveryStepWhenEachFailsAndANewJobEndsTheTabManagers) {
+  writeJob("A");
+  ASSERT_TRUE(run({Open("A")}));
+  const auto mgr = main_->mgr;
+  std::vector<std::string> log;
+  AppMgrProbe::Hold(*mgr, std::make_shared<Failing>(log, "ab"), std::make_shared<Failing>(log, "wait"),
+                    std::make_shared<FailingTree>(log), std::make_shared<Failing>(log, "groups"),
+                    std::make_shared<Failing>(log, "link"), nullptr);
+  EXPECT_NO_THROW(mgr->TermAWBApp());
+  EXPECT_EQ(log, (std::vector<std::string>{"ab", "wait", "groups", "tree", "link"}));
+
+  // Opening another job ends the previous job's Water manager.
+  auto water = std::make_shared<FakeTree>(AWBNodeType::Root);
+  AppMgrProbe::Hold(*mgr, nullptr, nullptr, nullptr, nullptr, nullptr, water);
+  script_.passes = {Open("A")};
+  EXPECT_TRUE(mgr->RunAWBApp());
+  EXPECT_EQ(water->terms, 1);
+  EXPECT_FALSE(AppMgrProbe::HoldsWater(*mgr));
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// PalixAWB, the air and water balancing tool.
+#include "balancing/core/MMain.h"
+#include "balancing/core/awb_strings.h"
+#include "balancing/core/awb_views.h"
+#include "balancing/views/awb_views_parts.h"
+#include "balancing/views/fAWBMain.h"
+#include "common/startup.h"
+#include "common/windows/event_boundary.h"
+#include "platform/app.h"
+#include "platform/widgets/real_boxes.h"
+
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  platform::widgets::Install();
+  platform::SetCommandLine(argc, argv);
+  // An error no handler caught: "Error N: description", then every window
+  // goes and the program ends with 1.
+  common::boundary::SetUnhandledErrorEnd({common::ReportUnhandledError, [] {
+                                            for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+                                            QCoreApplication::exit(1);
+                                          }});
+  try {
+    awb::UseAWBStringTable();
+    SetAWBViews(awbviews::Views());
+    bool runs = false;
+    if (!common::boundary::Run([&] { runs = MMain::Main(); })) return 1;
+    // The technician may have quit in the welcome dialog already.
+    if (!runs || !fAWBMain::Current()) return 0;
+    return app.exec();
+  } catch (const std::exception&) {
+    common::ReportUnhandledError(platform::CurrentError());
+  }
+  return 1;
+}

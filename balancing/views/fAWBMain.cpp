@@ -1,0 +1,275 @@
+#include "balancing/views/fAWBMain.h"
+
+#include "balancing/core/MMain.h"
+#include "balancing/core/cAWBAppMgr.h"
+#include "balancing/views/ModHelp.h"
+#include "common/windows/MCommonCEAPI_localize.h"
+#include "common/windows/accessible_names.h"
+#include "common/windows/context_help.h"
+#include "common/windows/controls.h"
+#include "common/windows/event_boundary.h"
+#include "platform/controls/tree_view.h"
+#include "platform/process_state.h"
+#include "platform/windowdir.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include "platform/controls/flex_grid.h"
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+using common::windows::Create;
+
+// The class the main window registers in the window directory under its
+// title (a second copy finds it there; it is no application window).
+constexpr const char* kFormClass = "ThunderRT6FormDC";
+
+QPointer<fAWBMain> g_main;
+const platform::state::Registration kMainState(
+    "balancing main window", platform::state::Kind::Reset, [] { return !g_main.isNull(); },
+    [] { delete g_main.data(); });
+
+}  // namespace
+
+// What the manager holds of the window: it outlives the window safely.
+class fAWBMain::MainView : public IAWBMain {
+ public:
+  explicit MainView(fAWBMain* w) : w_(w) {}
+  void setMainTabEnabled(AWBMainTab eTabIndex, bool bEnabled) override {
+    if (w_) w_->setMainTabEnabled(eTabIndex, bEnabled);
+  }
+  void setShowMainTab(AWBMainTab eTabIndex) override {
+    if (w_) w_->setShowMainTab(eTabIndex);
+  }
+  void EnableForOnlineVAV(bool bIsOnline, bool bIsVAV) override {
+    if (w_) w_->EnableForOnlineVAV(bIsOnline, bIsVAV);
+  }
+  bool isVisible() const override { return w_ && w_->isVisible(); }
+  void Repaint() override {
+    if (w_) w_->repaint();
+  }
+  void Unload() override {
+    if (w_) w_->close();
+  }
+  QPointer<fAWBMain> w_;
+};
+
+void fAWBMain::ShowNew() {
+  if (!g_main) {
+    g_main = new fAWBMain();
+    g_main->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  QPointer<fAWBMain> w = g_main;
+  w->Form_Load();
+  if (!w || w->m_bUnloaded) return;
+  w->show();
+  if (!w->m_registration) {
+    w->m_registration = std::make_unique<platform::WindowRegistration>(w->windowTitle(),
+                                                                       QString::fromLatin1(kFormClass),
+                                                                       [w](bool restore) {
+                                                                         if (w) w->BringToFront(restore);
+                                                                       });
+  }
+}
+
+void fAWBMain::BringToFront(bool restore) {
+  if (restore && isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
+fAWBMain* fAWBMain::Current() { return g_main.data(); }
+
+QWidget* fAWBMain::WidgetOf(IAWBMain& view) {
+  auto* mine = dynamic_cast<MainView*>(&view);
+  return mine ? mine->w_.data() : nullptr;
+}
+
+fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
+  setObjectName(QStringLiteral("fAWBMain"));
+  setWindowTitle(QStringLiteral("101:Palix Air and Water Balancing Tool"));
+  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinimizeButtonHint);
+
+  treMain = Create<controls::TreeView>(this, "treMain", {0, 0, 3000, 6000});
+  ssTabMain = Create<QTabWidget>(this, "ssTabMain", {3120, 0, 8000, 6000});
+  const char* tabs[] = {"600:Job", "601:Groups", "602:Equipment", "605:Overrides", "604:Water"};
+  const char* frames[] = {"fraTab0", "fraTab1", "fraTab2", "fraTab3", "fraTab4"};
+  for (int i = 0; i < 5; ++i) {
+    fraTab[i] = new QWidget();
+    fraTab[i]->setObjectName(QLatin1String(frames[i]));
+    ssTabMain->addTab(fraTab[i], QLatin1String(tabs[i]));
+  }
+  fraMainButtons = Create<QWidget>(this, "fraMainButtons", {0, 0, 6615, 375});
+  const char* buttons[] = {"610:Create Report", "611:Open Another Job", "612:Exit", "112:Help"};
+  const char* buttonNames[] = {"cmdMainAction0", "cmdMainAction1", "cmdMainAction2", "cmdMainAction3"};
+  const double lefts[] = {0, 1680, 3330, 5040};
+  for (int i = 0; i < 4; ++i)
+    cmdMainAction[i] = Create<QPushButton>(fraMainButtons, buttonNames[i], {lefts[i], 0, 1575, 375}, buttons[i]);
+
+  BuildJobTab();
+  BuildGroupsTab();
+
+  common::boundary::Connect(ssTabMain, &QTabWidget::currentChanged, this, [this](int) {
+    const int previous = m_iCurrentTab;
+    m_iCurrentTab = ssTabMain->currentIndex();
+    ssTabMain_Click(previous);
+  });
+  for (int i = 0; i < 4; ++i)
+    common::boundary::Connect(cmdMainAction[i], &QPushButton::clicked, this, [this, i] { cmdMainAction_Click(i); });
+  ConnectGroupsTab();
+  common::help::OnF1(this, [this] { ModHelp::ShowFormHelp(this); });
+  common::windows::SetTabOrder({treMain, ssTabMain->tabBar(), cboSelectGroup, cmdNewGroup, cmdDeleteGroup, fgUnassigned,
+                                cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2], cmdGroupAction[3], fgAssigned,
+                                cmdSaveGroup, cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
+  Form_Initialize();
+}
+
+fAWBMain::~fAWBMain() {
+  // A window deleted without its unload still ends the manager's work.
+  if (!m_bUnloaded && m_oAppMgr) common::boundary::Run([this] { m_oAppMgr->TermAWBApp(); });
+  m_oAppMgr.reset();
+}
+
+void fAWBMain::Form_Initialize() {
+  m_bFirstActivation = true;
+  m_bRestartPending = false;
+  m_bShowResultsGrid = false;
+}
+
+void fAWBMain::LayoutMainForm() {
+  MMain::LocalizeFormCaption(this);
+  MMain::LocalizeForm(this);
+  MMain::ClearToolTips(this);
+  common::names::NameButtons({cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
+  common::names::Name(treMain, QStringLiteral("treMain"), QStringLiteral("Device tree"));
+  common::names::Name(ssTabMain, QStringLiteral("ssTabMain"), QStringLiteral("Job tabs"));
+  common::names::NameButtons({cmdNewGroup, cmdDeleteGroup, cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2],
+                              cmdGroupAction[3], cmdSaveGroup});
+  common::names::NameByLabel(cboSelectGroup, lblSelectGroup);
+  common::names::NameByLabel(fgUnassigned, lblUnassigned);
+  common::names::NameByLabel(fgAssigned, lblAssigned);
+
+  move(twips::ToPixelsX(195), twips::ToPixelsY(195));
+  setFixedSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800));
+  const double clientWidth = 11750;
+  const double clientHeight = 7800;
+  const double buttonsHeight = 375;
+  const double treeHeight = clientHeight - buttonsHeight - 240;
+  twips::Place(treMain, 0, 0, 3000, treeHeight);
+  const double tabWidth = clientWidth - 3000 - 240;
+  twips::Place(ssTabMain, 3000 + 120, 0, tabWidth, treeHeight);
+  twips::MoveTo(fraMainButtons, clientWidth - 6615 - 120, treeHeight + 120);
+}
+
+void fAWBMain::Form_Load() {
+  LayoutMainForm();
+  const bool ok = StartAWBMainApp();
+  if (m_bUnloaded) return;  // quit in the welcome dialog: no tree is asked for
+  if (ok && m_bRestartPending) {
+    m_bFirstActivation = false;
+    Form_Activate();
+  }
+}
+
+bool fAWBMain::StartAWBMainApp() {
+  bool result = true;
+  if (!m_bRestartPending) {
+    m_oAppMgr = cAWBAppMgr::Create();
+    result = m_oAppMgr->InitAWBApp(m_view);
+  }
+  if (result && m_oAppMgr) {
+    const auto mgr = m_oAppMgr;  // the manager unloads this window when the technician quits
+    mgr->RunAWBApp();
+  }
+  return result;
+}
+
+void fAWBMain::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) common::boundary::Run([this] { Form_Activate(); });
+}
+
+void fAWBMain::Form_Activate() {
+  if (m_bFirstActivation && !m_bRestartPending) {
+    setShowMainTab(AWBMainTab::Job);
+    m_bFirstActivation = false;
+    m_view->AWBLoadDeviceTree.raise(true);
+  } else if (!m_bFirstActivation && m_bRestartPending) {
+    m_bRestartPending = false;
+    m_view->AWBLoadDeviceTree.raise(false);
+  }
+}
+
+void fAWBMain::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (m_bUnloaded) return;
+  m_bUnloaded = true;
+  tmrAirflow.setEnabled(false);
+  if (auto mgr = std::move(m_oAppMgr)) {
+    m_oAppMgr.reset();
+    common::boundary::Run([&] { mgr->TermAWBApp(); });
+  }
+}
+
+void fAWBMain::RestartAWBMainApp() {
+  Form_Initialize();
+  m_bRestartPending = true;
+  Form_Load();
+}
+
+void fAWBMain::setMainTabEnabled(AWBMainTab eTabIndex, bool bEnabled) {
+  ssTabMain->setTabEnabled(static_cast<int>(eTabIndex), bEnabled);
+}
+
+void fAWBMain::setShowMainTab(AWBMainTab eTabIndex) {
+  const int tab = static_cast<int>(eTabIndex);
+  if (ssTabMain->currentIndex() == tab) {
+    ssTabMain_Click(tab);
+  } else {
+    ssTabMain->setTabEnabled(tab, true);  // a tab brought forward by the manager can be shown
+    ssTabMain->setCurrentIndex(tab);
+  }
+}
+
+void fAWBMain::EnableForOnlineVAV(bool bIsOnline, bool bIsVAV) {
+  (void)bIsOnline;
+  (void)bIsVAV;  // the Equipment tab's setpoint frame comes with that tab
+}
+
+void fAWBMain::ssTabMain_Click(int PreviousTab) {
+  (void)PreviousTab;  // the tab control shows one page at a time
+  const int t = ssTabMain->currentIndex();
+  static constexpr int kHelp[] = {420, 430, 440, 450, 460};
+  if (t >= 0 && t < 5) common::help::SetHelpContextID(this, kHelp[t]);
+  const QCursor previous = cursor();
+  setCursor(Qt::WaitCursor);
+  tmrAirflow.setEnabled(false);
+  long eTab = t;
+  m_view->AWBLoadMainTab.raise(eTab);
+  setCursor(previous);
+}
+
+void fAWBMain::cmdMainAction_Click(int Index) {
+  const bool bTimerRan = tmrAirflow.Enabled();
+  tmrAirflow.setEnabled(false);
+  switch (Index) {
+    case 0:
+      m_view->CreateJobReport.raise();
+      tmrAirflow.setEnabled(bTimerRan);
+      break;
+    case 1: RestartAWBMainApp(); break;
+    case 2: close(); break;
+    case 3:
+      ModHelp::ShowFormHelp(this);
+      tmrAirflow.setEnabled(bTimerRan);
+      break;
+    default: break;
+  }
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The balancing tool's main window: the device tree on the left, five tabs
+// (Job, Groups, Equipment, Overrides, Water) on the right and the four main
+// buttons below. Its load creates the application manager, hands it the
+// window (as the core's IAWBMain) and runs the welcome loop; every action
+// that needs the job, the link or a device is one of the window's thirteen
+// events to the manager.
+#include "balancing/core/awb_views.h"
+#include "platform/clock.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class cAWBAppMgr;
+namespace platform {
+class WindowRegistration;
+}  // namespace platform
+namespace controls {
+class FlexGrid;
+class TreeView;
+}  // namespace controls
+
+class fAWBMain : public QWidget {
+ public:
+  // Creates the main window when there is none, loads it (the welcome loop
+  // runs there) and shows it modeless while a job is open.
+  static void ShowNew();
+  // The program's main window while it lives.
+  static fAWBMain* Current();
+  // The window behind the manager's view of it, while it lives.
+  static QWidget* WidgetOf(IAWBMain& view);
+  static bool Alive(IAWBMain& view) { return WidgetOf(view) != nullptr; }
+  // Brings the window forward, restored from minimised when asked.
+  void BringToFront(bool restore);
+
+  fAWBMain();
+  ~fAWBMain() override;
+
+  // Public members the manager uses (through the view).
+  void setMainTabEnabled(AWBMainTab eTabIndex, bool bEnabled);
+  void setShowMainTab(AWBMainTab eTabIndex);
+  void EnableForOnlineVAV(bool bIsOnline, bool bIsVAV);
+  void GroupButtonEnable(int eButtonIndex, bool bEnable);
+  // "Open Another Job".
+  void RestartAWBMainApp();
+  // The events, for the window's own tests too.
+  IAWBMain& View() { return *m_view; }
+
+  controls::TreeView* treMain;
+  QTabWidget* ssTabMain;
+  std::array<QWidget*, 5> fraTab{};
+  QWidget* fraMainButtons;
+  std::array<QPushButton*, 4> cmdMainAction{};
+  platform::WindowTimer tmrAirflow{10000};
+
+  // Job tab: the job header control comes with the job-header dialogs.
+  // Groups tab.
+  std::array<QLabel*, 4> lblGroupIntro{};
+  QLabel* lblSelectGroup;
+  QComboBox* cboSelectGroup;
+  QPushButton* cmdNewGroup;
+  QPushButton* cmdDeleteGroup;
+  QGroupBox* fraBuildGroup;
+  QLabel* lblUnassigned;
+  controls::FlexGrid* fgUnassigned;
+  QLabel* lblAssigned;
+  controls::FlexGrid* fgAssigned;
+  std::array<QPushButton*, 4> cmdGroupAction{};
+  QPushButton* cmdSaveGroup;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class MainView;
+
+  void BuildJobTab();
+  void BuildGroupsTab();
+  void ConnectGroupsTab();
+  void LayoutMainForm();
+  void Form_Initialize();
+  void Form_Load();
+  void Form_Activate();
+  bool StartAWBMainApp();
+  void ssTabMain_Click(int PreviousTab);
+  void cmdMainAction_Click(int Index);
+  void cmdDeleteGroup_Click();
+  void UpdateOverrideControls();
+
+  std::shared_ptr<IAWBMain> m_view;  // a MainView
+  std::unique_ptr<platform::WindowRegistration> m_registration;
+  std::shared_ptr<cAWBAppMgr> m_oAppMgr;
+  bool m_bFirstActivation = true;
+  bool m_bRestartPending = false;
+  bool m_bShowResultsGrid = false;
+  bool m_bUnloaded = false;
+  int m_iCurrentTab = 0;
+};

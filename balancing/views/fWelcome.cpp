@@ -1,0 +1,222 @@
+#include "balancing/views/fWelcome.h"
+
+#include "balancing/core/MMain.h"
+#include "balancing/views/ModHelp.h"
+#include "balancing/views/fAWBMain.h"
+#include "common/windows/MCommonCEAPI_localize.h"
+#include "common/windows/accessible_names.h"
+#include "common/windows/context_help.h"
+#include "common/windows/controls.h"
+#include "common/windows/event_boundary.h"
+#include "outside/jobs/job_model.h"
+#include "platform/msgbox.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace {
+
+using common::windows::Create;
+
+constexpr int kPictureWidthPx = 116;  // the welcome picture's size governs the layout
+constexpr int kPictureHeightPx = 305;
+constexpr double kButtonsWidth = 4740;
+constexpr double kButtonsHeight = 375;
+
+}  // namespace
+
+fWelcome::fWelcome() {
+  setObjectName(QStringLiteral("fWelcome"));
+  setWindowTitle(QStringLiteral("200:Welcome to Palix Air and Water Balancing Tool"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowModality(Qt::ApplicationModal);
+
+  imgWelcome = Create<QLabel>(this, "imgWelcome",
+                              {0, 0, twips::FromPixelsX(kPictureWidthPx), twips::FromPixelsY(kPictureHeightPx)});
+  imgWelcome->setFrameShape(QFrame::Panel);
+  imgWelcome->setFrameShadow(QFrame::Sunken);
+  const char* options[] = {"201:Create New Job", "202:Open Existing Job", "203:Delete Existing Job"};
+  const char* optionNames[] = {"optWelcome0", "optWelcome1", "optWelcome2"};
+  for (int i = 0; i < 3; ++i)
+    optWelcome[i] = Create<QRadioButton>(this, optionNames[i], {0, 200.0 + 400 * i, 3000, 255}, options[i]);
+  fraWelcome = Create<QGroupBox>(this, "fraWelcome", {0, 1500, 2 * kButtonsWidth, 3000}, "204:Select Job");
+  lvwWelcome = Create<QTreeWidget>(fraWelcome, "lvwWelcome", {120, 240, 100, 100});
+  lvwWelcome->setRootIsDecorated(false);
+  lvwWelcome->setSelectionMode(QAbstractItemView::SingleSelection);
+  lvwWelcome->setHeaderLabels({QStringLiteral("220:Job Name"), QStringLiteral("221:Address"),
+                               QStringLiteral("222:Project Number"), QStringLiteral("223:Description"),
+                               QStringLiteral("224:Technician"), QStringLiteral("225:Date")});
+  fraButtons = Create<QWidget>(this, "fraButtons", {0, 0, kButtonsWidth, kButtonsHeight});
+  const char* buttons[] = {"110:OK", "115:Exit", "112:Help", "116:Settings"};
+  const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2", "cmdOKCancelHelp3"};
+  for (int i = 0; i < 4; ++i)
+    cmdOKCancelHelp[i] = Create<QPushButton>(fraButtons, buttonNames[i], {1215.0 * i, 0, 1095, 375}, buttons[i]);
+  // The network settings dialog joins with the shared network dialogs.
+  cmdOKCancelHelp[3]->setEnabled(false);
+
+  InitWelcomeForm();
+
+  for (int i = 0; i < 3; ++i)
+    common::boundary::Connect(optWelcome[i], &QRadioButton::clicked, this, [this, i] { optWelcome_Click(i); });
+  common::boundary::Connect(lvwWelcome, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateWelcomeOkButton(); });
+  for (int i = 0; i < 4; ++i)
+    common::boundary::Connect(cmdOKCancelHelp[i], &QPushButton::clicked, this, [this, i] { cmdOKCancelHelp_Click(i); });
+  common::help::SetHelpContextID(this, 400);
+  common::help::OnF1(this, [this] { ModHelp::ShowFormHelp(this); });
+  common::windows::SetTabOrder({optWelcome[0], optWelcome[1], optWelcome[2], lvwWelcome, cmdOKCancelHelp[0],
+                                cmdOKCancelHelp[1], cmdOKCancelHelp[2], cmdOKCancelHelp[3]});
+  cmdOKCancelHelp[0]->setDefault(true);
+}
+
+fWelcome::~fWelcome() = default;
+
+void fWelcome::InitWelcomeForm() {
+  MMain::LocalizeFormCaption(this);
+  MMain::LocalizeForm(this);
+  MMain::ClearToolTips(this);
+  m_sBaseFrameCaption = fraWelcome->title();
+  common::names::NameButtons({optWelcome[0], optWelcome[1], optWelcome[2], cmdOKCancelHelp[0], cmdOKCancelHelp[1],
+                              cmdOKCancelHelp[2], cmdOKCancelHelp[3]});
+  common::names::Name(lvwWelcome, QStringLiteral("lvwWelcome"), fraWelcome->title());
+
+  const double w = std::round(twips::FromPixelsX(kPictureWidthPx));
+  const double h = std::round(twips::FromPixelsY(kPictureHeightPx));
+  for (auto* opt : optWelcome) twips::MoveTo(opt, w + 120, twips::FromPixelsY(opt->y()));
+  const double frameWidth = 2 * kButtonsWidth;
+  const double frameHeight = h - 1500;
+  twips::Place(fraWelcome, w + 120, 1500, frameWidth, frameHeight);
+  twips::Place(lvwWelcome, 120, 240, frameWidth - 240, frameHeight - 360);
+  twips::MoveTo(fraButtons, w + 120 + frameWidth / 2, h + 120);
+  setFixedSize(twips::ToPixelsX(frameWidth + w + 360), twips::ToPixelsY(kButtonsHeight + h + 600));
+}
+
+void fWelcome::setJobListData(const JobHeaderList& colSavedJobHeaders) {
+  m_colHeaders = colSavedJobHeaders;
+  m_bHeadersSet = true;
+  const int n = FillJobList();
+  if (n == 0) optWelcome[0]->setChecked(true);
+  optWelcome[1]->setEnabled(n > 0);
+  optWelcome[2]->setEnabled(n > 0);
+}
+
+int fWelcome::FillJobList() {
+  lvwWelcome->clear();
+  const int n = static_cast<int>(m_colHeaders.Count());
+  for (const auto& header : m_colHeaders) {
+    auto* row = new QTreeWidgetItem(lvwWelcome, {header->JobName(), header->Address1(), header->ProjectNumber(),
+                                                 header->Description(), header->Technician(), header->JobDate()});
+    (void)row;
+  }
+  if (n == 0) {
+    optWelcome_Click(0);
+  } else {
+    UpdateWelcomeOkButton();
+    lvwWelcome->clearSelection();
+    lvwWelcome->setCurrentItem(nullptr);
+    UpdateWelcomeOkButton();
+  }
+  return n;
+}
+
+bool fWelcome::RowSelected() const {
+  const QTreeWidgetItem* current = lvwWelcome->currentItem();
+  return current && current->isSelected();
+}
+
+void fWelcome::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (m_bFirstActivation) common::boundary::Run([this] { Form_Activate(); });
+}
+
+void fWelcome::Form_Activate() {
+  if (!m_bFirstActivation) return;
+  m_bFirstActivation = false;
+  optWelcome[0]->setChecked(true);
+  optWelcome_Click(0);
+  UpdateWelcomeOkButton();
+}
+
+void fWelcome::optWelcome_Click(int Index) {
+  const bool bCreate = optWelcome[0]->isChecked();
+  fraWelcome->setEnabled(!bCreate);
+  lvwWelcome->setEnabled(!bCreate);
+  cmdOKCancelHelp[0]->setText(MMain::LoadResText(210 + Index));
+  common::names::NameButtons({cmdOKCancelHelp[0]});
+  if (lvwWelcome->currentItem()) {
+    lvwWelcome->clearSelection();
+    lvwWelcome->setCurrentItem(nullptr);
+    QString caption = m_sBaseFrameCaption;
+    if (Index == 1) caption += MMain::LoadResText(205);
+    if (Index == 2) caption += MMain::LoadResText(206);
+    fraWelcome->setTitle(caption);
+  }
+  UpdateWelcomeOkButton();
+}
+
+void fWelcome::UpdateWelcomeOkButton() {
+  if (lvwWelcome->topLevelItemCount() == 0) {
+    cmdOKCancelHelp[0]->setEnabled(optWelcome[0]->isChecked());
+    return;
+  }
+  if (optWelcome[1]->isChecked() || optWelcome[2]->isChecked()) cmdOKCancelHelp[0]->setEnabled(RowSelected());
+  else cmdOKCancelHelp[0]->setEnabled(true);
+}
+
+void fWelcome::cmdOKCancelHelp_Click(int Index) {
+  switch (Index) {
+    case 0:
+      if (optWelcome[0]->isChecked()) {
+        m_sJobName.clear();
+        m_bOK = true;
+        hide();
+      } else if (optWelcome[1]->isChecked()) {
+        if (!RowSelected()) return;
+        m_sJobName = lvwWelcome->currentItem()->text(0);
+        m_bOK = true;
+        hide();
+      } else if (optWelcome[2]->isChecked()) {
+        if (!RowSelected()) return;
+        QString sJobName = lvwWelcome->currentItem()->text(0);
+        const int answer =
+            MMain::ShowResMessage(3004, MMain::LoadResText(3005).replace(QLatin1Char('|'), sJobName),
+                                  platform::mb::YesNo + platform::mb::Exclamation + platform::mb::DefaultButton2);
+        if (answer != platform::mr::Yes) return;
+        DeleteJobFromDisk.raise(sJobName);
+        m_bOK = false;
+        repaint();
+        UpdateWelcomeOkButton();
+      }
+      break;
+    case 1:
+      m_bOK = false;
+      hide();
+      break;
+    case 2: ModHelp::ShowFormHelp(this); break;
+    default: break;  // Settings: the network settings dialog is still to come
+  }
+}
+
+Flow fWelcome::ShowModal(IAWBMain& owner) {
+  QPointer<QWidget> ownerWindow = fAWBMain::WidgetOf(owner);
+  if (ownerWindow && ownerWindow->isVisible()) {
+    const QPoint centre = ownerWindow->geometry().center();
+    move(centre.x() - width() / 2, centre.y() - height() / 2);
+  }
+  (void)platform::ShowModal(this);
+  return fAWBMain::Alive(owner) ? Flow::GoOn : Flow::Ended;
+}
+
+bool fWelcome::OKClicked(QString& sJobName) const {
+  sJobName = m_sJobName;
+  return m_bOK;
+}
+
+void fWelcome::Unload() {
+  hide();
+  m_colHeaders = {};
+}

@@ -1,0 +1,232 @@
+// The balancing tool's windows offscreen: the welcome dialog opening,
+// creating and deleting jobs in a temporary jobs folder through the real
+// application manager, and the main window's layout, tab order and events.
+#include "balancing/core/awb_strings.h"
+#include "balancing/core/cAWBAppMgr.h"
+#include "balancing/views/awb_views_parts.h"
+#include "balancing/views/fAWBMain.h"
+#include "balancing/views/fWelcome.h"
+#include "common/windows/accessible_names.h"
+#include "common/windows/twips.h"
+#include "outside/helpers/registry_helper.h"
+#include "platform/controls/tree_view.h"
+#include "platform/testing/scripted_boxes.h"
+#include "platform/testing/test_env.h"
+#include "platform/testing/widgets/real_modal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTest>
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+using helpers::RegistryHelper;
+using platform::testing::PostClick;
+
+class ViewsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    awb::UseAWBStringTable();
+    RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", data_);
+    SetAWBViews(awbviews::Views());
+  }
+  void TearDown() override {
+    if (auto* main = fAWBMain::Current()) main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QString jobs() const { return QDir(data_).filePath("Palix AWB"); }
+  void writeJob(const QString& name) const {
+    QDir().mkpath(jobs());
+    QFile f(QDir(jobs()).filePath(name + ".awb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(R"({"format":"PalixAWB job","version":1,"header":{"JobName":"%1","Technician":"Ann"}})")
+                .arg(name)
+                .toUtf8());
+  }
+  // Pictures of the windows, where AWB_SCREENSHOT_DIR names a folder.
+  static void Grab(QWidget* w, const char* name) {
+    const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) w->grab().save(QDir(dir).filePath(QLatin1String(name)));
+  }
+  static QStringList Rows(QWidget* dialog) {
+    QStringList rows;
+    auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
+    for (int i = 0; i < list->topLevelItemCount(); ++i) rows << list->topLevelItem(i)->text(0);
+    return rows;
+  }
+  static void SelectRow(QWidget* dialog, int row) {
+    auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
+    list->setCurrentItem(list->topLevelItem(row));
+  }
+
+  QString data_ = platform::testing::MakeTempFolder("data");
+  platform::testing::ScriptedBoxes boxes_;
+};
+
+TEST_F(ViewsTest, TheWelcomeDialogDeletesThenOpensASavedJobAndTheMainWindowShowsIt) {
+  writeJob("A");
+  writeJob("B");
+  boxes_
+      .expect("Confirm Job Deletion",
+              "You are deleting A.\nThis will permanently remove this information from your computer.\n\nAre you "
+              "sure you want to delete this file?")
+      .answer(platform::mr::Yes);
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* dialog) {
+        // Opens with Create New Job set and no row selected.
+        EXPECT_EQ(dialog->windowTitle(), "Welcome to Palix Air and Water Balancing Tool");
+        EXPECT_TRUE(dialog->findChild<QRadioButton*>("optWelcome0")->isChecked());
+        EXPECT_EQ(dialog->findChild<QPushButton*>("cmdOKCancelHelp0")->text(), "New Job...");
+        EXPECT_FALSE(dialog->findChild<QTreeWidget*>("lvwWelcome")->isEnabled());
+        EXPECT_EQ(Rows(dialog), (QStringList{"A", "B"}));
+        EXPECT_EQ(common::names::NameRuleBreaches(dialog), QStringList{});
+        Grab(dialog, "welcome.png");
+        PostClick(dialog, "optWelcome2");
+      })
+      .then([](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QPushButton*>("cmdOKCancelHelp0")->text(), "Delete Job");
+        EXPECT_FALSE(dialog->findChild<QPushButton*>("cmdOKCancelHelp0")->isEnabled());
+        SelectRow(dialog, 0);
+        PostClick(dialog, "cmdOKCancelHelp0");
+      })
+      .then([this](QWidget* dialog) {
+        EXPECT_EQ(Rows(dialog), (QStringList{"B"}));
+        EXPECT_FALSE(QFile::exists(QDir(jobs()).filePath("A.awb")));
+        PostClick(dialog, "optWelcome1");
+      })
+      .then([](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QGroupBox*>("fraWelcome")->title(), "Select Job");
+        SelectRow(dialog, 0);
+        PostClick(dialog, "cmdOKCancelHelp0");
+      });
+  fAWBMain::ShowNew();
+  fAWBMain* main = fAWBMain::Current();
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_EQ(main->windowTitle(), "Palix Air and Water Balancing Tool");
+}
+
+TEST_F(ViewsTest, CreatingAJobSavesItUnderTheNameGivenAndExitEndsTheProgram) {
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* dialog) {
+        // No saved jobs: Open and Delete are disabled, OK creates.
+        EXPECT_FALSE(dialog->findChild<QRadioButton*>("optWelcome1")->isEnabled());
+        EXPECT_FALSE(dialog->findChild<QRadioButton*>("optWelcome2")->isEnabled());
+        PostClick(dialog, "cmdOKCancelHelp0");
+      })
+      .then([](QWidget* create) {
+        create->findChild<QLineEdit*>("txtJobName")->setText("South Wing");
+        PostClick(create, "cmdOK");
+      });
+  fAWBMain::ShowNew();
+  ASSERT_NE(fAWBMain::Current(), nullptr);
+  EXPECT_TRUE(QFile::exists(QDir(jobs()).filePath("South Wing.awb")));
+  EXPECT_FALSE(QFile::exists(QDir(jobs()).filePath("AWBTempNew.awb")));
+
+  // Open Another Job, then Exit in the welcome dialog: the window goes.
+  platform::testing::RealModalLoop again;
+  again.then([](QWidget* dialog) {
+    EXPECT_EQ(Rows(dialog), QStringList{"South Wing"});
+    PostClick(dialog, "cmdOKCancelHelp1");
+  });
+  QPointer<fAWBMain> main = fAWBMain::Current();
+  int treeLoads = 0;
+  auto sub = main->View().AWBLoadDeviceTree.subscribe([&](bool) { ++treeLoads; });
+  main->findChild<QPushButton*>("cmdMainAction1")->click();
+  EXPECT_EQ(treeLoads, 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(main.isNull());
+}
+
+TEST_F(ViewsTest, ExitInTheFirstWelcomeDialogLeavesNoMainWindow) {
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* dialog) { PostClick(dialog, "cmdOKCancelHelp1"); });
+  fAWBMain::ShowNew();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(fAWBMain::Current(), nullptr);  // so the program ends at once
+}
+
+TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
+  writeJob("A");
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
+    SelectRow(dialog, 0);
+    PostClick(dialog, "cmdOKCancelHelp0");
+  });
+  fAWBMain::ShowNew();
+  fAWBMain* w = fAWBMain::Current();
+  ASSERT_NE(w, nullptr);
+
+  // Layout by the design's twips (15 twips a pixel here).
+  EXPECT_EQ(w->size(), QSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800)));
+  EXPECT_EQ(w->treMain->geometry(), QRect(0, 0, twips::ToPixelsX(3000), twips::ToPixelsY(7800 - 375 - 240)));
+  EXPECT_EQ(w->ssTabMain->geometry().left(), twips::ToPixelsX(3120));
+  EXPECT_EQ(w->fraMainButtons->geometry().topLeft(),
+            QPoint(twips::ToPixelsX(11750 - 6615 - 120), twips::ToPixelsY(7800 - 375 - 240 + 120)));
+  QStringList tabs;
+  for (int i = 0; i < w->ssTabMain->count(); ++i) tabs << w->ssTabMain->tabText(i);
+  EXPECT_EQ(tabs, (QStringList{"Job", "Groups", "Equipment", "Overrides", "Water"}));
+  QStringList buttons;
+  for (auto* b : w->cmdMainAction) buttons << b->text();
+  EXPECT_EQ(buttons, (QStringList{"Create Report", "Open Another Job", "Exit", "Help"}));
+  EXPECT_EQ(w->cmdGroupAction[0]->geometry(),
+            QRect(twips::ToPixelsX(2910), twips::ToPixelsY(660), twips::ToPixelsX(1575), twips::ToPixelsY(375)));
+
+  // Tab goes from the tree through the tabs and the Groups tab's controls to
+  // the main buttons, and round again.
+  // The first activation shows the Job tab and asks for the tree once.
+  std::vector<bool> treeLoads;
+  auto treeSub = w->View().AWBLoadDeviceTree.subscribe([&](bool initial) { treeLoads.push_back(initial); });
+  QApplication::setActiveWindow(w);
+  EXPECT_EQ(treeLoads, std::vector<bool>{true});
+  EXPECT_EQ(w->ssTabMain->currentIndex(), 0);
+  w->ssTabMain->setCurrentIndex(1);
+  w->treMain->setFocus();
+  QStringList chain;
+  for (int i = 0; i < 15 && QApplication::focusWidget(); ++i) {
+    chain << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(chain,
+            (QStringList{"treMain", "qt_tabwidget_tabbar", "cboSelectGroup", "cmdNewGroup", "fgUnassigned",
+                         "cmdGroupAction0", "cmdGroupAction1", "cmdGroupAction2", "cmdGroupAction3", "fgAssigned",
+                         "cmdSaveGroup", "cmdMainAction0", "cmdMainAction1", "cmdMainAction2", "cmdMainAction3"}));
+  w->ssTabMain->setCurrentIndex(0);
+
+  // A tab click raises its load; with no tree the Equipment tab is disabled.
+  std::vector<long> loads;
+  auto sub = w->View().AWBLoadMainTab.subscribe([&](long& t) { loads.push_back(t); });
+  w->ssTabMain->setCurrentIndex(1);
+  w->setShowMainTab(AWBMainTab::Groups);  // again: loads again
+  EXPECT_EQ(loads, (std::vector<long>{1, 1}));
+  EXPECT_FALSE(w->ssTabMain->isTabEnabled(2));
+  int groupActions = 0;
+  auto sub2 = w->View().GroupActionRequest.subscribe([&](long& id) { groupActions += static_cast<int>(id) + 1; });
+  w->cmdGroupAction[2]->click();
+  EXPECT_EQ(groupActions, 3);
+  boxes_
+      .expect("Confirm Group Deletion",
+              "You are deleting .\nAll members will be removed and made available to other groups.\n\nAre you sure you "
+              "want to delete this group?")
+      .answer(platform::mr::No);
+  int deletes = 0;
+  auto sub3 = w->View().DeleteGroup.subscribe([&](QString&) { ++deletes; });
+  w->cmdDeleteGroup->setEnabled(true);
+  w->cmdDeleteGroup->click();
+  EXPECT_EQ(deletes, 0);
+  EXPECT_EQ(common::names::NameRuleBreaches(w), QStringList{});
+  Grab(w, "main_groups.png");
+  w->ssTabMain->setCurrentIndex(0);
+  Grab(w, "main_job.png");
+}
+
+}  // namespace
