@@ -29,6 +29,11 @@ inline constexpr const char* kAppTitle = "PalixAWB";
 // True when the program runs on while its main window lives.
 [[nodiscard]] bool Main();
 
+// The program's end: its application window leaves the window directory.
+// Called by the program's main before the application object goes, however
+// the program ended (the welcome dialog quit included).
+void EndMain();
+
 // Override states (the device model's, cAWBDevice).
 enum class OverrideState : long {
   AirDrivePercent = 0,

@@ -56,4 +56,6 @@ bool Main() {
   return true;
 }
 
+void EndMain() { g_appWindow.reset(); }
+
 }  // namespace MMain

@@ -14,6 +14,11 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The application window leaves the directory while the application still
+  // exists, on every way out of main.
+  struct EndsMain {
+    ~EndsMain() { MMain::EndMain(); }
+  } endsMain;
   platform::widgets::Install();
   platform::SetCommandLine(argc, argv);
   // An error no handler caught: "Error N: description", then every window
@@ -27,8 +32,10 @@ int main(int argc, char** argv) {
     SetAWBViews(awbviews::Views());
     bool runs = false;
     if (!common::boundary::Run([&] { runs = MMain::Main(); })) return 1;
-    // The technician may have quit in the welcome dialog already.
-    if (!runs || !fAWBMain::Current()) return 0;
+    // The technician may have quit in the welcome dialog already: the main
+    // window then never showed (and goes with the next events), so there is
+    // nothing to run.
+    if (!runs || !fAWBMain::Current() || !fAWBMain::Current()->isVisible()) return 0;
     return app.exec();
   } catch (const std::exception&) {
     common::ReportUnhandledError(platform::CurrentError());
