@@ -21,6 +21,8 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 
+#include <algorithm>
+
 using flashsvc::DeviceCollection;
 using flashsvc::DownloadDeviceInfo;
 using flashsvc::DownloadStep;
@@ -54,7 +56,15 @@ FDProgramState CFDDownloadStateMgr::programState() const {
 int CFDDownloadStateMgr::imageKind() const { return imageSet_ ? imageSet_->ImageKind() : 0; }
 
 void CFDDownloadStateMgr::pump() { platform::DoEvents(); }
-void CFDDownloadStateMgr::sleep(int ms) { platform::Sleep(ms); }
+void CFDDownloadStateMgr::sleep(int ms) {
+  platform::Clock& clock = platform::CurrentClock();
+  const std::int64_t end = clock.elapsedMs() + ms;
+  platform::DoEvents();
+  for (std::int64_t left = end - clock.elapsedMs(); left > 0; left = end - clock.elapsedMs()) {
+    platform::Sleep(static_cast<int>(std::min<std::int64_t>(left, kInputEveryMs)));
+    platform::DoEvents();
+  }
+}
 
 void CFDDownloadStateMgr::disableS5Cancel() {
   if (auto wizard = MMain::FDWizard()) wizard->setS5CancelEnabled(false);
@@ -334,6 +344,13 @@ void CFDDownloadStateMgr::RunNeuronSeq() {
       if (step == 5 || step == 6) continue;
       if (ended_) break;
       pump();
+      // A cancel taken by that pump, ahead of the transfer, acts before the
+      // next step's state replaces the request.
+      if (step <= 3 && programState() == FDProgramState::Terminating) {
+        noteCancelledBeforeTransfer();
+        leftBeforeTransfer = true;
+        break;
+      }
       if (step > 1 && deviceCountToDownload() == 1) disableS5Cancel();
       if (step == 7) announcePendingRestores();
       QMap<QString, QByteArray> kept;

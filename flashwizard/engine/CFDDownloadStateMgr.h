@@ -96,6 +96,8 @@ class CFDDownloadStateMgr : public std::enable_shared_from_this<CFDDownloadState
   static constexpr int kQueryWaitMs = 9000;
   static constexpr int kQueryTickMs = 62;
   static constexpr int kQueryProgressUnits = 138;
+  // The run's own waits let window messages through at least this often (clock time).
+  static constexpr int kInputEveryMs = 250;
 
   static int NxeWriteRatio(const QString& sPath);
 
@@ -155,6 +157,9 @@ class CFDDownloadStateMgr : public std::enable_shared_from_this<CFDDownloadState
   void disableS5Cancel();
   void setMousePointer(MousePointer pointer);
   void pump();
+  // Waits ms of clock time in all, letting window messages through at least
+  // every kInputEveryMs. What they bring (a Cancel) is read by the run at its
+  // next step boundary, as after any pump.
   void sleep(int ms);
 
   // --- Status reporting ----------------------------------------------------------

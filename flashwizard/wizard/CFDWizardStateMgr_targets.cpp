@@ -191,6 +191,11 @@ void CFDWizardStateMgr::SetStep3Buttons(bool bEnable, bool bAfterDownload) {
   download->setVisible(false);
   download->setEnabled(false);
   download->setDefault(false);
+  // Next, Download and Finish share one place and only one of them shows:
+  // coming back from the download page, the run's Finish goes out of sight.
+  QPushButton* finish = frm->button(WizardCmd::Finish);
+  finish->setVisible(false);
+  finish->setDefault(false);
   next->setVisible(true);
   next->setDefault(false);
   back->setDefault(false);

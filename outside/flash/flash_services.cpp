@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace flashsvc {
@@ -267,6 +269,22 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
     return;
   }
 
+  // The image as parsed for an earlier target, with the bytes it was parsed from.
+  std::optional<std::pair<QByteArray, ImageFile>> parsed;
+  auto imageOf = [&](const std::shared_ptr<DownloadDeviceInfo>& record) {
+    const auto confirmed = record->ImageFiles();
+    const std::optional<QByteArray> bytes = confirmed ? confirmed->CheckUnchanged(record->NxePath()) : std::nullopt;
+    if (!bytes) return ReadImageFile(record->NxePath());
+    // The check has just read the file: those bytes serve, parsed once for the run.
+    if (!parsed || parsed->first != *bytes) {
+      if (bytes->size() > kMaxImageFileBytes) return ReadImageFile(record->NxePath());  // refused as it reads
+      ImageFile file = ParseImageFile(*bytes, QFileInfo(record->NxePath()).fileName());
+      file.path = QFileInfo(record->NxePath()).absoluteFilePath();
+      parsed.emplace(*bytes, std::move(file));
+    }
+    return parsed->second;
+  };
+
   auto transferOne = [&](int index, const std::shared_ptr<DownloadDeviceInfo>& record) {
     const QString nid = record->NeuronID();
     if (index == 1) NLControlStatus.raise(index, QStringLiteral("Opening driver"));
@@ -277,8 +295,7 @@ void DownloadManager::DownloadImage(const std::shared_ptr<DeviceCollection>& dev
     try {
       // The files sent are the ones confirmed: a set changed since leaves the
       // device untouched.
-      if (const auto confirmed = record->ImageFiles()) confirmed->CheckUnchanged();
-      const ImageFile nxe = ReadImageFile(record->NxePath());
+      const ImageFile nxe = imageOf(record);
       if (nxe.kind != ImageFileKind::Nxe)
         platform::Raise(platform::err::BadFileFormat, record->NxePath() + ": not a Neuron image");
       const QFileInfo nxeFile(record->NxePath());

@@ -258,7 +258,8 @@ std::shared_ptr<ImageFilesInfo> ImageFileCatalog::ImageFilesInfoByName(const QSt
   return info;
 }
 
-ImageFilesInfo::FileStamp ImageFilesInfo::StampOf(const QString& folder, const QString& fileName) {
+ImageFilesInfo::FileStamp ImageFilesInfo::StampOf(const QString& folder, const QString& fileName,
+                                                  QByteArray* bytesRead) {
   FileStamp stamp;
   stamp.fileName = fileName;
   if (fileName.isEmpty()) return stamp;
@@ -267,14 +268,24 @@ ImageFilesInfo::FileStamp ImageFilesInfo::StampOf(const QString& folder, const Q
   const QByteArray bytes = file.readAll();
   stamp.size = bytes.size();
   stamp.crc = lonsim::Network::Checksum(bytes);
+  if (bytesRead) *bytesRead = bytes;
   return stamp;
 }
 
-void ImageFilesInfo::CheckUnchanged() const {
+void ImageFilesInfo::CheckUnchanged() const { (void)CheckUnchanged(QString()); }
+
+std::optional<QByteArray> ImageFilesInfo::CheckUnchanged(const QString& path) const {
+  const QString wanted = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+  std::optional<QByteArray> found;
   for (const FileStamp& then : stamps_) {
     if (then.fileName.isEmpty()) continue;
-    const FileStamp now = StampOf(folder_, then.fileName);
-    if (now.size == then.size && now.crc == then.crc) continue;
+    const bool isWanted = !wanted.isEmpty() && QFileInfo(folder_ + "/" + then.fileName).absoluteFilePath() == wanted;
+    QByteArray bytes;
+    const FileStamp now = StampOf(folder_, then.fileName, isWanted ? &bytes : nullptr);
+    if (now.size == then.size && now.crc == then.crc) {
+      if (isWanted) found = bytes;
+      continue;
+    }
     const QString how = now.size < 0
                             ? QStringLiteral("it can no longer be read")
                             : QStringLiteral("it now has %1 bytes with checksum %2, not %3 bytes with checksum %4")
@@ -287,6 +298,7 @@ void ImageFilesInfo::CheckUnchanged() const {
                                    "No image was sent to the device. Select the image set again and confirm it.")
                         .arg(then.fileName, folder_, how));
   }
+  return found;
 }
 
 }  // namespace flashsvc

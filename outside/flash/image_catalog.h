@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QString>
+#include <optional>
 #include <memory>
 
 namespace flashsvc {
@@ -66,6 +67,9 @@ class ImageFilesInfo {
   // had is there with the size and CRC-32 it had then. Raises
   // lonsim::err::ImageChanged naming the first file that differs.
   void CheckUnchanged() const;
+  // The same check; when path names one of the set's files, the bytes the
+  // check read of it (so that a caller need not read it again), else nothing.
+  std::optional<QByteArray> CheckUnchanged(const QString& path) const;
 
  private:
   friend class ImageFileCatalog;
@@ -74,7 +78,7 @@ class ImageFilesInfo {
     qint64 size = -1;  // -1: could not be read
     quint32 crc = 0;
   };
-  static FileStamp StampOf(const QString& folder, const QString& fileName);
+  static FileStamp StampOf(const QString& folder, const QString& fileName, QByteArray* bytesRead = nullptr);
   QString folder_, fileName_, imageFileType_, programId_, deviceType_, model_, revision_;
   int isMakerImage_ = 0, filesKind_ = 0, imageKind_ = 0;
   QString xifFileName_, nxeFileName_, imgFileName_, setProblem_;

@@ -483,12 +483,14 @@ void LinkManager::RemoveLinkDevice(const QString& neuronId, const QString& progr
   });
 }
 
-// Runs a removal or an addition now; a device that does not answer keeps it
+// Runs a removal or an addition now (window messages go through while it
+// waits for the device); a device that does not answer keeps it
 // queued, asked again every second while the link stays open (so a device
 // restarting after a load is confirmed once it answers, one that never
 // answers is never confirmed). False when the device refused it.
 bool LinkManager::tryQueued(const std::function<void(LinkManager&)>& request, int attempt) {
   try {
+    const lonsim::Network::MessagesThroughPacing answering(*d->network);
     request(*this);
     return true;
   } catch (const platform::Error& e) {

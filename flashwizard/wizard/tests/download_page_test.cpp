@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 
 using platform::testing::ScriptedBoxes;
 
@@ -125,6 +126,58 @@ TEST_F(DownloadPageTest, ANeuronImageRunIsConfirmedDownloadedAndListedAgainWithI
   EXPECT_NE(wizardStateMgr->DownloadSequence(), first);
   EXPECT_EQ(Tail(5), kSuccess);
   EXPECT_EQ(Device("05C1A2000103")->firmwareRevision, "2.10");
+}
+
+// Next, Download and Finish share one place on the navigation bar: only the
+// one the page offers shows there, and a mouse click on that place reaches
+// it, through a run, back to the targets and on to another run.
+TEST_F(DownloadPageTest, OneOfNextDownloadAndFinishShowsAtATimeAndTheMouseReachesIt) {
+  auto shown = [this] {
+    QList<WizardCmd> visible;
+    for (WizardCmd i : {WizardCmd::Next, WizardCmd::Download, WizardCmd::Finish})
+      if (window->button(i)->isVisible()) visible << i;
+    return visible;
+  };
+  // What a mouse pressed in the middle of the shared place lands on.
+  auto underMouse = [this] {
+    QWidget* place = window->button(WizardCmd::Next)->parentWidget();
+    return place->childAt(place->rect().center());
+  };
+  auto mouseClick = [&] {
+    QWidget* target = underMouse();
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton);
+  };
+
+  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
+  EXPECT_EQ(shown(), QList<WizardCmd>{WizardCmd::Next});
+  Tick(H(), 0);
+  mouseClick();
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+  EXPECT_EQ(shown(), QList<WizardCmd>{WizardCmd::Download});
+  EXPECT_EQ(underMouse(), window->button(WizardCmd::Download));
+
+  mouseClick();
+  clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
+  ASSERT_EQ(Tail(5), kSuccess);
+  EXPECT_EQ(shown(), QList<WizardCmd>{WizardCmd::Finish});
+  EXPECT_EQ(underMouse(), window->button(WizardCmd::Finish));
+
+  {
+    ScriptedBoxes boxes;
+    boxes.expect(Title, Silent);
+    QTest::mouseClick(window->button(WizardCmd::Back), Qt::LeftButton);
+  }
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
+  EXPECT_EQ(shown(), QList<WizardCmd>{WizardCmd::Next}) << "the target page offers Next, not the run's Finish";
+  EXPECT_EQ(underMouse(), window->button(WizardCmd::Next));
+  EXPECT_FALSE(Enabled(WizardCmd::Next)) << "nothing is ticked after the run";
+  Grab("back-from-download");
+  Tick(H(), 2);
+  EXPECT_TRUE(Enabled(WizardCmd::Next));
+  mouseClick();
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+  EXPECT_EQ(shown(), QList<WizardCmd>{WizardCmd::Download});
 }
 
 TEST_F(DownloadPageTest, HostImageRunsFinishByTheirEventsWithTheNewRevision) {

@@ -136,3 +136,29 @@ TEST(ImageFileCatalog, ProgramInformationIsReadOncePerDiscovery) {
   catalog.setImageFolder(platform::testing::MakeTempFolder("memo-other"));
   EXPECT_FALSE(catalog.ProgramIdInfo(pid)) << "another folder";
 }
+
+TEST(ImageFileCatalog, TheCheckOfAConfirmedSetHandsBackTheBytesItReadOfOneOfItsFiles) {
+  const QString f = platform::testing::MakeTempFolder("check");
+  Write(f, "V.xif", Xif(kPid, "PVC-100", "VAV", "2.10"));
+  Write(f, "V.nxe", Nxe(kPid, "PVC-100", "VAV", "2.10", 2048));
+  ImageFileCatalog catalog;
+  catalog.setImageFolder(f);
+  const auto set = catalog.ImageFilesInfoByName("V.nxe");
+  ASSERT_TRUE(set);
+  QFile nxe(f + "/V.nxe");
+  ASSERT_TRUE(nxe.open(QIODevice::ReadOnly));
+  const QByteArray bytes = nxe.readAll();
+  nxe.close();
+  EXPECT_EQ(set->CheckUnchanged(f + "/V.nxe"), bytes);
+  EXPECT_EQ(set->CheckUnchanged(f + "/./V.nxe"), bytes) << "the same file by another spelling";
+  EXPECT_FALSE(set->CheckUnchanged(f + "/W.nxe")) << "not one of the set's files";
+  EXPECT_FALSE(set->CheckUnchanged(QString()));
+  // A file of the set changed: refused, whichever file was asked for.
+  Write(f, "V.xif", Xif(kPid, "PVC-100", "VAV", "2.20"));
+  try {
+    (void)set->CheckUnchanged(f + "/V.nxe");
+    ADD_FAILURE() << "a changed set passed the check";
+  } catch (const platform::Error& e) {
+    EXPECT_TRUE(e.description().startsWith("The image file V.xif")) << e.description().toStdString();
+  }
+}
