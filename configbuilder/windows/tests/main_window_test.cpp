@@ -62,17 +62,42 @@ class MainWindow : public ::testing::Test {
     WritePcf(root_ + "/Alpha/notes.txt", "notes");
     WritePcf(root_ + "/Beta/x.pcf", Header(kCooling) + "\n");
     modMain::g_oRegistry = std::make_shared<cRegistryCB>();
-    // Each test starts as the very first run did.
-    modMain::g_oRegistry->setStartupFolder(root_);
-    for (const char* name : {"MainWindowPos", "FileListGrid"}) modMain::g_oRegistry->SetTextProperty(name, "");
-    modMain::g_oRegistry->setSplitterPos(-1);
-    modMain::g_oRegistry->setStatusBarMode(true);
-    modMain::g_oRegistry->setAddressBarMode(true);
+    // The store lives as long as the process: what a test changes goes back
+    // when it ends, and each test starts as the very first run did.
+    saved_ = Settings{modMain::g_oRegistry->StartupFolder(),      modMain::g_oRegistry->MainWindowPos(),
+                      modMain::g_oRegistry->FileListGrid(),       modMain::g_oRegistry->SplitterPos(),
+                      modMain::g_oRegistry->StatusBarMode(),      modMain::g_oRegistry->AddressBarMode(),
+                      modMain::g_oRegistry->AddressBarFormat(),   modMain::g_oRegistry->ShowNewConfig(),
+                      modMain::g_oRegistry->HideAssociationWarning()};
+    Apply(Settings{root_, "", "", -1, true, true, 0, saved_.showNew, saved_.hideWarning});
   }
   void TearDown() override {
     if (w_) w_->close();
     w_.reset();
+    if (!modMain::g_oRegistry) modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+    Apply(saved_);
+    modMain::g_oRegistry.reset();
   }
+  struct Settings {
+    QString startup, windowPos, grid;
+    long splitter = -1;
+    bool status = true, address = true;
+    long addressFormat = 0;
+    bool showNew = false, hideWarning = true;
+  };
+  static void Apply(const Settings& s) {
+    cRegistryCB& r = *modMain::g_oRegistry;
+    r.setStartupFolder(s.startup);
+    r.setMainWindowPos(s.windowPos);
+    r.setFileListGrid(s.grid);
+    r.setSplitterPos(s.splitter);
+    r.setStatusBarMode(s.status);
+    r.setAddressBarMode(s.address);
+    r.setAddressBarFormat(s.addressFormat);
+    r.setShowNewConfig(s.showNew);
+    r.setHideAssociationWarning(s.hideWarning);
+  }
+  Settings saved_;
   frmMain& Open() {
     w_ = std::make_unique<frmMain>();
     w_->Form_Load();
@@ -325,9 +350,11 @@ TEST_F(MainWindow, RenamingAFolderMovesThePathsBelowIt) {
   Act("mnuFiles", 4)->trigger();
   editor = Editor(w.fgTree);
   ASSERT_NE(editor, nullptr);
-  editor->setText("site2");
+  // A name of this run's own: a repeated run finds the last one's folder there.
+  const QString newName = QFileInfo(root_).fileName() + "-renamed";
+  editor->setText(newName);
   Commit(editor);
-  const QString newRoot = QFileInfo(root_).path() + "/site2";
+  const QString newRoot = QFileInfo(root_).path() + "/" + newName;
   EXPECT_EQ(w.RootFolder(), newRoot);
   Act("mnuViews", 5)->trigger();
   EXPECT_EQ(frmMain::RowData(Root()), newRoot);
