@@ -1,6 +1,7 @@
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 
 #include "common/windows/context_help.h"
+#include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
@@ -140,6 +141,8 @@ cfrmNewPCFDlg::cfrmNewPCFDlg(QWidget* owner)
   common::boundary::Connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
   common::boundary::Connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
   common::help::OnF1(this, [this] { cmdHelp_Click(); });
+  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 cfrmNewPCFDlg::~cfrmNewPCFDlg() { Form_Unload(); }
@@ -446,4 +449,9 @@ void cfrmNewPCFDlg::Form_Unload() {
   }
   m_aColumns.clear();
   m_aTemplates.clear();
+}
+
+void cfrmNewPCFDlg::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);
 }

@@ -205,6 +205,8 @@ cfrmPasteN::cfrmPasteN(QWidget* parent)
   common::boundary::Connect(cmdOkay, &QPushButton::clicked, this, [this] { cmdOkay_Click(); });
 
   Form_Load();
+  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 cfrmPasteN::~cfrmPasteN() { Form_Unload(); }
@@ -430,4 +432,9 @@ void cfrmPasteN::WaitForOkay() {
   hide();
   platform::ShowModal(this);
   waiting_ = false;
+}
+
+void cfrmPasteN::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);
 }

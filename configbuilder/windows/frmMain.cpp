@@ -1,5 +1,6 @@
 #include "configbuilder/windows/frmMain.h"
 
+#include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 #include "configbuilder/windows/dialog_places.h"
@@ -22,6 +23,7 @@
 #include "platform/error.h"
 #include "platform/msgbox.h"
 
+#include <QKeyEvent>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -859,4 +861,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     default: break;
   }
   return handled;
+}
+
+void frmMain::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QMainWindow::keyPressEvent(event);
 }

@@ -14,6 +14,7 @@
 #include "configbuilder/windows/frmMain.h"
 #include "configbuilder/workspace/cCmdLine.h"
 #include "configbuilder/workspace/cRegistryCB.h"
+#include "configbuilder/workspace/modBrowse.h"
 #include "configbuilder/workspace/modMain.h"
 #include "outside/plugins/tests/pcf_files.h"
 #include "outside/plugins/vav_plugin.h"
@@ -591,6 +592,27 @@ TEST_F(MainWindow, MenuHelpShowsInTheStatusBarWhileAnItemIsHighlighted) {
   QMetaObject::invokeMethod(w.mnuListPopup, "aboutToHide");
   EXPECT_FALSE(simple->isVisibleTo(w.staStatus));
   EXPECT_EQ(StatusText(), status);
+}
+
+TEST_F(MainWindow, EnterPressesTheFocusedButton) {
+  // The folder dialog records that it was asked and is cancelled.
+  struct Chooser : modBrowse::FolderChooser {
+    std::optional<QString> Choose(const modBrowse::BrowseRequest& request) override {
+      title = request.title;
+      return std::nullopt;
+    }
+    QString title;
+  };
+  auto chooser = std::make_shared<Chooser>();
+  modBrowse::SetFolderChooser(chooser);
+  frmMain& w = Open();
+  QApplication::setActiveWindow(&w);
+  w.cmdBrowse->setFocus();
+  ASSERT_EQ(w.focusWidget(), w.cmdBrowse);
+  QTest::keyClick(w.cmdBrowse, Qt::Key_Return);
+  modBrowse::SetFolderChooser(nullptr);
+  EXPECT_EQ(chooser->title, modMain::LoadResText(1102));
+  EXPECT_EQ(w.RootFolder(), root_);  // cancelled: the tree stays
 }
 
 TEST_F(MainWindow, AddressBarShowsTheFolderInTheChosenFormat) {

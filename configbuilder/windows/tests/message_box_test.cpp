@@ -104,6 +104,17 @@ TEST_F(MessageBox, EnterPressesTheDefaultButton) {
   EXPECT_EQ(Show(6, [](cfrmMessageBox& box) { EXPECT_EQ(Shown(box), QStringList{"cmdOkay=OK"}); }), 1);
 }
 
+TEST_F(MessageBox, EnterPressesTheFocusedButtonNotTheDefault) {
+  EXPECT_EQ(Show(3,
+                 [](cfrmMessageBox& box) {
+                   EXPECT_TRUE(box.cmdYes->isDefault());
+                   box.cmdNo->setFocus();
+                   QTest::keyClick(&box, Qt::Key_Return);
+                 }),
+            7);
+  for (auto* b : {box_.cmdOkay, box_.cmdYes, box_.cmdNo, box_.cmdCancel}) EXPECT_FALSE(b->autoDefault());
+}
+
 TEST_F(MessageBox, LetterKeysOfTheShownCaptionsOnly) {
   EXPECT_EQ(Show(
                 4, [](cfrmMessageBox& box) { QTest::keyClick(&box, Qt::Key_C); }, 8, 1304, 1305),
