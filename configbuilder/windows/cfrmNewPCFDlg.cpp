@@ -92,6 +92,8 @@ cfrmNewPCFDlg::cfrmNewPCFDlg(QWidget* owner)
   fgNewList->horizontalHeader()->setStretchLastSection(true);
   fgNewList->horizontalHeader()->setHighlightSections(false);
   Label1->setBuddy(fgNewList);
+  modMain::TabLeavesList(fgNewList);
+  fgNewList->installEventFilter(this);
 
   lblFilename = new QLabel(QStringLiteral("1604:&File name:"), this);
   lblFilename->setObjectName(QStringLiteral("lblFilename"));
@@ -305,6 +307,9 @@ void cfrmNewPCFDlg::fgNewList_SelChange(int row) {
 }
 
 bool cfrmNewPCFDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fgNewList && event->type() == QEvent::KeyPress &&
+      modMain::CtrlTabLeavesList(fgNewList, static_cast<QKeyEvent*>(event)))
+    return true;
   if (watched == txtFilename && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool moves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Return ||

@@ -3,6 +3,9 @@
 #include "common/windows/MCommonCEAPI_localize.h"
 #include "configbuilder/workspace/modMain.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace modMain {
@@ -31,6 +34,17 @@ void SetTopMost(QWidget* frm, bool bTopMost) {
     frm->setGeometry(place);
     frm->show();
   }
+}
+
+void TabLeavesList(QAbstractItemView* list) { list->setTabKeyNavigation(false); }
+
+bool CtrlTabLeavesList(QAbstractItemView* list, const QKeyEvent* key) {
+  if (key->type() != QEvent::KeyPress || !(key->modifiers() & Qt::ControlModifier)) return false;
+  if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
+  // The same key without Ctrl: the window moves the focus on.
+  QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier);
+  QCoreApplication::sendEvent(list, &plain);
+  return true;
 }
 
 }  // namespace modMain

@@ -4,6 +4,8 @@
 // common/windows/twips.h).
 #include "common/windows/twips.h"
 
+class QAbstractItemView;
+class QKeyEvent;
 class QWidget;
 
 namespace modMain {
@@ -16,5 +18,12 @@ void LocalizeForm(QWidget* frm);
 
 // Makes the window topmost or not without moving or resizing it.
 void SetTopMost(QWidget* frm, bool bTopMost);
+
+// A list the keyboard can leave: Tab and Shift+Tab go on to the next or
+// previous control instead of the next cell.
+void TabLeavesList(QAbstractItemView* list);
+// Ctrl+Tab and Ctrl+Shift+Tab on such a list do what Tab and Shift+Tab do
+// (True: the key was taken). For the list's key filter.
+bool CtrlTabLeavesList(QAbstractItemView* list, const QKeyEvent* key);
 
 }  // namespace modMain

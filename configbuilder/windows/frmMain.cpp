@@ -204,6 +204,7 @@ void frmMain::BuildControls() {
                             [this] { guarded([this] { fgList_RowColChange(); }); });
   common::boundary::Connect(fgList, &QTableView::doubleClicked, this,
                             [this] { guarded([this] { fgList_DblClick(); }); });
+  modMain::TabLeavesList(fgList);
   fgList->installEventFilter(this);
   fgList->viewport()->installEventFilter(this);
   fgList->horizontalHeader()->installEventFilter(this);
@@ -815,6 +816,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   const bool list = watched == fgList || watched == fgList->viewport() || watched == fgList->horizontalHeader() ||
                     watched == fgList->horizontalHeader()->viewport();
   if (!tree && !list) return QMainWindow::eventFilter(watched, event);
+  if (type == QEvent::KeyPress && (watched == fgTree || watched == fgList) &&
+      modMain::CtrlTabLeavesList(tree ? static_cast<QAbstractItemView*>(fgTree) : fgList,
+                                 static_cast<QKeyEvent*>(event)))
+    return true;
   bool handled = false;
   switch (type) {
     case QEvent::KeyPress: {

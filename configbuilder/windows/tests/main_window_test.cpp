@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -592,6 +593,35 @@ TEST_F(MainWindow, MenuHelpShowsInTheStatusBarWhileAnItemIsHighlighted) {
   QMetaObject::invokeMethod(w.mnuListPopup, "aboutToHide");
   EXPECT_FALSE(simple->isVisibleTo(w.staStatus));
   EXPECT_EQ(StatusText(), status);
+}
+
+TEST_F(MainWindow, TabShiftTabAndCtrlTabLeaveTheFileList) {
+  frmMain& w = Open();
+  Go({"Alpha"});
+  QApplication::setActiveWindow(&w);
+  ClickRow(0);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool forward;
+  } keys[] = {{Qt::Key_Tab, Qt::NoModifier, true},
+              {Qt::Key_Backtab, Qt::ShiftModifier, false},
+              {Qt::Key_Tab, Qt::ControlModifier, true},
+              {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, false}};
+  for (const auto& k : keys) {
+    w.fgList->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.fgList);
+    QTest::keyClick(w.fgList, k.key, k.mods);
+    EXPECT_NE(QApplication::focusWidget(), w.fgList) << k.key << " " << k.mods.toInt();
+    EXPECT_EQ(w.fgList->currentIndex().row(), 0);  // the row stays
+    if (!k.forward) {
+      EXPECT_EQ(QApplication::focusWidget(), w.fgTree) << "back to the folder tree";
+    }
+  }
+  // And from the tree back into the list.
+  w.fgTree->setFocus();
+  QTest::keyClick(w.fgTree, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), w.fgList);
 }
 
 TEST_F(MainWindow, EnterPressesTheFocusedButton) {
