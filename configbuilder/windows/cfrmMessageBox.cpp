@@ -10,8 +10,6 @@
 #include "platform/process_state.h"
 
 #include <QEvent>
-#include <QFontMetrics>
-#include <QTextLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -65,29 +63,6 @@ cfrmMessageBox::cfrmMessageBox(QWidget* parent)
   ilsIcons = messageboxicons::Make();
   // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
   for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-}
-
-QString cfrmMessageBox::WrapToWidth(const QString& text, const QFont& font, int width) {
-  QStringList lines;
-  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-    if (paragraph.isEmpty() || QFontMetrics(font).horizontalAdvance(paragraph) <= width) {
-      lines << paragraph;
-      continue;
-    }
-    QTextLayout layout(paragraph, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(width);
-      QString piece = paragraph.mid(line.textStart(), line.textLength());
-      while (piece.endsWith(QLatin1Char(' '))) piece.chop(1);
-      lines << piece;
-    }
-    layout.endLayout();
-  }
-  return lines.join(QLatin1Char('\n'));
 }
 
 long cfrmMessageBox::ButtonSet(long mbsStyle) {
@@ -201,7 +176,7 @@ void cfrmMessageBox::Form_Load() {
   // space where it can, else anywhere, as a long path needs) and the box
   // grows to show the whole text.
   lblMessage->setText(QStringLiteral(" \n") +
-                      WrapToWidth(m_sMsg, lblMessage->font(), twips::ToPixelsX(MaxLabelWidth)) +
+                      modMain::WrapToWidth(m_sMsg, lblMessage->font(), twips::ToPixelsX(MaxLabelWidth)) +
                       QStringLiteral("\n "));
   const QSize text = lblMessage->sizeHint();
   const int labelHeight = std::max(MinLabelHeight, static_cast<int>(twips::FromPixelsY(text.height())));

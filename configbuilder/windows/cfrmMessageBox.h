@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <array>
 
-class QFont;
 class QLabel;
 class QPushButton;
 
@@ -54,9 +53,6 @@ class cfrmMessageBox : public QDialog, public MessageBoxCB {
   static long DefaultButton(long mbsStyle);
   // The upper-case letter after the caption's "&" (none when "&" is last).
   static QString Accelerator(const QString& caption);
-  // The text broken into lines no wider than width pixels: at spaces where
-  // it can, anywhere in a word longer than a line; lines that fit stay.
-  static QString WrapToWidth(const QString& text, const QFont& font, int width);
   // The buttons' lefts in twips for n buttons.
   static QList<int> ButtonLefts(int n);
   // Where a box of size w x h goes (twips): centred on the screen without an

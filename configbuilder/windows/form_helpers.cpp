@@ -5,7 +5,10 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QStringList>
+#include <QTextLayout>
 #include <QWidget>
 
 namespace modMain {
@@ -34,6 +37,29 @@ void SetTopMost(QWidget* frm, bool bTopMost) {
     frm->setGeometry(place);
     frm->show();
   }
+}
+
+QString WrapToWidth(const QString& text, const QFont& font, int width) {
+  QStringList lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    if (paragraph.isEmpty() || QFontMetrics(font).horizontalAdvance(paragraph) <= width) {
+      lines << paragraph;
+      continue;
+    }
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      QString piece = paragraph.mid(line.textStart(), line.textLength());
+      while (piece.endsWith(QLatin1Char(' '))) piece.chop(1);
+      lines << piece;
+    }
+    layout.endLayout();
+  }
+  return lines.join(QLatin1Char('\n'));
 }
 
 void TabLeavesList(QAbstractItemView* list) { list->setTabKeyNavigation(false); }

@@ -5,6 +5,8 @@
 #include "common/windows/twips.h"
 
 class QAbstractItemView;
+class QFont;
+class QString;
 class QKeyEvent;
 class QWidget;
 
@@ -18,6 +20,10 @@ void LocalizeForm(QWidget* frm);
 
 // Makes the window topmost or not without moving or resizing it.
 void SetTopMost(QWidget* frm, bool bTopMost);
+
+// The text broken into lines no wider than width pixels: at spaces where
+// it can, anywhere in a word longer than a line; lines that fit stay.
+QString WrapToWidth(const QString& text, const QFont& font, int width);
 
 // A list the keyboard can leave: Tab and Shift+Tab go on to the next or
 // previous control instead of the next cell.

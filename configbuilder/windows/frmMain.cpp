@@ -37,6 +37,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTreeWidget>
@@ -452,9 +453,17 @@ void frmMain::LoadFeatureButton(int k, const QString& sCaption, int iTag) {
     cmdDevice.push_back(button);
   }
   QPushButton* button = cmdDevice[static_cast<size_t>(k)];
-  button->setText(sCaption);
+  // The column keeps the Browse button's width: a longer caption wraps and
+  // the button grows to show every line; the tooltip and the accessible
+  // name hold the whole caption.
+  const int inner = cmdDevice[0]->width() - 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+  const QString shown = modMain::WrapToWidth(sCaption, button->font(), inner);
+  button->setText(shown);
+  const int lines = static_cast<int>(shown.count(QLatin1Char('\n'))) + 1;
+  button->resize(cmdDevice[0]->width(),
+                 std::max(cmdDevice[0]->height(), lines * button->fontMetrics().lineSpacing() +
+                                                      cmdDevice[0]->height() - button->fontMetrics().lineSpacing()));
   button->setAccessibleName(dialogs::PlainCaption(sCaption));
-  // The column keeps the Browse button's width: a longer caption is read in full here.
   button->setToolTip(dialogs::PlainCaption(sCaption));
   button->setProperty("Tag", QString::number(iTag));
   button->show();

@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -149,6 +150,13 @@ class MainWindow : public ::testing::Test {
   static void Commit(QLineEdit* editor) {
     QTest::keyClick(editor, Qt::Key_Return);
     platform::DoEvents();
+  }
+
+  // Where a test saves a picture of its window: $PALIX_SCREENSHOT_DIR when
+  // set, else a temporary folder.
+  static QString ShotFolder() {
+    const QString shots = qEnvironmentVariable("PALIX_SCREENSHOT_DIR");
+    return shots.isEmpty() ? platform::testing::MakeTempFolder("grab") : shots;
   }
 
   QString root_;
@@ -508,7 +516,17 @@ TEST_F(MainWindow, AFileNamedOnTheCommandLineOpensInItsFirstFeature) {
   auto* summary = w.fraWorkspace->findChild<QPlainTextEdit*>("txtSummary");
   ASSERT_NE(summary, nullptr);
   EXPECT_TRUE(summary->toPlainText().contains("Firmware revision: 2.10")) << summary->toPlainText().toStdString();
-  EXPECT_TRUE(w.grab().save(platform::testing::MakeTempFolder("grab") + "/main_summary.png"));
+  EXPECT_TRUE(w.grab().save(ShotFolder() + "/main_summary.png"));
+  // With the list at its narrowest the workspace's caption wraps and shows whole.
+  w.fgTree_DragDrop(4000);
+  platform::DoEvents();
+  auto* caption = w.fraWorkspace->findChild<QLabel*>("lblCaption");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->toolTip(), caption->text());
+  EXPECT_EQ(caption->accessibleName(), caption->text());
+  EXPECT_TRUE(caption->wordWrap());
+  EXPECT_GE(caption->height(), caption->heightForWidth(caption->width()));
+  EXPECT_TRUE(w.grab().save(ShotFolder() + "/main_summary_narrow.png"));
   // Another selection (the folder read again) removes it.
   w.Menu().setTreeHasFocus(true);
   Act("mnuViews", 5)->trigger();
@@ -521,7 +539,16 @@ TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllo
   Go({"Alpha"});
   ClickRow(0);
   ASSERT_EQ(w.cmdDevice.size(), 3u);
-  EXPECT_EQ(w.cmdDevice[1]->text(), "&Edit Configuration Values");
+  // A caption wider than the column wraps and shows whole; the tooltip and
+  // the accessible name hold it in one line.
+  QPushButton* edit = w.cmdDevice[1];
+  EXPECT_EQ(QString(edit->text()).replace('\n', ' '), "&Edit Configuration Values");
+  EXPECT_EQ(edit->toolTip(), "Edit Configuration Values");
+  EXPECT_EQ(edit->accessibleName(), "Edit Configuration Values");
+  const int room = edit->width() - 2 * edit->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, edit);
+  for (const QString& line : edit->text().split('\n'))
+    EXPECT_LE(edit->fontMetrics().horizontalAdvance(QString(line).remove('&')), room) << line.toStdString();
+  EXPECT_GE(edit->height(), edit->sizeHint().height());
   EXPECT_EQ(w.cmdDevice[2]->property("Tag").toString(), "2");
   EXPECT_EQ(StatusText(), "PVC-100 VAV Controller Palix configuration file selected:  Open a plug-in feature to edit.");
   EXPECT_TRUE(Act("mnuHelps", 1)->isEnabled());
@@ -542,7 +569,7 @@ TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllo
   w.resize(w.width() + 200, w.height());
   platform::DoEvents();
   checkStack();
-  EXPECT_TRUE(w.grab().save(platform::testing::MakeTempFolder("grab") + "/main_features.png"));
+  EXPECT_TRUE(w.grab().save(ShotFolder() + "/main_features.png"));
 
   // The list pop-up on the row carries the features.
   ScriptedModals modals;
