@@ -10,6 +10,7 @@
 #include "configbuilder/workspace/paste_window.h"
 
 #include <QDialog>
+#include <cstdint>
 #include <array>
 
 class QFrame;
@@ -112,5 +113,10 @@ class cfrmPasteN : public QDialog, public PasteNWindow {
   bool waiting_ = false;
   bool loaded_ = false;
   QString lineText_;
+  // The progress list is brought up to date and repainted at a steady pace,
+  // not at every line: a paste of many small files is not held up by it.
+  static constexpr int ProgressPaceMs = 250;
+  void ShowProgress(bool now);
+  std::int64_t shownAtMs_ = -1;  // on the platform clock; -1: not yet
   cWinPos m_oWinPos;
 };
