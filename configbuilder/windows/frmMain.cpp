@@ -461,8 +461,8 @@ void frmMain::LoadFeatureButton(int k, const QString& sCaption, int iTag) {
   button->setText(shown);
   const int lines = static_cast<int>(shown.count(QLatin1Char('\n'))) + 1;
   button->resize(cmdDevice[0]->width(),
-                 std::max(cmdDevice[0]->height(), lines * button->fontMetrics().lineSpacing() +
-                                                      cmdDevice[0]->height() - button->fontMetrics().lineSpacing()));
+                 std::max(cmdDevice[0]->height(), lines * button->fontMetrics().lineSpacing() + cmdDevice[0]->height() -
+                                                      button->fontMetrics().lineSpacing()));
   button->setAccessibleName(dialogs::PlainCaption(sCaption));
   button->setToolTip(dialogs::PlainCaption(sCaption));
   button->setProperty("Tag", QString::number(iTag));

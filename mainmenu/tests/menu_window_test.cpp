@@ -342,7 +342,8 @@ TEST_F(MenuWindow, TabFromExitSkipsThePanelBothWays) {
 
   // Enter presses the tool button that has the focus, not Exit, through
   // the window's own key handler, never through Qt's auto-default.
-  for (QPushButton* b : menu->findChildren<QPushButton*>()) EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+  for (QPushButton* b : menu->findChildren<QPushButton*>())
+    EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
   standins::Place(folder_, "PalixPlexa4");
   menu->cmdSelect[0]->setEnabled(true);
   menu->cmdSelect[0]->setFocus(Qt::OtherFocusReason);

@@ -67,10 +67,10 @@ class MainWindow : public ::testing::Test {
     modMain::g_oRegistry = std::make_shared<cRegistryCB>();
     // The store lives as long as the process: what a test changes goes back
     // when it ends, and each test starts as the very first run did.
-    saved_ = Settings{modMain::g_oRegistry->StartupFolder(),      modMain::g_oRegistry->MainWindowPos(),
-                      modMain::g_oRegistry->FileListGrid(),       modMain::g_oRegistry->SplitterPos(),
-                      modMain::g_oRegistry->StatusBarMode(),      modMain::g_oRegistry->AddressBarMode(),
-                      modMain::g_oRegistry->AddressBarFormat(),   modMain::g_oRegistry->ShowNewConfig(),
+    saved_ = Settings{modMain::g_oRegistry->StartupFolder(),         modMain::g_oRegistry->MainWindowPos(),
+                      modMain::g_oRegistry->FileListGrid(),          modMain::g_oRegistry->SplitterPos(),
+                      modMain::g_oRegistry->StatusBarMode(),         modMain::g_oRegistry->AddressBarMode(),
+                      modMain::g_oRegistry->AddressBarFormat(),      modMain::g_oRegistry->ShowNewConfig(),
                       modMain::g_oRegistry->HideAssociationWarning()};
     Apply(Settings{root_, "", "", -1, true, true, 0, saved_.showNew, saved_.hideWarning});
   }

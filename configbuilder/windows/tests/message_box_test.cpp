@@ -172,8 +172,8 @@ TEST_F(MessageBox, IconsAndLabelSize) {
       1, 0, 0, "Short");
   // Long lines wrap, a long path anywhere, and the box grows to show them all.
   const QString path = "/home/tech/Sites/" + QString(120, 'W') + "/Room 101 north wing.pcf";
-  const QString question = "The file \"" + path +
-                           "\" is a read-only file.  Are you sure you want to delete this read-only file?";
+  const QString question =
+      "The file \"" + path + "\" is a read-only file.  Are you sure you want to delete this read-only file?";
   for (const QString& text : {QString(300, 'W'), question}) {
     Show(
         3,

@@ -164,7 +164,7 @@ TEST_F(PasteSpecial, TheProgressListIsRepaintedAtASteadyPaceNotAtEveryCopy) {
   for (const auto& c : cases) {
     platform::ScopedVirtualClock clock;
     PaintCounter counter;  // outlives the window it watches
-    int lines = 0;  // the window is gone once the paste ends
+    int lines = 0;         // the window is gone once the paste ends
     ScriptedModals modals;
     modals.onNext([&](QWidget* w) {
       auto* window = static_cast<cfrmPasteN*>(w);
