@@ -1,6 +1,7 @@
 #include "mainmenu/FPalixMain.h"
 
 #include "common/windows/accessible_names.h"
+#include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "common/windows/twips.h"
 #include "common/launch_failure.h"
@@ -15,6 +16,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -104,9 +106,9 @@ FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
     button->setObjectName(QStringLiteral("cmdSelect_%1").arg(row));
     twips::Place(button, kButtonLeft, top, kButtonSize, kButtonSize);
     button->setIconSize(QSize(32, 32));
-    // A tool button with the focus takes Enter (Exit stays the default
-    // otherwise).
-    button->setAutoDefault(true);
+    // A tool button with the focus takes Enter through keyPressEvent (Exit
+    // stays the default otherwise).
+    button->setAutoDefault(false);
     button->installEventFilter(this);
     common::boundary::Connect(button, &QPushButton::clicked, this, [this, row] { cmdSelect_Click(row); });
     common::boundary::Connect(button, &QPushButton::pressed, this,
@@ -263,6 +265,11 @@ long FPalixMain::NextEnumWindows(const platform::WindowEntry* lhWnd) {
 QString FPalixMain::TrimAtNull(const QString& text) {
   const qsizetype nul = text.indexOf(QChar(0));
   return nul < 0 ? text : text.left(nul);
+}
+
+void FPalixMain::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);
 }
 
 bool FPalixMain::eventFilter(QObject* watched, QEvent* event) {

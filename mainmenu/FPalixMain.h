@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -53,6 +54,8 @@ class FPalixMain : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Enter presses the focused button; Exit, the default, takes it otherwise.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Form_Load();

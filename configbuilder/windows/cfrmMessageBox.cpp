@@ -1,5 +1,6 @@
 #include "configbuilder/windows/cfrmMessageBox.h"
 
+#include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
@@ -49,7 +50,6 @@ cfrmMessageBox::cfrmMessageBox(QWidget* parent)
   const auto makeButton = [this](const char* name, void (cfrmMessageBox::*click)()) {
     auto* b = new QPushButton(this);
     b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(true);
     b->hide();
     b->installEventFilter(this);
     b->setMouseTracking(true);
@@ -61,6 +61,8 @@ cfrmMessageBox::cfrmMessageBox(QWidget* parent)
   cmdNo = makeButton("cmdNo", &cfrmMessageBox::cmdNo_Click);
   cmdCancel = makeButton("cmdCancel", &cfrmMessageBox::cmdCancel_Click);
   ilsIcons = messageboxicons::Make();
+  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 long cfrmMessageBox::ButtonSet(long mbsStyle) {
@@ -170,8 +172,12 @@ void cfrmMessageBox::Form_Load() {
                        twips::ToPixelsY(IconSize));
 
   // A blank line above and below the text; the label takes the text's size,
-  // at least the icon's row high, and clips what is wider than the box.
-  lblMessage->setText(QStringLiteral(" \n") + m_sMsg + QStringLiteral("\n "));
+  // at least the icon's row high. A line wider than the box wraps (at a
+  // space where it can, else anywhere, as a long path needs) and the box
+  // grows to show the whole text.
+  lblMessage->setText(QStringLiteral(" \n") +
+                      modMain::WrapToWidth(m_sMsg, lblMessage->font(), twips::ToPixelsX(MaxLabelWidth)) +
+                      QStringLiteral("\n "));
   const QSize text = lblMessage->sizeHint();
   const int labelHeight = std::max(MinLabelHeight, static_cast<int>(twips::FromPixelsY(text.height())));
   const int labelWidth = std::min(MaxLabelWidth, static_cast<int>(twips::FromPixelsX(text.width())));
@@ -257,6 +263,7 @@ void cfrmMessageBox::showEvent(QShowEvent* event) {
 
 void cfrmMessageBox::keyPressEvent(QKeyEvent* event) {
   if (Form_KeyDown(event->key(), event->modifiers())) return;
+  if (common::windows::PressFocusedButton(this, event)) return;
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     CancelButton()->click();
     return;

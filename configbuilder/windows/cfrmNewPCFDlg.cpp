@@ -1,6 +1,7 @@
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 
 #include "common/windows/context_help.h"
+#include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
@@ -91,6 +92,8 @@ cfrmNewPCFDlg::cfrmNewPCFDlg(QWidget* owner)
   fgNewList->horizontalHeader()->setStretchLastSection(true);
   fgNewList->horizontalHeader()->setHighlightSections(false);
   Label1->setBuddy(fgNewList);
+  modMain::TabLeavesList(fgNewList);
+  fgNewList->installEventFilter(this);
 
   lblFilename = new QLabel(QStringLiteral("1604:&File name:"), this);
   lblFilename->setObjectName(QStringLiteral("lblFilename"));
@@ -140,6 +143,8 @@ cfrmNewPCFDlg::cfrmNewPCFDlg(QWidget* owner)
   common::boundary::Connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
   common::boundary::Connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
   common::help::OnF1(this, [this] { cmdHelp_Click(); });
+  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 cfrmNewPCFDlg::~cfrmNewPCFDlg() { Form_Unload(); }
@@ -302,6 +307,9 @@ void cfrmNewPCFDlg::fgNewList_SelChange(int row) {
 }
 
 bool cfrmNewPCFDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fgNewList && event->type() == QEvent::KeyPress &&
+      modMain::CtrlTabLeavesList(fgNewList, static_cast<QKeyEvent*>(event)))
+    return true;
   if (watched == txtFilename && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool moves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Return ||
@@ -446,4 +454,9 @@ void cfrmNewPCFDlg::Form_Unload() {
   }
   m_aColumns.clear();
   m_aTemplates.clear();
+}
+
+void cfrmNewPCFDlg::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);
 }

@@ -1,10 +1,12 @@
 #include "configbuilder/windows/cfrmPCFWarning.h"
 
+#include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "platform/msgbox.h"
 
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGuiApplication>
@@ -70,6 +72,8 @@ cfrmPCFWarning::cfrmPCFWarning(QWidget* parent)
   common::boundary::Connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
 
   Form_Load();
+  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 std::pair<bool, bool> cfrmPCFWarning::Ask() {
@@ -136,3 +140,8 @@ void cfrmPCFWarning::cmdAssociate_Click() {
 }
 
 void cfrmPCFWarning::cmdClose_Click() { close(); }
+
+void cfrmPCFWarning::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);
+}

@@ -205,6 +205,8 @@ cfrmPasteN::cfrmPasteN(QWidget* parent)
   common::boundary::Connect(cmdOkay, &QPushButton::clicked, this, [this] { cmdOkay_Click(); });
 
   Form_Load();
+  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 cfrmPasteN::~cfrmPasteN() { Form_Unload(); }
@@ -293,6 +295,8 @@ bool cfrmPasteN::PasteN(QString& sSourceFile) {
   txtFilename->setText(
       modMain::ReplaceTextToken(modMain::LoadResText(2003), sSourceFile).replace(QLatin1String("%0"), "[#]"));
   txtNumber[3]->setFocus();
+  shownAtMs_ = -1;
+  fgPaste->setUpdatesEnabled(true);
   platform::ShowModal(this);
   return m_bPaste;
 }
@@ -416,11 +420,26 @@ void cfrmPasteN::Status(QString& sMsg, bool bAppend, bool bMsgOnly) {
     fgPaste->insertRow(last + 1);
     fgPaste->setItem(last + 1, 0, new QTableWidgetItem(text));
   }
-  fgPaste->scrollToItem(fgPaste->item(fgPaste->rowCount() - 1, 0));
+  // The first line, a closing message and then a few times a second.
+  const std::int64_t at = platform::CurrentClock().elapsedMs();
+  ShowProgress(shownAtMs_ < 0 || bMsgOnly || at - shownAtMs_ >= ProgressPaceMs);
+  // The window's messages get through at every line (Cancel, the close box).
   platform::DoEvents();
 }
 
+void cfrmPasteN::ShowProgress(bool now) {
+  if (!now) {
+    // Lines added in between wait for the next pace without a repaint.
+    fgPaste->setUpdatesEnabled(false);
+    return;
+  }
+  fgPaste->setUpdatesEnabled(true);
+  if (fgPaste->rowCount() > 0) fgPaste->scrollToItem(fgPaste->item(fgPaste->rowCount() - 1, 0));
+  shownAtMs_ = platform::CurrentClock().elapsedMs();
+}
+
 void cfrmPasteN::WaitForOkay() {
+  ShowProgress(true);
   modMain::SetTopMost(this, false);
   cmdCancel->hide();
   cmdOkay->move(cmdHelp->pos());
@@ -430,4 +449,9 @@ void cfrmPasteN::WaitForOkay() {
   hide();
   platform::ShowModal(this);
   waiting_ = false;
+}
+
+void cfrmPasteN::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);
 }

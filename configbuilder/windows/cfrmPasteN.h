@@ -10,6 +10,7 @@
 #include "configbuilder/workspace/paste_window.h"
 
 #include <QDialog>
+#include <cstdint>
 #include <array>
 
 class QFrame;
@@ -89,6 +90,8 @@ class cfrmPasteN : public QDialog, public PasteNWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Enter presses the focused button; the default button takes it otherwise.
+  void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   // Esc: Cancel while the copies are made, Close once the window waits.
   void reject() override;
@@ -110,5 +113,10 @@ class cfrmPasteN : public QDialog, public PasteNWindow {
   bool waiting_ = false;
   bool loaded_ = false;
   QString lineText_;
+  // The progress list is brought up to date and repainted at a steady pace,
+  // not at every line: a paste of many small files is not held up by it.
+  static constexpr int ProgressPaceMs = 250;
+  void ShowProgress(bool now);
+  std::int64_t shownAtMs_ = -1;  // on the platform clock; -1: not yet
   cWinPos m_oWinPos;
 };

@@ -3,6 +3,12 @@
 #include "common/windows/MCommonCEAPI_localize.h"
 #include "configbuilder/workspace/modMain.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QStringList>
+#include <QTextLayout>
 #include <QWidget>
 
 namespace modMain {
@@ -31,6 +37,40 @@ void SetTopMost(QWidget* frm, bool bTopMost) {
     frm->setGeometry(place);
     frm->show();
   }
+}
+
+QString WrapToWidth(const QString& text, const QFont& font, int width) {
+  QStringList lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    if (paragraph.isEmpty() || QFontMetrics(font).horizontalAdvance(paragraph) <= width) {
+      lines << paragraph;
+      continue;
+    }
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      QString piece = paragraph.mid(line.textStart(), line.textLength());
+      while (piece.endsWith(QLatin1Char(' '))) piece.chop(1);
+      lines << piece;
+    }
+    layout.endLayout();
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+void TabLeavesList(QAbstractItemView* list) { list->setTabKeyNavigation(false); }
+
+bool CtrlTabLeavesList(QAbstractItemView* list, const QKeyEvent* key) {
+  if (key->type() != QEvent::KeyPress || !(key->modifiers() & Qt::ControlModifier)) return false;
+  if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
+  // The same key without Ctrl: the window moves the focus on.
+  QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier);
+  QCoreApplication::sendEvent(list, &plain);
+  return true;
 }
 
 }  // namespace modMain

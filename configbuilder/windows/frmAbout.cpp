@@ -1,5 +1,6 @@
 #include "configbuilder/windows/frmAbout.h"
 
+#include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/form_helpers.h"
@@ -8,6 +9,7 @@
 #include "platform/msgbox.h"
 #include "platform/process.h"
 
+#include <QKeyEvent>
 #include <QApplication>
 #include <QFileInfo>
 #include <QFrame>
@@ -97,6 +99,8 @@ frmAbout::frmAbout(QWidget* owner)
   common::boundary::Connect(cmdSysInfo, &QPushButton::clicked, this, [this] { cmdSysInfo_Click(); });
 
   Form_Load();
+  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 void frmAbout::Form_Load() {
@@ -175,4 +179,9 @@ void frmAbout::StartSystemInfo() {
     platform::MsgBox(modMain::LoadResText(5041), platform::mb::OKOnly + platform::mb::Information,
                      modMain::LoadResText(5040), QString(), 0, this);
   }
+}
+
+void frmAbout::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);
 }

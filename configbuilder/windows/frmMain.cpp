@@ -1,5 +1,6 @@
 #include "configbuilder/windows/frmMain.h"
 
+#include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 #include "configbuilder/windows/dialog_places.h"
@@ -22,6 +23,7 @@
 #include "platform/error.h"
 #include "platform/msgbox.h"
 
+#include <QKeyEvent>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,6 +37,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTreeWidget>
@@ -202,6 +205,7 @@ void frmMain::BuildControls() {
                             [this] { guarded([this] { fgList_RowColChange(); }); });
   common::boundary::Connect(fgList, &QTableView::doubleClicked, this,
                             [this] { guarded([this] { fgList_DblClick(); }); });
+  modMain::TabLeavesList(fgList);
   fgList->installEventFilter(this);
   fgList->viewport()->installEventFilter(this);
   fgList->horizontalHeader()->installEventFilter(this);
@@ -449,9 +453,17 @@ void frmMain::LoadFeatureButton(int k, const QString& sCaption, int iTag) {
     cmdDevice.push_back(button);
   }
   QPushButton* button = cmdDevice[static_cast<size_t>(k)];
-  button->setText(sCaption);
+  // The column keeps the Browse button's width: a longer caption wraps and
+  // the button grows to show every line; the tooltip and the accessible
+  // name hold the whole caption.
+  const int inner = cmdDevice[0]->width() - 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+  const QString shown = modMain::WrapToWidth(sCaption, button->font(), inner);
+  button->setText(shown);
+  const int lines = static_cast<int>(shown.count(QLatin1Char('\n'))) + 1;
+  button->resize(cmdDevice[0]->width(),
+                 std::max(cmdDevice[0]->height(), lines * button->fontMetrics().lineSpacing() + cmdDevice[0]->height() -
+                                                      button->fontMetrics().lineSpacing()));
   button->setAccessibleName(dialogs::PlainCaption(sCaption));
-  // The column keeps the Browse button's width: a longer caption is read in full here.
   button->setToolTip(dialogs::PlainCaption(sCaption));
   button->setProperty("Tag", QString::number(iTag));
   button->show();
@@ -813,6 +825,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   const bool list = watched == fgList || watched == fgList->viewport() || watched == fgList->horizontalHeader() ||
                     watched == fgList->horizontalHeader()->viewport();
   if (!tree && !list) return QMainWindow::eventFilter(watched, event);
+  if (type == QEvent::KeyPress && (watched == fgTree || watched == fgList) &&
+      modMain::CtrlTabLeavesList(tree ? static_cast<QAbstractItemView*>(fgTree) : fgList,
+                                 static_cast<QKeyEvent*>(event)))
+    return true;
   bool handled = false;
   switch (type) {
     case QEvent::KeyPress: {
@@ -859,4 +875,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     default: break;
   }
   return handled;
+}
+
+void frmMain::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QMainWindow::keyPressEvent(event);
 }

@@ -94,6 +94,8 @@ frmOptions::frmOptions(QWidget* owner)
   common::help::OnF1(this, [this] { Form_KeyDown(F1Key); });
 
   Form_Load();
+  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 frmOptions::~frmOptions() { Form_Unload(); }
@@ -183,4 +185,9 @@ void frmOptions::Form_Unload() {
   if (!loaded_) return;
   loaded_ = false;
   dialogs::SavePlace(m_oWinPos, this);
+}
+
+void frmOptions::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);
 }

@@ -340,7 +340,10 @@ TEST_F(MenuWindow, TabFromExitSkipsThePanelBothWays) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), menu->cmdSelect[1]);
 
-  // Enter presses the tool button that has the focus, not Exit.
+  // Enter presses the tool button that has the focus, not Exit, through
+  // the window's own key handler, never through Qt's auto-default.
+  for (QPushButton* b : menu->findChildren<QPushButton*>())
+    EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
   standins::Place(folder_, "PalixPlexa4");
   menu->cmdSelect[0]->setEnabled(true);
   menu->cmdSelect[0]->setFocus(Qt::OtherFocusReason);

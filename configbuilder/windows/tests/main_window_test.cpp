@@ -14,6 +14,7 @@
 #include "configbuilder/windows/frmMain.h"
 #include "configbuilder/workspace/cCmdLine.h"
 #include "configbuilder/workspace/cRegistryCB.h"
+#include "configbuilder/workspace/modBrowse.h"
 #include "configbuilder/workspace/modMain.h"
 #include "outside/plugins/tests/pcf_files.h"
 #include "outside/plugins/vav_plugin.h"
@@ -27,12 +28,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -62,17 +65,42 @@ class MainWindow : public ::testing::Test {
     WritePcf(root_ + "/Alpha/notes.txt", "notes");
     WritePcf(root_ + "/Beta/x.pcf", Header(kCooling) + "\n");
     modMain::g_oRegistry = std::make_shared<cRegistryCB>();
-    // Each test starts as the very first run did.
-    modMain::g_oRegistry->setStartupFolder(root_);
-    for (const char* name : {"MainWindowPos", "FileListGrid"}) modMain::g_oRegistry->SetTextProperty(name, "");
-    modMain::g_oRegistry->setSplitterPos(-1);
-    modMain::g_oRegistry->setStatusBarMode(true);
-    modMain::g_oRegistry->setAddressBarMode(true);
+    // The store lives as long as the process: what a test changes goes back
+    // when it ends, and each test starts as the very first run did.
+    saved_ = Settings{modMain::g_oRegistry->StartupFolder(),         modMain::g_oRegistry->MainWindowPos(),
+                      modMain::g_oRegistry->FileListGrid(),          modMain::g_oRegistry->SplitterPos(),
+                      modMain::g_oRegistry->StatusBarMode(),         modMain::g_oRegistry->AddressBarMode(),
+                      modMain::g_oRegistry->AddressBarFormat(),      modMain::g_oRegistry->ShowNewConfig(),
+                      modMain::g_oRegistry->HideAssociationWarning()};
+    Apply(Settings{root_, "", "", -1, true, true, 0, saved_.showNew, saved_.hideWarning});
   }
   void TearDown() override {
     if (w_) w_->close();
     w_.reset();
+    if (!modMain::g_oRegistry) modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+    Apply(saved_);
+    modMain::g_oRegistry.reset();
   }
+  struct Settings {
+    QString startup, windowPos, grid;
+    long splitter = -1;
+    bool status = true, address = true;
+    long addressFormat = 0;
+    bool showNew = false, hideWarning = true;
+  };
+  static void Apply(const Settings& s) {
+    cRegistryCB& r = *modMain::g_oRegistry;
+    r.setStartupFolder(s.startup);
+    r.setMainWindowPos(s.windowPos);
+    r.setFileListGrid(s.grid);
+    r.setSplitterPos(s.splitter);
+    r.setStatusBarMode(s.status);
+    r.setAddressBarMode(s.address);
+    r.setAddressBarFormat(s.addressFormat);
+    r.setShowNewConfig(s.showNew);
+    r.setHideAssociationWarning(s.hideWarning);
+  }
+  Settings saved_;
   frmMain& Open() {
     w_ = std::make_unique<frmMain>();
     w_->Form_Load();
@@ -122,6 +150,13 @@ class MainWindow : public ::testing::Test {
   static void Commit(QLineEdit* editor) {
     QTest::keyClick(editor, Qt::Key_Return);
     platform::DoEvents();
+  }
+
+  // Where a test saves a picture of its window: $PALIX_SCREENSHOT_DIR when
+  // set, else a temporary folder.
+  static QString ShotFolder() {
+    const QString shots = qEnvironmentVariable("PALIX_SCREENSHOT_DIR");
+    return shots.isEmpty() ? platform::testing::MakeTempFolder("grab") : shots;
   }
 
   QString root_;
@@ -325,9 +360,11 @@ TEST_F(MainWindow, RenamingAFolderMovesThePathsBelowIt) {
   Act("mnuFiles", 4)->trigger();
   editor = Editor(w.fgTree);
   ASSERT_NE(editor, nullptr);
-  editor->setText("site2");
+  // A name of this run's own: a repeated run finds the last one's folder there.
+  const QString newName = QFileInfo(root_).fileName() + "-renamed";
+  editor->setText(newName);
   Commit(editor);
-  const QString newRoot = QFileInfo(root_).path() + "/site2";
+  const QString newRoot = QFileInfo(root_).path() + "/" + newName;
   EXPECT_EQ(w.RootFolder(), newRoot);
   Act("mnuViews", 5)->trigger();
   EXPECT_EQ(frmMain::RowData(Root()), newRoot);
@@ -479,7 +516,17 @@ TEST_F(MainWindow, AFileNamedOnTheCommandLineOpensInItsFirstFeature) {
   auto* summary = w.fraWorkspace->findChild<QPlainTextEdit*>("txtSummary");
   ASSERT_NE(summary, nullptr);
   EXPECT_TRUE(summary->toPlainText().contains("Firmware revision: 2.10")) << summary->toPlainText().toStdString();
-  EXPECT_TRUE(w.grab().save(platform::testing::MakeTempFolder("grab") + "/main_summary.png"));
+  EXPECT_TRUE(w.grab().save(ShotFolder() + "/main_summary.png"));
+  // With the list at its narrowest the workspace's caption wraps and shows whole.
+  w.fgTree_DragDrop(4000);
+  platform::DoEvents();
+  auto* caption = w.fraWorkspace->findChild<QLabel*>("lblCaption");
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->toolTip(), caption->text());
+  EXPECT_EQ(caption->accessibleName(), caption->text());
+  EXPECT_TRUE(caption->wordWrap());
+  EXPECT_GE(caption->height(), caption->heightForWidth(caption->width()));
+  EXPECT_TRUE(w.grab().save(ShotFolder() + "/main_summary_narrow.png"));
   // Another selection (the folder read again) removes it.
   w.Menu().setTreeHasFocus(true);
   Act("mnuViews", 5)->trigger();
@@ -492,7 +539,16 @@ TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllo
   Go({"Alpha"});
   ClickRow(0);
   ASSERT_EQ(w.cmdDevice.size(), 3u);
-  EXPECT_EQ(w.cmdDevice[1]->text(), "&Edit Configuration Values");
+  // A caption wider than the column wraps and shows whole; the tooltip and
+  // the accessible name hold it in one line.
+  QPushButton* edit = w.cmdDevice[1];
+  EXPECT_EQ(QString(edit->text()).replace('\n', ' '), "&Edit Configuration Values");
+  EXPECT_EQ(edit->toolTip(), "Edit Configuration Values");
+  EXPECT_EQ(edit->accessibleName(), "Edit Configuration Values");
+  const int room = edit->width() - 2 * edit->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, edit);
+  for (const QString& line : edit->text().split('\n'))
+    EXPECT_LE(edit->fontMetrics().horizontalAdvance(QString(line).remove('&')), room) << line.toStdString();
+  EXPECT_GE(edit->height(), edit->sizeHint().height());
   EXPECT_EQ(w.cmdDevice[2]->property("Tag").toString(), "2");
   EXPECT_EQ(StatusText(), "PVC-100 VAV Controller Palix configuration file selected:  Open a plug-in feature to edit.");
   EXPECT_TRUE(Act("mnuHelps", 1)->isEnabled());
@@ -513,7 +569,7 @@ TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllo
   w.resize(w.width() + 200, w.height());
   platform::DoEvents();
   checkStack();
-  EXPECT_TRUE(w.grab().save(platform::testing::MakeTempFolder("grab") + "/main_features.png"));
+  EXPECT_TRUE(w.grab().save(ShotFolder() + "/main_features.png"));
 
   // The list pop-up on the row carries the features.
   ScriptedModals modals;
@@ -564,6 +620,56 @@ TEST_F(MainWindow, MenuHelpShowsInTheStatusBarWhileAnItemIsHighlighted) {
   QMetaObject::invokeMethod(w.mnuListPopup, "aboutToHide");
   EXPECT_FALSE(simple->isVisibleTo(w.staStatus));
   EXPECT_EQ(StatusText(), status);
+}
+
+TEST_F(MainWindow, TabShiftTabAndCtrlTabLeaveTheFileList) {
+  frmMain& w = Open();
+  Go({"Alpha"});
+  QApplication::setActiveWindow(&w);
+  ClickRow(0);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool forward;
+  } keys[] = {{Qt::Key_Tab, Qt::NoModifier, true},
+              {Qt::Key_Backtab, Qt::ShiftModifier, false},
+              {Qt::Key_Tab, Qt::ControlModifier, true},
+              {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, false}};
+  for (const auto& k : keys) {
+    w.fgList->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.fgList);
+    QTest::keyClick(w.fgList, k.key, k.mods);
+    EXPECT_NE(QApplication::focusWidget(), w.fgList) << k.key << " " << k.mods.toInt();
+    EXPECT_EQ(w.fgList->currentIndex().row(), 0);  // the row stays
+    if (!k.forward) {
+      EXPECT_EQ(QApplication::focusWidget(), w.fgTree) << "back to the folder tree";
+    }
+  }
+  // And from the tree back into the list.
+  w.fgTree->setFocus();
+  QTest::keyClick(w.fgTree, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), w.fgList);
+}
+
+TEST_F(MainWindow, EnterPressesTheFocusedButton) {
+  // The folder dialog records that it was asked and is cancelled.
+  struct Chooser : modBrowse::FolderChooser {
+    std::optional<QString> Choose(const modBrowse::BrowseRequest& request) override {
+      title = request.title;
+      return std::nullopt;
+    }
+    QString title;
+  };
+  auto chooser = std::make_shared<Chooser>();
+  modBrowse::SetFolderChooser(chooser);
+  frmMain& w = Open();
+  QApplication::setActiveWindow(&w);
+  w.cmdBrowse->setFocus();
+  ASSERT_EQ(w.focusWidget(), w.cmdBrowse);
+  QTest::keyClick(w.cmdBrowse, Qt::Key_Return);
+  modBrowse::SetFolderChooser(nullptr);
+  EXPECT_EQ(chooser->title, modMain::LoadResText(1102));
+  EXPECT_EQ(w.RootFolder(), root_);  // cancelled: the tree stays
 }
 
 TEST_F(MainWindow, AddressBarShowsTheFolderInTheChosenFormat) {

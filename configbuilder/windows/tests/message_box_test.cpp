@@ -104,6 +104,17 @@ TEST_F(MessageBox, EnterPressesTheDefaultButton) {
   EXPECT_EQ(Show(6, [](cfrmMessageBox& box) { EXPECT_EQ(Shown(box), QStringList{"cmdOkay=OK"}); }), 1);
 }
 
+TEST_F(MessageBox, EnterPressesTheFocusedButtonNotTheDefault) {
+  EXPECT_EQ(Show(3,
+                 [](cfrmMessageBox& box) {
+                   EXPECT_TRUE(box.cmdYes->isDefault());
+                   box.cmdNo->setFocus();
+                   QTest::keyClick(&box, Qt::Key_Return);
+                 }),
+            7);
+  for (auto* b : {box_.cmdOkay, box_.cmdYes, box_.cmdNo, box_.cmdCancel}) EXPECT_FALSE(b->autoDefault());
+}
+
 TEST_F(MessageBox, LetterKeysOfTheShownCaptionsOnly) {
   EXPECT_EQ(Show(
                 4, [](cfrmMessageBox& box) { QTest::keyClick(&box, Qt::Key_C); }, 8, 1304, 1305),
@@ -159,13 +170,27 @@ TEST_F(MessageBox, IconsAndLabelSize) {
         EXPECT_EQ(box.lblMessage->text(), " \nShort\n ");
       },
       1, 0, 0, "Short");
-  Show(
-      0,
-      [](cfrmMessageBox& box) {
-        EXPECT_EQ(box.lblMessage->width(), twips::ToPixelsX(5610));
-        EXPECT_GT(box.lblMessage->sizeHint().width(), box.lblMessage->width());
-      },
-      5, 0, 0, QString(300, 'W'));
+  // Long lines wrap, a long path anywhere, and the box grows to show them all.
+  const QString path = "/home/tech/Sites/" + QString(120, 'W') + "/Room 101 north wing.pcf";
+  const QString question =
+      "The file \"" + path + "\" is a read-only file.  Are you sure you want to delete this read-only file?";
+  for (const QString& text : {QString(300, 'W'), question}) {
+    Show(
+        3,
+        [&](cfrmMessageBox& box) {
+          EXPECT_LE(box.lblMessage->width(), twips::ToPixelsX(5610));
+          EXPECT_LE(box.lblMessage->sizeHint().width(), box.lblMessage->width());
+          EXPECT_GE(box.lblMessage->height(), box.lblMessage->sizeHint().height());
+          EXPECT_GT(box.lblMessage->text().count('\n'), 3);
+          QString shown = box.lblMessage->text().mid(2);
+          shown.chop(2);
+          QString plain = text;
+          EXPECT_EQ(shown.remove('\n').remove(' '), plain.remove(' '));  // every character, in order
+          EXPECT_GE(box.cmdYes->y(), box.lblMessage->geometry().bottom());
+          EXPECT_GE(box.height(), box.cmdYes->geometry().bottom());
+        },
+        1, 0, 0, text);
+  }
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(box_.ilsIcons[i].size(), QSize(32, 32)) << cfrmMessageBox::IconKeys[i];
 }
 
@@ -204,6 +229,9 @@ TEST_F(MessageBox, Pictures) {
       {"msgbox-critical", 8, 0, 0, 0, modMain::LoadMsg(5002, "/home/tech/Configs/Box 12.pcf", 53, "File not found")},
       {"msgbox-continue", 4, 4, 1304, 1305, "Replace?"},
       {"msgbox-yesnocancel", 3, 259, 0, 0, "The file \"ro.pcf\" is a read-only file.  Delete it?"},
+      {"msgbox-long", 1, 3, 0, 0,
+       "The file \"/home/tech/Configuration Files/North Wing Renovation 2026/Level 3/VAV Box 3-117 "
+       "Conference.pcf\" is a read-only file.  Are you sure you want to delete this read-only file?"},
   };
   for (const Shot& s : shots)
     Show(

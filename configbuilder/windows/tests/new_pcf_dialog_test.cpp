@@ -250,6 +250,31 @@ TEST_F(NewPCFDialog, TheColumnFileGivesTheColumnsAndAnUnusableOneTheDefaults) {
   }
 }
 
+TEST_F(NewPCFDialog, TabShiftTabAndCtrlTabLeaveTheTemplateList) {
+  writeTemplates();
+  auto dlg = open();
+  QApplication::setActiveWindow(dlg.get());
+  ASSERT_GT(dlg->fgNewList->rowCount(), 1);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool forward;
+  } keys[] = {{Qt::Key_Tab, Qt::NoModifier, true},
+              {Qt::Key_Backtab, Qt::ShiftModifier, false},
+              {Qt::Key_Tab, Qt::ControlModifier, true},
+              {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, false}};
+  for (const auto& k : keys) {
+    dlg->fgNewList->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), dlg->fgNewList);
+    QTest::keyClick(dlg->fgNewList, k.key, k.mods);
+    if (k.forward) {
+      EXPECT_EQ(QApplication::focusWidget(), dlg->txtFilename) << k.mods.toInt();
+    } else {
+      EXPECT_NE(QApplication::focusWidget(), dlg->fgNewList) << k.mods.toInt();
+    }
+  }
+}
+
 TEST_F(NewPCFDialog, SelectingProposesANameUntilAKeyIsPressed) {
   writeTemplates();
   auto dlg = open();

@@ -6,6 +6,7 @@
 #include "configbuilder/windows/cfrmPasteN.h"
 #include "configbuilder/windows/tests/dialog_fixture.h"
 #include "configbuilder/workspace/cFileOps.h"
+#include "platform/clock.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
 #include <QDir>
@@ -146,6 +147,40 @@ TEST_F(PasteSpecial, ProgressWindowClosesByItselfWhenEveryCopyIsMade) {
   EXPECT_TRUE(QFile::exists(folder_ + "/Room 6.pcf"));
   EXPECT_TRUE(QFile::exists(folder_ + "/Room 5.pcf"));
   EXPECT_EQ(modals.remaining(), 0);  // no wait for Close
+}
+
+TEST_F(PasteSpecial, TheProgressListIsRepaintedAtASteadyPaceNotAtEveryCopy) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  };
+  // 40 copies (80 list changes); each line takes msPerLine of the clock.
+  const struct {
+    int msPerLine, fewest, most;
+  } cases[] = {{0, 1, 3}, {100, 10, 39}};  // 4 s: about 16 paces, fewer paints than copies
+  for (const auto& c : cases) {
+    platform::ScopedVirtualClock clock;
+    PaintCounter counter;  // outlives the window it watches
+    int lines = 0;         // the window is gone once the paste ends
+    ScriptedModals modals;
+    modals.onNext([&](QWidget* w) {
+      auto* window = static_cast<cfrmPasteN*>(w);
+      window->fgPaste->viewport()->installEventFilter(&counter);
+      QObject::connect(window->fgPaste->model(), &QAbstractItemModel::rowsInserted, window, [&] {
+        ++lines;
+        clock->sleep(c.msPerLine);
+      });
+      Fill(window, "P[#]", QString::number(c.msPerLine + 1), "40");
+      return 0;
+    });
+    ops_.PasteFileN(source_, false);
+    EXPECT_EQ(lines, 40);
+    EXPECT_GE(counter.paints, c.fewest) << c.msPerLine;
+    EXPECT_LE(counter.paints, c.most) << c.msPerLine;
+  }
 }
 
 TEST_F(PasteSpecial, CancelWhilePastingStopsAfterTheCopyInProgress) {

@@ -31,7 +31,11 @@ VavWorkspace::VavWorkspace(QWidget* parent)
   QFont bold = lblCaption_->font();
   bold.setBold(true);
   lblCaption_->setFont(bold);
+  // The caption and the file wrap in a narrow workspace; the tooltip and the
+  // accessible name hold the whole text.
+  lblCaption_->setWordWrap(true);
   lblFile_->setObjectName(QStringLiteral("lblFile"));
+  lblFile_->setWordWrap(true);
   pages_->setObjectName(QStringLiteral("pages"));
 
   grdValues_->setObjectName(QStringLiteral("grdValues"));
@@ -76,6 +80,10 @@ void VavWorkspace::refresh() {
   const int feature = plugIn_ ? plugIn_->currentFeature() : vav::VavPlugIn::None;
   lblCaption_->setText(plugIn_ ? plugIn_->caption() : QString());
   lblFile_->setText(plugIn_ && !plugIn_->path().isEmpty() ? QDir::toNativeSeparators(plugIn_->path()) : QString());
+  for (QLabel* label : {lblCaption_, lblFile_}) {
+    label->setToolTip(label->text());
+    label->setAccessibleName(label->text());
+  }
   lblProblem_->setText(plugIn_ ? plugIn_->problem() : QString());
   lblProblem_->setVisible(!lblProblem_->text().isEmpty());
 
