@@ -4,6 +4,10 @@
 // the user's), and the run of the benchmarks named on the command line.
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace bench {
 
@@ -21,5 +25,35 @@ inline int RunBenchmarks(int& argc, char** argv) {
   benchmark::Shutdown();
   return 0;
 }
+
+// The console report, with the real and CPU time per iteration of each run
+// kept for the ratios a benchmark prints at its end.
+class TimesReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Times {
+    double real = 0;
+    double cpu = 0;
+  };
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
+        times_[run.benchmark_name()] = {run.real_accumulated_time / static_cast<double>(run.iterations),
+                                        run.cpu_accumulated_time / static_cast<double>(run.iterations)};
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // The times of the run of that name; zero where it did not run.
+  Times Time(const std::string& name) const {
+    const auto it = times_.find(name);
+    return it == times_.end() ? Times() : it->second;
+  }
+  // Prints "what: ratio" of two runs' real times, where both ran.
+  void PrintRatio(const char* what, const std::string& name, const std::string& base, int decimals = 2) const {
+    const double a = Time(name).real, b = Time(base).real;
+    if (a > 0 && b > 0) std::printf("%s: %.*f\n", what, decimals, a / b);
+  }
+
+ private:
+  std::map<std::string, Times> times_;
+};
 
 }  // namespace bench

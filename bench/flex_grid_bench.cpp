@@ -110,18 +110,6 @@ void TechnicianEdit(benchmark::State& state) {
 }
 BENCHMARK(TechnicianEdit)->Unit(benchmark::kMicrosecond);
 
-// The console report, with the real time per iteration of each run kept.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.iterations > 0)
-        times[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,15 +118,11 @@ int main(int argc, char** argv) {
   bench::UseTemporaryHome(home);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto grid = reporter.times.find("FlexGridFillAndEdit");
-  const auto bare = reporter.times.find("BareTableWidgetFill");
-  const auto edit = reporter.times.find("TechnicianEdit");
-  if (grid != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
-    std::printf("300-valve grid filled and edited / bare QTableWidget fill: %.2f\n", grid->second / bare->second);
-  if (edit != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
-    std::printf("One technician's edit / bare QTableWidget fill: %.3f\n", edit->second / bare->second);
+  reporter.PrintRatio("300-valve grid filled and edited / bare QTableWidget fill", "FlexGridFillAndEdit",
+                      "BareTableWidgetFill");
+  reporter.PrintRatio("One technician's edit / bare QTableWidget fill", "TechnicianEdit", "BareTableWidgetFill", 3);
   benchmark::Shutdown();
   return 0;
 }

@@ -212,18 +212,6 @@ void BareCopyLoop(benchmark::State& state) {
 }
 BENCHMARK(BareCopyLoop)->Unit(benchmark::kMillisecond);
 
-// The console report, with the real time per iteration of each run kept.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.iterations > 0)
-        times[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,20 +225,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   modMain::UseCBStringTable();
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto header = reporter.times.find("HeaderReadOfFolder");
-  const auto bare = reporter.times.find("BareReadOf175Bytes");
-  const auto list = reporter.times.find("FileListLoad");
-  if (header != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
-    std::printf("Header read / plain POSIX 175-byte read: %.2f\n", header->second / bare->second);
-  if (list != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
-    std::printf("File-list load / plain POSIX 175-byte read: %.2f\n", list->second / bare->second);
-  const auto paste = reporter.times.find("NumberedPaste");
-  const auto copy = reporter.times.find("BareCopyLoop");
-  if (paste != reporter.times.end() && copy != reporter.times.end() && copy->second > 0)
-    std::printf("1,000 numbered copies / plain copy loop (same sync policy): %.2f (within 3)\n",
-                paste->second / copy->second);
+  reporter.PrintRatio("Header read / plain POSIX 175-byte read", "HeaderReadOfFolder", "BareReadOf175Bytes");
+  reporter.PrintRatio("File-list load / plain POSIX 175-byte read", "FileListLoad", "BareReadOf175Bytes");
+  reporter.PrintRatio("1,000 numbered copies / plain copy loop (same sync policy, within 3)", "NumberedPaste",
+                      "BareCopyLoop");
   benchmark::Shutdown();
   return 0;
 }

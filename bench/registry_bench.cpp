@@ -178,33 +178,12 @@ BENCHMARK(BareWrite)->Apply(Sizes);
 BENCHMARK(RegistryWrite)->Apply(Sizes);
 BENCHMARK(BuilderStartUp)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The console report, with the real and CPU time per iteration of each run
-// kept.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  struct Times {
-    double real = 0;
-    double cpu = 0;
-  };
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-        times[run.benchmark_name()] = {run.real_accumulated_time / static_cast<double>(run.iterations),
-                                       run.cpu_accumulated_time / static_cast<double>(run.iterations)};
-    ConsoleReporter::ReportRuns(runs);
-  }
-  Times Time(const std::string& name, int keys) const {
-    const auto it = times.find(name + "/" + std::to_string(keys));
-    return it == times.end() ? Times() : it->second;
-  }
-  std::map<std::string, Times> times;
-};
-
 // The ratio of real times (what the technician waits, a write's sync
 // included) and of CPU times (steadier on a busy machine).
-void Ratio(const RatioReporter& r, const char* what, const char* name, const char* base, int keys, int baseKeys) {
-  const RatioReporter::Times t = r.Time(name, keys);
-  const RatioReporter::Times b = r.Time(base, baseKeys);
+void Ratio(const bench::TimesReporter& r, const char* what, const char* name, const char* base, int keys,
+           int baseKeys) {
+  const bench::TimesReporter::Times t = r.Time(std::string(name) + "/" + std::to_string(keys));
+  const bench::TimesReporter::Times b = r.Time(std::string(base) + "/" + std::to_string(baseKeys));
   if (t.real > 0 && b.real > 0 && b.cpu > 0)
     std::printf("%-48s %6d keys: real %7.3f  CPU %7.3f\n", what, keys, t.real / b.real, t.cpu / b.cpu);
 }
@@ -221,7 +200,7 @@ int main(int argc, char** argv) {
   modMain::UseCBStringTable();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int keys : kSizes) {
     Ratio(reporter, "Read (file unchanged) / bare parse", "RegistryRead", "BareParse", keys, keys);

@@ -10,7 +10,6 @@
 #include "platform/widgets/real_boxes.h"
 
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -23,10 +22,7 @@ int main(int argc, char** argv) {
   platform::SetCommandLine(argc, argv);
   // An error no handler caught: "Error N: description", then every window
   // goes and the program ends with 1.
-  common::boundary::SetUnhandledErrorEnd({common::ReportUnhandledError, [] {
-                                            for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
-                                            QCoreApplication::exit(1);
-                                          }});
+  common::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
   try {
     awb::UseAWBStringTable();
     SetAWBViews(awbviews::Views());

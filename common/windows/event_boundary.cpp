@@ -4,7 +4,9 @@
 #include "platform/error.h"
 #include "platform/process_state.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
 
 namespace common::boundary {
 
@@ -24,6 +26,13 @@ const platform::state::Registration kEndState(
 }  // namespace
 
 void SetUnhandledErrorEnd(UnhandledErrorEnd end) { g_end = std::move(end); }
+
+UnhandledErrorEnd ReportHideAndExit() {
+  return {ReportUnhandledError, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+            QCoreApplication::exit(1);
+          }};
+}
 
 bool Run(const std::function<void()>& fn) {
   if (g_reporting) return false;

@@ -31,6 +31,11 @@ struct UnhandledErrorEnd {
 // left empty keeps the default. Process-wide state, reset after each test.
 void SetUnhandledErrorEnd(UnhandledErrorEnd end);
 
+// The end of a program whose windows own its life: the report
+// ("Error N: description"), then every top-level window hidden and the
+// event loops left with 1.
+UnhandledErrorEnd ReportHideAndExit();
+
 // Runs fn inside the boundary. Returns false when fn raised an error nobody
 // caught: it has been reported and the program ended. While such a report
 // is up, no other handler runs (false as well).

@@ -11,7 +11,6 @@
 #include "platform/widgets/real_boxes.h"
 
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -19,10 +18,7 @@ int main(int argc, char** argv) {
   platform::SetCommandLine(argc, argv);
   // An error no handler caught: "Error N: description", then every window
   // goes and the program ends with 1.
-  common::boundary::SetUnhandledErrorEnd({common::ReportUnhandledError, [] {
-                                            for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
-                                            QCoreApplication::exit(1);
-                                          }});
+  common::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
   try {
     modMain::UseCBStringTable();
     cfrmMessageBox::InstallAsDefault();
