@@ -15,6 +15,7 @@
 #include "platform/testing/widgets/scripted_modals.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,6 +47,11 @@ class NetworkDialogsTest : public ::testing::Test {
         "test network"));
     return LinkServicesApp::Global().LinkManager();
   }
+  // Pictures of the dialogs, where AWB_SCREENSHOT_DIR names a folder.
+  static void Grab(QWidget* w, const char* name) {
+    const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) w->grab().save(QDir(dir).filePath(QLatin1String(name)));
+  }
   static QStringList Items(const QComboBox* combo) {
     QStringList names;
     for (int i = 0; i < combo->count(); ++i) names << combo->itemText(i);
@@ -75,6 +81,7 @@ TEST_F(NetworkDialogsTest, TheErrorDialogFailsWithoutALinkAndWithOneOffersItsInt
       return 0;
     }
     EXPECT_EQ(dialog->objectName(), "fDlgNIError");
+    Grab(dialog, "ni_error.png");
     EXPECT_EQ(dialog->windowTitle(), "Network Interface Error");
     EXPECT_EQ(common::names::NameRuleBreaches(dialog), QStringList{});
     EXPECT_EQ(Items(dialog->cboNetworkInterface), (QStringList{"LON1", "LON2"}));
@@ -116,6 +123,7 @@ TEST_F(NetworkDialogsTest, SettingsFromTheWelcomeDialogShowTheSettingsDialogAndO
       return 0;
     }
     EXPECT_EQ(dialog->objectName(), "fDlgOptions");
+    Grab(dialog, "options.png");
     EXPECT_EQ(dialog->windowTitle(), "Network Settings");
     EXPECT_EQ(common::names::NameRuleBreaches(dialog), QStringList{});
     EXPECT_EQ(Items(dialog->cboNetworkInterface), (QStringList{"LON1", "LON2"}));
