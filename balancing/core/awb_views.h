@@ -135,7 +135,6 @@ struct AWBViews {
   std::function<void(bool restore)> bringMainToFront;
   std::function<std::shared_ptr<IWelcome>()> createWelcome;
   std::function<std::shared_ptr<ICreateJob>()> createCreateJob;
-  std::function<std::shared_ptr<IDlgNIError>()> createNIError;
 };
 void SetAWBViews(AWBViews views);
 const AWBViews& CurrentAWBViews();

@@ -2,7 +2,6 @@
 
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fCreateJob.h"
-#include "balancing/views/fDlgNIError.h"
 #include "balancing/views/fWelcome.h"
 
 namespace awbviews {
@@ -15,7 +14,6 @@ AWBViews Views() {
   };
   views.createWelcome = [] { return std::make_shared<fWelcome>(); };
   views.createCreateJob = [] { return std::make_shared<fCreateJob>(); };
-  views.createNIError = [] { return std::make_shared<fDlgNIError>(); };
   return views;
 }
 

@@ -2,7 +2,6 @@
 // and with a live link, the settings dialog storing a domain, and the
 // welcome dialog's Settings button showing it.
 #include "balancing/core/awb_strings.h"
-#include "balancing/views/awb_views_parts.h"
 #include "balancing/views/fDlgNIError.h"
 #include "balancing/views/fDlgOptions.h"
 #include "balancing/views/fWelcome.h"
@@ -92,7 +91,7 @@ TEST_F(NetworkDialogsTest, TheErrorDialogFailsWithoutALinkAndWithOneOffersItsInt
     return 0;
   });
   {
-    std::shared_ptr<IDlgNIError> shown = awbviews::Views().createNIError();
+    std::shared_ptr<IDlgNIError> shown = std::make_shared<fDlgNIError>();
     shown->InitLink(Link());
     shown->ShowModal();
     EXPECT_TRUE(shown->m_RetryClicked());
