@@ -16,6 +16,9 @@ class cAWBDevice;
 namespace jobs {
 class JobHeader;
 }  // namespace jobs
+namespace linksvc {
+class LinkManager;
+}  // namespace linksvc
 
 // The main window's tabs.
 enum class AWBMainTab : long { Job = 0, Groups = 1, Equipment = 2, Overrides = 3, Water = 4 };
@@ -86,6 +89,21 @@ class ICreateJob {
   // OK closed it with a valid header whose fields were written into the header.
   virtual bool OKClicked() const = 0;
   virtual void Unload() = 0;
+};
+
+// The network-interface error dialog (fDlgNIError), shown while the opened
+// link is not ready.
+class IDlgNIError {
+ public:
+  virtual ~IDlgNIError() = default;
+  // The link manager whose interfaces to offer; set before the show (none:
+  // the show raises error 91).
+  virtual void InitLink(const std::shared_ptr<linksvc::LinkManager>& oLink) = 0;
+  // Shown modal; Close, Retry and the close box end it. Releasing the dialog
+  // stores the chosen interface.
+  virtual void ShowModal() = 0;
+  // True when Retry closed it.
+  virtual bool m_RetryClicked() const = 0;
 };
 
 // The views the manager ends in TermAWBApp; the later balancing areas create

@@ -20,11 +20,38 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTabWidget>
 
 namespace {
 
 using common::windows::Create;
+
+// A button of the design's width whose caption, where it is too long for
+// the button, is drawn cut with an ellipsis; its text, its accessible name
+// and its tooltip keep the whole caption.
+class ElidingButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+  // The caption's width in pixels that the button can show, clear of its frame.
+  int CaptionRoom() const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width() - 4;
+  }
+  bool CaptionFits() const { return fontMetrics().horizontalAdvance(text()) <= CaptionRoom(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (!CaptionFits()) option.text = fontMetrics().elidedText(text(), Qt::ElideRight, CaptionRoom());
+    painter.drawControl(QStyle::CE_PushButton, option);
+  }
+};
 
 // The class the main window registers in the window directory under its
 // title (a second copy finds it there; it is no application window).
@@ -111,7 +138,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
   const char* buttonNames[] = {"cmdMainAction0", "cmdMainAction1", "cmdMainAction2", "cmdMainAction3"};
   const double lefts[] = {0, 1680, 3330, 5040};
   for (int i = 0; i < 4; ++i)
-    cmdMainAction[i] = Create<QPushButton>(fraMainButtons, buttonNames[i], {lefts[i], 0, 1575, 375}, buttons[i]);
+    cmdMainAction[i] = Create<ElidingButton>(fraMainButtons, buttonNames[i], {lefts[i], 0, 1575, 375}, buttons[i]);
 
   BuildJobTab();
   BuildGroupsTab();
@@ -148,6 +175,9 @@ void fAWBMain::LayoutMainForm() {
   MMain::LocalizeForm(this);
   MMain::ClearToolTips(this);
   common::names::NameButtons({cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
+  for (auto* button : cmdMainAction)
+    if (!static_cast<ElidingButton*>(button)->CaptionFits())
+      button->setToolTip(common::names::PlainCaption(button->text()));
   common::names::Name(treMain, QStringLiteral("treMain"), QStringLiteral("Device tree"));
   common::names::Name(ssTabMain, QStringLiteral("ssTabMain"), QStringLiteral("Job tabs"));
   common::names::NameButtons({cmdNewGroup, cmdDeleteGroup, cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2],

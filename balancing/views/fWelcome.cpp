@@ -3,6 +3,7 @@
 #include "balancing/core/MMain.h"
 #include "balancing/views/ModHelp.h"
 #include "balancing/views/fAWBMain.h"
+#include "balancing/views/fDlgOptions.h"
 #include "common/windows/MCommonCEAPI_localize.h"
 #include "common/windows/accessible_names.h"
 #include "common/windows/context_help.h"
@@ -56,8 +57,6 @@ fWelcome::fWelcome() {
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2", "cmdOKCancelHelp3"};
   for (int i = 0; i < 4; ++i)
     cmdOKCancelHelp[i] = Create<QPushButton>(fraButtons, buttonNames[i], {1215.0 * i, 0, 1095, 375}, buttons[i]);
-  // The network settings dialog joins with the shared network dialogs.
-  cmdOKCancelHelp[3]->setEnabled(false);
 
   InitWelcomeForm();
 
@@ -197,7 +196,12 @@ void fWelcome::cmdOKCancelHelp_Click(int Index) {
       hide();
       break;
     case 2: ModHelp::ShowFormHelp(this); break;
-    default: break;  // Settings: the network settings dialog is still to come
+    case 3: {
+      fDlgOptions options(this);
+      (void)platform::ShowModal(&options);
+      break;
+    }
+    default: break;
   }
 }
 

@@ -178,6 +178,12 @@ TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
   QStringList buttons;
   for (auto* b : w->cmdMainAction) buttons << b->text();
   EXPECT_EQ(buttons, (QStringList{"Create Report", "Open Another Job", "Exit", "Help"}));
+  // A caption too long for the design's width is drawn cut; the tooltip and
+  // the accessible name hold it whole.
+  EXPECT_EQ(w->cmdMainAction[1]->width(), twips::ToPixelsX(1575));
+  EXPECT_EQ(w->cmdMainAction[1]->accessibleName(), "Open Another Job");
+  EXPECT_EQ(w->cmdMainAction[1]->toolTip(), "Open Another Job");
+  EXPECT_EQ(w->cmdMainAction[2]->toolTip(), "");
   EXPECT_EQ(w->cmdGroupAction[0]->geometry(),
             QRect(twips::ToPixelsX(2910), twips::ToPixelsY(660), twips::ToPixelsX(1575), twips::ToPixelsY(375)));
 
