@@ -573,14 +573,25 @@ bool CFDDownloadStateMgr::CancelSummary(const Devices& devices) {
   if (cancelled_) {
     AddStatusLine(fdw::Res(6924));
   } else if (devices && devices->Count() > 0) {
-    AddStatusLine(QString());
-    AddStatusLine(fdw::Res(6921));
-    for (const Record& record : *devices) AddStatusLine(summaryName(record));
-    AddStatusLine(QString());
-    AddStatusLine(fdw::Res(6922));
-    AddStatusLine(fdw::Res(6923));
+    AddErrorList(RecordsOf(devices));
   }
   return true;
+}
+
+QList<CFDDownloadStateMgr::Record> CFDDownloadStateMgr::RecordsOf(const Devices& devices) {
+  QList<Record> records;
+  if (devices)
+    for (const Record& record : *devices) records << record;
+  return records;
+}
+
+void CFDDownloadStateMgr::AddErrorList(const QList<Record>& failed) {
+  AddStatusLine(QString());
+  AddStatusLine(fdw::Res(6921));
+  for (const Record& record : failed) AddStatusLine(summaryName(record));
+  AddStatusLine(QString());
+  AddStatusLine(fdw::Res(6922));
+  AddStatusLine(fdw::Res(6923));
 }
 
 // A run that could prepare no target downloaded nothing; the reasons are the
@@ -590,12 +601,7 @@ bool CFDDownloadStateMgr::NothingSummary(const Devices& devices) {
   if (records_ || !devices || devices->Count() == 0 || (log && log->DownloadCancelled())) return false;
   AddStatusLine(QString());
   AddStatusLine(fdw::Res(6924));
-  AddStatusLine(QString());
-  AddStatusLine(fdw::Res(6921));
-  for (const Record& record : *devices) AddStatusLine(summaryName(record));
-  AddStatusLine(QString());
-  AddStatusLine(fdw::Res(6922));
-  AddStatusLine(fdw::Res(6923));
+  AddErrorList(RecordsOf(devices));
   return true;
 }
 
@@ -615,8 +621,7 @@ bool CFDDownloadStateMgr::SuccessSummary(const Devices& devices) {
 void CFDDownloadStateMgr::DeviceSummary(const Devices& devices) {
   const auto log = logMgr();
   if (!devices || devices->Count() == 0) {
-    for (const QString& line : {QString(), fdw::Res(6921), QString(), fdw::Res(6922), fdw::Res(6923)})
-      AddStatusLine(line);
+    AddErrorList({});
     return;
   }
   QList<Record> succeeded;
@@ -634,13 +639,6 @@ void CFDDownloadStateMgr::DeviceSummary(const Devices& devices) {
     AddStatusLine(fdw::Res(6919));
     for (const Record& record : succeeded) AddStatusLine(summaryName(record));
   }
-  if (!failed.isEmpty()) {
-    AddStatusLine(QString());
-    AddStatusLine(fdw::Res(6921));
-    for (const Record& record : failed) AddStatusLine(summaryName(record));
-    AddStatusLine(QString());
-    AddStatusLine(fdw::Res(6922));
-    AddStatusLine(fdw::Res(6923));
-  }
+  if (!failed.isEmpty()) AddErrorList(failed);
   for (const QString& line : {QString(), fdw::Res(6925), fdw::Res(6926)}) AddStatusLine(line);
 }

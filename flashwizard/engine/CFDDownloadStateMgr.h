@@ -152,6 +152,9 @@ class CFDDownloadStateMgr : public std::enable_shared_from_this<CFDDownloadState
   bool NothingSummary(const Devices& devices);
   bool SuccessSummary(const Devices& devices);
   void DeviceSummary(const Devices& devices);
+  // The summary's list of devices with errors, with its closing advice.
+  void AddErrorList(const QList<Record>& failed);
+  static QList<Record> RecordsOf(const Devices& devices);
   QString summaryName(const Record& record) const;
   void morphFinished();
   void disableS5Cancel();
