@@ -2,6 +2,7 @@
 // rename and keys, the file list's columns, sorting and rename in place, the
 // commands' enabling by selection, cut and copy, the pop-up menus, and the
 // layout that is kept across runs.
+#include "configbuilder/windows/tests/list_keys.h"
 #include "common/windows/accessible_names.h"
 #include "configbuilder/windows/cfrmMessageBox.h"
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
@@ -627,15 +628,7 @@ TEST_F(MainWindow, TabShiftTabAndCtrlTabLeaveTheFileList) {
   Go({"Alpha"});
   QApplication::setActiveWindow(&w);
   ClickRow(0);
-  const struct {
-    Qt::Key key;
-    Qt::KeyboardModifiers mods;
-    bool forward;
-  } keys[] = {{Qt::Key_Tab, Qt::NoModifier, true},
-              {Qt::Key_Backtab, Qt::ShiftModifier, false},
-              {Qt::Key_Tab, Qt::ControlModifier, true},
-              {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, false}};
-  for (const auto& k : keys) {
+  for (const auto& k : listkeys::kLeaveKeys) {
     w.fgList->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), w.fgList);
     QTest::keyClick(w.fgList, k.key, k.mods);

@@ -4,6 +4,7 @@
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 #include "configbuilder/windows/form_helpers.h"
+#include "configbuilder/windows/tests/list_keys.h"
 #include "configbuilder/windows/tests/dialog_fixture.h"
 #include "configbuilder/workspace/cPIManagerCB.h"
 #include "outside/plugins/plugin_catalog.h"
@@ -255,15 +256,7 @@ TEST_F(NewPCFDialog, TabShiftTabAndCtrlTabLeaveTheTemplateList) {
   auto dlg = open();
   QApplication::setActiveWindow(dlg.get());
   ASSERT_GT(dlg->fgNewList->rowCount(), 1);
-  const struct {
-    Qt::Key key;
-    Qt::KeyboardModifiers mods;
-    bool forward;
-  } keys[] = {{Qt::Key_Tab, Qt::NoModifier, true},
-              {Qt::Key_Backtab, Qt::ShiftModifier, false},
-              {Qt::Key_Tab, Qt::ControlModifier, true},
-              {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, false}};
-  for (const auto& k : keys) {
+  for (const auto& k : listkeys::kLeaveKeys) {
     dlg->fgNewList->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), dlg->fgNewList);
     QTest::keyClick(dlg->fgNewList, k.key, k.mods);
