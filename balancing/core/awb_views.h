@@ -123,6 +123,9 @@ class IAWBTree : public IAWBViewManager {
  public:
   // The selected node's type; bIsOnline receives whether its device is live.
   virtual AWBNodeType SelectedNodeType(bool& bIsOnline) const = 0;
+  // Recolours the nodes of the device with that Neuron ID: live or not
+  // communicating.
+  virtual void ToggleLiveDeviceComm(bool bIsLive, const QString& sNeuronID) = 0;
 };
 
 // The views the core creates, filled by the windows folder and installed by
@@ -135,6 +138,7 @@ struct AWBViews {
   std::function<void(bool restore)> bringMainToFront;
   std::function<std::shared_ptr<IWelcome>()> createWelcome;
   std::function<std::shared_ptr<ICreateJob>()> createCreateJob;
+  std::function<std::shared_ptr<IDlgNIError>()> createNIError;
 };
 void SetAWBViews(AWBViews views);
 const AWBViews& CurrentAWBViews();

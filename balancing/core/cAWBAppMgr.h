@@ -9,6 +9,7 @@
 // may happen inside the manager's own welcome loop or one of its handlers:
 // the manager then keeps itself alive until that call has returned.
 #include "balancing/core/awb_views.h"
+#include "balancing/core/cAWBActiveLink.h"
 #include "balancing/core/cAWBSavedJobs.h"
 #include "balancing/core/cAWBUnits.h"
 
@@ -18,6 +19,9 @@
 namespace jobs {
 class Job;
 }  // namespace jobs
+namespace linksvc {
+class LinkDevice;
+}  // namespace linksvc
 
 class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
  public:
@@ -59,6 +63,16 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   void m_frmMain_SaveCurrentJob();
   void m_frmWelcome_DeleteJobFromDisk(const QString& sJobName);
 
+  // The live link (cAWBAppMgr_link.cpp). The selected node's live device
+  // (m_sSelectedID): True when it answered; oDevice is then a device object
+  // on it, sNeuronID its Neuron ID; the tree's nodes of the device are
+  // recoloured either way.
+  bool GetSelectedLiveDevice(std::shared_ptr<cAWBDevice>& oDevice, QString& sNeuronID);
+  // The live device with that device ID (8 characters) or Neuron ID (12):
+  // True when it is on the link and answers a status probe; oLiveDevice is
+  // the device as far as it was found. Every failure counts as not live.
+  bool FindLiveDevice(const QString& sIdentifier, std::shared_ptr<linksvc::LinkDevice>& oLiveDevice);
+
   // The handling of the later areas, still to come (each in its own file).
   void m_frmMain_AWBLoadDeviceTree(bool bInitialLoad);  // cAWBAppMgr_link.cpp
   void EquipmentTabPending(const char* sEvent);         // cAWBAppMgr_equipment.cpp
@@ -78,7 +92,7 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::shared_ptr<IAWBMain> m_frmMain;
   std::shared_ptr<IAWBWindow> m_frmAB;
   std::shared_ptr<IAWBWindow> m_frmWait;
-  std::shared_ptr<IAWBViewManager> m_oLinkManager;
+  std::shared_ptr<cAWBActiveLink> m_oLinkManager;
   std::shared_ptr<IAWBTree> m_oTreeManager;
   std::shared_ptr<IAWBViewManager> m_oGroupsManager;
   std::shared_ptr<IAWBViewManager> m_oAirManager;

@@ -2,6 +2,7 @@
 
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fCreateJob.h"
+#include "balancing/views/fDlgNIError.h"
 #include "balancing/views/fWelcome.h"
 
 namespace awbviews {
@@ -14,6 +15,7 @@ AWBViews Views() {
   };
   views.createWelcome = [] { return std::make_shared<fWelcome>(); };
   views.createCreateJob = [] { return std::make_shared<fCreateJob>(); };
+  views.createNIError = [] { return std::make_shared<fDlgNIError>(); };
   return views;
 }
 

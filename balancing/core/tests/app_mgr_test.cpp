@@ -21,7 +21,7 @@ class AppMgrProbe {
   static long TreeLoads(const cAWBAppMgr& m) { return m.m_lTreeLoadsRequested; }
   static void Hold(cAWBAppMgr& m, std::shared_ptr<IAWBWindow> ab, std::shared_ptr<IAWBWindow> wait,
                    std::shared_ptr<IAWBTree> tree, std::shared_ptr<IAWBViewManager> groups,
-                   std::shared_ptr<IAWBViewManager> link, std::shared_ptr<IAWBViewManager> water) {
+                   std::shared_ptr<cAWBActiveLink> link, std::shared_ptr<IAWBViewManager> water) {
     m.m_frmAB = std::move(ab);
     m.m_frmWait = std::move(wait);
     m.m_oTreeManager = std::move(tree);
@@ -128,17 +128,17 @@ class AppMgrTest : public ::testing::Test {
   void SetUp() override {
     awb::UseAWBStringTable();
     RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", data_);
-    SetAWBViews({{},
-                 {},
-                 [this] {
-                   ++script_.welcomesMade;
-                   last_ = std::make_shared<FakeWelcome>(script_);
-                   return last_;
-                 },
-                 [this] {
-                   ++script_.createsMade;
-                   return std::make_shared<FakeCreateJob>(last_);
-                 }});
+    AWBViews views;
+    views.createWelcome = [this] {
+      ++script_.welcomesMade;
+      last_ = std::make_shared<FakeWelcome>(script_);
+      return last_;
+    };
+    views.createCreateJob = [this] {
+      ++script_.createsMade;
+      return std::make_shared<FakeCreateJob>(last_);
+    };
+    SetAWBViews(std::move(views));
     main_->mgr = cAWBAppMgr::Create();
     weak_ = main_->mgr;
   }
@@ -245,6 +245,7 @@ class FakeTree : public IAWBTree {
     online = true;
     return type;
   }
+  void ToggleLiveDeviceComm(bool, const QString&) override {}
   void Term() override { ++terms; }
   AWBNodeType type;
   int terms = 0;
@@ -327,10 +328,20 @@ class Failing : public IAWBWindow, public IAWBViewManager {
   std::vector<std::string>& log_;
   std::string name_;
 };
+class FailingLink : public cAWBActiveLink {
+ public:
+  explicit FailingLink(std::vector<std::string>& log) : log_(log) {}
+  void Term() override {
+    log_.push_back("link");
+    platform::Raise(platform::err::InvalidProcedureCall);
+  }
+  std::vector<std::string>& log_;
+};
 class FailingTree : public IAWBTree {
  public:
   explicit FailingTree(std::vector<std::string>& log) : log_(log) {}
   AWBNodeType SelectedNodeType(bool&) const override { return AWBNodeType::Root; }
+  void ToggleLiveDeviceComm(bool, const QString&) override {}
   void Term() override {
     log_.push_back("tree");
     platform::Raise(platform::err::InvalidProcedureCall);
@@ -345,7 +356,7 @@ TEST_F(AppMgrTest, TermRunsEveryStepWhenEachFailsAndANewJobEndsTheTabManagers) {
   std::vector<std::string> log;
   AppMgrProbe::Hold(*mgr, std::make_shared<Failing>(log, "ab"), std::make_shared<Failing>(log, "wait"),
                     std::make_shared<FailingTree>(log), std::make_shared<Failing>(log, "groups"),
-                    std::make_shared<Failing>(log, "link"), nullptr);
+                    std::make_shared<FailingLink>(log), nullptr);
   EXPECT_NO_THROW(mgr->TermAWBApp());
   EXPECT_EQ(log, (std::vector<std::string>{"ab", "wait", "groups", "tree", "link"}));
 
