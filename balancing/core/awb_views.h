@@ -13,6 +13,14 @@
 #include <memory>
 
 class cAWBDevice;
+// The views of the later areas, each declared in awb_views_<area>.h.
+class IDlgFindingEquipment;  // the discovery wait window (awb_views_link.h)
+class IAWBGroups;            // the Groups tab's manager (awb_views_groups.h)
+class IAWBWaterGrid;         // the water-valve grid (awb_views_water.h)
+class IAWBOverrides;         // the Overrides tab's manager (awb_views_overrides.h)
+class IAirBalanceSetup;      // the air-balance set-up dialog (awb_views_airbalance.h)
+class IAirBalance;           // the air-balancing window (awb_views_airbalance.h)
+class IAWBAirBalGrid;        // the air-balance grids (awb_views_airbalance.h)
 namespace jobs {
 class JobHeader;
 }  // namespace jobs
@@ -119,13 +127,29 @@ class IAWBViewManager {
   virtual ~IAWBViewManager() = default;
   virtual void Term() = 0;
 };
+// The device tree's manager (cAWBTree), made bound to the main window's tree.
 class IAWBTree : public IAWBViewManager {
  public:
+  // Clears the tree and adds the root (the job's name) with the All VAV
+  // Boxes and Other Equipment branches.
+  virtual void Init(const QString& sSiteName) = 0;
+  // Adds the device under its branch (unless bGroupAddOnly) and under its
+  // group's node; the device ID is used only for a live device.
+  virtual void AddDeviceToTree(bool bIsActive, bool bIsVAV, const QString& sDeviceID, const QString& sNeuronID,
+                               const QString& sDeviceName, const QString& sGroupName, bool bGroupAddOnly) = 0;
+  // Removes the group's node, or only its children when bRemove is False.
+  virtual void ResetGroup(const QString& sGroupName, bool bRemove) = 0;
   // The selected node's type; bIsOnline receives whether its device is live.
   virtual AWBNodeType SelectedNodeType(bool& bIsOnline) const = 0;
-  // Recolours the nodes of the device with that Neuron ID: live or not
-  // communicating.
-  virtual void ToggleLiveDeviceComm(bool bIsLive, const QString& sNeuronID) = 0;
+  virtual QString SelectedNodeText() const = 0;
+  // Recolours every node of the device with that Neuron ID: communicating
+  // or not.
+  virtual void ToggleLiveDeviceComm(bool bIsComm, const QString& sNeuronID) = 0;
+
+  // 1: a node clicked: its type, its identifier (a live VAV box's device ID,
+  // another device's Neuron ID, the text of the root, a branch or a group)
+  // and whether it is a live VAV box.
+  platform::Event<AWBNodeType, const QString&, bool> NodeClicked;
 };
 
 // The views the core creates, filled by the windows folder and installed by
@@ -139,6 +163,18 @@ struct AWBViews {
   std::function<std::shared_ptr<IWelcome>()> createWelcome;
   std::function<std::shared_ptr<ICreateJob>()> createCreateJob;
   std::function<std::shared_ptr<IDlgNIError>()> createNIError;
+  // The managers of the main window's controls are made bound to them: the
+  // main window handed in is the one the manager holds.
+  std::function<std::shared_ptr<IDlgFindingEquipment>()> createFindingEquipment;
+  std::function<std::shared_ptr<IAWBTree>(IAWBMain&)> createTree;
+  std::function<std::shared_ptr<IAWBGroups>(IAWBMain&)> createGroups;
+  std::function<std::shared_ptr<IAWBWaterGrid>(IAWBMain&)> createWaterGrid;
+  std::function<std::shared_ptr<IAWBOverrides>(IAWBMain&)> createOverrides;
+  std::function<std::shared_ptr<IAirBalanceSetup>()> createAirBalanceSetup;
+  // The air-balancing window, and its grid manager bound to its input grid
+  // and the main window's results grid.
+  std::function<std::shared_ptr<IAirBalance>()> createAirBalance;
+  std::function<std::shared_ptr<IAWBAirBalGrid>(IAWBMain&, IAirBalance&)> createAirBalGrid;
 };
 void SetAWBViews(AWBViews views);
 const AWBViews& CurrentAWBViews();

@@ -72,6 +72,10 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   // True when it is on the link and answers a status probe; oLiveDevice is
   // the device as far as it was found. Every failure counts as not live.
   bool FindLiveDevice(const QString& sIdentifier, std::shared_ptr<linksvc::LinkDevice>& oLiveDevice);
+  // Adds the job's devices to the tree: without a group name every device
+  // that is not live, with one every device of that group (under the
+  // group's node only).
+  void AddJobDevicesToTree(const QString& sGroupName = QString());
 
   // The handling of the later areas, still to come (each in its own file).
   void m_frmMain_AWBLoadDeviceTree(bool bInitialLoad);  // cAWBAppMgr_link.cpp

@@ -5,6 +5,7 @@
 #include "balancing/core/MMain.h"
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/core/cAWBDevice.h"
+#include "outside/jobs/job_model.h"
 #include "outside/link/link_device.h"
 #include "platform/error.h"
 
@@ -56,4 +57,18 @@ bool cAWBAppMgr::GetSelectedLiveDevice(std::shared_ptr<cAWBDevice>& oDevice, QSt
   }
   if (m_oTreeManager) m_oTreeManager->ToggleLiveDeviceComm(bFound, sNeuronID);
   return bFound;
+}
+
+void cAWBAppMgr::AddJobDevicesToTree(const QString& sGroupName) {
+  const auto job = CurrentJob();
+  if (!job || !m_oTreeManager) return;
+  const bool bGroupMode = !sGroupName.isEmpty();
+  for (const auto& device : *job->Devices()) {
+    if (bGroupMode && device->GroupName() != sGroupName) continue;
+    std::shared_ptr<linksvc::LinkDevice> oLive;
+    const bool bLive = FindLiveDevice(device->NeuronID(), oLive);
+    if (!bGroupMode && bLive) continue;
+    m_oTreeManager->AddDeviceToTree(bLive, device->IsVAV(), bLive ? oLive->DeviceID() : QString(), device->NeuronID(),
+                                    device->DeviceName(), device->GroupName(), bGroupMode);
+  }
 }

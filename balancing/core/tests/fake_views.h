@@ -1,0 +1,213 @@
+#pragma once
+// Fake views of the balancing tool for the application manager's tests: a
+// main window that holds the manager as the real one does, a scripted
+// welcome dialog and create-job dialog, and a fixture with a temporary data
+// folder in which saved jobs are opened. AppMgrProbe reaches the manager's
+// own state.
+#include "balancing/core/MMain.h"
+#include "balancing/core/awb_strings.h"
+#include "balancing/core/cAWBAppMgr.h"
+#include "outside/helpers/registry_helper.h"
+#include "outside/jobs/job_model.h"
+#include "platform/msgbox.h"
+#include "platform/testing/scripted_boxes.h"
+#include "platform/testing/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <deque>
+#include <gtest/gtest.h>
+
+class AppMgrProbe {
+ public:
+  static const std::vector<QString>& Pending(const cAWBAppMgr& m) { return m.m_pendingEvents; }
+  static long TreeLoads(const cAWBAppMgr& m) { return m.m_lTreeLoadsRequested; }
+  static void Hold(cAWBAppMgr& m, std::shared_ptr<IAWBWindow> ab, std::shared_ptr<IAWBWindow> wait,
+                   std::shared_ptr<IAWBTree> tree, std::shared_ptr<IAWBViewManager> groups,
+                   std::shared_ptr<cAWBActiveLink> link, std::shared_ptr<IAWBViewManager> water) {
+    m.m_frmAB = std::move(ab);
+    m.m_frmWait = std::move(wait);
+    m.m_oTreeManager = std::move(tree);
+    m.m_oGroupsManager = std::move(groups);
+    m.m_oLinkManager = std::move(link);
+    m.m_oWaterManager = std::move(water);
+  }
+  static bool HoldsWater(const cAWBAppMgr& m) { return m.m_oWaterManager != nullptr; }
+};
+
+namespace awbtest {
+
+
+using helpers::RegistryHelper;
+
+// The main window: holds the manager as the real one does and releases it
+// when it unloads.
+class FakeMain : public IAWBMain {
+ public:
+  void setMainTabEnabled(AWBMainTab tab, bool on) override { enabled.emplace_back(tab, on); }
+  void setShowMainTab(AWBMainTab tab) override {
+    shown.push_back(tab);
+    long t = static_cast<long>(tab);
+    AWBLoadMainTab.raise(t);
+  }
+  void EnableForOnlineVAV(bool online, bool vav) override { onlineVAV.emplace_back(online, vav); }
+  bool isVisible() const override { return true; }
+  void Repaint() override {}
+  void Unload() override {
+    ++unloads;
+    if (mgr) mgr->TermAWBApp();
+    mgr.reset();
+  }
+
+  std::shared_ptr<cAWBAppMgr> mgr;
+  int unloads = 0;
+  std::vector<std::pair<AWBMainTab, bool>> enabled;
+  std::vector<AWBMainTab> shown;
+  std::vector<std::pair<bool, bool>> onlineVAV;
+};
+
+// A tree that records what the manager asks of it; its selected node is of
+// the given type.
+class FakeTree : public IAWBTree {
+ public:
+  struct Added {
+    bool active, vav;
+    QString deviceId, neuronId, name, group;
+    bool groupOnly;
+  };
+  explicit FakeTree(AWBNodeType t = AWBNodeType::Root) : type(t) {}
+  void Init(const QString& site) override {
+    inits.push_back(site);
+    added.clear();
+  }
+  void AddDeviceToTree(bool active, bool vav, const QString& deviceId, const QString& neuronId, const QString& name,
+                       const QString& group, bool groupOnly) override {
+    added.push_back({active, vav, deviceId, neuronId, name, group, groupOnly});
+  }
+  void ResetGroup(const QString& group, bool remove) override { resets.emplace_back(group, remove); }
+  AWBNodeType SelectedNodeType(bool& online) const override {
+    online = selectedOnline;
+    return type;
+  }
+  QString SelectedNodeText() const override { return selectedText; }
+  void ToggleLiveDeviceComm(bool comm, const QString& neuronId) override { toggles.emplace_back(comm, neuronId); }
+  void Term() override { ++terms; }
+
+  AWBNodeType type;
+  bool selectedOnline = true;
+  QString selectedText;
+  int terms = 0;
+  QStringList inits;
+  std::vector<Added> added;
+  std::vector<std::pair<QString, bool>> resets;
+  std::vector<std::pair<bool, QString>> toggles;
+};
+
+// What the technician does in one pass of the welcome dialog.
+struct WelcomePass {
+  bool ok = false;
+  QString name;             // with ok: the job to open, empty to create
+  QStringList deleteFirst;  // confirmed deletions while it is open
+  QString createAs;         // the create dialog's name; empty cancels it
+};
+
+inline WelcomePass Open(const QString& name, QStringList deleteFirst = {}) { return {true, name, deleteFirst, {}}; }
+inline WelcomePass Create(const QString& as) { return {true, {}, {}, as}; }
+inline WelcomePass Quit() { return {false, {}, {}, {}}; }
+
+struct Script {
+  std::deque<WelcomePass> passes;
+  std::vector<QStringList> listsShown;  // every list handed to a dialog
+  int welcomesMade = 0;
+  int createsMade = 0;
+};
+
+class FakeWelcome : public IWelcome {
+ public:
+  explicit FakeWelcome(Script& s) : s_(s) {}
+  void setJobListData(const JobHeaderList& headers) override {
+    QStringList names;
+    for (const auto& h : headers) names << h->JobName();
+    s_.listsShown.push_back(names);
+  }
+  Flow ShowModal(IAWBMain&) override {
+    pass_ = s_.passes.front();
+    s_.passes.pop_front();
+    for (QString name : pass_.deleteFirst) DeleteJobFromDisk.raise(name);
+    return Flow::GoOn;
+  }
+  bool OKClicked(QString& name) const override {
+    name = pass_.ok ? pass_.name : QString();
+    return pass_.ok;
+  }
+  void Unload() override {}
+  const WelcomePass& pass() const { return pass_; }
+
+ private:
+  Script& s_;
+  WelcomePass pass_;
+};
+
+class FakeCreateJob : public ICreateJob {
+ public:
+  explicit FakeCreateJob(std::shared_ptr<FakeWelcome>& last) : last_(last) {}
+  void setNewJobObject(const std::shared_ptr<jobs::JobHeader>& header) override { header_ = header; }
+  Flow ShowModal(IAWBMain&) override {
+    if (!last_->pass().createAs.isEmpty()) header_->setJobName(last_->pass().createAs);
+    return Flow::GoOn;
+  }
+  bool OKClicked() const override { return !last_->pass().createAs.isEmpty(); }
+  void Unload() override {}
+
+ private:
+  std::shared_ptr<FakeWelcome>& last_;
+  std::shared_ptr<jobs::JobHeader> header_;
+};
+
+class AppMgrFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    awb::UseAWBStringTable();
+    RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", data_);
+    AWBViews views;
+    views.createWelcome = [this] {
+      ++script_.welcomesMade;
+      last_ = std::make_shared<FakeWelcome>(script_);
+      return last_;
+    };
+    views.createCreateJob = [this] {
+      ++script_.createsMade;
+      return std::make_shared<FakeCreateJob>(last_);
+    };
+    SetAWBViews(std::move(views));
+    main_->mgr = cAWBAppMgr::Create();
+    weak_ = main_->mgr;
+  }
+  // The window's unload ends the manager's work and lets it go.
+  void TearDown() override {
+    if (main_->mgr) main_->Unload();
+  }
+  QString jobs() const { return QDir(data_).filePath("Palix AWB"); }
+  void writeJob(const QString& name) const {
+    QDir().mkpath(jobs());
+    QFile f(QDir(jobs()).filePath(name + ".awb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(R"({"format":"PalixAWB job","version":1,"header":{"JobName":"%1"}})").arg(name).toUtf8());
+  }
+  bool run(std::deque<WelcomePass> passes) {
+    script_.passes = std::move(passes);
+    auto mgr = main_->mgr;
+    EXPECT_TRUE(mgr->InitAWBApp(main_));
+    mgr.reset();  // from here only the window holds it
+    return weak_.lock() ? weak_.lock()->RunAWBApp() : false;
+  }
+
+  QString data_ = platform::testing::MakeTempFolder("data");
+  platform::testing::ScriptedBoxes boxes_;
+  Script script_;
+  std::shared_ptr<FakeWelcome> last_;
+  std::shared_ptr<FakeMain> main_ = std::make_shared<FakeMain>();
+  std::weak_ptr<cAWBAppMgr> weak_;
+};
+
+}  // namespace awbtest
