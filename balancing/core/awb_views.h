@@ -53,6 +53,32 @@ class IAWBMain {
   virtual void EnableForOnlineVAV(bool bIsOnline, bool bIsVAV) = 0;
   virtual bool isVisible() const = 0;
   virtual void Repaint() = 0;
+  // "Open Another Job": the welcome loop again with the same manager; after
+  // a job is chosen the window raises AWBLoadDeviceTree(False).
+  virtual void RestartAWBMainApp() = 0;
+  // The hourglass pointer (or the default one) and the window's enabled state.
+  virtual void setBusy(bool bBusy) = 0;
+  virtual void setEnabled(bool bEnabled) = 0;
+  // Groups tab: one of the buttons 0 Add, 1 Add All, 2 Remove, 3 Remove All,
+  // 4 Save Group; the assigned list's caption; Delete Group; the selected
+  // group of the combo (index -1 and "" when none).
+  virtual void GroupButtonEnable(long eButtonIndex, bool bEnable) = 0;
+  virtual void setAssignedCaption(const QString& sCaption) = 0;
+  virtual void setDeleteGroupEnabled(bool bEnabled) = 0;
+  virtual long SelectedGroupIndex() const = 0;
+  virtual QString SelectedGroupText() const = 0;
+  // Overrides tab: the option buttons of kind 0 air, 1 water or 2 fan; the
+  // override frame and Delete Group enabled as the lists allow.
+  virtual void UpdateOverrideOptions(long eOverrideType) = 0;
+  virtual void UpdateOverrideControls() = 0;
+  // Water tab: the valve count shown.
+  virtual void setWaterValvesQuantity(long lNewValue) = 0;
+  // Equipment tab: the device shown (a bound device object, or nothing), the
+  // design airflow and its percent, and whether the results frame shows.
+  virtual void setVAVTabData(bool bIsVAV, bool bIsOnline, long eJobUnits, const QString& sFlowUnits,
+                             const std::shared_ptr<cAWBDevice>& oDevice) = 0;
+  virtual void UpdateDesignAirFlow(const QString& sDesignFlow, const QString& sPercentOfDesignFlow) = 0;
+  virtual void setShowResultsGrid(bool bShowGrid) = 0;
   // Unloads the window: its unload ends the manager's work (TermAWBApp) and
   // releases it; the program ends with its last window.
   virtual void Unload() = 0;

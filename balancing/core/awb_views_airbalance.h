@@ -44,8 +44,8 @@ class IAirBalance : public IAWBWindow {
   // Shown modal over the main window.
   [[nodiscard]] virtual Flow ShowModal(IAWBMain& owner) = 0;
 
-  platform::Event<long&, QString&> OverrideDevice;          // 1 eOverride, sPercent
-  platform::Event<> CalculateCalibration;                   // 2
+  platform::Event<long&, QString&> OverrideDevice;                 // 1 eOverride, sPercent
+  platform::Event<> CalculateCalibration;                          // 2
   platform::Event<QString&, QString&, bool&> DownloadCalibration;  // 3 sFlowGain, sFlowOffset, bSucceeded
   // 4 sAFSensor, sAFSetpoint, sFlowUnits, sValvePos, sCurrentOverride, sFlowGain, sFlowOffset (all read back)
   platform::Event<QString&, QString&, QString&, QString&, QString&, QString&, QString&> RefreshStatus;
@@ -63,8 +63,8 @@ class IAWBAirBalGrid : public IAWBViewManager {
   // Lays both grids out: 0 on success, non-zero when they could not be.
   virtual long InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>& oUnitConverter, bool bIsSeriesBox,
                                    long lNumberOfOutlets, long eJobUnits, const QString& sFlowLbl,
-                                   const QString& sSizeDimLbl, const QString& sSizeAreaLbl,
-                                   const QString& sVelocityLbl, const QString& sDPLbl) = 0;
+                                   const QString& sSizeDimLbl, const QString& sSizeAreaLbl, const QString& sVelocityLbl,
+                                   const QString& sDPLbl) = 0;
   virtual void UpdateSensorRow(long eOutletData, const QString& sDisplayValue) = 0;
   virtual long UpdateBoxConfig(bool bIsSeriesBox, long lNewOutletQty) = 0;
   virtual void InitPrimaryData(const QString& sMaxAFVel, const QString& sMaxAFDP, const QString& sMaxAFDesign,
@@ -75,11 +75,11 @@ class IAWBAirBalGrid : public IAWBViewManager {
                               const QString& sMaxAFVel, const QString& sMaxAFDP, const QString& sMaxAFDesign,
                               const QString& sMaxAFInit, const QString& sMaxAFCal, const QString& sMinAFDP,
                               const QString& sMinAFDesign, const QString& sMinAFInit, const QString& sMinAFCal) = 0;
-  virtual void InitVAVTotalData(const QString& sMaxAFDesign, const QString& sMinAFDesign,
-                                const QString& sMaxAFHoodInit, const QString& sMaxAFHoodCal,
-                                const QString& sMinAFHoodInit, const QString& sMinAFHoodCal,
-                                const QString& sMaxAFSensInit, const QString& sMaxAFSensCal,
-                                const QString& sMinAFSensInit, const QString& sMinAFSensCal) = 0;
+  virtual void InitVAVTotalData(const QString& sMaxAFDesign, const QString& sMinAFDesign, const QString& sMaxAFHoodInit,
+                                const QString& sMaxAFHoodCal, const QString& sMinAFHoodInit,
+                                const QString& sMinAFHoodCal, const QString& sMaxAFSensInit,
+                                const QString& sMaxAFSensCal, const QString& sMinAFSensInit,
+                                const QString& sMinAFSensCal) = 0;
   virtual bool GridColHasData(long eColumn) const = 0;
   virtual void ClearGridCol(long eColumn, bool bHideColumn) = 0;
   virtual void UpdateGridVisible(long eAction, bool bIsVisible) = 0;
@@ -87,12 +87,12 @@ class IAWBAirBalGrid : public IAWBViewManager {
   virtual bool CalibrationReady(bool& bTwoPoint) const = 0;
   virtual void CalculateDesignAirFlow(QString& sDesignFlow, QString& sPercentOfDesignFlow) const = 0;
 
-  platform::Event<long, const QString&> UpdateVAVPrimary;         // 1 ePrimaryData, sValue
-  platform::Event<short, long, const QString&> UpdateVAVOutlet;   // 2 iIndex, eOutletData, sValue
-  platform::Event<long, const QString&> UpdateVAVTotalCell;       // 3 eOutletData, sValue
-  platform::Event<long, bool> UpdateVAVSensorCell;                // 4 eOutletData, bClear
-  platform::Event<> ResetAllDataColumns;                          // 5
-  platform::Event<> UpdateCalibrationActions;                     // 6
-  platform::Event<long, long, long, long> CalibrateWithValues;    // 7 HoodValLow, HoodValHigh, UCMValLow, UCMValHigh
-  platform::Event<bool> ToggleRefresh;                            // 8 bEnableRefresh (nothing handles it)
+  platform::Event<long, const QString&> UpdateVAVPrimary;        // 1 ePrimaryData, sValue
+  platform::Event<short, long, const QString&> UpdateVAVOutlet;  // 2 iIndex, eOutletData, sValue
+  platform::Event<long, const QString&> UpdateVAVTotalCell;      // 3 eOutletData, sValue
+  platform::Event<long, bool> UpdateVAVSensorCell;               // 4 eOutletData, bClear
+  platform::Event<> ResetAllDataColumns;                         // 5
+  platform::Event<> UpdateCalibrationActions;                    // 6
+  platform::Event<long, long, long, long> CalibrateWithValues;   // 7 HoodValLow, HoodValHigh, UCMValLow, UCMValHigh
+  platform::Event<bool> ToggleRefresh;                           // 8 bEnableRefresh (nothing handles it)
 };

@@ -84,6 +84,47 @@ class fAWBMain::MainView : public IAWBMain {
   void Unload() override {
     if (w_) w_->close();
   }
+  void RestartAWBMainApp() override {
+    if (w_) w_->RestartAWBMainApp();
+  }
+  void setBusy(bool bBusy) override {
+    if (w_) bBusy ? w_->setCursor(Qt::WaitCursor) : w_->unsetCursor();
+  }
+  void setEnabled(bool bEnabled) override {
+    if (w_) w_->setEnabled(bEnabled);
+  }
+  void GroupButtonEnable(long eButtonIndex, bool bEnable) override {
+    if (w_) w_->GroupButtonEnable(static_cast<int>(eButtonIndex), bEnable);
+  }
+  void setAssignedCaption(const QString& sCaption) override {
+    if (w_) w_->lblAssigned->setText(sCaption);
+  }
+  void setDeleteGroupEnabled(bool bEnabled) override {
+    if (w_) w_->cmdDeleteGroup->setEnabled(bEnabled);
+  }
+  long SelectedGroupIndex() const override { return w_ ? w_->cboSelectGroup->currentIndex() : -1; }
+  QString SelectedGroupText() const override {
+    return w_ && w_->cboSelectGroup->currentIndex() >= 0 ? w_->cboSelectGroup->currentText() : QString();
+  }
+  void UpdateOverrideOptions(long eOverrideType) override {
+    if (w_) w_->UpdateOverrideOptions(eOverrideType);
+  }
+  void UpdateOverrideControls() override {
+    if (w_) w_->UpdateOverrideControls();
+  }
+  void setWaterValvesQuantity(long lNewValue) override {
+    if (w_) w_->setWaterValvesQuantity(lNewValue);
+  }
+  void setVAVTabData(bool bIsVAV, bool bIsOnline, long eJobUnits, const QString& sFlowUnits,
+                     const std::shared_ptr<cAWBDevice>& oDevice) override {
+    if (w_) w_->setVAVTabData(bIsVAV, bIsOnline, eJobUnits, sFlowUnits, oDevice);
+  }
+  void UpdateDesignAirFlow(const QString& sDesignFlow, const QString& sPercentOfDesignFlow) override {
+    if (w_) w_->UpdateDesignAirFlow(sDesignFlow, sPercentOfDesignFlow);
+  }
+  void setShowResultsGrid(bool bShowGrid) override {
+    if (w_) w_->setShowResultsGrid(bShowGrid);
+  }
   QPointer<fAWBMain> w_;
 };
 

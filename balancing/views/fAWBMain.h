@@ -48,6 +48,15 @@ class fAWBMain : public QWidget {
   void setShowMainTab(AWBMainTab eTabIndex);
   void EnableForOnlineVAV(bool bIsOnline, bool bIsVAV);
   void GroupButtonEnable(int eButtonIndex, bool bEnable);
+  // Delete Group enabled when a group is selected (the Overrides tab adds
+  // its override frame).
+  void UpdateOverrideControls();
+  void UpdateOverrideOptions(long eOverrideType);  // fAWBMain_overrides.cpp
+  void setWaterValvesQuantity(long lNewValue);     // fAWBMain_water.cpp
+  void setVAVTabData(bool bIsVAV, bool bIsOnline, long eJobUnits, const QString& sFlowUnits,
+                     const std::shared_ptr<cAWBDevice>& oDevice);  // fAWBMain_equipment.cpp
+  void UpdateDesignAirFlow(const QString& sDesignFlow, const QString& sPercentOfDesignFlow);
+  void setShowResultsGrid(bool bShowGrid);
   // "Open Another Job".
   void RestartAWBMainApp();
   // The events, for the window's own tests too.
@@ -93,7 +102,6 @@ class fAWBMain : public QWidget {
   void ssTabMain_Click(int PreviousTab);
   void cmdMainAction_Click(int Index);
   void cmdDeleteGroup_Click();
-  void UpdateOverrideControls();
 
   std::shared_ptr<IAWBMain> m_view;  // a MainView
   std::unique_ptr<platform::WindowRegistration> m_registration;

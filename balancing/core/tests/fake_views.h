@@ -37,7 +37,6 @@ class AppMgrProbe {
 
 namespace awbtest {
 
-
 using helpers::RegistryHelper;
 
 // The main window: holds the manager as the real one does and releases it
@@ -53,6 +52,28 @@ class FakeMain : public IAWBMain {
   void EnableForOnlineVAV(bool online, bool vav) override { onlineVAV.emplace_back(online, vav); }
   bool isVisible() const override { return true; }
   void Repaint() override {}
+  void RestartAWBMainApp() override { calls << "RestartAWBMainApp"; }
+  void setBusy(bool busy) override { calls << QStringLiteral("setBusy(%1)").arg(busy); }
+  void setEnabled(bool on) override { calls << QStringLiteral("setEnabled(%1)").arg(on); }
+  void GroupButtonEnable(long index, bool on) override {
+    calls << QStringLiteral("GroupButtonEnable(%1,%2)").arg(index).arg(on);
+  }
+  void setAssignedCaption(const QString& caption) override { assignedCaption = caption; }
+  void setDeleteGroupEnabled(bool on) override { deleteGroupEnabled = on; }
+  long SelectedGroupIndex() const override { return selectedGroup.isEmpty() ? -1 : 0; }
+  QString SelectedGroupText() const override { return selectedGroup; }
+  void UpdateOverrideOptions(long type) override { calls << QStringLiteral("UpdateOverrideOptions(%1)").arg(type); }
+  void UpdateOverrideControls() override { calls << "UpdateOverrideControls"; }
+  void setWaterValvesQuantity(long n) override { waterValves = n; }
+  void setVAVTabData(bool vav, bool online, long units, const QString& flowUnits,
+                     const std::shared_ptr<cAWBDevice>& device) override {
+    calls << QStringLiteral("setVAVTabData(%1,%2,%3,%4)").arg(vav).arg(online).arg(units).arg(flowUnits);
+    vavDevice = device;
+  }
+  void UpdateDesignAirFlow(const QString& design, const QString& percent) override {
+    calls << QStringLiteral("UpdateDesignAirFlow(%1,%2)").arg(design, percent);
+  }
+  void setShowResultsGrid(bool on) override { calls << QStringLiteral("setShowResultsGrid(%1)").arg(on); }
   void Unload() override {
     ++unloads;
     if (mgr) mgr->TermAWBApp();
@@ -64,6 +85,12 @@ class FakeMain : public IAWBMain {
   std::vector<std::pair<AWBMainTab, bool>> enabled;
   std::vector<AWBMainTab> shown;
   std::vector<std::pair<bool, bool>> onlineVAV;
+  QStringList calls;  // the later members' calls, in order
+  QString assignedCaption;
+  bool deleteGroupEnabled = false;
+  QString selectedGroup;
+  long waterValves = -1;
+  std::shared_ptr<cAWBDevice> vavDevice;
 };
 
 // A tree that records what the manager asks of it; its selected node is of
