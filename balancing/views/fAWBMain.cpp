@@ -3,6 +3,7 @@
 #include "balancing/core/MMain.h"
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/views/ModHelp.h"
+#include "balancing/views/ctlJobHeader.h"
 #include "common/windows/MCommonCEAPI_localize.h"
 #include "common/windows/accessible_names.h"
 #include "common/windows/context_help.h"
@@ -241,6 +242,7 @@ void fAWBMain::LayoutMainForm() {
 
 void fAWBMain::Form_Load() {
   LayoutMainForm();
+  ctlJobHeaderMain->setCreateMode(false);
   const bool ok = StartAWBMainApp();
   if (m_bUnloaded) return;  // quit in the welcome dialog: no tree is asked for
   if (ok && m_bRestartPending) {
@@ -257,7 +259,7 @@ bool fAWBMain::StartAWBMainApp() {
   }
   if (result && m_oAppMgr) {
     const auto mgr = m_oAppMgr;  // the manager unloads this window when the technician quits
-    mgr->RunAWBApp();
+    if (mgr->RunAWBApp()) result = LoadJobHeader();
   }
   return result;
 }

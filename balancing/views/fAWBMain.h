@@ -19,6 +19,7 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class cAWBAppMgr;
+class ctlJobHeader;
 namespace platform {
 class WindowRegistration;
 }  // namespace platform
@@ -69,7 +70,8 @@ class fAWBMain : public QWidget {
   std::array<QPushButton*, 4> cmdMainAction{};
   platform::WindowTimer tmrAirflow{10000};
 
-  // Job tab: the job header control comes with the job-header dialogs.
+  // Job tab: the open job's header, in edit mode.
+  ctlJobHeader* ctlJobHeaderMain;
   // Groups tab.
   std::array<QLabel*, 4> lblGroupIntro{};
   QLabel* lblSelectGroup;
@@ -92,6 +94,10 @@ class fAWBMain : public QWidget {
   class MainView;
 
   void BuildJobTab();
+  // Job tab: the open job's header shown (fAWBMain_job.cpp).
+  bool LoadJobHeader();
+  void ctlJobHeaderMain_SaveHeaderData();
+  platform::Subscription m_jobHeaderSaved;
   void BuildGroupsTab();
   void ConnectGroupsTab();
   void LayoutMainForm();

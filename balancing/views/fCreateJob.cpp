@@ -1,57 +1,123 @@
 #include "balancing/views/fCreateJob.h"
 
+#include "balancing/core/MMain.h"
+#include "balancing/views/ModHelp.h"
+#include "balancing/views/ctlJobHeader.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/windows/MCommonCEAPI_localize.h"
 #include "common/windows/accessible_names.h"
+#include "common/windows/context_help.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "outside/jobs/job_model.h"
 #include "platform/msgbox.h"
 
-#include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
+
 using common::windows::Create;
+
+constexpr long kNoJobName = 3000;
+constexpr long kUnsavedWork = 3002;
+constexpr long kBadJobName = 3022;
+
 }  // namespace
 
 fCreateJob::fCreateJob() {
   setObjectName(QStringLiteral("fCreateJob"));
-  setWindowTitle(QStringLiteral("Create New Job"));
+  setWindowTitle(QStringLiteral("300:Create New Job"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setWindowModality(Qt::ApplicationModal);
-  lblJobName = Create<QLabel>(this, "lblJobName", {240, 240, 1500, 255}, "220:Job Name");
-  txtJobName = Create<QLineEdit>(this, "txtJobName", {1800, 200, 3600, 315});
-  cmdOK = Create<QPushButton>(this, "cmdOK", {3000, 800, 1095, 375}, "110:OK");
-  cmdCancel = Create<QPushButton>(this, "cmdCancel", {4305, 800, 1095, 375}, "Cancel");
+  ctlJobHeaderCreate = new ctlJobHeader(this);
+  ctlJobHeaderCreate->setObjectName(QStringLiteral("ctlJobHeaderCreate"));
+  twips::Place(ctlJobHeaderCreate, 120, 120, 6405, 5535);
+  const char* buttons[] = {"110:OK", "111:Cancel", "112:Help"};
+  const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2"};
+  for (int i = 0; i < 3; ++i) {
+    cmdOKCancelHelp[i] =
+        Create<QPushButton>(this, buttonNames[i], {2835.0 + 1215 * i, 5775, 1095, 375}, buttons[i]);
+    cmdOKCancelHelp[i]->setAutoDefault(false);  // no default button: Enter acts on the focused button only
+  }
+  setFixedSize(twips::ToPixelsX(6645), twips::ToPixelsY(6270));
+  for (int i = 0; i < 3; ++i)
+    common::boundary::Connect(cmdOKCancelHelp[i], &QPushButton::clicked, this, [this, i] { cmdOKCancelHelp_Click(i); });
+  common::help::OnF1(this, [this] { ModHelp::ShowFormHelp(this); });
+  common::windows::SetTabOrder({ctlJobHeaderCreate->cmdAirFlowUnits, cmdOKCancelHelp[0], cmdOKCancelHelp[1],
+                                cmdOKCancelHelp[2]});
+  Form_Load();
+}
+
+fCreateJob::~fCreateJob() = default;
+
+void fCreateJob::Form_Load() {
+  common::help::SetHelpContextID(this, 410);
+  MMain::LocalizeFormCaption(this);
   MMain::LocalizeForm(this);
-  common::names::NameButtons({cmdOK, cmdCancel});
-  common::names::NameByLabel(txtJobName, lblJobName);
-  setFixedSize(twips::ToPixelsX(5640), twips::ToPixelsY(1500));
-  common::boundary::Connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-  common::boundary::Connect(cmdCancel, &QPushButton::clicked, this, [this] {
-    m_bOK = false;
-    hide();
-  });
-  common::windows::SetTabOrder({txtJobName, cmdOK, cmdCancel});
-  cmdOK->setDefault(true);
+  MMain::ClearToolTips(this);
+  common::names::NameButtons({cmdOKCancelHelp[0], cmdOKCancelHelp[1], cmdOKCancelHelp[2]});
+  ctlJobHeaderCreate->setCreateMode(true);
 }
 
 void fCreateJob::setNewJobObject(const std::shared_ptr<jobs::JobHeader>& oNewJobHeader) {
   m_oHeader = oNewJobHeader;
-  txtJobName->clear();
+  (void)ctlJobHeaderCreate->LoadHeaderData(oNewJobHeader);
+  ctlJobHeaderCreate->txtJob[0]->setFocus();
 }
 
-void fCreateJob::cmdOK_Click() {
-  const QString name = txtJobName->text().trimmed();
-  if (name.isEmpty() || !m_oHeader) return;
-  m_oHeader->setJobName(name);
+void fCreateJob::cmdOKCancelHelp_Click(int Index) {
+  switch (Index) {
+    case 0: OKClick(); break;
+    case 1:
+      m_bOK = false;
+      if (ctlJobHeaderCreate->DisplayedDataChanged()) {
+        const int answer =
+            MMain::ShowResMessage(kUnsavedWork, QString(), platform::mb::YesNo + platform::mb::DefaultButton2);
+        if (answer == platform::mr::Yes) OKClick();
+        else hide();
+      } else {
+        hide();
+      }
+      break;
+    case 2: ModHelp::ShowFormHelp(this); break;
+    default: break;
+  }
+}
+
+void fCreateJob::OKClick() {
+  if (!ctlJobHeaderCreate->JobNameExists()) {
+    (void)MMain::ShowResMessage(kNoJobName, QString(), platform::mb::OKOnly);
+    return;
+  }
+  if (!ctlJobHeader::JobNameValid(ctlJobHeaderCreate->txtJob[0]->text())) {
+    (void)MMain::ShowResMessage(kBadJobName, QString(), platform::mb::OKOnly);
+    return;
+  }
+  long eErrorMessage = -1;
+  if (!ctlJobHeaderCreate->JobFieldsValid(eErrorMessage)) {
+    (void)MMain::ShowResMessage(eErrorMessage, QString(), platform::mb::OKOnly);
+    return;
+  }
+  ctlJobHeaderCreate->SaveJobHeader();
   m_bOK = true;
   hide();
+}
+
+void fCreateJob::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  // No default and no cancel button: Enter and Esc do nothing else.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(event);
 }
 
 Flow fCreateJob::ShowModal(IAWBMain& owner) {
   (void)platform::ShowModal(this);
   return fAWBMain::Alive(owner) ? Flow::GoOn : Flow::Ended;
+}
+
+void fCreateJob::Unload() {
+  hide();
+  m_oHeader.reset();
 }

@@ -124,8 +124,8 @@ TEST_F(ViewsTest, CreatingAJobSavesItUnderTheNameGivenAndExitEndsTheProgram) {
         PostClick(dialog, "cmdOKCancelHelp0");
       })
       .then([](QWidget* create) {
-        create->findChild<QLineEdit*>("txtJobName")->setText("South Wing");
-        PostClick(create, "cmdOK");
+        create->findChild<QLineEdit*>("txtJob0")->setText("South Wing");
+        PostClick(create, "cmdOKCancelHelp0");
       });
   fAWBMain::ShowNew();
   ASSERT_NE(fAWBMain::Current(), nullptr);
