@@ -33,6 +33,7 @@ constexpr int kDateField = 9;
 constexpr int kMaxJobName = 80;
 constexpr double kCreateHeight = 5535;
 constexpr double kEditHeight = 6045;
+constexpr double kWidth = 7200;
 const char* const kDateFormat = "mm-dd-yyyy";
 
 // The header's texts in the order of the fields.
@@ -83,8 +84,8 @@ std::optional<QDate> MakeDate(int year, int yearDigits, int month, int day) {
 
 ctlJobHeader::ctlJobHeader(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ctlJobHeader"));
-  fraSetup = Create<QGroupBox>(this, "fraSetup", {0, 0, 6405, kCreateHeight}, "301:Job Setup");
-  lblIntro = Create<QLabel>(fraSetup, "lblIntro", {240, 300, 5900, 255},
+  fraSetup = Create<QGroupBox>(this, "fraSetup", {0, 0, kWidth, kCreateHeight}, "301:Job Setup");
+  lblIntro = Create<QLabel>(fraSetup, "lblIntro", {240, 300, 6700, 255},
                             "302:Enter job name and information for report header");
   const char* labels[] = {"305:*Job Name", "307:Address1:",       "308:Address2:",    "309:City:",
                           "310:State:",    "311:Zip Code:",       "320:Project Number:", "321:Description:",
@@ -94,21 +95,21 @@ ctlJobHeader::ctlJobHeader(QWidget* parent) : QWidget(parent) {
     const QByteArray label = "lblJob" + QByteArray::number(i);
     const QByteArray text = "txtJob" + QByteArray::number(i);
     lblJob[i] = Create<QLabel>(fraSetup, label.constData(), {240, top + 30, 1500, 255}, labels[i]);
-    txtJob[i] = Create<QLineEdit>(fraSetup, text.constData(), {1800, top, 3400, 315});
+    txtJob[i] = Create<QLineEdit>(fraSetup, text.constData(), {1800, top, 4100, 315});
     txtJob[i]->installEventFilter(this);
   }
-  lblRequired = Create<QLabel>(fraSetup, "lblRequired", {5280, 750, 1005, 255}, "306:Required");
+  lblRequired = Create<QLabel>(fraSetup, "lblRequired", {5980, 750, 1005, 255}, "306:Required");
   QFont bold = lblRequired->font();
   bold.setBold(true);
   lblRequired->setFont(bold);
-  fraUnits = Create<QGroupBox>(fraSetup, "fraUnits", {240, 4380, 5925, 1035}, "330:Select Job Units");
+  fraUnits = Create<QGroupBox>(fraSetup, "fraUnits", {240, 4380, 6720, 1035}, "330:Select Job Units");
   optUnits[0] = Create<QRadioButton>(fraUnits, "optUnits0", {240, 300, 1500, 255}, "331:Inch-Pound");
-  optUnits[1] = Create<QRadioButton>(fraUnits, "optUnits1", {1800, 300, 2100, 255}, "332:International System");
-  lblAirFlowUnits = Create<QLabel>(fraUnits, "lblAirFlowUnits", {240, 690, 5565, 255}, "140:Airflow Units = ");
+  optUnits[1] = Create<QRadioButton>(fraUnits, "optUnits1", {1800, 300, 2400, 255}, "332:International System");
+  lblAirFlowUnits = Create<QLabel>(fraUnits, "lblAirFlowUnits", {240, 690, 6240, 255}, "140:Airflow Units = ");
   cmdAirFlowUnits =
-      Create<QPushButton>(fraUnits, "cmdAirFlowUnits", {3960, 220, 1845, 375}, "339:Change Airflow Units");
-  cmdSaveJob = Create<QPushButton>(fraSetup, "cmdSaveJob", {5190, 5580, 1095, 375}, "340:Save");
-  twips::Place(this, 0, 0, 6405, kEditHeight);
+      Create<QPushButton>(fraUnits, "cmdAirFlowUnits", {4440, 240, 2160, 375}, "339:Change Airflow Units");
+  cmdSaveJob = Create<QPushButton>(fraSetup, "cmdSaveJob", {5985, 5580, 1095, 375}, "340:Save");
+  twips::Place(this, 0, 0, kWidth, kEditHeight);
 
   LocalizeControls();
   m_eAirflowUnits = 0;
@@ -122,7 +123,6 @@ ctlJobHeader::ctlJobHeader(QWidget* parent) : QWidget(parent) {
   common::windows::SetTabOrder({txtJob[0], txtJob[1], txtJob[2], txtJob[3], txtJob[4], txtJob[5], txtJob[6],
                                 txtJob[7], txtJob[8], txtJob[9], optUnits[0], optUnits[1], cmdAirFlowUnits,
                                 cmdSaveJob});
-  setFocusProxy(txtJob[0]);
 }
 
 ctlJobHeader::~ctlJobHeader() = default;
@@ -143,11 +143,11 @@ void ctlJobHeader::setCreateMode(bool bJobIsNew) {
   m_bCreateMode = bJobIsNew;
   LocalizeControls();
   if (m_bCreateMode) {
-    twips::Place(fraSetup, 0, 0, 6405, kCreateHeight);
+    twips::Place(fraSetup, 0, 0, kWidth, kCreateHeight);
     lblIntro->setText(MMain::LoadResText(302));
     lblJob[kJobNameField]->setText(MMain::LoadResText(305));
   } else {
-    twips::Place(fraSetup, 0, 0, 6405, kEditHeight);
+    twips::Place(fraSetup, 0, 0, kWidth, kEditHeight);
     lblIntro->setText(MMain::LoadResText(303));
     lblJob[kJobNameField]->setText(MMain::LoadResText(304));
   }

@@ -197,6 +197,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
   common::windows::SetTabOrder({treMain, ssTabMain->tabBar(), cboSelectGroup, cmdNewGroup, cmdDeleteGroup, fgUnassigned,
                                 cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2], cmdGroupAction[3], fgAssigned,
                                 cmdSaveGroup, cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
+  ChainJobTab();
   Form_Initialize();
 }
 

@@ -96,6 +96,8 @@ class fAWBMain : public QWidget {
   void BuildJobTab();
   // Job tab: the open job's header shown (fAWBMain_job.cpp).
   bool LoadJobHeader();
+  // Tab goes from the tabs through the header's fields to the Groups tab.
+  void ChainJobTab();
   void ctlJobHeaderMain_SaveHeaderData();
   platform::Subscription m_jobHeaderSaved;
   void BuildGroupsTab();

@@ -4,18 +4,32 @@
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/views/ctlJobHeader.h"
 #include "balancing/views/fAWBMain.h"
+#include "common/windows/controls.h"
 #include "outside/jobs/job_model.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 void fAWBMain::BuildJobTab() {
   ctlJobHeaderMain = new ctlJobHeader(fraTab[0]);
   ctlJobHeaderMain->setObjectName(QStringLiteral("ctlJobHeaderMain"));
   // The control fills the tab's height at its design width.
+  ctlJobHeaderMain->setMinimumWidth(ctlJobHeaderMain->width());
   auto* layout = new QVBoxLayout(fraTab[0]);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(ctlJobHeaderMain, 1, Qt::AlignLeft);
   m_jobHeaderSaved = ctlJobHeaderMain->SaveHeaderData.subscribe([this] { ctlJobHeaderMain_SaveHeaderData(); });
+}
+
+void fAWBMain::ChainJobTab() {
+  const ctlJobHeader& c = *ctlJobHeaderMain;
+  common::windows::SetTabOrder({ssTabMain->tabBar(), c.txtJob[0], c.txtJob[1], c.txtJob[2], c.txtJob[3], c.txtJob[4],
+                                c.txtJob[5], c.txtJob[6], c.txtJob[7], c.txtJob[8], c.txtJob[9], c.optUnits[0],
+                                c.optUnits[1], c.cmdAirFlowUnits, c.cmdSaveJob, cboSelectGroup});
 }
 
 bool fAWBMain::LoadJobHeader() {

@@ -33,15 +33,15 @@ fCreateJob::fCreateJob() {
   setWindowModality(Qt::ApplicationModal);
   ctlJobHeaderCreate = new ctlJobHeader(this);
   ctlJobHeaderCreate->setObjectName(QStringLiteral("ctlJobHeaderCreate"));
-  twips::Place(ctlJobHeaderCreate, 120, 120, 6405, 5535);
+  twips::Place(ctlJobHeaderCreate, 120, 120, 7200, 5535);
   const char* buttons[] = {"110:OK", "111:Cancel", "112:Help"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2"};
   for (int i = 0; i < 3; ++i) {
     cmdOKCancelHelp[i] =
-        Create<QPushButton>(this, buttonNames[i], {2835.0 + 1215 * i, 5775, 1095, 375}, buttons[i]);
+        Create<QPushButton>(this, buttonNames[i], {3630.0 + 1215 * i, 5775, 1095, 375}, buttons[i]);
     cmdOKCancelHelp[i]->setAutoDefault(false);  // no default button: Enter acts on the focused button only
   }
-  setFixedSize(twips::ToPixelsX(6645), twips::ToPixelsY(6270));
+  setFixedSize(twips::ToPixelsX(7440), twips::ToPixelsY(6270));
   for (int i = 0; i < 3; ++i)
     common::boundary::Connect(cmdOKCancelHelp[i], &QPushButton::clicked, this, [this, i] { cmdOKCancelHelp_Click(i); });
   common::help::OnF1(this, [this] { ModHelp::ShowFormHelp(this); });

@@ -14,6 +14,7 @@
 #include "outside/jobs/job_store.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/controls/tree_view.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/real_modal.h"
@@ -495,6 +496,16 @@ TEST_F(JobHeaderTest, ACreatedJobKeepsItsHeaderAndTheJobTabSavesItsChanges) {
   EXPECT_TRUE(ctl->cmdSaveJob->isVisible());
   EXPECT_EQ(ctl->lblAirFlowUnits->text(), "Airflow Units = liters per second (L/s)");
 
+  // Tab reaches the fields from the tabs (the name is shown only).
+  w->ssTabMain->tabBar()->setFocus();
+  QStringList chain;
+  for (int i = 0; i < 14 && QApplication::focusWidget(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    chain << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(chain, (QStringList{"txtJob1", "txtJob2", "txtJob3", "txtJob4", "txtJob5", "txtJob6", "txtJob7", "txtJob8",
+                                "txtJob9", "optUnits0", "cmdAirFlowUnits", "cmdSaveJob", "cmdMainAction0",
+                                "cmdMainAction1"}));
   // Edited and saved: the job file holds the new texts and units, and the tab
   // shows the header again.
   ctl->txtJob[6]->setText("P-9");
