@@ -87,9 +87,8 @@ ctlJobHeader::ctlJobHeader(QWidget* parent) : QWidget(parent) {
   fraSetup = Create<QGroupBox>(this, "fraSetup", {0, 0, kWidth, kCreateHeight}, "301:Job Setup");
   lblIntro = Create<QLabel>(fraSetup, "lblIntro", {240, 300, 6700, 255},
                             "302:Enter job name and information for report header");
-  const char* labels[] = {"305:*Job Name", "307:Address1:",       "308:Address2:",    "309:City:",
-                          "310:State:",    "311:Zip Code:",       "320:Project Number:", "321:Description:",
-                          "322:Technician:", "323:Date:"};
+  const char* labels[] = {"305:*Job Name", "307:Address1:",       "308:Address2:",    "309:City:",       "310:State:",
+                          "311:Zip Code:", "320:Project Number:", "321:Description:", "322:Technician:", "323:Date:"};
   for (int i = 0; i < 10; ++i) {
     const double top = 720.0 + 360 * i;
     const QByteArray label = "lblJob" + QByteArray::number(i);
@@ -120,9 +119,8 @@ ctlJobHeader::ctlJobHeader(QWidget* parent) : QWidget(parent) {
   for (auto* opt : optUnits) common::boundary::Connect(opt, &QRadioButton::clicked, this, [this] { optUnits_Click(); });
   common::boundary::Connect(cmdAirFlowUnits, &QPushButton::clicked, this, [this] { cmdAirFlowUnits_Click(); });
   common::boundary::Connect(cmdSaveJob, &QPushButton::clicked, this, [this] { SaveJobHeader(); });
-  common::windows::SetTabOrder({txtJob[0], txtJob[1], txtJob[2], txtJob[3], txtJob[4], txtJob[5], txtJob[6],
-                                txtJob[7], txtJob[8], txtJob[9], optUnits[0], optUnits[1], cmdAirFlowUnits,
-                                cmdSaveJob});
+  common::windows::SetTabOrder({txtJob[0], txtJob[1], txtJob[2], txtJob[3], txtJob[4], txtJob[5], txtJob[6], txtJob[7],
+                                txtJob[8], txtJob[9], optUnits[0], optUnits[1], cmdAirFlowUnits, cmdSaveJob});
 }
 
 ctlJobHeader::~ctlJobHeader() = default;
@@ -291,16 +289,16 @@ void ctlJobHeader::optUnits_Click() {
 }
 
 void ctlJobHeader::cmdAirFlowUnits_Click() {
+  // Shown over the control's window, and gone with it should that window go
+  // while the choice is up.
   QPointer<ctlJobHeader> self(this);
+  QPointer<fDlgAirFlowUnits> dialog = new fDlgAirFlowUnits(window());
+  dialog->Init(m_eAirflowUnits);
+  (void)platform::ShowModal(dialog);
+  if (!self || !dialog) return;
   long eNewUnits = -1;
-  bool bOK = false;
-  {
-    fDlgAirFlowUnits dialog;
-    dialog.Init(m_eAirflowUnits);
-    (void)platform::ShowModal(&dialog);
-    if (!self) return;
-    bOK = dialog.OKClicked(eNewUnits);
-  }
+  const bool bOK = dialog->OKClicked(eNewUnits);
+  delete dialog.data();
   if (bOK) {
     m_eAirflowUnits = eNewUnits;
     optUnits_Click();
@@ -321,7 +319,8 @@ void ctlJobHeader::txtJob_Validate(int Index) {
     const auto date = ParseDate(txtJob[kDateField]->text());
     bValid = date.has_value();
     eMessage = kDateError;
-    if (bValid) txtJob[kDateField]->setText(platform::FormatDate(QDateTime(*date, QTime(0, 0)), QLatin1String(kDateFormat)));
+    if (bValid)
+      txtJob[kDateField]->setText(platform::FormatDate(QDateTime(*date, QTime(0, 0)), QLatin1String(kDateFormat)));
   }
   if (bValid) {
     m_iFailedField = -1;

@@ -37,16 +37,15 @@ fCreateJob::fCreateJob() {
   const char* buttons[] = {"110:OK", "111:Cancel", "112:Help"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2"};
   for (int i = 0; i < 3; ++i) {
-    cmdOKCancelHelp[i] =
-        Create<QPushButton>(this, buttonNames[i], {3630.0 + 1215 * i, 5775, 1095, 375}, buttons[i]);
+    cmdOKCancelHelp[i] = Create<QPushButton>(this, buttonNames[i], {3630.0 + 1215 * i, 5775, 1095, 375}, buttons[i]);
     cmdOKCancelHelp[i]->setAutoDefault(false);  // no default button: Enter acts on the focused button only
   }
   setFixedSize(twips::ToPixelsX(7440), twips::ToPixelsY(6270));
   for (int i = 0; i < 3; ++i)
     common::boundary::Connect(cmdOKCancelHelp[i], &QPushButton::clicked, this, [this, i] { cmdOKCancelHelp_Click(i); });
   common::help::OnF1(this, [this] { ModHelp::ShowFormHelp(this); });
-  common::windows::SetTabOrder({ctlJobHeaderCreate->cmdAirFlowUnits, cmdOKCancelHelp[0], cmdOKCancelHelp[1],
-                                cmdOKCancelHelp[2]});
+  common::windows::SetTabOrder(
+      {ctlJobHeaderCreate->cmdAirFlowUnits, cmdOKCancelHelp[0], cmdOKCancelHelp[1], cmdOKCancelHelp[2]});
   Form_Load();
 }
 

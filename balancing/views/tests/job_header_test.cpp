@@ -115,11 +115,21 @@ TEST(JobHeaderRules, TheJobNameRule) {
     bool valid;
   };
   const Case cases[] = {
-      {QString(80, 'a'), true},    {QString(81, 'a'), false}, {"", true},
-      {"South Wing 2", true},      {"Bob's", false},          {"v1.2", false},
-      {"a\\b", false},             {"a/b", false},            {"a:b", false},
-      {"a*b", false},              {"a?b", false},            {"a<b", false},
-      {"a>b", false},              {"a\"b", false},           {"a|b", false},
+      {QString(80, 'a'), true},
+      {QString(81, 'a'), false},
+      {"", true},
+      {"South Wing 2", true},
+      {"Bob's", false},
+      {"v1.2", false},
+      {"a\\b", false},
+      {"a/b", false},
+      {"a:b", false},
+      {"a*b", false},
+      {"a?b", false},
+      {"a<b", false},
+      {"a>b", false},
+      {"a\"b", false},
+      {"a|b", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ctlJobHeader::JobNameValid(c.name), c.valid) << c.name.toStdString();
 }
@@ -311,7 +321,9 @@ TEST_F(JobHeaderTest, TheAirflowUnitDialog) {
     long result;
   };
   const Case cases[] = {
-      {5, 0, "CancelButton", 1, false, -1}, {2, 2, "OKButton", 1, true, 1}, {-1, 0, "OKButton", -1, true, 0},
+      {5, 0, "CancelButton", 1, false, -1},
+      {2, 2, "OKButton", 1, true, 1},
+      {-1, 0, "OKButton", -1, true, 0},
       {1, 1, nullptr, 2, false, -1},
   };
   for (const auto& c : cases) {
@@ -388,8 +400,8 @@ TEST_F(JobHeaderTest, TheCreateDialogRefusesABadHeaderUntilItIsMended) {
         EXPECT_EQ(QApplication::focusWidget(), ctl->txtJob[0]);
         EXPECT_EQ(ctl->txtJob[9]->text(), "03-09-2026");
         EXPECT_EQ(common::names::NameRuleBreaches(w), QStringList{});
-        QTest::keyClick(w, Qt::Key_Escape);  // no cancel button: nothing happens
-        ClickWithFocus(w, "cmdOKCancelHelp0");    // empty name: 3000
+        QTest::keyClick(w, Qt::Key_Escape);     // no cancel button: nothing happens
+        ClickWithFocus(w, "cmdOKCancelHelp0");  // empty name: 3000
       })
       .then([&](QWidget* w) {
         EXPECT_TRUE(w->isVisible());
@@ -442,8 +454,7 @@ TEST_F(JobHeaderTest, CancellingTheCreateDialog) {
     SCOPED_TRACE(c.name);
     platform::testing::ScriptedBoxes boxes;
     if (c.answer != 0)
-      boxes
-          .expect("Unsaved Work", "You have made changes that were not saved.\n\nWould you like to save them now?")
+      boxes.expect("Unsaved Work", "You have made changes that were not saved.\n\nWould you like to save them now?")
           .buttons(platform::mb::YesNo)
           .defaultButton(2)
           .answer(c.answer);
@@ -468,14 +479,13 @@ TEST_F(JobHeaderTest, ACreatedJobKeepsItsHeaderAndTheJobTabSavesItsChanges) {
   writeJob("Other", R"("Technician":"Bo","EnglishUnits":true,"SIUnits":false)");
   // A new job: its header from the create dialog goes into its file.
   platform::testing::RealModalLoop loop;
-  loop.then([](QWidget* welcome) { PostClick(welcome, "cmdOKCancelHelp0"); })
-      .then([](QWidget* create) {
-        auto* ctl = create->findChild<ctlJobHeader*>("ctlJobHeaderCreate");
-        ctl->txtJob[0]->setText("South Wing");
-        ctl->txtJob[8]->setText("Ann");
-        ctl->optUnits[1]->click();
-        PostClick(create, "cmdOKCancelHelp0");
-      });
+  loop.then([](QWidget* welcome) { PostClick(welcome, "cmdOKCancelHelp0"); }).then([](QWidget* create) {
+    auto* ctl = create->findChild<ctlJobHeader*>("ctlJobHeaderCreate");
+    ctl->txtJob[0]->setText("South Wing");
+    ctl->txtJob[8]->setText("Ann");
+    ctl->optUnits[1]->click();
+    PostClick(create, "cmdOKCancelHelp0");
+  });
   fAWBMain::ShowNew();
   fAWBMain* w = fAWBMain::Current();
   ASSERT_NE(w, nullptr);
@@ -495,6 +505,7 @@ TEST_F(JobHeaderTest, ACreatedJobKeepsItsHeaderAndTheJobTabSavesItsChanges) {
   EXPECT_EQ(ctl->txtJob[8]->text(), "Ann");
   EXPECT_TRUE(ctl->cmdSaveJob->isVisible());
   EXPECT_EQ(ctl->lblAirFlowUnits->text(), "Airflow Units = liters per second (L/s)");
+  EXPECT_EQ(common::names::NameRuleBreaches(w), QStringList{});
 
   // Tab reaches the fields from the tabs (the name is shown only).
   w->ssTabMain->tabBar()->setFocus();
@@ -503,9 +514,9 @@ TEST_F(JobHeaderTest, ACreatedJobKeepsItsHeaderAndTheJobTabSavesItsChanges) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     chain << QApplication::focusWidget()->objectName();
   }
-  EXPECT_EQ(chain, (QStringList{"txtJob1", "txtJob2", "txtJob3", "txtJob4", "txtJob5", "txtJob6", "txtJob7", "txtJob8",
-                                "txtJob9", "optUnits0", "cmdAirFlowUnits", "cmdSaveJob", "cmdMainAction0",
-                                "cmdMainAction1"}));
+  EXPECT_EQ(chain,
+            (QStringList{"txtJob1", "txtJob2", "txtJob3", "txtJob4", "txtJob5", "txtJob6", "txtJob7", "txtJob8",
+                         "txtJob9", "optUnits0", "cmdAirFlowUnits", "cmdSaveJob", "cmdMainAction0", "cmdMainAction1"}));
   // Edited and saved: the job file holds the new texts and units, and the tab
   // shows the header again.
   ctl->txtJob[6]->setText("P-9");
