@@ -31,6 +31,8 @@ constexpr double kHeight = 8520;
 constexpr double kStepTop = 300;
 constexpr double kStepPitch = 480;
 constexpr double kActionWidth = 2895;
+constexpr double kPromptLeft = 1080 + kActionWidth + 105;  // the prompts, and Save beside Calculate
+constexpr double kSaveWidth = 2445;
 constexpr double kStatusPitch = 345;
 
 const QString kDrive = QStringLiteral("Drive");
@@ -74,57 +76,58 @@ fAirBalance::fAirBalance() {
       {"cmdAction0", "511:Drive to Maximum Flow", 0, 1080},
       {"cmdAction1", "510:Drive to Minimum Flow", 1, 1080},
       {"cmdAction2", "514:Calculate Calibration Values", 2, 1080},
-      {"cmdAction3", "512:Save Calibration Values", 2, 1080 + kActionWidth + 105},
+      {"cmdAction3", "512:Save Calibration Values", 2, kPromptLeft},
       {"cmdAction4", "511:Drive to Maximum Flow", 3, 1080},
       {"cmdAction5", "510:Drive to Minimum Flow", 4, 1080},
       {"cmdAction6", "523:Return to Normal", 5, 1080},
   };
   for (int i = 0; i < 7; ++i)
-    cmdAction[i] = Create<QPushButton>(
-        fraSteps, actions[i].name, {actions[i].left, kStepTop + kStepPitch * actions[i].row, kActionWidth, 375},
-        actions[i].caption);
+    cmdAction[i] = Create<QPushButton>(fraSteps, actions[i].name,
+                                       {actions[i].left, kStepTop + kStepPitch * actions[i].row,
+                                        i == 3 ? kSaveWidth : kActionWidth, 375},
+                                       actions[i].caption);
   for (int i : {2, 3, 6}) cmdAction[i]->setEnabled(false);
   const char* promptNames[] = {"lblEnterOutlet0", "lblEnterOutlet1", "", "", "lblEnterOutlet4", "lblEnterOutlet5"};
   const int promptRows[] = {0, 1, 0, 0, 3, 4};
   for (int i : kDriveButtons) {
     lblEnterOutlet[i] = Create<QLabel>(fraSteps, promptNames[i],
-                                       {1080 + kActionWidth + 105, kStepTop + 60 + kStepPitch * promptRows[i], 2400, 255},
+                                       {kPromptLeft, kStepTop + 60 + kStepPitch * promptRows[i], kSaveWidth, 255},
                                        "515:Enter outlet values");
     lblEnterOutlet[i]->setVisible(false);
   }
 
-  fraStatus = Create<QGroupBox>(fraSteps, "fraStatus", {6600, 240, 4080, 2775}, "530:Current Status");
+  fraStatus = Create<QGroupBox>(fraSteps, "fraStatus", {6600, 240, 4320, 2775}, "530:Current Status");
   const char* statCaptions[] = {"533:Airflow (Sensor):", "538:Airflow Setpoint:", "539:Air Valve / Damper Position:",
                                 "534:Airflow Override:", "532:Number of Outlets:", "531:Box Manufacturer:",
                                 "555:Inlet Size:"};
   for (int i = 0; i < 7; ++i) {
     const double top = 300 + kStatusPitch * i;
     lblStatLabel[i] = Create<QLabel>(fraStatus, qPrintable(QStringLiteral("lblStatLabel%1").arg(i)),
-                                     {120, top, 2280, 255}, statCaptions[i]);
+                                     {120, top, 2640, 255}, statCaptions[i]);
     lblStatVal[i] = Create<QLabel>(fraStatus, qPrintable(QStringLiteral("lblStatVal%1").arg(i)),
-                                   {2460, top, i < 3 ? 960.0 : 1500.0, 255});
+                                   {2790, top, i < 3 ? 780.0 : 1440.0, 255});
     if (i < 3) {
       lblStatVal[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       lblABUnits[i] =
-          Create<QLabel>(fraStatus, qPrintable(QStringLiteral("lblABUnits%1").arg(i)), {3480, top, 540, 255});
+          Create<QLabel>(fraStatus, qPrintable(QStringLiteral("lblABUnits%1").arg(i)), {3630, top, 600, 255});
     }
   }
   lblABUnits[2]->setText(QStringLiteral("%"));
 
-  fraCalibration = Create<QGroupBox>(fraSteps, "fraCalibration", {10800, 240, 2640, 1215}, "535:Calibration Values");
+  fraCalibration = Create<QGroupBox>(fraSteps, "fraCalibration", {11040, 240, 2400, 1215}, "535:Calibration Values");
   lblCalibration[0] = Create<QLabel>(fraCalibration, "lblCalibration0", {120, 330, 1080, 255}, "536:Flow Gain:");
-  lblFlowGain = Create<QLabel>(fraCalibration, "lblFlowGain", {1260, 330, 900, 255});
+  lblFlowGain = Create<QLabel>(fraCalibration, "lblFlowGain", {1200, 330, 720, 255});
   lblCalibration[1] = Create<QLabel>(fraCalibration, "lblCalibration1", {120, 750, 1080, 255}, "537:Flow Offset:");
-  lblFlowOffset = Create<QLabel>(fraCalibration, "lblFlowOffset", {1260, 750, 900, 255});
-  lblFlowOffsetUnits = Create<QLabel>(fraCalibration, "lblFlowOffsetUnits", {2220, 750, 300, 255});
+  lblFlowOffset = Create<QLabel>(fraCalibration, "lblFlowOffset", {1200, 750, 720, 255});
+  lblFlowOffsetUnits = Create<QLabel>(fraCalibration, "lblFlowOffsetUnits", {1980, 750, 300, 255});
   lblFlowOffsetUnits->setText(QStringLiteral("%"));
   for (QLabel* value : {lblFlowGain, lblFlowOffset}) value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-  Frame1 = Create<QGroupBox>(fraSteps, "Frame1", {10800, 1560, 2640, 1455}, "550:ECM Motor Settings");
-  lblECM[0] = Create<QLabel>(Frame1, "lblECM0", {120, 390, 1080, 255}, "551:Tens:");
-  txtECMTens = Create<QLineEdit>(Frame1, "txtECMTens", {1260, 330, 480, 315});
-  lblECM[1] = Create<QLabel>(Frame1, "lblECM1", {120, 870, 1080, 255}, "552:Units:");
-  txtECMUnits = Create<QLineEdit>(Frame1, "txtECMUnits", {1260, 810, 480, 315});
+  Frame1 = Create<QGroupBox>(fraSteps, "Frame1", {11040, 1560, 2400, 1455}, "550:ECM Motor Settings");
+  lblECM[0] = Create<QLabel>(Frame1, "lblECM0", {120, 390, 1020, 255}, "551:Tens:");
+  txtECMTens = Create<QLineEdit>(Frame1, "txtECMTens", {1140, 330, 480, 315});
+  lblECM[1] = Create<QLabel>(Frame1, "lblECM1", {120, 870, 1020, 255}, "552:Units:");
+  txtECMUnits = Create<QLineEdit>(Frame1, "txtECMUnits", {1140, 810, 480, 315});
   for (QLineEdit* box : {txtECMTens, txtECMUnits}) {
     box->setMaxLength(1);
     box->setText(QStringLiteral("0"));
@@ -414,11 +417,14 @@ bool fAirBalance::eventFilter(QObject* watched, QEvent* event) {
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason ||
         reason == Qt::OtherFocusReason || reason == Qt::ShortcutFocusReason) {
+      // The box sees its focus go first (it drops its selection then).
       auto* box = static_cast<QLineEdit*>(watched);
       m_bValidatingECM = true;
+      static_cast<QObject*>(box)->event(event);
       bool Cancel = false;
       common::boundary::Run([&] { txtECM_Validate(box, Cancel); });
       m_bValidatingECM = false;
+      return true;
     }
   }
   return QDialog::eventFilter(watched, event);
