@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -444,6 +445,11 @@ void fAirBalance::closeEvent(QCloseEvent* event) {
   // The close box closes as Close does: the window is hidden, not unloaded.
   event->ignore();
   common::boundary::Run([this] { cmdOKCancelHelp_Click(1); });
+}
+
+void fAirBalance::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);
 }
 
 void fAirBalance::reject() {

@@ -6,7 +6,9 @@
 #include "balancing/core/MMain.h"
 #include "balancing/core/awb_strings.h"
 #include "balancing/core/cAWBUnits.h"
+#include "balancing/views/awb_views_parts.h"
 #include "balancing/views/cAWBAirBalGrid.h"
+#include "balancing/views/fAWBMain.h"
 #include "balancing/views/fAirBalance.h"
 #include "common/windows/accessible_names.h"
 #include "outside/jobs/job_model.h"
@@ -14,6 +16,7 @@
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/ole_color.h"
 #include "platform/testing/scripted_boxes.h"
+#include "platform/testing/widgets/real_modal.h"
 
 #include <QAccessible>
 #include <QAccessibleTableCellInterface>
@@ -482,6 +485,33 @@ TEST_F(AirBalanceTest, CalibrationReadinessInputsAndThePercentOfDesign) {
   Init(false, 0);
   grid_->CalculateDesignAirFlow(design, percent);
   EXPECT_EQ(design, "---");
+}
+
+TEST_F(AirBalanceTest, TheViewsMakeTheWindowAndAManagerOfItsGridAndTheMainWindowsResults) {
+  fAWBMain main;
+  const AWBViews views = awbviews::Views();
+  std::shared_ptr<IAirBalance> window = views.createAirBalance();
+  std::shared_ptr<IAWBAirBalGrid> grid = views.createAirBalGrid(main.View(), *window);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->InitAirBalanceGrids(UnitsFor(false), false, 2, 1, "L/s", "cm", "m2", "m/s", "Pa"), 0);
+  auto* airBalance = dynamic_cast<fAirBalance*>(window.get());
+  ASSERT_NE(airBalance, nullptr);
+  EXPECT_EQ(airBalance->fgABInput->Rows(), 7);
+  if (main.fgABResults) {
+    EXPECT_EQ(main.fgABResults->Rows(), 7);
+  }
+
+  // Shown modal over the main window, Close ends the show.
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* dialog) {
+    EXPECT_EQ(dialog->objectName(), "fAirBalance");
+    platform::testing::PostClick(dialog, "cmdOKCancelHelp1");
+  });
+  EXPECT_EQ(window->ShowModal(main.View()), Flow::GoOn);
+  EXPECT_FALSE(airBalance->isVisible());
+  EXPECT_FALSE(loop.closedAfterSteps());
+  grid->Term();
+  window->Unload();
 }
 
 // --- The window -----------------------------------------------------------
