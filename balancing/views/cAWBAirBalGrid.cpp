@@ -214,8 +214,7 @@ void cAWBAirBalGrid::UpdateSensorRow(long eOutletData, const QString& sDisplayVa
 
 void cAWBAirBalGrid::InitPrimaryData(const QString& sMaxAFVel, const QString& sMaxAFDP, const QString& sMaxAFDesign,
                                      const QString& sMaxAFInit, const QString& sMaxAFCal, const QString& sMinAFDP,
-                                     const QString& sMinAFDesign, const QString& sMinAFInit,
-                                     const QString& sMinAFCal) {
+                                     const QString& sMinAFDesign, const QString& sMinAFInit, const QString& sMinAFCal) {
   if (m_lPrimaryRow < 0 || !HasRow(m_lPrimaryRow)) return;
   SetBoth(m_lPrimaryRow, 1, MMain::LoadResText(2042));
   const QString values[] = {sMaxAFVel, sMaxAFDP,     sMaxAFDesign, sMaxAFInit, sMaxAFCal,
@@ -235,8 +234,9 @@ void cAWBAirBalGrid::InitOutletData(short iIndex, const QString& sLocation, cons
   const long row = m_lFirstOutletRow + iIndex - 1;
   if (m_lFirstOutletRow < 0 || row < m_lFirstOutletRow || row > m_lLastOutletRow)
     platform::Raise(platform::err::SubscriptOutOfRange);
-  const QString values[] = {sLocation, sType,      sLength,    sWidth,   sArea,        sKFactor,   sMaxAFVel, sMaxAFDP,
-                            sMaxAFDesign, sMaxAFInit, sMaxAFCal, sMinAFDP, sMinAFDesign, sMinAFInit, sMinAFCal};
+  const QString values[] = {sLocation, sType,     sLength,      sWidth,       sArea,
+                            sKFactor,  sMaxAFVel, sMaxAFDP,     sMaxAFDesign, sMaxAFInit,
+                            sMaxAFCal, sMinAFDP,  sMinAFDesign, sMinAFInit,   sMinAFCal};
   for (long i = 0; i < 15; ++i) SetBoth(row, 1 + i, values[i]);
   UpdateGridVisible(-1, false);
 }
@@ -251,7 +251,8 @@ void cAWBAirBalGrid::InitVAVTotalData(const QString& sMaxAFDesign, const QString
   } else {
     if (m_lTotalRow >= 0) {
       const long cols[] = {9, 13, 10, 11, 14, 15};
-      const QString values[] = {sMaxAFDesign, sMinAFDesign, sMaxAFHoodInit, sMaxAFHoodCal, sMinAFHoodInit, sMinAFHoodCal};
+      const QString values[] = {sMaxAFDesign,  sMinAFDesign,   sMaxAFHoodInit,
+                                sMaxAFHoodCal, sMinAFHoodInit, sMinAFHoodCal};
       for (int i = 0; i < 6; ++i) SetBoth(m_lTotalRow, cols[i], values[i]);
     }
     const QString sensors[] = {sMaxAFSensInit, sMaxAFSensCal, sMinAFSensInit, sMinAFSensCal};

@@ -27,8 +27,8 @@ class cAWBAirBalGrid : public IAWBAirBalGrid {
   // of the main window behind the view.
   static std::shared_ptr<IAWBAirBalGrid> Bound(IAWBMain& main, IAirBalance& window);
 
-  long InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>& oUnitConverter, bool bIsSeriesBox,
-                           long lNumberOfOutlets, long eJobUnits, const QString& sFlowLbl, const QString& sSizeDimLbl,
+  long InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>& oUnitConverter, bool bIsSeriesBox, long lNumberOfOutlets,
+                           long eJobUnits, const QString& sFlowLbl, const QString& sSizeDimLbl,
                            const QString& sSizeAreaLbl, const QString& sVelocityLbl, const QString& sDPLbl) override;
   void UpdateSensorRow(long eOutletData, const QString& sDisplayValue) override;
   long UpdateBoxConfig(bool bIsSeriesBox, long lNewOutletQty) override;

@@ -98,7 +98,7 @@ fAirBalance::fAirBalance() {
   }
 
   fraStatus = Create<QGroupBox>(fraSteps, "fraStatus", {6600, 240, 4320, 2775}, "530:Current Status");
-  const char* statCaptions[] = {"533:Airflow (Sensor):", "538:Airflow Setpoint:", "539:Air Valve / Damper Position:",
+  const char* statCaptions[] = {"533:Airflow (Sensor):", "538:Airflow Setpoint:",  "539:Air Valve / Damper Position:",
                                 "534:Airflow Override:", "532:Number of Outlets:", "531:Box Manufacturer:",
                                 "555:Inlet Size:"};
   for (int i = 0; i < 7; ++i) {
@@ -319,9 +319,10 @@ void fAirBalance::cmdAction_Click(int Index) {
   bool bIsComm = true;
   CheckDeviceComm.raise(bIsComm);
   if (!bIsComm) {
-    (void)MMain::ShowResMessage(
-        3078, MMain::LoadResText(3079).replace(QLatin1Char('|'), MCommonCEAPI::FormatHexPairs(m_sTag)),
-        platform::mb::OKOnly + platform::mb::Exclamation);
+    (void)MMain::ShowResMessage(3078,
+                                MMain::LoadResText(3079).replace(QLatin1Char('|'),
+                                                                 MCommonCEAPI::FormatHexPairs(m_sTag)),
+                                platform::mb::OKOnly + platform::mb::Exclamation);
     return;
   }
   switch (Index) {
@@ -372,8 +373,9 @@ void fAirBalance::tmrRefresh_Timer() {
 }
 
 void fAirBalance::cmdResetScreen_Click() {
-  const int answer = MMain::ShowResMessage(
-      3052, QString(), platform::mb::YesNo + platform::mb::Exclamation + platform::mb::DefaultButton2);
+  const int answer =
+      MMain::ShowResMessage(3052, QString(),
+                            platform::mb::YesNo + platform::mb::Exclamation + platform::mb::DefaultButton2);
   if (answer != platform::mr::Yes) return;
   ResetAll.raise();
   PerformButtonAction(true, -1, false);
@@ -411,8 +413,7 @@ void fAirBalance::txtECM_Validate(QLineEdit* box, bool& Cancel) {
 }
 
 bool fAirBalance::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut && !m_bValidatingECM &&
-      (watched == txtECMTens || watched == txtECMUnits)) {
+  if (event->type() == QEvent::FocusOut && !m_bValidatingECM && (watched == txtECMTens || watched == txtECMUnits)) {
     // Leaving the box for another control of the window (not for a message
     // box or another window).
     const auto reason = static_cast<QFocusEvent*>(event)->reason();

@@ -73,9 +73,8 @@ class AirBalanceTest : public ::testing::Test {
     auto& g = *grid_;
     subs_.push_back(g.UpdateVAVPrimary.subscribe(
         [this](long c, const QString& s) { log_ << QStringLiteral("Primary %1 %2").arg(c).arg(s); }));
-    subs_.push_back(g.UpdateVAVOutlet.subscribe([this](short i, long c, const QString& s) {
-      log_ << QStringLiteral("Outlet %1 %2 %3").arg(i).arg(c).arg(s);
-    }));
+    subs_.push_back(g.UpdateVAVOutlet.subscribe(
+        [this](short i, long c, const QString& s) { log_ << QStringLiteral("Outlet %1 %2 %3").arg(i).arg(c).arg(s); }));
     subs_.push_back(g.UpdateVAVTotalCell.subscribe(
         [this](long c, const QString& s) { log_ << QStringLiteral("Total %1 %2").arg(c).arg(s); }));
     subs_.push_back(g.UpdateVAVSensorCell.subscribe(
@@ -89,8 +88,8 @@ class AirBalanceTest : public ::testing::Test {
   long Init(bool series, long outlets, bool inchPound = false) {
     units_ = UnitsFor(inchPound);
     return grid_->InitAirBalanceGrids(units_, series, outlets, inchPound ? 0 : 1, inchPound ? "cfm" : "L/s",
-                                      inchPound ? "in." : "cm", inchPound ? "Sq. Ft." : "m2",
-                                      inchPound ? "fpm" : "m/s", inchPound ? "inw" : "Pa");
+                                      inchPound ? "in." : "cm", inchPound ? "Sq. Ft." : "m2", inchPound ? "fpm" : "m/s",
+                                      inchPound ? "inw" : "Pa");
   }
   FlexGrid& In() { return *window_->fgABInput; }
   // The reading columns open, as the drive buttons open them.
@@ -332,12 +331,12 @@ TEST_F(AirBalanceTest, OutletAreasFollowTheTypeAndSize) {
     const char* width;
     const char* area;  // the area cell afterwards (typed "9" before)
   } cases[] = {
-      {square, "10", "20", "2"},         // 200 cm2 / 100
-      {oval, "10", "20", "1.570796"},    // 20 x pi x 10 / 4 / 100
-      {oval, "10", "0", "9"},            // no width: the area stays as it was
-      {slot, "10", "20", "9"},           // a type without a rule
-      {square, "", "20", "9"},           // no length
-      {square, "abc", "20", "9"},        // no number
+      {square, "10", "20", "2"},       // 200 cm2 / 100
+      {oval, "10", "20", "1.570796"},  // 20 x pi x 10 / 4 / 100
+      {oval, "10", "0", "9"},          // no width: the area stays as it was
+      {slot, "10", "20", "9"},         // a type without a rule
+      {square, "", "20", "9"},         // no length
+      {square, "abc", "20", "9"},      // no number
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type.toStdString() + " " + c.length + " x " + c.width);
@@ -406,8 +405,8 @@ TEST_F(AirBalanceTest, FewerOutletsRecalculateTheTotalsInsteadOfLoadingThem) {
   for (short i = 1; i <= 3; ++i)
     grid_->InitOutletData(i, "Office", "", "", "", "", "", "", "", "100", QString::number(10 * i), "", "", "", "", "");
   grid_->InitVAVTotalData("1", "2", "3", "4", "5", "6", "7", "8", "9", "10");
-  EXPECT_EQ(Log(), QStringList({"Total 9 300", "Total 10 60", "Total 11 0", "Total 13 0", "Total 14 0",
-                                "Total 15 0", "CalActions"}));
+  EXPECT_EQ(Log(), QStringList({"Total 9 300", "Total 10 60", "Total 11 0", "Total 13 0", "Total 14 0", "Total 15 0",
+                                "CalActions"}));
   EXPECT_EQ(In().TextMatrix(6, 9), "300");
   EXPECT_EQ(In().TextMatrix(6, 11), "");
   EXPECT_EQ(In().TextMatrix(7, 10), "");  // the Sensor row stays empty
@@ -528,12 +527,10 @@ class AirBalanceWindowTest : public AirBalanceTest {
       QString gain = calculatedGain_, offset = calculatedOffset_;
       window_->UpdateFlowGainOffset(gain, offset);
     }));
-    subs_.push_back(w.DownloadCalibration.subscribe([this](QString& gain, QString& offset, bool&) {
-      log_ << QStringLiteral("Download %1 %2").arg(gain, offset);
-    }));
-    subs_.push_back(w.RefreshStatus.subscribe([this](QString& sensor, QString& setpoint, QString& units,
-                                                     QString& valve, QString& override_, QString& gain,
-                                                     QString& offset) {
+    subs_.push_back(w.DownloadCalibration.subscribe(
+        [this](QString& gain, QString& offset, bool&) { log_ << QStringLiteral("Download %1 %2").arg(gain, offset); }));
+    subs_.push_back(w.RefreshStatus.subscribe([this](QString& sensor, QString& setpoint, QString& units, QString& valve,
+                                                     QString& override_, QString& gain, QString& offset) {
       ++refreshes_;
       sensor = "410";
       setpoint = "425";
@@ -755,9 +752,7 @@ TEST_F(AirBalanceWindowTest, ECMDigitsOutsideZeroToNineAreRefusedOnLeavingTheBox
   Show();
   window_->txtECMTens->setFocus(Qt::OtherFocusReason);
   window_->txtECMTens->setText("-");
-  Expect(3084, "You must enter an ECM Motor Setting between 0 and 9")
-      .buttons(mb::OKOnly)
-      .icon(0);
+  Expect(3084, "You must enter an ECM Motor Setting between 0 and 9").buttons(mb::OKOnly).icon(0);
   window_->txtECMUnits->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(QApplication::focusWidget(), window_->txtECMTens);
   EXPECT_EQ(window_->txtECMTens->selectedText(), "-");
@@ -797,8 +792,7 @@ TEST_F(AirBalanceWindowTest, EveryControlAndGridCellIsReachedByKeyAndNamedForASc
     Key(Qt::Key_Down);
   }
   for (long r = 3; r < In().Rows(); ++r)
-    for (long c = 1; c < 16; ++c)
-      EXPECT_EQ(reached.contains({r, c}), !In().ColHidden(c)) << r << "," << c;
+    for (long c = 1; c < 16; ++c) EXPECT_EQ(reached.contains({r, c}), !In().ColHidden(c)) << r << "," << c;
 
   // A cell is read with its shown text and its column's headers.
   QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&In());
@@ -827,7 +821,8 @@ TEST_F(AirBalanceWindowTest, TheWindowDuringARunWithDataInItsGrid) {
   MakeGrid();
   Init(false, 3, true);
   const QString round = units_->FormatOutletTypeForDisplay(6);
-  grid_->InitOutletData(1, "Office 101", round, "10", "", "0.545415", "1", "", "", "250", "236", "", "", "90", "88", "");
+  grid_->InitOutletData(1, "Office 101", round, "10", "", "0.545415", "1", "", "", "250", "236", "", "", "90", "88",
+                        "");
   grid_->InitOutletData(2, "Office 102", round, "8", "", "0.349065", "1", "", "", "150", "149", "", "", "60", "", "");
   grid_->InitOutletData(3, "Corridor", round, "6", "", "0.19635", "1", "", "", "100", "96", "", "", "40", "", "");
   grid_->InitVAVTotalData("500", "190", "481", "", "88", "", "455", "", "92", "");
