@@ -116,10 +116,10 @@ fAirBalance::fAirBalance() {
   lblABUnits[2]->setText(QStringLiteral("%"));
 
   fraCalibration = Create<QGroupBox>(fraSteps, "fraCalibration", {11040, 240, 2400, 1215}, "535:Calibration Values");
-  lblCalibration[0] = Create<QLabel>(fraCalibration, "lblCalibration0", {120, 330, 1080, 255}, "536:Flow Gain:");
-  lblFlowGain = Create<QLabel>(fraCalibration, "lblFlowGain", {1200, 330, 720, 255});
-  lblCalibration[1] = Create<QLabel>(fraCalibration, "lblCalibration1", {120, 750, 1080, 255}, "537:Flow Offset:");
-  lblFlowOffset = Create<QLabel>(fraCalibration, "lblFlowOffset", {1200, 750, 720, 255});
+  lblCalibration[0] = Create<QLabel>(fraCalibration, "lblCalibration0", {120, 330, 1200, 255}, "536:Flow Gain:");
+  lblFlowGain = Create<QLabel>(fraCalibration, "lblFlowGain", {1320, 330, 600, 255});
+  lblCalibration[1] = Create<QLabel>(fraCalibration, "lblCalibration1", {120, 750, 1200, 255}, "537:Flow Offset:");
+  lblFlowOffset = Create<QLabel>(fraCalibration, "lblFlowOffset", {1320, 750, 600, 255});
   lblFlowOffsetUnits = Create<QLabel>(fraCalibration, "lblFlowOffsetUnits", {1980, 750, 300, 255});
   lblFlowOffsetUnits->setText(QStringLiteral("%"));
   for (QLabel* value : {lblFlowGain, lblFlowOffset}) value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

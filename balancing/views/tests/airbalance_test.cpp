@@ -833,6 +833,9 @@ TEST_F(AirBalanceWindowTest, TheWindowDuringARunWithDataInItsGrid) {
   Log();
   const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR");
   if (!dir.isEmpty()) window_->grab().save(QDir(dir).filePath("fAirBalance.png"));
+  for (QLabel* label : window_->findChildren<QLabel*>())
+    EXPECT_LE(label->sizeHint().width(), label->width())
+        << label->objectName().toStdString() << " " << label->text().toStdString();
   EXPECT_EQ(In().DisplayText(5, 5), "0.20");
   EXPECT_EQ(In().DisplayText(6, 10), "481");
 }
