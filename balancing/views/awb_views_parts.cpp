@@ -1,6 +1,8 @@
 #include "balancing/views/awb_views_parts.h"
 
+#include "balancing/views/cAWBAirBalGrid.h"
 #include "balancing/views/fAWBMain.h"
+#include "balancing/views/fAirBalance.h"
 #include "balancing/views/fCreateJob.h"
 #include "balancing/views/fDlgNIError.h"
 #include "balancing/views/fWelcome.h"
@@ -16,6 +18,8 @@ AWBViews Views() {
   views.createWelcome = [] { return std::make_shared<fWelcome>(); };
   views.createCreateJob = [] { return std::make_shared<fCreateJob>(); };
   views.createNIError = [] { return std::make_shared<fDlgNIError>(); };
+  views.createAirBalance = [] { return std::make_shared<fAirBalance>(); };
+  views.createAirBalGrid = [](IAWBMain& main, IAirBalance& window) { return cAWBAirBalGrid::Bound(main, window); };
   return views;
 }
 

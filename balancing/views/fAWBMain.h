@@ -85,6 +85,8 @@ class fAWBMain : public QWidget {
   controls::FlexGrid* fgAssigned;
   std::array<QPushButton*, 4> cmdGroupAction{};
   QPushButton* cmdSaveGroup;
+  // Equipment tab.
+  controls::FlexGrid* fgABResults = nullptr;
 
  protected:
   void changeEvent(QEvent* event) override;
