@@ -183,6 +183,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
 
   BuildJobTab();
   BuildGroupsTab();
+  BuildWaterTab();
 
   common::boundary::Connect(ssTabMain, &QTabWidget::currentChanged, this, [this](int) {
     const int previous = m_iCurrentTab;
@@ -196,6 +197,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
   common::windows::SetTabOrder({treMain, ssTabMain->tabBar(), cboSelectGroup, cmdNewGroup, cmdDeleteGroup, fgUnassigned,
                                 cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2], cmdGroupAction[3], fgAssigned,
                                 cmdSaveGroup, cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
+  ConnectWaterTab();
   Form_Initialize();
 }
 
@@ -226,6 +228,7 @@ void fAWBMain::LayoutMainForm() {
   common::names::NameByLabel(cboSelectGroup, lblSelectGroup);
   common::names::NameByLabel(fgUnassigned, lblUnassigned);
   common::names::NameByLabel(fgAssigned, lblAssigned);
+  LayoutWaterTab();
 
   move(twips::ToPixelsX(195), twips::ToPixelsY(195));
   setFixedSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800));
