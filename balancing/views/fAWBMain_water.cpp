@@ -30,7 +30,7 @@ constexpr int kWaterUnits[] = {0, 0, 138, 0, 134, 135, 134};
 }  // namespace
 
 void fAWBMain::BuildWaterTab() {
-  fraTabWater = Create<QGroupBox>(fraTab[4], "fraTabWater", {0, 0, 7905, 6135}, "920:Water Balancing");
+  fraTabWater = Create<QGroupBox>(fraTab[4], "fraTabWater", {0, 0, 8250, 6135}, "920:Water Balancing");
   lblWater[0] = Create<QLabel>(fraTabWater, "lblWater0", {240, 360, 7425, 255},
                                "921:Define the number of valves in system and enter flow balancing information.");
   lblWater[1] = Create<QLabel>(fraTabWater, "lblWater1", {480, 810, 1815, 255}, "922:Number of Valves:");
