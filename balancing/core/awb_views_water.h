@@ -26,9 +26,8 @@ class IAWBWaterGrid : public IAWBViewManager {
   // The valve rows shown.
   virtual long ValveQuantity() const = 0;
   // Fills the row of valve iValveIndex (from 1).
-  virtual void InitValveData(short iValveIndex, const QString& sLocation, const QString& sSize,
-                             const QString& sSetting, const QString& sDesignFlow, const QString& sPressure,
-                             const QString& sActualFlow) = 0;
+  virtual void InitValveData(short iValveIndex, const QString& sLocation, const QString& sSize, const QString& sSetting,
+                             const QString& sDesignFlow, const QString& sPressure, const QString& sActualFlow) = 0;
 
   // 1: a valve cell edited: the valve number, the column (1 to 6) and the
   // cell's text.

@@ -33,9 +33,9 @@ long cAWBAppMgr::NewWaterManager(long lNumberOfValves) {
       m_oWaterManager->UpdateDeviceValve.subscribe([weak](short iValveIndex, long eDataType, const QString& sValue) {
         if (auto mgr = weak.lock()) mgr->m_oWaterManager_UpdateDeviceValve(iValveIndex, eDataType, sValue);
       });
-  const long result =
-      m_oWaterManager->InitWaterGrid(lNumberOfValves, m_oUnits, m_oUnits->GetUnitsLabel(kSize),
-                                     m_oUnits->GetUnitsLabel(kWaterFlow), m_oUnits->GetUnitsLabel(kWaterPressure));
+  const long result = m_oWaterManager->InitWaterGrid(lNumberOfValves, m_oUnits, m_oUnits->GetUnitsLabel(kSize),
+                                                     m_oUnits->GetUnitsLabel(kWaterFlow),
+                                                     m_oUnits->GetUnitsLabel(kWaterPressure));
   if (result != 0) {
     // A manager without a grid is not kept: the next count starts afresh.
     m_waterEvents.reset();

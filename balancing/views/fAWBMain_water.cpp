@@ -78,10 +78,9 @@ void fAWBMain::cmdWaterApply_Click(int Index) {
     return;
   }
   long n = static_cast<long>(rounded);
-  if (n < m_lValveCount &&
-      MMain::ShowResMessage(3012, QString(),
-                            platform::mb::YesNo + platform::mb::Exclamation + platform::mb::DefaultButton2) !=
-          platform::mr::Yes) {
+  if (n < m_lValveCount && MMain::ShowResMessage(3012, QString(),
+                                                 platform::mb::YesNo + platform::mb::Exclamation +
+                                                     platform::mb::DefaultButton2) != platform::mr::Yes) {
     txtValves->setText(QString::number(m_lValveCount));
     txtValves->setFocus();
     txtValves->selectAll();

@@ -105,12 +105,12 @@ TEST_F(AppMgrWaterTest, EditedValvesAreSavedInSavedJobUnitsAndReadTheSameAfterRe
   };
   const Case cases[] = {
       {false, 1, "Boiler room", "Boiler room", "Boiler room"},
-      {false, 2, "1.5", "3.81", "1.5"},           // inches -> cm
-      {false, 3, "2.25", "2.25", "2.25"},         // as entered
-      {false, 4, "12", "0.7570823568", "12"},      // gpm -> L/s
-      {false, 5, "10.5", "31.38429", "10.5"},     // ft. H2O -> kPa
+      {false, 2, "1.5", "3.81", "1.5"},        // inches -> cm
+      {false, 3, "2.25", "2.25", "2.25"},      // as entered
+      {false, 4, "12", "0.7570823568", "12"},  // gpm -> L/s
+      {false, 5, "10.5", "31.38429", "10.5"},  // ft. H2O -> kPa
       {false, 6, "1,234.5", "77.8848474558", "1234.5"},
-      {false, 5, "", "", ""},                     // an emptied cell
+      {false, 5, "", "", ""},  // an emptied cell
       {true, 2, "3.81", "3.81", "3.81"},
       {true, 5, "31.4", "31.4", "31.4"},
       {true, 6, "7.5", "7.5", "7.5"},
@@ -126,7 +126,7 @@ TEST_F(AppMgrWaterTest, EditedValvesAreSavedInSavedJobUnitsAndReadTheSameAfterRe
 
     const auto job = saved(name);
     const auto& valve = *job->WaterData()->Item(2);
-    const QString fields[] = {valve.Location(), valve.Size(),     valve.Setting(),
+    const QString fields[] = {valve.Location(),   valve.Size(),     valve.Setting(),
                               valve.DesignFlow(), valve.Pressure(), valve.ActualFlow()};
     EXPECT_EQ(fields[c.column - 1], c.saved);
 
