@@ -3,7 +3,9 @@
 // in a job of a temporary jobs folder, shown again after the job is opened
 // again, under a point-decimal and a comma-decimal locale.
 #include "balancing/core/awb_strings.h"
+#include "balancing/core/cAWBUnits.h"
 #include "balancing/views/awb_views_parts.h"
+#include "balancing/views/cAWBWaterGrid.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/windows/accessible_names.h"
 #include "outside/helpers/registry_helper.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -48,7 +51,7 @@ class WaterTabTest : public ::testing::Test {
   void TearDown() override {
     if (auto* main = fAWBMain::Current()) main->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(locale_);
   }
   QString jobs() const { return QDir(data_).filePath("Palix AWB"); }
   void writeJob(const QString& name) const {
@@ -119,6 +122,7 @@ class WaterTabTest : public ::testing::Test {
 
   QString data_ = platform::testing::MakeTempFolder("data");
   platform::testing::ScriptedBoxes boxes_;
+  QLocale locale_;  // the process's, set again after a test that changed it
 };
 
 TEST_F(WaterTabTest, ValveCountsFollowTheRulesAndEveryAppliedCountIsStored) {
@@ -129,6 +133,14 @@ TEST_F(WaterTabTest, ValveCountsFollowTheRulesAndEveryAppliedCountIsStored) {
   EXPECT_EQ(w->fgWater->Rows(), 2);
   EXPECT_EQ(column(w->fgWater, 5), (QStringList{"Actual Pressure Drop", "psi"}));
   EXPECT_EQ(common::names::NameRuleBreaches(w), QStringList{});
+  // Tab goes from the tabs through the valve count and the grid to the main buttons.
+  w->ssTabMain->tabBar()->setFocus();
+  QStringList chain;
+  for (int i = 0; i < 5 && QApplication::focusWidget(); ++i) {
+    chain << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(chain, (QStringList{"qt_tabwidget_tabbar", "txtValves", "cmdWaterApply3", "fgWater", "cmdMainAction0"}));
   std::vector<long> raised;
   auto sub = w->View().StartWaterBalance.subscribe([&](long& n) { raised.push_back(n); });
 
@@ -166,6 +178,50 @@ TEST_F(WaterTabTest, ValveCountsFollowTheRulesAndEveryAppliedCountIsStored) {
   apply(w, "1");
   EXPECT_EQ(column(w->fgWater, 0), (QStringList{"No.", "", "1"}));
   EXPECT_EQ(saved("A")->WaterData()->ValveCount(), 1);
+}
+
+TEST_F(WaterTabTest, TheGridKeepsItsRowsWhenTheCountChangesAndReportsEveryCompletedEdit) {
+  QWidget window;
+  auto* grid = new controls::FlexGrid(&window);
+  grid->setCols(7);
+  grid->setRows(2);
+  grid->setFixedRows(2);
+  grid->setFixedCols(1);
+  auto units = std::make_shared<cAWBUnits>();
+  units->Init(nullptr);
+  cAWBWaterGrid manager(grid);
+  QStringList reported;
+  auto sub = manager.UpdateDeviceValve.subscribe([&](short valve, long col, const QString& text) {
+    reported << QStringLiteral("%1,%2 \"%3\"").arg(valve).arg(col).arg(text);
+  });
+  EXPECT_EQ(manager.InitWaterGrid(0, units, "in.", "gpm", "psi"), 2);
+  EXPECT_EQ(grid->Rows(), 2);
+  ASSERT_EQ(manager.InitWaterGrid(3, units, "in.", "gpm", "psi"), 0);
+  EXPECT_EQ(column(grid, 0), (QStringList{"", "", "1", "2", "3"}));
+  EXPECT_EQ(column(grid, 5), (QStringList{"", "psi", "", "", ""}));
+  EXPECT_EQ(grid->ColFormat(4), "#,##0.0");
+  manager.InitValveData(3, "Roof", "2", "1", "30", "4.5", "28");
+  EXPECT_EQ(std::pair(grid->Row(), grid->Col()), std::pair(0L, 0L));  // the current cell is back on the header
+
+  manager.UpdateValveQty(5);
+  EXPECT_EQ(column(grid, 0), (QStringList{"", "", "1", "2", "3", "4", "5"}));
+  EXPECT_EQ(grid->TextMatrix(4, 1), "Roof");
+  EXPECT_EQ(manager.ValveQuantity(), 5);
+  manager.UpdateValveQty(2);
+  EXPECT_EQ(column(grid, 0), (QStringList{"", "", "1", "2"}));
+  EXPECT_EQ(manager.ValveQuantity(), 2);
+
+  window.show();
+  QApplication::setActiveWindow(&window);
+  EXPECT_TRUE(edit(grid, 3, 5, "4.5"));
+  EXPECT_FALSE(edit(grid, 3, 6, "abc"));
+  EXPECT_TRUE(edit(grid, 3, 5, ""));
+  EXPECT_TRUE(edit(grid, 2, 1, "Plant room"));
+  EXPECT_EQ(reported, (QStringList{"2,5 \"4.5\"", "2,5 \"\"", "1,1 \"Plant room\""}));
+
+  manager.Term();
+  EXPECT_EQ(grid->Rows(), 2);
+  EXPECT_FALSE(edit(grid, 1, 1, "x"));  // no valve rows left
 }
 
 TEST_F(WaterTabTest, EditedValvesAreStoredAndShownAgainWhenTheJobIsOpenedAgain) {
