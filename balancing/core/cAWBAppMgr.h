@@ -9,6 +9,7 @@
 // may happen inside the manager's own welcome loop or one of its handlers:
 // the manager then keeps itself alive until that call has returned.
 #include "balancing/core/awb_views.h"
+#include "balancing/core/awb_views_water.h"
 #include "balancing/core/cAWBActiveLink.h"
 #include "balancing/core/cAWBSavedJobs.h"
 #include "balancing/core/cAWBUnits.h"
@@ -83,7 +84,16 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   void AirBalancePending(const char* sEvent);           // cAWBAppMgr_airbalance.cpp
   void GroupsPending(const char* sEvent);               // cAWBAppMgr_groups.cpp (also the job report)
   void OverridesPending(const char* sEvent);            // cAWBAppMgr_overrides.cpp
-  void WaterPending(const char* sEvent);                // cAWBAppMgr_water.cpp
+
+  // The Water tab (cAWBAppMgr_water.cpp): the valve count and the valve grid,
+  // whose edits are stored in the open job and saved at once.
+  void LoadWaterTab();
+  void m_frmMain_StartWaterBalance(long lNumberOfValves);
+  void m_oWaterManager_UpdateDeviceValve(short iValveIndex, long eDataType, const QString& sValue);
+  // A new grid manager laid out for that many valves: its result (0 when it
+  // is held, else it is let go again).
+  long NewWaterManager(long lNumberOfValves);
+  platform::Subscription m_waterEvents;
 
   QString m_sJobName;
   QString m_sEquipmentNeuronID;
@@ -100,7 +110,7 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::shared_ptr<IAWBTree> m_oTreeManager;
   std::shared_ptr<IAWBViewManager> m_oGroupsManager;
   std::shared_ptr<IAWBViewManager> m_oAirManager;
-  std::shared_ptr<IAWBViewManager> m_oWaterManager;
+  std::shared_ptr<IAWBWaterGrid> m_oWaterManager;
   std::shared_ptr<IAWBViewManager> m_oOverrideManager;
 
   std::vector<platform::Subscription> m_mainEvents;

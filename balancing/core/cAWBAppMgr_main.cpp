@@ -32,7 +32,7 @@ void cAWBAppMgr::SubscribeMain() {
   m_mainEvents.push_back(
       w.StartAirBalance.subscribe(on([](cAWBAppMgr& m, bool&) { m.AirBalancePending("StartAirBalance"); })));
   m_mainEvents.push_back(
-      w.StartWaterBalance.subscribe(on([](cAWBAppMgr& m, long&) { m.WaterPending("StartWaterBalance"); })));
+      w.StartWaterBalance.subscribe(on([](cAWBAppMgr& m, long& n) { m.m_frmMain_StartWaterBalance(n); })));
   m_mainEvents.push_back(w.OverridesActionRequest.subscribe(
       on([](cAWBAppMgr& m, long&, long&, long&, QString&) { m.OverridesPending("OverridesActionRequest"); })));
   m_mainEvents.push_back(w.CreateJobReport.subscribe(on([](cAWBAppMgr& m) { m.GroupsPending("CreateJobReport"); })));
@@ -43,7 +43,7 @@ void cAWBAppMgr::m_frmMain_AWBLoadMainTab(long eTab) {
     case AWBMainTab::Groups: GroupsPending("AWBLoadMainTab"); break;
     case AWBMainTab::Equipment: EquipmentTabPending("AWBLoadMainTab"); break;
     case AWBMainTab::Overrides: OverridesPending("AWBLoadMainTab"); break;
-    case AWBMainTab::Water: WaterPending("AWBLoadMainTab"); break;
+    case AWBMainTab::Water: LoadWaterTab(); break;
     default: break;  // the Job tab loads nothing
   }
   if (!m_frmMain) return;

@@ -1,6 +1,7 @@
 #include "balancing/views/awb_views_parts.h"
 
 #include "balancing/views/cAWBAirBalGrid.h"
+#include "balancing/views/cAWBWaterGrid.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fAirBalance.h"
 #include "balancing/views/fCreateJob.h"
@@ -20,6 +21,10 @@ AWBViews Views() {
   views.createNIError = [] { return std::make_shared<fDlgNIError>(); };
   views.createAirBalance = [] { return std::make_shared<fAirBalance>(); };
   views.createAirBalGrid = [](IAWBMain& main, IAirBalance& window) { return cAWBAirBalGrid::Bound(main, window); };
+  views.createWaterGrid = [](IAWBMain& main) {
+    auto* w = static_cast<fAWBMain*>(fAWBMain::WidgetOf(main));
+    return std::make_shared<cAWBWaterGrid>(w ? w->fgWater : nullptr);
+  };
   return views;
 }
 

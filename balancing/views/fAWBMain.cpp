@@ -184,6 +184,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
 
   BuildJobTab();
   BuildGroupsTab();
+  BuildWaterTab();
 
   common::boundary::Connect(ssTabMain, &QTabWidget::currentChanged, this, [this](int) {
     const int previous = m_iCurrentTab;
@@ -198,6 +199,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
                                 cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2], cmdGroupAction[3], fgAssigned,
                                 cmdSaveGroup, cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
   ChainJobTab();
+  ConnectWaterTab();
   Form_Initialize();
 }
 
@@ -228,6 +230,7 @@ void fAWBMain::LayoutMainForm() {
   common::names::NameByLabel(cboSelectGroup, lblSelectGroup);
   common::names::NameByLabel(fgUnassigned, lblUnassigned);
   common::names::NameByLabel(fgAssigned, lblAssigned);
+  LayoutWaterTab();
 
   move(twips::ToPixelsX(195), twips::ToPixelsY(195));
   setFixedSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800));

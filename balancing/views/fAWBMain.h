@@ -16,6 +16,7 @@
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class cAWBAppMgr;
@@ -87,6 +88,13 @@ class fAWBMain : public QWidget {
   QPushButton* cmdSaveGroup;
   // Equipment tab.
   controls::FlexGrid* fgABResults = nullptr;
+  // Water tab (fAWBMain_water.cpp); the Apply button is the only element
+  // (3) of its array.
+  QGroupBox* fraTabWater;
+  std::array<QLabel*, 2> lblWater{};
+  QLineEdit* txtValves;
+  QPushButton* cmdWaterApply3;
+  controls::FlexGrid* fgWater;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -112,6 +120,12 @@ class fAWBMain : public QWidget {
   void ssTabMain_Click(int PreviousTab);
   void cmdMainAction_Click(int Index);
   void cmdDeleteGroup_Click();
+  // Water tab (fAWBMain_water.cpp).
+  void BuildWaterTab();
+  void ConnectWaterTab();
+  void LayoutWaterTab();  // captions and names after localising
+  void cmdWaterApply_Click(int Index);
+  long m_lValveCount = 0;  // the valve count last applied or shown
 
   std::shared_ptr<IAWBMain> m_view;  // a MainView
   std::unique_ptr<platform::WindowRegistration> m_registration;

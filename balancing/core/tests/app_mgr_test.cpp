@@ -94,18 +94,17 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   w.DownloadSetpoints.raise(s1, s2, s3, s4, b);
   w.UploadSetpoints.raise(device, n, b);
   w.StartAirBalance.raise(b);
-  w.StartWaterBalance.raise(n);
   w.OverridesActionRequest.raise(n, n2, n3, s1);
   w.CreateJobReport.raise();
   EXPECT_EQ(AppMgrProbe::Pending(*mgr),
             (std::vector<QString>{"groups.CreateNewGroup", "groups.DeleteGroup", "groups.GroupActionRequest",
                                   "groups.SaveCurrentGroup", "equipment.DownloadSetpoints", "equipment.UploadSetpoints",
-                                  "airbalance.StartAirBalance", "water.StartWaterBalance",
-                                  "overrides.OverridesActionRequest", "groups.CreateJobReport"}));
+                                  "airbalance.StartAirBalance", "overrides.OverridesActionRequest",
+                                  "groups.CreateJobReport"}));
 
   // Tab loads: no tree disables the Equipment tab; a device node enables it.
   for (long tab = 0; tab <= 4; ++tab) w.AWBLoadMainTab.raise(tab);
-  EXPECT_EQ(AppMgrProbe::Pending(*mgr).size(), 14u);
+  EXPECT_EQ(AppMgrProbe::Pending(*mgr).size(), 12u);
   struct Case {
     AWBNodeType node;
     bool enabled;
@@ -186,7 +185,7 @@ TEST_F(AppMgrTest, TermRunsEveryStepWhenEachFailsAndANewJobEndsTheTabManagers) {
   EXPECT_EQ(log, (std::vector<std::string>{"ab", "wait", "groups", "tree", "link"}));
 
   // Opening another job ends the previous job's Water manager.
-  auto water = std::make_shared<FakeTree>(AWBNodeType::Root);
+  auto water = std::make_shared<FakeWaterGrid>();
   AppMgrProbe::Hold(*mgr, nullptr, nullptr, nullptr, nullptr, nullptr, water);
   script_.passes = {Open("A")};
   EXPECT_TRUE(mgr->RunAWBApp());

@@ -6,6 +6,7 @@
 // own state.
 #include "balancing/core/MMain.h"
 #include "balancing/core/awb_strings.h"
+#include "balancing/core/awb_views_water.h"
 #include "balancing/core/cAWBAppMgr.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_model.h"
@@ -24,7 +25,7 @@ class AppMgrProbe {
   static long TreeLoads(const cAWBAppMgr& m) { return m.m_lTreeLoadsRequested; }
   static void Hold(cAWBAppMgr& m, std::shared_ptr<IAWBWindow> ab, std::shared_ptr<IAWBWindow> wait,
                    std::shared_ptr<IAWBTree> tree, std::shared_ptr<IAWBViewManager> groups,
-                   std::shared_ptr<cAWBActiveLink> link, std::shared_ptr<IAWBViewManager> water) {
+                   std::shared_ptr<cAWBActiveLink> link, std::shared_ptr<IAWBWaterGrid> water) {
     m.m_frmAB = std::move(ab);
     m.m_frmWait = std::move(wait);
     m.m_oTreeManager = std::move(tree);
@@ -128,6 +129,43 @@ class FakeTree : public IAWBTree {
   std::vector<Added> added;
   std::vector<std::pair<QString, bool>> resets;
   std::vector<std::pair<bool, QString>> toggles;
+};
+
+// A water-valve grid that keeps its rows as texts (row k: valve k's six
+// texts) and records what the manager asks of it.
+class FakeWaterGrid : public IAWBWaterGrid {
+ public:
+  long InitWaterGrid(long n, const std::shared_ptr<cAWBUnits>& units, const QString& size, const QString& flow,
+                     const QString& pressure) override {
+    calls << QStringLiteral("InitWaterGrid(%1,%2,%3,%4)").arg(n).arg(size, flow, pressure);
+    if (n < 1) return 2;
+    hasUnits = units != nullptr;
+    rows.assign(static_cast<size_t>(n), QStringList(6, QString()));
+    return 0;
+  }
+  void UpdateValveQty(long n) override {
+    calls << QStringLiteral("UpdateValveQty(%1)").arg(n);
+    rows.resize(static_cast<size_t>(n), QStringList(6, QString()));
+  }
+  long ValveQuantity() const override { return static_cast<long>(rows.size()); }
+  void InitValveData(short i, const QString& location, const QString& size, const QString& setting,
+                     const QString& design, const QString& pressure, const QString& actual) override {
+    rows.at(static_cast<size_t>(i) - 1) = QStringList{location, size, setting, design, pressure, actual};
+  }
+  void Term() override {
+    ++terms;
+    rows.clear();
+  }
+  // The technician's edit of one cell, as the grid reports it.
+  void Edit(short valve, long column, const QString& text) {
+    rows.at(static_cast<size_t>(valve) - 1)[static_cast<int>(column) - 1] = text;
+    UpdateDeviceValve.raise(valve, column, text);
+  }
+
+  QStringList calls;
+  std::vector<QStringList> rows;
+  bool hasUnits = false;
+  int terms = 0;
 };
 
 // What the technician does in one pass of the welcome dialog.
