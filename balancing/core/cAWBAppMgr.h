@@ -9,6 +9,7 @@
 // may happen inside the manager's own welcome loop or one of its handlers:
 // the manager then keeps itself alive until that call has returned.
 #include "balancing/core/awb_views.h"
+#include "balancing/core/awb_views_overrides.h"
 #include "balancing/core/cAWBActiveLink.h"
 #include "balancing/core/cAWBSavedJobs.h"
 #include "balancing/core/cAWBUnits.h"
@@ -82,7 +83,18 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   void EquipmentTabPending(const char* sEvent);         // cAWBAppMgr_equipment.cpp
   void AirBalancePending(const char* sEvent);           // cAWBAppMgr_airbalance.cpp
   void GroupsPending(const char* sEvent);               // cAWBAppMgr_groups.cpp (also the job report)
-  void OverridesPending(const char* sEvent);            // cAWBAppMgr_overrides.cpp
+  // The Overrides tab (cAWBAppMgr_overrides.cpp): its load, the window's
+  // buttons and the overrides manager's events.
+  void LoadOverridesTab();
+  void m_frmMain_OverridesActionRequest(long eActionID, long eOverrideType, long eOverrideState,
+                                        const QString& sAirPercent);
+  void SubscribeOverrideManager();
+  void m_oOverrideManager_LengthyProcess(bool bStarting);
+  void m_oOverrideManager_DisplayOverrideOptions(long eNewType);
+  void m_oOverrideManager_UpdateOverrideControls();
+  void m_oOverrideManager_GetAWBActiveDevice(const QString& sNeuronID, std::shared_ptr<cAWBDevice>& oDevice);
+  void m_oOverrideManager_LostDeviceCommBeforeOverride();
+  void m_oOverrideManager_LostDeviceCommListingDevices();
   void WaterPending(const char* sEvent);                // cAWBAppMgr_water.cpp
 
   QString m_sJobName;
@@ -101,7 +113,8 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::shared_ptr<IAWBViewManager> m_oGroupsManager;
   std::shared_ptr<IAWBViewManager> m_oAirManager;
   std::shared_ptr<IAWBViewManager> m_oWaterManager;
-  std::shared_ptr<IAWBViewManager> m_oOverrideManager;
+  std::shared_ptr<IAWBOverrides> m_oOverrideManager;
+  std::vector<platform::Subscription> m_overrideEvents;
 
   std::vector<platform::Subscription> m_mainEvents;
   platform::Subscription m_welcomeEvents;

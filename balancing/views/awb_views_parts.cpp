@@ -1,5 +1,6 @@
 #include "balancing/views/awb_views_parts.h"
 
+#include "balancing/views/cAWBOverrides.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fCreateJob.h"
 #include "balancing/views/fDlgNIError.h"
@@ -16,6 +17,7 @@ AWBViews Views() {
   views.createWelcome = [] { return std::make_shared<fWelcome>(); };
   views.createCreateJob = [] { return std::make_shared<fCreateJob>(); };
   views.createNIError = [] { return std::make_shared<fDlgNIError>(); };
+  views.createOverrides = [](IAWBMain& main) { return cAWBOverrides::BoundTo(main); };
   return views;
 }
 

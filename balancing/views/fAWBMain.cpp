@@ -183,6 +183,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
 
   BuildJobTab();
   BuildGroupsTab();
+  BuildOverridesTab();
 
   common::boundary::Connect(ssTabMain, &QTabWidget::currentChanged, this, [this](int) {
     const int previous = m_iCurrentTab;
@@ -192,6 +193,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
   for (int i = 0; i < 4; ++i)
     common::boundary::Connect(cmdMainAction[i], &QPushButton::clicked, this, [this, i] { cmdMainAction_Click(i); });
   ConnectGroupsTab();
+  ConnectOverridesTab();
   common::help::OnF1(this, [this] { ModHelp::ShowFormHelp(this); });
   common::windows::SetTabOrder({treMain, ssTabMain->tabBar(), cboSelectGroup, cmdNewGroup, cmdDeleteGroup, fgUnassigned,
                                 cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2], cmdGroupAction[3], fgAssigned,
@@ -226,6 +228,7 @@ void fAWBMain::LayoutMainForm() {
   common::names::NameByLabel(cboSelectGroup, lblSelectGroup);
   common::names::NameByLabel(fgUnassigned, lblUnassigned);
   common::names::NameByLabel(fgAssigned, lblAssigned);
+  LayoutOverridesTab();
 
   move(twips::ToPixelsX(195), twips::ToPixelsY(195));
   setFixedSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800));

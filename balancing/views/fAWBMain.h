@@ -16,7 +16,9 @@
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class cAWBAppMgr;
 namespace platform {
@@ -84,6 +86,19 @@ class fAWBMain : public QWidget {
   std::array<QPushButton*, 4> cmdGroupAction{};
   QPushButton* cmdSaveGroup;
 
+  // Overrides tab (fAWBMain_overrides.cpp): the group's devices to tick and
+  // the override to apply or release; the element of optOverride is the
+  // override state it stands for.
+  std::array<QGroupBox*, 2> fraOverrides{};
+  std::array<QLabel*, 4> lblOverrides{};  // elements 0, 1 and 3
+  QComboBox* cboOVGroup;
+  controls::FlexGrid* fgOverrides;
+  std::array<QPushButton*, 5> cmdOverrides{};
+  QComboBox* cboOVOverride;
+  std::array<QRadioButton*, 9> optOverride{};
+  QLineEdit* txtOvrDamperPct;
+  QLabel* lblOvrDamperPct;
+
  protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -102,6 +117,13 @@ class fAWBMain : public QWidget {
   void ssTabMain_Click(int PreviousTab);
   void cmdMainAction_Click(int Index);
   void cmdDeleteGroup_Click();
+  // Overrides tab.
+  void BuildOverridesTab();
+  void ConnectOverridesTab();
+  void LayoutOverridesTab();
+  void UpdateOverrideFrame();
+  void cmdOverrides_Click(int Index);
+  void optOverride_Click(int Index);
 
   std::shared_ptr<IAWBMain> m_view;  // a MainView
   std::unique_ptr<platform::WindowRegistration> m_registration;
