@@ -42,10 +42,10 @@ class IAWBOverrides : public IAWBViewManager {
   // Releases air, water and fan on every device of the job.
   virtual void ReleaseAll() = 0;
 
-  platform::Event<bool> LengthyProcess;                                             // 1 bStarting
-  platform::Event<long&> DisplayOverrideOptions;                                    // 2 eNewType
-  platform::Event<> UpdateOverrideControls;                                         // 3
+  platform::Event<bool> LengthyProcess;                                              // 1 bStarting
+  platform::Event<long&> DisplayOverrideOptions;                                     // 2 eNewType
+  platform::Event<> UpdateOverrideControls;                                          // 3
   platform::Event<const QString&, std::shared_ptr<cAWBDevice>&> GetAWBActiveDevice;  // 4 sNeuronID, oDevice
-  platform::Event<> LostDeviceCommBeforeOverride;                                   // 5
-  platform::Event<> LostDeviceCommListingDevices;                                   // 6
+  platform::Event<> LostDeviceCommBeforeOverride;                                    // 5
+  platform::Event<> LostDeviceCommListingDevices;                                    // 6
 };

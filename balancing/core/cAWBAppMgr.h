@@ -83,6 +83,8 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   void EquipmentTabPending(const char* sEvent);         // cAWBAppMgr_equipment.cpp
   void AirBalancePending(const char* sEvent);           // cAWBAppMgr_airbalance.cpp
   void GroupsPending(const char* sEvent);               // cAWBAppMgr_groups.cpp (also the job report)
+  void WaterPending(const char* sEvent);                // cAWBAppMgr_water.cpp
+
   // The Overrides tab (cAWBAppMgr_overrides.cpp): its load, the window's
   // buttons and the overrides manager's events.
   void LoadOverridesTab();
@@ -95,7 +97,6 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   void m_oOverrideManager_GetAWBActiveDevice(const QString& sNeuronID, std::shared_ptr<cAWBDevice>& oDevice);
   void m_oOverrideManager_LostDeviceCommBeforeOverride();
   void m_oOverrideManager_LostDeviceCommListingDevices();
-  void WaterPending(const char* sEvent);                // cAWBAppMgr_water.cpp
 
   QString m_sJobName;
   QString m_sEquipmentNeuronID;

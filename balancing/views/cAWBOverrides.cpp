@@ -195,12 +195,8 @@ bool cAWBOverrides::AddDeviceRow(const QString& sNeuronID, const QString& sName,
   device->DeviceOverrideStates(eAir, eWater, eFan, sPercent);
   platform::DoEvents();
   if (overtaken()) return false;
-  const QStringList cells{sNeuronID,
-                          kTrue,
-                          sName,
-                          StateText(eAir, sPercent),
-                          StateText(eWater, QString()),
-                          StateText(eFan, QString())};
+  const QStringList cells{
+      sNeuronID, kTrue, sName, StateText(eAir, sPercent), StateText(eWater, QString()), StateText(eFan, QString())};
   platform::DoEvents();
   if (overtaken()) return false;
   m_fgDevs->AddItem(cells.join(QLatin1Char('\t')));

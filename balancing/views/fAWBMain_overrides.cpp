@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace {
 
@@ -114,7 +116,18 @@ void fAWBMain::LayoutOverridesTab() {
   common::names::NameByLabel(cboOVGroup, lblOverrides[1]);
   common::names::NameByLabel(cboOVOverride, lblOverrides[3]);
   common::names::Name(fgOverrides, QStringLiteral("fgOverrides"), MMain::LoadResText(935));
-  common::names::Name(txtOvrDamperPct, QStringLiteral("txtOvrDamperPct"), common::names::PlainCaption(optOverride[0]->text()));
+  common::names::Name(txtOvrDamperPct, QStringLiteral("txtOvrDamperPct"),
+                      common::names::PlainCaption(optOverride[0]->text()));
+  // A choice whose caption is cut at its place shows it whole in its tooltip.
+  for (auto* choice : optOverride) {
+    QStyleOptionButton option;
+    option.initFrom(choice);
+    const int room = choice->width() -
+                     choice->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, choice) -
+                     choice->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, choice);
+    if (choice->fontMetrics().horizontalAdvance(choice->text()) > room)
+      choice->setToolTip(common::names::PlainCaption(choice->text()));
+  }
 }
 
 void fAWBMain::UpdateOverrideOptions(long eOverrideType) {
@@ -139,7 +152,8 @@ void fAWBMain::UpdateOverrideFrame() {
     return;
   }
   bool bTicked = false;
-  for (long row = 1; row < fgOverrides->Rows() && !bTicked; ++row) bTicked = TickedText(fgOverrides->TextMatrix(row, 1));
+  for (long row = 1; row < fgOverrides->Rows() && !bTicked; ++row)
+    bTicked = TickedText(fgOverrides->TextMatrix(row, 1));
   fraOverrides[1]->setEnabled(bTicked);
   cmdOverrides[0]->setEnabled(true);
   cmdOverrides[1]->setEnabled(true);

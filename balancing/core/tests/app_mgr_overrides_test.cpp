@@ -138,8 +138,8 @@ TEST_F(AppMgrOverridesTest, TheButtonsReachTheManagerAndItsEventsReachTheWindow)
   overrides_->DisplayOverrideOptions.raise(kind);
   overrides_->UpdateOverrideControls.raise();
   overrides_->LengthyProcess.raise(false);
-  EXPECT_EQ(main_->calls, (QStringList{"setBusy(1)", "UpdateOverrideOptions(2)", "UpdateOverrideControls",
-                                       "setBusy(0)"}));
+  EXPECT_EQ(main_->calls,
+            (QStringList{"setBusy(1)", "UpdateOverrideOptions(2)", "UpdateOverrideControls", "setBusy(0)"}));
 
   boxes_
       .expect("Overrides Lost Device Communication",

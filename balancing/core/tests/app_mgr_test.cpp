@@ -100,8 +100,7 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   EXPECT_EQ(AppMgrProbe::Pending(*mgr),
             (std::vector<QString>{"groups.CreateNewGroup", "groups.DeleteGroup", "groups.GroupActionRequest",
                                   "groups.SaveCurrentGroup", "equipment.DownloadSetpoints", "equipment.UploadSetpoints",
-                                  "airbalance.StartAirBalance", "water.StartWaterBalance",
-                                  "groups.CreateJobReport"}));
+                                  "airbalance.StartAirBalance", "water.StartWaterBalance", "groups.CreateJobReport"}));
 
   // Tab loads: no tree disables the Equipment tab; a device node enables it.
   std::shared_ptr<FakeOverrides> overrides;
