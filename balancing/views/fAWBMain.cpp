@@ -193,11 +193,11 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
   for (int i = 0; i < 4; ++i)
     common::boundary::Connect(cmdMainAction[i], &QPushButton::clicked, this, [this, i] { cmdMainAction_Click(i); });
   ConnectGroupsTab();
-  ConnectOverridesTab();
   common::help::OnF1(this, [this] { ModHelp::ShowFormHelp(this); });
   common::windows::SetTabOrder({treMain, ssTabMain->tabBar(), cboSelectGroup, cmdNewGroup, cmdDeleteGroup, fgUnassigned,
                                 cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2], cmdGroupAction[3], fgAssigned,
                                 cmdSaveGroup, cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
+  ConnectOverridesTab();
   Form_Initialize();
 }
 

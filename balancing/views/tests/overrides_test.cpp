@@ -4,13 +4,17 @@
 #include "balancing/core/tests/core_fixture.h"
 #include "balancing/core/tests/fake_views.h"
 #include "balancing/views/awb_views_parts.h"
+#include "balancing/views/cAWBOverrides.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/windows/accessible_names.h"
 #include "outside/lonsim/vav_box.h"
 #include "platform/clock.h"
 #include "platform/controls/flex_grid.h"
+#include "platform/controls/tree_view.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +35,7 @@ const char* const kB = "0B0000000012";  // North
 const char* const kC = "0B0000000013";  // South
 const char* const kD = "0B0000000014";  // North, but not found on the link when it was added
 const char* const kGone = "0B0000000015";
+const char* const kPlainDevice = "0B0000000016";  // on the link, without override variables, not in the job
 
 constexpr int kAir = 16, kWater = 15, kFan = 10;
 
@@ -39,6 +44,10 @@ QJsonArray Boxes() {
   QJsonArray devices;
   for (const char* id : {kA, kB, kC, kD})
     devices.append(QJsonObject{{"neuronId", id}, {"programId", kMakerProgramId}, {"name", id}, {"vav", box}});
+  devices.append(QJsonObject{{"neuronId", kPlainDevice},
+                             {"programId", "8000010A12030401"},
+                             {"name", "Plain"},
+                             {"networkVariables", QJsonArray{Nv("@0|1;B", "00")}}});
   return devices;
 }
 
@@ -172,11 +181,35 @@ TEST_F(OverridesViewTest, TickedDevicesOfAGroupAreOverriddenAndReleasedForAirWat
 
   // North lists its live devices, each ticked; D (not found when added) is not listed.
   pick(w_->cboOVGroup, "North");
-  EXPECT_EQ(rows(), Lines(QStringList{QString(kA) + "|True|VAV-A|Auto|Auto|Auto", QString(kB) + "|True|VAV-B|Auto|Auto|Auto"}));
+  EXPECT_EQ(rows(),
+            Lines(QStringList{QString(kA) + "|True|VAV-A|Auto|Auto|Auto", QString(kB) + "|True|VAV-B|Auto|Auto|Auto"}));
   EXPECT_TRUE(w_->fraOverrides[1]->isEnabled());
   EXPECT_EQ(w_->cursor().shape(), Qt::ArrowCursor);
   EXPECT_EQ(common::names::NameRuleBreaches(w_), QStringList{});
   Grab(w_, "main_overrides.png");
+  // Tab runs through the tab's controls between the tabs and the main
+  // buttons (the arrows move between the choices; the percent box is off).
+  QApplication::setActiveWindow(w_);
+  w_->treMain->setFocus();
+  QStringList chain;
+  for (int i = 0; i < 12 && QApplication::focusWidget(); ++i) {
+    chain << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(chain.join(',').toStdString(),
+            "treMain,qt_tabwidget_tabbar,cboOVGroup,fgOverrides,cmdOverrides0,cmdOverrides1,cboOVOverride,"
+            "optOverride0,cmdOverrides2,cmdOverrides3,cmdOverrides4,cmdMainAction0");
+
+  // Only the tick can be edited: F2 on a name opens no editor; Space on a tick turns it.
+  w_->fgOverrides->setFocus();
+  w_->fgOverrides->setRow(2);
+  w_->fgOverrides->setCol(2);
+  QTest::keyClick(w_->fgOverrides, Qt::Key_F2);
+  EXPECT_FALSE(w_->fgOverrides->isEditing());
+  w_->fgOverrides->setCol(1);
+  QTest::keyClick(w_->fgOverrides, Qt::Key_Space);
+  EXPECT_EQ(w_->fgOverrides->TextMatrix(2, 1), "False");
+  EXPECT_TRUE(w_->fraOverrides[1]->isEnabled());
 
   // Clear All leaves nothing to override; a tick brings the frame back.
   w_->cmdOverrides[1]->click();
@@ -190,7 +223,7 @@ TEST_F(OverridesViewTest, TickedDevicesOfAGroupAreOverriddenAndReleasedForAirWat
   EXPECT_EQ(box(kA, kAir), "0700000000");
   EXPECT_EQ(box(kB, kAir), "0000000000");
   EXPECT_EQ(rows(), Lines(QStringList{QString(kA) + "|True|VAV-A|Drive Maximum|Auto|Auto",
-                                 QString(kB) + "|True|VAV-B|Auto|Auto|Auto"}));
+                                      QString(kB) + "|True|VAV-B|Auto|Auto|Auto"}));
   EXPECT_TRUE(w_->txtOvrDamperPct->isEnabled() == false);
   apply(0, "50");
   EXPECT_TRUE(w_->txtOvrDamperPct->isEnabled());
@@ -210,7 +243,7 @@ TEST_F(OverridesViewTest, TickedDevicesOfAGroupAreOverriddenAndReleasedForAirWat
   apply(8);
   for (const char* id : {kA, kB}) EXPECT_EQ(box(id, kFan), "6401") << id;
   EXPECT_EQ(rows(), Lines(QStringList{QString(kA) + "|True|VAV-A|Drive to 50 %|Drive Open|On",
-                                 QString(kB) + "|True|VAV-B|Drive to 50 %|Drive Open|On"}));
+                                      QString(kB) + "|True|VAV-B|Drive to 50 %|Drive Open|On"}));
 
   // Release Override releases the kind chosen only.
   w_->cmdOverrides[3]->click();
@@ -226,7 +259,8 @@ TEST_F(OverridesViewTest, TickedDevicesOfAGroupAreOverriddenAndReleasedForAirWat
     EXPECT_EQ(box(id, kWater), "0000000000") << id;
     EXPECT_EQ(box(id, kAir), "0000000000") << id;
   }
-  EXPECT_EQ(rows(), Lines(QStringList{QString(kA) + "|True|VAV-A|Auto|Auto|Auto", QString(kB) + "|True|VAV-B|Auto|Auto|Auto"}));
+  EXPECT_EQ(rows(),
+            Lines(QStringList{QString(kA) + "|True|VAV-A|Auto|Auto|Auto", QString(kB) + "|True|VAV-B|Auto|Auto|Auto"}));
 }
 
 TEST_F(OverridesViewTest, ReleaseAllReleasesEveryLiveDeviceOfTheJob) {
@@ -302,6 +336,23 @@ TEST_F(OverridesViewTest, ADeviceThatStopsAnsweringIsSkippedAndReported) {
   w_->cmdOverrides[4]->click();
   EXPECT_EQ(boxes_.remaining(), 0);
   EXPECT_EQ(box(kA, kAir), "0000000000");
+}
+
+TEST_F(OverridesViewTest, TheAirOverrideTextOfALiveDevice) {
+  cAWBOverrides overrides(nullptr, nullptr, nullptr);
+  struct Case {
+    const char* id;
+    const char* air;  // the box's air override, or none to keep it
+    const char* text;
+  } cases[] = {{kA, "0327100000", "Drive to 50 %"},
+               {kA, "0600000000", "Drive Minimum"},
+               {kA, "0000000000", "Auto"},
+               {kPlainDevice, nullptr, "NA"}};
+  for (const Case& c : cases) {
+    if (c.air) setBox(c.id, kAir, c.air);
+    EXPECT_EQ(overrides.GetAirOverrideString(std::make_shared<linksvc::LinkDevice>(network_, c.id)), c.text)
+        << (c.air ? c.air : "none");
+  }
 }
 
 }  // namespace
