@@ -10,6 +10,7 @@
 // the manager then keeps itself alive until that call has returned.
 #include "balancing/core/awb_views.h"
 #include "balancing/core/awb_views_water.h"
+#include "balancing/core/awb_views_overrides.h"
 #include "balancing/core/cAWBActiveLink.h"
 #include "balancing/core/cAWBSavedJobs.h"
 #include "balancing/core/cAWBUnits.h"
@@ -83,7 +84,6 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   void EquipmentTabPending(const char* sEvent);         // cAWBAppMgr_equipment.cpp
   void AirBalancePending(const char* sEvent);           // cAWBAppMgr_airbalance.cpp
   void GroupsPending(const char* sEvent);               // cAWBAppMgr_groups.cpp (also the job report)
-  void OverridesPending(const char* sEvent);            // cAWBAppMgr_overrides.cpp
 
   // The Water tab (cAWBAppMgr_water.cpp): the valve count and the valve grid,
   // whose edits are stored in the open job and saved at once.
@@ -94,6 +94,19 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   // is held, else it is let go again).
   long NewWaterManager(long lNumberOfValves);
   platform::Subscription m_waterEvents;
+
+  // The Overrides tab (cAWBAppMgr_overrides.cpp): its load, the window's
+  // buttons and the overrides manager's events.
+  void LoadOverridesTab();
+  void m_frmMain_OverridesActionRequest(long eActionID, long eOverrideType, long eOverrideState,
+                                        const QString& sAirPercent);
+  void SubscribeOverrideManager();
+  void m_oOverrideManager_LengthyProcess(bool bStarting);
+  void m_oOverrideManager_DisplayOverrideOptions(long eNewType);
+  void m_oOverrideManager_UpdateOverrideControls();
+  void m_oOverrideManager_GetAWBActiveDevice(const QString& sNeuronID, std::shared_ptr<cAWBDevice>& oDevice);
+  void m_oOverrideManager_LostDeviceCommBeforeOverride();
+  void m_oOverrideManager_LostDeviceCommListingDevices();
 
   QString m_sJobName;
   QString m_sEquipmentNeuronID;
@@ -111,7 +124,8 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::shared_ptr<IAWBViewManager> m_oGroupsManager;
   std::shared_ptr<IAWBViewManager> m_oAirManager;
   std::shared_ptr<IAWBWaterGrid> m_oWaterManager;
-  std::shared_ptr<IAWBViewManager> m_oOverrideManager;
+  std::shared_ptr<IAWBOverrides> m_oOverrideManager;
+  std::vector<platform::Subscription> m_overrideEvents;
 
   std::vector<platform::Subscription> m_mainEvents;
   platform::Subscription m_welcomeEvents;

@@ -34,7 +34,9 @@ void cAWBAppMgr::SubscribeMain() {
   m_mainEvents.push_back(
       w.StartWaterBalance.subscribe(on([](cAWBAppMgr& m, long& n) { m.m_frmMain_StartWaterBalance(n); })));
   m_mainEvents.push_back(w.OverridesActionRequest.subscribe(
-      on([](cAWBAppMgr& m, long&, long&, long&, QString&) { m.OverridesPending("OverridesActionRequest"); })));
+      on([](cAWBAppMgr& m, long& eActionID, long& eOverrideType, long& eOverrideState, QString& sAirPercent) {
+        m.m_frmMain_OverridesActionRequest(eActionID, eOverrideType, eOverrideState, sAirPercent);
+      })));
   m_mainEvents.push_back(w.CreateJobReport.subscribe(on([](cAWBAppMgr& m) { m.GroupsPending("CreateJobReport"); })));
 }
 
@@ -42,7 +44,7 @@ void cAWBAppMgr::m_frmMain_AWBLoadMainTab(long eTab) {
   switch (static_cast<AWBMainTab>(eTab)) {
     case AWBMainTab::Groups: GroupsPending("AWBLoadMainTab"); break;
     case AWBMainTab::Equipment: EquipmentTabPending("AWBLoadMainTab"); break;
-    case AWBMainTab::Overrides: OverridesPending("AWBLoadMainTab"); break;
+    case AWBMainTab::Overrides: LoadOverridesTab(); break;
     case AWBMainTab::Water: LoadWaterTab(); break;
     default: break;  // the Job tab loads nothing
   }

@@ -1,7 +1,110 @@
-// The manager's handling of the Overrides tab. Until it is built, its events are
-// only noted by name, so that the routing can be followed.
+// The manager's handling of the Overrides tab: the overrides manager is made
+// at the tab's first load for a job and lives until the next job is opened;
+// the window's buttons go to it, its events come back to the window, and it
+// reaches live devices through the link.
+#include "balancing/core/MMain.h"
 #include "balancing/core/cAWBAppMgr.h"
+#include "balancing/core/cAWBDevice.h"
+#include "outside/link/link_device.h"
+#include "platform/error.h"
+#include "platform/msgbox.h"
 
-void cAWBAppMgr::OverridesPending(const char* sEvent) {
-  m_pendingEvents.push_back(QStringLiteral("overrides.") + QLatin1String(sEvent));
+void cAWBAppMgr::LoadOverridesTab() {
+  if (!m_frmMain) return;
+  if (!m_oOverrideManager) {
+    const auto& views = CurrentAWBViews();
+    if (!views.createOverrides) platform::Raise(platform::err::ObjectRequired);
+    m_oOverrideManager = views.createOverrides(*m_frmMain);
+    if (!m_oOverrideManager) platform::Raise(platform::err::ObjectRequired);
+    SubscribeOverrideManager();
+    // A failed start leaves the override options as they were; the manager
+    // stays and serves the next loads.
+    if (m_oOverrideManager->Init(CurrentJob()) == 0 && m_frmMain) m_frmMain->UpdateOverrideOptions(0);
+  }
+  if (!m_oOverrideManager) return;
+  const auto manager = m_oOverrideManager;
+  manager->UpdateGroupList();
+  bool bIsOnline = false;
+  QString sGroupName;
+  if (m_oTreeManager) {
+    const AWBNodeType eNode = m_oTreeManager->SelectedNodeType(bIsOnline);
+    if (eNode == AWBNodeType::AllVAVBoxes || eNode == AWBNodeType::OtherEquipment || eNode == AWBNodeType::Group)
+      sGroupName = m_oTreeManager->SelectedNodeText();
+  }
+  manager->SetCurrentGroup(sGroupName);
+}
+
+void cAWBAppMgr::m_frmMain_OverridesActionRequest(long eActionID, long eOverrideType, long eOverrideState,
+                                                  const QString& sAirPercent) {
+  if (!m_oOverrideManager) return;
+  const auto self = shared_from_this();
+  const auto manager = m_oOverrideManager;
+  switch (eActionID) {
+    case 0: manager->CheckAllDevices(); break;
+    case 1: manager->UncheckAllDevices(); break;
+    case 2: manager->OverrideDevices(static_cast<MMain::OverrideState>(eOverrideState), sAirPercent); break;
+    case 3: manager->ReleaseDeviceOverrides(eOverrideType); break;
+    case 4: manager->ReleaseAll(); break;
+    default: break;
+  }
+}
+
+void cAWBAppMgr::SubscribeOverrideManager() {
+  m_overrideEvents.clear();
+  if (!m_oOverrideManager) return;
+  const std::weak_ptr<cAWBAppMgr> weak = weak_from_this();
+  auto on = [weak](auto handler) {
+    return [weak, handler](auto&&... args) {
+      if (auto mgr = weak.lock()) handler(*mgr, args...);
+    };
+  };
+  IAWBOverrides& o = *m_oOverrideManager;
+  m_overrideEvents.push_back(o.LengthyProcess.subscribe(
+      on([](cAWBAppMgr& m, bool bStarting) { m.m_oOverrideManager_LengthyProcess(bStarting); })));
+  m_overrideEvents.push_back(o.DisplayOverrideOptions.subscribe(
+      on([](cAWBAppMgr& m, long& eNewType) { m.m_oOverrideManager_DisplayOverrideOptions(eNewType); })));
+  m_overrideEvents.push_back(
+      o.UpdateOverrideControls.subscribe(on([](cAWBAppMgr& m) { m.m_oOverrideManager_UpdateOverrideControls(); })));
+  m_overrideEvents.push_back(
+      o.GetAWBActiveDevice.subscribe(on([](cAWBAppMgr& m, const QString& sNeuronID, std::shared_ptr<cAWBDevice>& d) {
+        m.m_oOverrideManager_GetAWBActiveDevice(sNeuronID, d);
+      })));
+  m_overrideEvents.push_back(o.LostDeviceCommBeforeOverride.subscribe(
+      on([](cAWBAppMgr& m) { m.m_oOverrideManager_LostDeviceCommBeforeOverride(); })));
+  m_overrideEvents.push_back(o.LostDeviceCommListingDevices.subscribe(
+      on([](cAWBAppMgr& m) { m.m_oOverrideManager_LostDeviceCommListingDevices(); })));
+}
+
+void cAWBAppMgr::m_oOverrideManager_LengthyProcess(bool bStarting) {
+  if (m_frmMain) m_frmMain->setBusy(bStarting);
+}
+
+void cAWBAppMgr::m_oOverrideManager_DisplayOverrideOptions(long eNewType) {
+  if (m_frmMain) m_frmMain->UpdateOverrideOptions(eNewType);
+}
+
+void cAWBAppMgr::m_oOverrideManager_UpdateOverrideControls() {
+  if (m_frmMain) m_frmMain->UpdateOverrideControls();
+}
+
+void cAWBAppMgr::m_oOverrideManager_GetAWBActiveDevice(const QString& sNeuronID, std::shared_ptr<cAWBDevice>& oDevice) {
+  std::shared_ptr<linksvc::LinkDevice> oLive;
+  if (!oDevice || !FindLiveDevice(sNeuronID, oLive)) {
+    oDevice.reset();
+    return;
+  }
+  // A device that answered but cannot be bound does not communicate either.
+  try {
+    oDevice->setOnlineDevice(oLive);
+  } catch (const std::exception&) {
+    oDevice.reset();
+  }
+}
+
+void cAWBAppMgr::m_oOverrideManager_LostDeviceCommBeforeOverride() {
+  MMain::ShowResMessage(3074, QString(), platform::mb::OKOnly + platform::mb::Exclamation);
+}
+
+void cAWBAppMgr::m_oOverrideManager_LostDeviceCommListingDevices() {
+  MMain::ShowResMessage(3076, QString(), platform::mb::OKOnly + platform::mb::Exclamation);
 }

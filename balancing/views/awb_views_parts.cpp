@@ -2,6 +2,7 @@
 
 #include "balancing/views/cAWBAirBalGrid.h"
 #include "balancing/views/cAWBWaterGrid.h"
+#include "balancing/views/cAWBOverrides.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fAirBalance.h"
 #include "balancing/views/fCreateJob.h"
@@ -25,6 +26,7 @@ AWBViews Views() {
     auto* w = static_cast<fAWBMain*>(fAWBMain::WidgetOf(main));
     return std::make_shared<cAWBWaterGrid>(w ? w->fgWater : nullptr);
   };
+  views.createOverrides = [](IAWBMain& main) { return cAWBOverrides::BoundTo(main); };
   return views;
 }
 

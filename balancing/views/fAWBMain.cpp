@@ -185,6 +185,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
   BuildJobTab();
   BuildGroupsTab();
   BuildWaterTab();
+  BuildOverridesTab();
 
   common::boundary::Connect(ssTabMain, &QTabWidget::currentChanged, this, [this](int) {
     const int previous = m_iCurrentTab;
@@ -199,6 +200,9 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
                                 cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2], cmdGroupAction[3], fgAssigned,
                                 cmdSaveGroup, cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
   ChainJobTab();
+  // The tabs' own controls follow one another in the chain: Groups,
+  // Overrides, Water, then the main buttons.
+  ConnectOverridesTab();
   ConnectWaterTab();
   Form_Initialize();
 }
@@ -231,6 +235,7 @@ void fAWBMain::LayoutMainForm() {
   common::names::NameByLabel(fgUnassigned, lblUnassigned);
   common::names::NameByLabel(fgAssigned, lblAssigned);
   LayoutWaterTab();
+  LayoutOverridesTab();
 
   move(twips::ToPixelsX(195), twips::ToPixelsY(195));
   setFixedSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800));

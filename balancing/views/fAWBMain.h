@@ -18,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class cAWBAppMgr;
 class ctlJobHeader;
@@ -96,6 +97,19 @@ class fAWBMain : public QWidget {
   QPushButton* cmdWaterApply3;
   controls::FlexGrid* fgWater;
 
+  // Overrides tab (fAWBMain_overrides.cpp): the group's devices to tick and
+  // the override to apply or release; the element of optOverride is the
+  // override state it stands for.
+  std::array<QGroupBox*, 2> fraOverrides{};
+  std::array<QLabel*, 4> lblOverrides{};  // elements 0, 1 and 3
+  QComboBox* cboOVGroup;
+  controls::FlexGrid* fgOverrides;
+  std::array<QPushButton*, 5> cmdOverrides{};
+  QComboBox* cboOVOverride;
+  std::array<QRadioButton*, 9> optOverride{};
+  QLineEdit* txtOvrDamperPct;
+  QLabel* lblOvrDamperPct;
+
  protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -126,6 +140,13 @@ class fAWBMain : public QWidget {
   void LayoutWaterTab();  // captions and names after localising
   void cmdWaterApply_Click(int Index);
   long m_lValveCount = 0;  // the valve count last applied or shown
+  // Overrides tab.
+  void BuildOverridesTab();
+  void ConnectOverridesTab();
+  void LayoutOverridesTab();
+  void UpdateOverrideFrame();
+  void cmdOverrides_Click(int Index);
+  void optOverride_Click(int Index);
 
   std::shared_ptr<IAWBMain> m_view;  // a MainView
   std::unique_ptr<platform::WindowRegistration> m_registration;

@@ -85,6 +85,9 @@ void fAWBMain::GroupButtonEnable(int eButtonIndex, bool bEnable) {
   else if (eButtonIndex == 4) cmdSaveGroup->setEnabled(bEnable);
 }
 
-// The part of the Overrides tab's control update that this window has so
-// far: Delete Group follows the group choice.
-void fAWBMain::UpdateOverrideControls() { cmdDeleteGroup->setEnabled(cboSelectGroup->currentIndex() >= 0); }
+// The Overrides tab's frame as its device list allows; Delete Group follows
+// the group choice.
+void fAWBMain::UpdateOverrideControls() {
+  UpdateOverrideFrame();
+  cmdDeleteGroup->setEnabled(cboSelectGroup->currentIndex() >= 0);
+}

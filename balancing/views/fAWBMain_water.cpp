@@ -50,7 +50,7 @@ void fAWBMain::BuildWaterTab() {
 
 void fAWBMain::ConnectWaterTab() {
   common::boundary::Connect(cmdWaterApply3, &QPushButton::clicked, this, [this] { cmdWaterApply_Click(3); });
-  common::windows::SetTabOrder({cmdSaveGroup, txtValves, cmdWaterApply3, fgWater, cmdMainAction[0]});
+  common::windows::SetTabOrder({cmdOverrides[4], txtValves, cmdWaterApply3, fgWater, cmdMainAction[0]});
 }
 
 void fAWBMain::LayoutWaterTab() {

@@ -99,12 +99,13 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   EXPECT_EQ(AppMgrProbe::Pending(*mgr),
             (std::vector<QString>{"groups.CreateNewGroup", "groups.DeleteGroup", "groups.GroupActionRequest",
                                   "groups.SaveCurrentGroup", "equipment.DownloadSetpoints", "equipment.UploadSetpoints",
-                                  "airbalance.StartAirBalance", "overrides.OverridesActionRequest",
-                                  "groups.CreateJobReport"}));
+                                  "airbalance.StartAirBalance", "groups.CreateJobReport"}));
 
   // Tab loads: no tree disables the Equipment tab; a device node enables it.
+  std::shared_ptr<FakeOverrides> overrides;
+  UseFakeOverrides(overrides);
   for (long tab = 0; tab <= 4; ++tab) w.AWBLoadMainTab.raise(tab);
-  EXPECT_EQ(AppMgrProbe::Pending(*mgr).size(), 12u);
+  EXPECT_EQ(AppMgrProbe::Pending(*mgr).size(), 10u);
   struct Case {
     AWBNodeType node;
     bool enabled;

@@ -7,6 +7,7 @@
 #include "balancing/core/MMain.h"
 #include "balancing/core/awb_strings.h"
 #include "balancing/core/awb_views_water.h"
+#include "balancing/core/awb_views_overrides.h"
 #include "balancing/core/cAWBAppMgr.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_model.h"
@@ -167,6 +168,43 @@ class FakeWaterGrid : public IAWBWaterGrid {
   bool hasUnits = false;
   int terms = 0;
 };
+
+// The Overrides tab's manager: records what the manager asks of it; Init
+// answers initResult.
+class FakeOverrides : public IAWBOverrides {
+ public:
+  long Init(const std::shared_ptr<jobs::Job>& job) override {
+    calls << "Init";
+    this->job = job;
+    return initResult;
+  }
+  void UpdateGroupList() override { calls << "UpdateGroupList"; }
+  void SetCurrentGroup(const QString& name) override { calls << QStringLiteral("SetCurrentGroup(%1)").arg(name); }
+  QString GetAirOverrideString(const std::shared_ptr<linksvc::LinkDevice>&) override { return QString(); }
+  void CheckAllDevices() override { calls << "CheckAllDevices"; }
+  void UncheckAllDevices() override { calls << "UncheckAllDevices"; }
+  void OverrideDevices(MMain::OverrideState state, const QString& percent) override {
+    calls << QStringLiteral("OverrideDevices(%1,%2)").arg(MMain::Number(state)).arg(percent);
+  }
+  void ReleaseDeviceOverrides(long type) override { calls << QStringLiteral("ReleaseDeviceOverrides(%1)").arg(type); }
+  void ReleaseAll() override { calls << "ReleaseAll"; }
+  void Term() override { calls << "Term"; }
+
+  long initResult = 0;
+  QStringList calls;
+  std::shared_ptr<jobs::Job> job;
+};
+
+// Makes the views' factory give FakeOverrides; made holds the latest one.
+inline void UseFakeOverrides(std::shared_ptr<FakeOverrides>& made, long initResult = 0) {
+  AWBViews views = CurrentAWBViews();
+  views.createOverrides = [&made, initResult](IAWBMain&) {
+    made = std::make_shared<FakeOverrides>();
+    made->initResult = initResult;
+    return made;
+  };
+  SetAWBViews(std::move(views));
+}
 
 // What the technician does in one pass of the welcome dialog.
 struct WelcomePass {

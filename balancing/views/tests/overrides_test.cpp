@@ -1,0 +1,358 @@
+// The Overrides tab offscreen on the simulated network: the window, its
+// overrides manager and the application manager with a live link, the
+// overrides and releases read back from the boxes themselves.
+#include "balancing/core/tests/core_fixture.h"
+#include "balancing/core/tests/fake_views.h"
+#include "balancing/views/awb_views_parts.h"
+#include "balancing/views/cAWBOverrides.h"
+#include "balancing/views/fAWBMain.h"
+#include "common/windows/accessible_names.h"
+#include "outside/lonsim/vav_box.h"
+#include "platform/clock.h"
+#include "platform/controls/flex_grid.h"
+#include "platform/controls/tree_view.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace awbtest;
+namespace vav = lonsim::vav;
+
+// Four boxes on the link; the job also knows the fifth, which is not there.
+const char* const kA = "0B0000000011";  // North
+const char* const kB = "0B0000000012";  // North
+const char* const kC = "0B0000000013";  // South
+const char* const kD = "0B0000000014";  // North, but not found on the link when it was added
+const char* const kGone = "0B0000000015";
+const char* const kPlainDevice = "0B0000000016";  // on the link, without override variables, not in the job
+
+constexpr int kAir = 16, kWater = 15, kFan = 10;
+
+QJsonArray Boxes() {
+  const QJsonObject box{{"nominalFlow", 425}, {"minFlow", 100}, {"maxFlow", 400}, {"fanConfig", 2}, {"responseMs", 0}};
+  QJsonArray devices;
+  for (const char* id : {kA, kB, kC, kD})
+    devices.append(QJsonObject{{"neuronId", id}, {"programId", kMakerProgramId}, {"name", id}, {"vav", box}});
+  devices.append(QJsonObject{{"neuronId", kPlainDevice},
+                             {"programId", "8000010A12030401"},
+                             {"name", "Plain"},
+                             {"networkVariables", QJsonArray{Nv("@0|1;B", "00")}}});
+  return devices;
+}
+
+class OverridesViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    awb::UseAWBStringTable();
+    RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", data_);
+    writeJob();
+    AWBViews views = awbviews::Views();
+    views.createWelcome = [this] { return std::make_shared<FakeWelcome>(script_); };
+    SetAWBViews(std::move(views));
+
+    // The window laid out as its load does it, without a manager of its own:
+    // the test's manager holds it and the live link.
+    w_ = new fAWBMain();
+    w_->RestartAWBMainApp();
+    mgr_ = cAWBAppMgr::Create();
+    ASSERT_TRUE(mgr_->InitAWBApp(std::shared_ptr<IAWBMain>(std::shared_ptr<IAWBMain>(), &w_->View())));
+    script_.passes = {Open("Site")};
+    ASSERT_TRUE(mgr_->RunAWBApp());
+    auto link = std::make_shared<cAWBActiveLink>();
+    ASSERT_TRUE(link->Init());
+    bool discovered = false;
+    auto sub = link->LoadActiveLinkComplete.subscribe([&] { discovered = true; });
+    ASSERT_TRUE(link->LoadActiveLink(true));
+    ASSERT_TRUE(clock_->RunUntil([&] { return discovered; }, 60000));
+    AppMgrProbe::Hold(*mgr_, nullptr, nullptr, nullptr, nullptr, link, nullptr);
+    w_->show();
+    w_->ssTabMain->setCurrentIndex(static_cast<int>(AWBMainTab::Overrides));
+  }
+  void TearDown() override {
+    if (mgr_) mgr_->TermAWBApp();
+    mgr_.reset();
+    delete w_;
+    lonsim::Network::SetCurrent(nullptr);
+  }
+  void writeJob() {
+    jobs::Job job(QDir(data_).filePath("Palix AWB"));
+    QDir().mkpath(job.JobsFolder());
+    job.Header()->setJobName("Site");
+    const auto north = job.Groups()->Add("North");
+    const auto south = job.Groups()->Add("South");
+    const struct {
+      const char* id;
+      const char* name;
+      std::shared_ptr<jobs::JobGroup> group;
+      bool online;
+    } devices[] = {{kA, "VAV-A", north, true},
+                   {kB, "VAV-B", north, true},
+                   {kC, "VAV-C", south, true},
+                   {kD, "VAV-D", north, false},
+                   {kGone, "VAV-Gone", nullptr, false}};
+    for (const auto& d : devices) {
+      const auto device = job.Devices()->Add(d.id, kMakerProgramId, d.name, true, d.online);
+      if (d.group) d.group->AddDevice(device);
+    }
+    ASSERT_TRUE(job.Save());
+  }
+  // The override variable of that member, as the box holds it.
+  QString box(const char* id, int member) {
+    auto& d = *network_->editDevice(id);
+    return network_->readNetworkVariable(id, vav::FindNetworkVariable(d, member)).toHex().toUpper();
+  }
+  void setBox(const char* id, int member, const char* hex) {
+    auto& d = *network_->editDevice(id);
+    d.networkVariables[vav::FindNetworkVariable(d, member)].value = QByteArray::fromHex(hex);
+  }
+  // The technician picks an entry of a combo.
+  static void pick(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+  // The device rows, one line each, the cells joined by "|".
+  std::string rows() const {
+    QStringList out;
+    for (long r = 1; r < w_->fgOverrides->Rows(); ++r) {
+      QStringList cells;
+      for (long c = 0; c < 6; ++c) cells << w_->fgOverrides->TextMatrix(r, c);
+      out << cells.join('|');
+    }
+    return out.join('\n').toStdString();
+  }
+  static std::string Lines(const QStringList& lines) { return lines.join('\n').toStdString(); }
+  static QStringList items(const QComboBox* combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+    return out;
+  }
+  QStringList visibleChoices() const {
+    QStringList out;
+    for (auto* o : w_->optOverride)
+      if (o->isVisible()) out << o->text() + (o->isChecked() ? "*" : "");
+    return out;
+  }
+  void apply(int choice, const QString& percent = QString()) {
+    w_->optOverride[choice]->click();
+    if (choice == 0) w_->txtOvrDamperPct->setText(percent);
+    w_->cmdOverrides[2]->click();
+  }
+  static void Grab(QWidget* w, const char* name) {
+    const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) w->grab().save(QDir(dir).filePath(QLatin1String(name)));
+  }
+
+  platform::ScopedVirtualClock clock_;
+  platform::testing::ScriptedBoxes boxes_;
+  QString data_ = platform::testing::MakeTempFolder("data");
+  std::shared_ptr<lonsim::Network> network_ = UseNetwork(Boxes());
+  Script script_;
+  fAWBMain* w_ = nullptr;
+  std::shared_ptr<cAWBAppMgr> mgr_;
+};
+
+TEST_F(OverridesViewTest, TickedDevicesOfAGroupAreOverriddenAndReleasedForAirWaterAndFan) {
+  // The tab's first load: the groups, no group chosen, the air choices.
+  EXPECT_EQ(items(w_->cboOVGroup), (QStringList{"All VAV Boxes", "Other Equipment", "North", "South"}));
+  EXPECT_EQ(w_->cboOVGroup->currentIndex(), -1);
+  EXPECT_EQ(items(w_->cboOVOverride), (QStringList{"Air Valve / Damper", "Water Valve", "Fan Control"}));
+  EXPECT_EQ(visibleChoices(), (QStringList{"Drive Percent of Maximum Airflow Setpoint:", "Drive Open*", "Drive Close",
+                                           "Drive Minimum", "Drive Maximum"}));
+  // The percent choice's caption is longer than its place: the tooltip has it whole.
+  EXPECT_EQ(w_->optOverride[0]->toolTip(), "Drive Percent of Maximum Airflow Setpoint");
+  EXPECT_EQ(w_->optOverride[1]->toolTip(), "");
+  EXPECT_TRUE(w_->txtOvrDamperPct->isVisible());
+  EXPECT_FALSE(w_->txtOvrDamperPct->isEnabled());
+  EXPECT_FALSE(w_->fraOverrides[1]->isEnabled());
+  EXPECT_FALSE(w_->cmdOverrides[0]->isEnabled());
+
+  // North lists its live devices, each ticked; D (not found when added) is not listed.
+  pick(w_->cboOVGroup, "North");
+  EXPECT_EQ(rows(),
+            Lines(QStringList{QString(kA) + "|True|VAV-A|Auto|Auto|Auto", QString(kB) + "|True|VAV-B|Auto|Auto|Auto"}));
+  EXPECT_TRUE(w_->fraOverrides[1]->isEnabled());
+  EXPECT_EQ(w_->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(common::names::NameRuleBreaches(w_), QStringList{});
+  Grab(w_, "main_overrides.png");
+  // Tab runs through the tab's controls between the tabs and the main
+  // buttons (the arrows move between the choices; the percent box is off).
+  QApplication::setActiveWindow(w_);
+  w_->treMain->setFocus();
+  QStringList chain;
+  for (int i = 0; i < 12 && QApplication::focusWidget(); ++i) {
+    chain << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(chain.join(',').toStdString(),
+            "treMain,qt_tabwidget_tabbar,cboOVGroup,fgOverrides,cmdOverrides0,cmdOverrides1,cboOVOverride,"
+            "optOverride0,cmdOverrides2,cmdOverrides3,cmdOverrides4,cmdMainAction0");
+
+  // Only the tick can be edited: F2 on a name opens no editor; Space on a tick turns it.
+  w_->fgOverrides->setFocus();
+  w_->fgOverrides->setRow(2);
+  w_->fgOverrides->setCol(2);
+  QTest::keyClick(w_->fgOverrides, Qt::Key_F2);
+  EXPECT_FALSE(w_->fgOverrides->isEditing());
+  w_->fgOverrides->setCol(1);
+  QTest::keyClick(w_->fgOverrides, Qt::Key_Space);
+  EXPECT_EQ(w_->fgOverrides->TextMatrix(2, 1), "False");
+  EXPECT_TRUE(w_->fraOverrides[1]->isEnabled());
+
+  // Clear All leaves nothing to override; a tick brings the frame back.
+  w_->cmdOverrides[1]->click();
+  EXPECT_FALSE(w_->fraOverrides[1]->isEnabled());
+  EXPECT_TRUE(w_->cmdOverrides[0]->isEnabled());
+  w_->fgOverrides->setTextMatrix(1, 1, "True");
+  EXPECT_TRUE(w_->fraOverrides[1]->isEnabled());
+
+  // Only A is ticked: only A is driven; afterwards both are listed, ticked.
+  apply(4);
+  EXPECT_EQ(box(kA, kAir), "0700000000");
+  EXPECT_EQ(box(kB, kAir), "0000000000");
+  EXPECT_EQ(rows(), Lines(QStringList{QString(kA) + "|True|VAV-A|Drive Maximum|Auto|Auto",
+                                      QString(kB) + "|True|VAV-B|Auto|Auto|Auto"}));
+  EXPECT_TRUE(w_->txtOvrDamperPct->isEnabled() == false);
+  apply(0, "50");
+  EXPECT_TRUE(w_->txtOvrDamperPct->isEnabled());
+  for (const char* id : {kA, kB}) EXPECT_EQ(box(id, kAir), "0327100000") << id;
+
+  // Water: the two water choices at the top, Drive Open preselected, no percent.
+  pick(w_->cboOVOverride, "Water Valve");
+  EXPECT_EQ(visibleChoices(), (QStringList{"Drive Open*", "Drive Close"}));
+  EXPECT_EQ(w_->optOverride[5]->geometry(), w_->optOverride[0]->geometry());
+  EXPECT_FALSE(w_->txtOvrDamperPct->isVisible());
+  EXPECT_FALSE(w_->lblOvrDamperPct->isVisible());
+  w_->cmdOverrides[2]->click();
+  for (const char* id : {kA, kB}) EXPECT_EQ(box(id, kWater), "0400000000") << id;
+
+  pick(w_->cboOVOverride, "Fan Control");
+  EXPECT_EQ(visibleChoices(), (QStringList{"Off*", "On"}));
+  apply(8);
+  for (const char* id : {kA, kB}) EXPECT_EQ(box(id, kFan), "6401") << id;
+  EXPECT_EQ(rows(), Lines(QStringList{QString(kA) + "|True|VAV-A|Drive to 50 %|Drive Open|On",
+                                      QString(kB) + "|True|VAV-B|Drive to 50 %|Drive Open|On"}));
+
+  // Release Override releases the kind chosen only.
+  w_->cmdOverrides[3]->click();
+  for (const char* id : {kA, kB}) {
+    EXPECT_EQ(box(id, kFan), "00FF") << id;
+    EXPECT_EQ(box(id, kWater), "0400000000") << id;
+  }
+  pick(w_->cboOVOverride, "Water Valve");
+  w_->cmdOverrides[3]->click();
+  pick(w_->cboOVOverride, "Air Valve / Damper");
+  w_->cmdOverrides[3]->click();
+  for (const char* id : {kA, kB}) {
+    EXPECT_EQ(box(id, kWater), "0000000000") << id;
+    EXPECT_EQ(box(id, kAir), "0000000000") << id;
+  }
+  EXPECT_EQ(rows(),
+            Lines(QStringList{QString(kA) + "|True|VAV-A|Auto|Auto|Auto", QString(kB) + "|True|VAV-B|Auto|Auto|Auto"}));
+}
+
+TEST_F(OverridesViewTest, ReleaseAllReleasesEveryLiveDeviceOfTheJob) {
+  // C is in another group, D is not listed at all; the job's fifth device is
+  // not on the link.
+  for (const char* id : {kA, kC, kD}) {
+    setBox(id, kAir, "0700000000");
+    setBox(id, kWater, "0500000000");
+    setBox(id, kFan, "6401");
+  }
+  pick(w_->cboOVGroup, "North");
+  boxes_.expect("", "Only released the devices that are online!").buttons(platform::mb::OKOnly);
+  w_->cmdOverrides[4]->click();
+  for (const char* id : {kA, kB, kC, kD}) {
+    EXPECT_EQ(box(id, kAir), "0000000000") << id;
+    EXPECT_EQ(box(id, kWater), "0000000000") << id;
+    EXPECT_EQ(box(id, kFan), "00FF") << id;
+  }
+  EXPECT_EQ(w_->fgOverrides->Rows(), 3);  // the header and A and B
+}
+
+TEST_F(OverridesViewTest, APercentTheBoxesCannotTakeIsRefusedOnceAndNothingIsSent) {
+  pick(w_->cboOVGroup, "North");
+  for (const char* refused : {"", "  ", "half", "50 %", "-1", "100.5", "200", "400", "1e9"}) {
+    SCOPED_TRACE(refused);
+    network_->clearTrace();
+    boxes_
+        .expect("Override Value Error",
+                QString("\"%1\" is not a drive percentage from 0 to 100.\nThe override was not sent.").arg(refused))
+        .buttons(platform::mb::OKOnly)
+        .icon(platform::mb::Exclamation);
+    apply(0, refused);
+    EXPECT_EQ(boxes_.remaining(), 0);
+    EXPECT_TRUE(network_->traceOf("WriteNV").isEmpty());
+    for (const char* id : {kA, kB}) EXPECT_EQ(box(id, kAir), "0000000000") << id;
+  }
+  for (auto [percent, bytes] : {std::pair{"0", "0300000000"}, std::pair{"100", "034E200000"}}) {
+    apply(0, percent);
+    for (const char* id : {kA, kB}) EXPECT_EQ(box(id, kAir), bytes) << percent;
+  }
+}
+
+TEST_F(OverridesViewTest, ASecondGroupChosenWhileTheListFillsReplacesTheList) {
+  // The technician picks South while North's devices are being listed.
+  int picked = 0;
+  clock_->schedule(0, [&] {
+    ++picked;
+    pick(w_->cboOVGroup, "South");
+  });
+  pick(w_->cboOVGroup, "North");
+  EXPECT_EQ(picked, 1);
+  EXPECT_EQ(w_->cboOVGroup->currentText(), "South");
+  EXPECT_EQ(rows(), Lines({QString(kC) + "|True|VAV-C|Auto|Auto|Auto"}));
+  EXPECT_EQ(w_->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(OverridesViewTest, ADeviceThatStopsAnsweringIsSkippedAndReported) {
+  pick(w_->cboOVGroup, "North");
+  ASSERT_EQ(w_->fgOverrides->Rows(), 3);
+  network_->editDevice(kB)->answers = false;
+  boxes_.expect("Overrides Lost Device Communication", MMain::LoadResText(3075)).icon(platform::mb::Exclamation);
+  boxes_.expect("Overrides Lost Device Communication", MMain::LoadResText(3077)).icon(platform::mb::Exclamation);
+  apply(1);
+  EXPECT_EQ(boxes_.remaining(), 0);
+  EXPECT_EQ(box(kA, kAir), "0400000000");
+  auto& b = *network_->editDevice(kB);  // it answers nothing: its stored value
+  EXPECT_EQ(b.networkVariables[vav::FindNetworkVariable(b, kAir)].value.toHex().toUpper(), "0000000000");
+  EXPECT_EQ(rows(), Lines({QString(kA) + "|True|VAV-A|Drive Open|Auto|Auto"}));
+
+  // Release All: the devices that answer, then its own message, then the list again.
+  boxes_.expect("", "Only released the devices that are online!");
+  boxes_.expect("Overrides Lost Device Communication", MMain::LoadResText(3077));
+  w_->cmdOverrides[4]->click();
+  EXPECT_EQ(boxes_.remaining(), 0);
+  EXPECT_EQ(box(kA, kAir), "0000000000");
+}
+
+TEST_F(OverridesViewTest, TheAirOverrideTextOfALiveDevice) {
+  cAWBOverrides overrides(nullptr, nullptr, nullptr);
+  struct Case {
+    const char* id;
+    const char* air;  // the box's air override, or none to keep it
+    const char* text;
+  } cases[] = {{kA, "0327100000", "Drive to 50 %"},
+               {kA, "0600000000", "Drive Minimum"},
+               {kA, "0000000000", "Auto"},
+               {kPlainDevice, nullptr, "NA"}};
+  for (const Case& c : cases) {
+    if (c.air) setBox(c.id, kAir, c.air);
+    EXPECT_EQ(overrides.GetAirOverrideString(std::make_shared<linksvc::LinkDevice>(network_, c.id)), c.text)
+        << (c.air ? c.air : "none");
+  }
+}
+
+}  // namespace
