@@ -293,6 +293,46 @@ class AirBalanceFixture : public AppMgrFixture {
     return !cancel;
   }
 
+  // Hood readings of a column: the primary row of a series box, else the
+  // flow shared out over the outlets, as the technician types them.
+  void enterHood(long col, double flowLs, int outlets, bool series) {
+    if (series) {
+      grid_->edit(0, col, shown(flowLs));
+      return;
+    }
+    for (int i = 1; i <= outlets; ++i) grid_->edit(i, col, shown(flowLs / outlets));
+  }
+  // The technician's run: drive to maximum and minimum with the hood
+  // readings, Calculate, Save, back to normal.
+  void balance(int outlets, bool series) {
+    ab_->whileShown = [=, this](FakeAirBalance& w) {
+      w.drive(4);
+      long button = 0;
+      bool on = true;
+      w.EnableABColumns.raise(button, on);
+      enterHood(10, now().actualFlow, outlets, series);
+      w.drive(3);
+      enterHood(14, now().actualFlow, outlets, series);
+      EXPECT_TRUE(w.allowCalc);
+      w.calculate();
+      EXPECT_FALSE(w.lblFlowGain.isEmpty());
+      EXPECT_TRUE(w.save());
+      w.drive(9);
+    };
+    setup_.outlets = outlets;
+    ASSERT_TRUE(start());
+  }
+  // The box reports what the hood reads, at maximum and minimum.
+  void expectCalibrated() {
+    for (long state : {4L, 3L}) {
+      ab_->drive(state);
+      const lonsim::vav::Reading r = now();
+      EXPECT_NEAR(r.reportedFlow, r.actualFlow, 0.02 * r.actualFlow) << "state " << state;
+    }
+  }
+  int gainAt() { return lonsim::vav::FindConfigProperty(box(), 0, lonsim::vav::code::FlowGain); }
+  int offsetAt() { return lonsim::vav::FindConfigProperty(box(), lonsim::vav::kOffsetScope, lonsim::vav::kOffsetType); }
+
   platform::ScopedVirtualClock clock_;
   std::shared_ptr<lonsim::Network> network_;
   FakeSetup::Script setup_;

@@ -13,42 +13,6 @@ using platform::mr::OK;
 
 class AirBalanceTest : public AirBalanceFixture {
  protected:
-  // Hood readings of a column: the primary row of a series box, else the
-  // flow shared out over the outlets, as the technician types them.
-  void enterHood(long col, double flowLs, int outlets, bool series) {
-    if (series) {
-      grid_->edit(0, col, shown(flowLs));
-      return;
-    }
-    for (int i = 1; i <= outlets; ++i) grid_->edit(i, col, shown(flowLs / outlets));
-  }
-  // Drive to maximum and minimum with readings, Calculate, Save, back to normal.
-  void balance(int outlets, bool series) {
-    ab_->whileShown = [=, this](FakeAirBalance& w) {
-      w.drive(4);
-      long button = 0;
-      bool on = true;
-      w.EnableABColumns.raise(button, on);
-      enterHood(10, now().actualFlow, outlets, series);
-      w.drive(3);
-      enterHood(14, now().actualFlow, outlets, series);
-      EXPECT_TRUE(w.allowCalc);
-      w.calculate();
-      EXPECT_FALSE(w.lblFlowGain.isEmpty());
-      EXPECT_TRUE(w.save());
-      w.drive(9);
-    };
-    setup_.outlets = outlets;
-    ASSERT_TRUE(start());
-  }
-  // The box reports what the hood would read, at maximum and minimum.
-  void expectCalibrated() {
-    for (long state : {4L, 3L}) {
-      ab_->drive(state);
-      const vav::Reading r = now();
-      EXPECT_NEAR(r.reportedFlow, r.actualFlow, 0.02 * r.actualFlow) << "state " << state;
-    }
-  }
   void expectCommLost() {
     boxes_
         .expect("Device Stopped Communicating Error",
@@ -56,8 +20,6 @@ class AirBalanceTest : public AirBalanceFixture {
                 "and try again, or open the job again to go on working with the device offline.")
         .answer(OK);
   }
-  int gainAt() { return vav::FindConfigProperty(box(), 0, vav::code::FlowGain); }
-  int offsetAt() { return vav::FindConfigProperty(box(), vav::kOffsetScope, vav::kOffsetType); }
 };
 
 struct UnitsCase {
