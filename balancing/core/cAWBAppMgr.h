@@ -85,6 +85,10 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   // The handling of the later areas, still to come (each in its own file).
   void m_frmMain_AWBLoadDeviceTree(bool bInitialLoad);  // cAWBAppMgr_link.cpp
   void EquipmentTabPending(const char* sEvent);         // cAWBAppMgr_equipment.cpp
+  void GroupsPending(const char* sEvent);               // cAWBAppMgr_groups.cpp (also the job report)
+  void OverridesPending(const char* sEvent);            // cAWBAppMgr_overrides.cpp
+  void WaterPending(const char* sEvent);                // cAWBAppMgr_water.cpp
+
   // Air balancing and calibration (cAWBAppMgr_airbalance.cpp). The window
   // and the grid manager are made by the Equipment tab's load; their events
   // are taken from the first call of SubscribeAirBalance for them (made
@@ -125,9 +129,6 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::weak_ptr<IAirBalance> m_subscribedAB;
   std::weak_ptr<IAWBAirBalGrid> m_subscribedAirGrid;
   bool m_bBoxConfigChanging = false;
-  void GroupsPending(const char* sEvent);               // cAWBAppMgr_groups.cpp (also the job report)
-  void OverridesPending(const char* sEvent);            // cAWBAppMgr_overrides.cpp
-  void WaterPending(const char* sEvent);                // cAWBAppMgr_water.cpp
 
   QString m_sJobName;
   QString m_sEquipmentNeuronID;

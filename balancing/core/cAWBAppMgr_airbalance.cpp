@@ -219,9 +219,8 @@ void cAWBAppMgr::SubscribeAirBalance() {
     IAWBAirBalGrid& g = *m_oAirManager;
     ev.push_back(g.UpdateVAVPrimary.subscribe(
         on([](cAWBAppMgr& m, long eType, const QString& s) { m.m_oAirManager_UpdateVAVPrimary(eType, s); })));
-    ev.push_back(g.UpdateVAVOutlet.subscribe(on([](cAWBAppMgr& m, short i, long eType, const QString& s) {
-      m.m_oAirManager_UpdateVAVOutlet(i, eType, s);
-    })));
+    ev.push_back(g.UpdateVAVOutlet.subscribe(on(
+        [](cAWBAppMgr& m, short i, long eType, const QString& s) { m.m_oAirManager_UpdateVAVOutlet(i, eType, s); })));
     ev.push_back(g.UpdateVAVTotalCell.subscribe(
         on([](cAWBAppMgr& m, long col, const QString& s) { m.m_oAirManager_UpdateVAVTotalCell(col, s); })));
     ev.push_back(g.UpdateVAVSensorCell.subscribe(
@@ -235,20 +234,18 @@ void cAWBAppMgr::SubscribeAirBalance() {
   }
   if (m_frmAB) {
     IAirBalance& w = *m_frmAB;
-    ev.push_back(w.OverrideDevice.subscribe(
-        on([](cAWBAppMgr& m, long& e, QString& s) { m.m_frmAB_OverrideDevice(e, s); })));
+    ev.push_back(
+        w.OverrideDevice.subscribe(on([](cAWBAppMgr& m, long& e, QString& s) { m.m_frmAB_OverrideDevice(e, s); })));
     ev.push_back(w.CalculateCalibration.subscribe(on([](cAWBAppMgr& m) { m.m_frmAB_CalculateCalibration(); })));
-    ev.push_back(w.DownloadCalibration.subscribe(on([](cAWBAppMgr& m, QString& g, QString& o, bool& b) {
-      m.m_frmAB_DownloadCalibration(g, o, b);
-    })));
-    ev.push_back(w.RefreshStatus.subscribe(on([](cAWBAppMgr& m, QString& a, QString& b, QString& c, QString& d,
-                                                 QString& e, QString& f, QString& g) {
-      m.m_frmAB_RefreshStatus(a, b, c, d, e, f, g);
-    })));
-    ev.push_back(w.EnableABColumns.subscribe(
-        on([](cAWBAppMgr& m, long& e, bool& b) { m.m_frmAB_EnableABColumns(e, b); })));
-    ev.push_back(w.CheckDataColumn.subscribe(
-        on([](cAWBAppMgr& m, long& col, bool& b) { m.m_frmAB_CheckDataColumn(col, b); })));
+    ev.push_back(w.DownloadCalibration.subscribe(
+        on([](cAWBAppMgr& m, QString& g, QString& o, bool& b) { m.m_frmAB_DownloadCalibration(g, o, b); })));
+    ev.push_back(
+        w.RefreshStatus.subscribe(on([](cAWBAppMgr& m, QString& a, QString& b, QString& c, QString& d, QString& e,
+                                        QString& f, QString& g) { m.m_frmAB_RefreshStatus(a, b, c, d, e, f, g); })));
+    ev.push_back(
+        w.EnableABColumns.subscribe(on([](cAWBAppMgr& m, long& e, bool& b) { m.m_frmAB_EnableABColumns(e, b); })));
+    ev.push_back(
+        w.CheckDataColumn.subscribe(on([](cAWBAppMgr& m, long& col, bool& b) { m.m_frmAB_CheckDataColumn(col, b); })));
     ev.push_back(w.ClearDataColumn.subscribe(on([](cAWBAppMgr& m, long& col) { m.m_frmAB_ClearDataColumn(col); })));
     ev.push_back(w.ResetAll.subscribe(on([](cAWBAppMgr& m) { m.m_frmAB_ResetAll(); })));
     ev.push_back(w.CheckDeviceComm.subscribe(on([](cAWBAppMgr& m, bool& b) { m.m_frmAB_CheckDeviceComm(b); })));
@@ -367,21 +364,20 @@ void cAWBAppMgr::LoadOutletData(const Outlet& oOutlet) {
   auto shown = [&](long col) { return m_oUnits->FormatValueForDisplay(CategoryOf(col), *RowField(oOutlet, col)); };
   const cAWBUnits& u = *m_oUnits;
   m_oAirManager->InitOutletData(oOutlet.Index(), oOutlet.Location(), u.FormatOutletTypeForDisplay(oOutlet.OutletType()),
-                                u.FormatValueForDisplay(0, oOutlet.Length()), u.FormatValueForDisplay(0, oOutlet.Width()),
-                                u.FormatValueForDisplay(3, oOutlet.Area()), PlainNumberForDisplay(oOutlet.KFactor()),
-                                shown(MaxVelocity), shown(MaxDP), shown(MaxDesign), shown(MaxInitial),
-                                shown(MaxCalibrated), shown(MinDP), shown(MinDesign), shown(MinInitial),
-                                shown(MinCalibrated));
+                                u.FormatValueForDisplay(0, oOutlet.Length()),
+                                u.FormatValueForDisplay(0, oOutlet.Width()), u.FormatValueForDisplay(3, oOutlet.Area()),
+                                PlainNumberForDisplay(oOutlet.KFactor()), shown(MaxVelocity), shown(MaxDP),
+                                shown(MaxDesign), shown(MaxInitial), shown(MaxCalibrated), shown(MinDP),
+                                shown(MinDesign), shown(MinInitial), shown(MinCalibrated));
 }
 
 void cAWBAppMgr::LoadVAVTotalData(const AirBalanceData& d) {
   if (!m_oAirManager || !m_oUnits) return;
   auto shown = [&](const QString& saved) { return m_oUnits->FormatValueForDisplay(kAirflow, saved); };
   m_oAirManager->InitVAVTotalData(shown(d.MaxDesignTotal()), shown(d.MinDesignTotal()), shown(d.MaxHoodInitial()),
-                                  shown(d.MaxHoodCalibrated()), shown(d.MinHoodInitial()),
-                                  shown(d.MinHoodCalibrated()), shown(d.MaxSensorInitial()),
-                                  shown(d.MaxSensorCalibrated()), shown(d.MinSensorInitial()),
-                                  shown(d.MinSensorCalibrated()));
+                                  shown(d.MaxHoodCalibrated()), shown(d.MinHoodInitial()), shown(d.MinHoodCalibrated()),
+                                  shown(d.MaxSensorInitial()), shown(d.MaxSensorCalibrated()),
+                                  shown(d.MinSensorInitial()), shown(d.MinSensorCalibrated()));
 }
 
 // --- Grid edits (stored in the job, saved with the next save) -------------------
@@ -407,7 +403,8 @@ void cAWBAppMgr::m_oAirManager_UpdateVAVOutlet(short iIndex, long eType, const Q
       break;
     }
     default:
-      if (CategoryOf(eType) >= 0) SetOutletField(*outlet, eType, m_oUnits->FormatValueForSavedJob(CategoryOf(eType), sValue));
+      if (CategoryOf(eType) >= 0)
+        SetOutletField(*outlet, eType, m_oUnits->FormatValueForSavedJob(CategoryOf(eType), sValue));
       break;
   }
 }
@@ -470,8 +467,7 @@ void cAWBAppMgr::m_frmAB_CalculateCalibration() {
   if (m_oAirManager) m_oAirManager->InitCalibration();
 }
 
-void cAWBAppMgr::m_oAirManager_CalibrateWithValues(long HoodValLow, long HoodValHigh, long UCMValLow,
-                                                    long UCMValHigh) {
+void cAWBAppMgr::m_oAirManager_CalibrateWithValues(long HoodValLow, long HoodValHigh, long UCMValLow, long UCMValHigh) {
   const auto self = shared_from_this();
   const auto job = CurrentJob();
   const auto jobDevice = EquipmentJobDevice();

@@ -87,8 +87,8 @@ fAirBalanceSetup::fAirBalanceSetup() {
   for (int i = 0; i < 3; ++i)
     common::boundary::Connect(cmdOKCancelHelp[i], &QPushButton::clicked, this, [this, i] { cmdOKCancelHelp_Click(i); });
   common::boundary::Connect(txtOutlets, &QLineEdit::textChanged, this, [this] { txtOutlets_Change(); });
-  common::windows::SetTabOrder({optFanConfig[0], optFanConfig[1], optFanConfig[2], optBoxMfr[0], optBoxMfr[1],
-                                cboInlet, txtOutlets, cmdOKCancelHelp[0], cmdOKCancelHelp[1], cmdOKCancelHelp[2]});
+  common::windows::SetTabOrder({optFanConfig[0], optFanConfig[1], optFanConfig[2], optBoxMfr[0], optBoxMfr[1], cboInlet,
+                                txtOutlets, cmdOKCancelHelp[0], cmdOKCancelHelp[1], cmdOKCancelHelp[2]});
   cmdOKCancelHelp[0]->setDefault(true);
 }
 

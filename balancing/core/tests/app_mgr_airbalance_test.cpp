@@ -44,8 +44,8 @@ TEST_P(AirBalanceUnits, TheBoxReadsWhatTheHoodReadsAfterCalibration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryAirflowUnit, AirBalanceUnits,
-                         testing::Values(UnitsCase{0, 2, 1}, UnitsCase{1, 1, 3}, UnitsCase{2, 2, 1},
-                                         UnitsCase{2, 0, 2}, UnitsCase{3, 1, 2}));
+                         testing::Values(UnitsCase{0, 2, 1}, UnitsCase{1, 1, 3}, UnitsCase{2, 2, 1}, UnitsCase{2, 0, 2},
+                                         UnitsCase{3, 1, 2}));
 
 TEST_F(AirBalanceTest, EveryResultOfTheFitShowsItsMessage) {
   open(1);  // L/s: the grid's whole numbers are saved-job units
@@ -55,8 +55,8 @@ TEST_F(AirBalanceTest, EveryResultOfTheFitShowsItsMessage) {
     int title;  // 0: the fit succeeds
   };
   const Case cases[] = {
-      {131, 461, 100, 400, 0},          {50, 400, 100, 0, 3066},   {50, 400, 0, 380, 3068},
-      {50, 400, 390, 380, 3072},        {50, 400, 380, 380, 3054}, {50, 400, 99999999, 100000000, 3070},
+      {131, 461, 100, 400, 0},   {50, 400, 100, 0, 3066},   {50, 400, 0, 380, 3068},
+      {50, 400, 390, 380, 3072}, {50, 400, 380, 380, 3054}, {50, 400, 99999999, 100000000, 3070},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -139,7 +139,6 @@ TEST_F(AirBalanceTest, AFailedDownloadIsReportedAndLeavesTheJobAlone) {
   boxes_.expect("Calibration Download Error", awb::Res(3087).replace('|', "40.000")).answer(OK);
   EXPECT_FALSE(ab_->save());
 }
-
 
 TEST_F(AirBalanceTest, TheGateAllowsCalculateAndSaveOnlyOnAFactoryGainUntilReset) {
   open(1, 0);

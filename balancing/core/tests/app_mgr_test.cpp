@@ -100,8 +100,8 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   EXPECT_EQ(AppMgrProbe::Pending(*mgr),
             (std::vector<QString>{"groups.CreateNewGroup", "groups.DeleteGroup", "groups.GroupActionRequest",
                                   "groups.SaveCurrentGroup", "equipment.DownloadSetpoints", "equipment.UploadSetpoints",
-                                  "water.StartWaterBalance",
-                                  "overrides.OverridesActionRequest", "groups.CreateJobReport"}));
+                                  "water.StartWaterBalance", "overrides.OverridesActionRequest",
+                                  "groups.CreateJobReport"}));
 
   // Tab loads: no tree disables the Equipment tab; a device node enables it.
   for (long tab = 0; tab <= 4; ++tab) w.AWBLoadMainTab.raise(tab);

@@ -83,12 +83,10 @@ TEST_F(SetupDialogTest, OKTakesAnOutletCountFromOneToTwentyAndAsksBeforeChanging
     const char* shownAfter;
   };
   const Case cases[] = {
-      {0, "3", 0, 0, true, 3, "3"},           {4, "3", 3014, Yes, true, 3, "3"},
-      {4, "3", 3014, No, false, 4, "4"},      {4, "4", 0, 0, true, 4, "4"},
-      {4, "0", 3018, OK, false, 4, "4"},      {4, "21", 3018, OK, false, 4, "4"},
-      {0, "abc", 3018, OK, false, 0, "0"},    {0, ".5", 3018, OK, false, 0, "0"},
-      {0, "9.", 0, 0, true, 9, "9."},
-      {0, "20", 0, 0, true, 20, "20"},        {0, "", 3018, OK, false, 0, "0"},
+      {0, "3", 0, 0, true, 3, "3"},        {4, "3", 3014, Yes, true, 3, "3"},  {4, "3", 3014, No, false, 4, "4"},
+      {4, "4", 0, 0, true, 4, "4"},        {4, "0", 3018, OK, false, 4, "4"},  {4, "21", 3018, OK, false, 4, "4"},
+      {0, "abc", 3018, OK, false, 0, "0"}, {0, ".5", 3018, OK, false, 0, "0"}, {0, "9.", 0, 0, true, 9, "9."},
+      {0, "20", 0, 0, true, 20, "20"},     {0, "", 3018, OK, false, 0, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.stored << " '" << c.typed << "'");
