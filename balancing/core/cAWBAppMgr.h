@@ -11,6 +11,7 @@
 #include "balancing/core/awb_views.h"
 #include "balancing/core/awb_views_water.h"
 #include "balancing/core/awb_views_overrides.h"
+#include "balancing/core/awb_views_airbalance.h"
 #include "balancing/core/cAWBActiveLink.h"
 #include "balancing/core/cAWBSavedJobs.h"
 #include "balancing/core/cAWBUnits.h"
@@ -20,6 +21,10 @@
 
 namespace jobs {
 class Job;
+class JobDevice;
+class AirBalanceData;
+class Outlet;
+class PrimaryAirData;
 }  // namespace jobs
 namespace linksvc {
 class LinkDevice;
@@ -82,7 +87,6 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   // The handling of the later areas, still to come (each in its own file).
   void m_frmMain_AWBLoadDeviceTree(bool bInitialLoad);  // cAWBAppMgr_link.cpp
   void EquipmentTabPending(const char* sEvent);         // cAWBAppMgr_equipment.cpp
-  void AirBalancePending(const char* sEvent);           // cAWBAppMgr_airbalance.cpp
   void GroupsPending(const char* sEvent);               // cAWBAppMgr_groups.cpp (also the job report)
 
   // The Water tab (cAWBAppMgr_water.cpp): the valve count and the valve grid,
@@ -108,6 +112,47 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   void m_oOverrideManager_LostDeviceCommBeforeOverride();
   void m_oOverrideManager_LostDeviceCommListingDevices();
 
+  // Air balancing and calibration (cAWBAppMgr_airbalance.cpp). The window
+  // and the grid manager are made by the Equipment tab's load; their events
+  // are taken from the first call of SubscribeAirBalance for them (made
+  // again by the start of air balancing, which needs them).
+  void m_frmMain_StartAirBalance(bool& bCancel);
+  void SubscribeAirBalance();
+  void m_oAirManager_UpdateVAVPrimary(long eType, const QString& sValue);
+  void m_oAirManager_UpdateVAVOutlet(short iIndex, long eType, const QString& sValue);
+  void m_oAirManager_UpdateVAVTotalCell(long eOutletData, const QString& sValue);
+  void m_oAirManager_UpdateVAVSensorCell(long eOutletData, bool bClear);
+  void m_oAirManager_ResetAllDataColumns();
+  void m_oAirManager_UpdateCalibrationActions();
+  void m_oAirManager_CalibrateWithValues(long HoodValLow, long HoodValHigh, long UCMValLow, long UCMValHigh);
+  void m_frmAB_OverrideDevice(long eOverride, QString& sPercent);
+  void m_frmAB_CalculateCalibration();
+  void m_frmAB_DownloadCalibration(QString& sFlowGain, QString& sFlowOffset, bool& bSucceeded);
+  void m_frmAB_RefreshStatus(QString& sAFSensor, QString& sAFSetpoint, QString& sFlowUnits, QString& sValvePos,
+                             QString& sCurrentOverride, QString& sFlowGain, QString& sFlowOffset);
+  void m_frmAB_EnableABColumns(long eAction, bool bIsEnabled);
+  void m_frmAB_CheckDataColumn(long eAirflowColumn, bool& bHasData);
+  void m_frmAB_ClearDataColumn(long eAirflowColumn);
+  void m_frmAB_ResetAll();
+  void m_frmAB_CheckDeviceComm(bool& bIsComm);
+  // The stored air-balance data into the grids (display units).
+  void LoadPrimaryData(const jobs::PrimaryAirData& oPrimary);
+  void LoadOutletData(const jobs::Outlet& oOutlet);
+  void LoadVAVTotalData(const jobs::AirBalanceData& oAirBalanceData);
+  void ClearSavedColumn(long eAirflowColumn);
+  // The job's device shown on the Equipment tab (nullptr when none).
+  std::shared_ptr<jobs::JobDevice> EquipmentJobDevice() const;
+  // Writes a calibration to the box; a write that fails is reported.
+  bool SendCalibration(cAWBDevice& oDevice, const QString& sFlowGain, const QString& sFlowOffset);
+  void FillAirBalanceGrids(const jobs::AirBalanceData& oData);
+  // The events of the window and grid manager subscribed to, and whether a
+  // change of box type may clear the stored readings (only while the start
+  // of air balancing re-lays the grids).
+  std::vector<platform::Subscription> m_airBalanceEvents;
+  std::weak_ptr<IAirBalance> m_subscribedAB;
+  std::weak_ptr<IAWBAirBalGrid> m_subscribedAirGrid;
+  bool m_bBoxConfigChanging = false;
+
   QString m_sJobName;
   QString m_sEquipmentNeuronID;
   QString m_sSelectedID;
@@ -117,12 +162,12 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
 
   std::shared_ptr<IWelcome> m_frmWelcome;
   std::shared_ptr<IAWBMain> m_frmMain;
-  std::shared_ptr<IAWBWindow> m_frmAB;
+  std::shared_ptr<IAirBalance> m_frmAB;
   std::shared_ptr<IAWBWindow> m_frmWait;
   std::shared_ptr<cAWBActiveLink> m_oLinkManager;
   std::shared_ptr<IAWBTree> m_oTreeManager;
   std::shared_ptr<IAWBViewManager> m_oGroupsManager;
-  std::shared_ptr<IAWBViewManager> m_oAirManager;
+  std::shared_ptr<IAWBAirBalGrid> m_oAirManager;
   std::shared_ptr<IAWBWaterGrid> m_oWaterManager;
   std::shared_ptr<IAWBOverrides> m_oOverrideManager;
   std::vector<platform::Subscription> m_overrideEvents;

@@ -30,7 +30,7 @@ void cAWBAppMgr::SubscribeMain() {
   m_mainEvents.push_back(w.UploadSetpoints.subscribe(
       on([](cAWBAppMgr& m, std::shared_ptr<cAWBDevice>&, long&, bool&) { m.EquipmentTabPending("UploadSetpoints"); })));
   m_mainEvents.push_back(
-      w.StartAirBalance.subscribe(on([](cAWBAppMgr& m, bool&) { m.AirBalancePending("StartAirBalance"); })));
+      w.StartAirBalance.subscribe(on([](cAWBAppMgr& m, bool& bCancel) { m.m_frmMain_StartAirBalance(bCancel); })));
   m_mainEvents.push_back(
       w.StartWaterBalance.subscribe(on([](cAWBAppMgr& m, long& n) { m.m_frmMain_StartWaterBalance(n); })));
   m_mainEvents.push_back(w.OverridesActionRequest.subscribe(

@@ -5,6 +5,7 @@
 #include "balancing/views/cAWBOverrides.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fAirBalance.h"
+#include "balancing/views/fAirBalanceSetup.h"
 #include "balancing/views/fCreateJob.h"
 #include "balancing/views/fDlgNIError.h"
 #include "balancing/views/fWelcome.h"
@@ -27,6 +28,7 @@ AWBViews Views() {
     return std::make_shared<cAWBWaterGrid>(w ? w->fgWater : nullptr);
   };
   views.createOverrides = [](IAWBMain& main) { return cAWBOverrides::BoundTo(main); };
+  views.createAirBalanceSetup = [] { return std::make_shared<fAirBalanceSetup>(); };
   return views;
 }
 

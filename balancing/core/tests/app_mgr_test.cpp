@@ -99,13 +99,13 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   EXPECT_EQ(AppMgrProbe::Pending(*mgr),
             (std::vector<QString>{"groups.CreateNewGroup", "groups.DeleteGroup", "groups.GroupActionRequest",
                                   "groups.SaveCurrentGroup", "equipment.DownloadSetpoints", "equipment.UploadSetpoints",
-                                  "airbalance.StartAirBalance", "groups.CreateJobReport"}));
+                                  "groups.CreateJobReport"}));
 
   // Tab loads: no tree disables the Equipment tab; a device node enables it.
   std::shared_ptr<FakeOverrides> overrides;
   UseFakeOverrides(overrides);
   for (long tab = 0; tab <= 4; ++tab) w.AWBLoadMainTab.raise(tab);
-  EXPECT_EQ(AppMgrProbe::Pending(*mgr).size(), 10u);
+  EXPECT_EQ(AppMgrProbe::Pending(*mgr).size(), 9u);
   struct Case {
     AWBNodeType node;
     bool enabled;
@@ -155,6 +155,25 @@ class Failing : public IAWBWindow, public IAWBViewManager {
   std::vector<std::string>& log_;
   std::string name_;
 };
+class FailingAirBalance : public IAirBalance {
+ public:
+  explicit FailingAirBalance(std::vector<std::string>& log) : log_(log) {}
+  void Unload() override {
+    log_.push_back("ab");
+    platform::Raise(platform::err::InvalidProcedureCall);
+  }
+  void setTag(const QString&) override {}
+  QString Tag() const override { return {}; }
+  void InitAirBalancing(const QString&, const QString&, const QString&, bool, const QString&, const QString&,
+                        const QString&, bool) override {}
+  void setAllowCalibrationCalc(bool, bool) override {}
+  void UpdateFlowGainOffset(QString&, QString&) override {}
+  void GetECMSettings(QString&, QString&) const override {}
+  Flow ShowModal(IAWBMain&) override { return Flow::GoOn; }
+
+ private:
+  std::vector<std::string>& log_;
+};
 class FailingLink : public cAWBActiveLink {
  public:
   explicit FailingLink(std::vector<std::string>& log) : log_(log) {}
@@ -179,7 +198,7 @@ TEST_F(AppMgrTest, TermRunsEveryStepWhenEachFailsAndANewJobEndsTheTabManagers) {
   ASSERT_TRUE(run({Open("A")}));
   const auto mgr = main_->mgr;
   std::vector<std::string> log;
-  AppMgrProbe::Hold(*mgr, std::make_shared<Failing>(log, "ab"), std::make_shared<Failing>(log, "wait"),
+  AppMgrProbe::Hold(*mgr, std::make_shared<FailingAirBalance>(log), std::make_shared<Failing>(log, "wait"),
                     std::make_shared<FailingTree>(log), std::make_shared<Failing>(log, "groups"),
                     std::make_shared<FailingLink>(log), nullptr);
   EXPECT_NO_THROW(mgr->TermAWBApp());

@@ -24,7 +24,7 @@ class AppMgrProbe {
  public:
   static const std::vector<QString>& Pending(const cAWBAppMgr& m) { return m.m_pendingEvents; }
   static long TreeLoads(const cAWBAppMgr& m) { return m.m_lTreeLoadsRequested; }
-  static void Hold(cAWBAppMgr& m, std::shared_ptr<IAWBWindow> ab, std::shared_ptr<IAWBWindow> wait,
+  static void Hold(cAWBAppMgr& m, std::shared_ptr<IAirBalance> ab, std::shared_ptr<IAWBWindow> wait,
                    std::shared_ptr<IAWBTree> tree, std::shared_ptr<IAWBViewManager> groups,
                    std::shared_ptr<cAWBActiveLink> link, std::shared_ptr<IAWBWaterGrid> water) {
     m.m_frmAB = std::move(ab);
@@ -35,6 +35,16 @@ class AppMgrProbe {
     m.m_oWaterManager = std::move(water);
   }
   static bool HoldsWater(const cAWBAppMgr& m) { return m.m_oWaterManager != nullptr; }
+  // Air balancing: the window and grid manager the Equipment tab made for
+  // the device it shows, and the live link.
+  static void HoldAirBalance(cAWBAppMgr& m, std::shared_ptr<IAirBalance> ab, std::shared_ptr<IAWBAirBalGrid> grid,
+                             const QString& sEquipmentNeuronID, std::shared_ptr<cAWBActiveLink> link) {
+    m.m_frmAB = std::move(ab);
+    m.m_oAirManager = std::move(grid);
+    m.m_sEquipmentNeuronID = sEquipmentNeuronID;
+    m.m_oLinkManager = std::move(link);
+  }
+  static bool CommLost(const cAWBAppMgr& m) { return m.m_bCommLost; }
 };
 
 namespace awbtest {

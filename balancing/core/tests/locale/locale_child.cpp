@@ -5,6 +5,7 @@
 // comma-decimal locale and expects it to end with 0.
 #include "balancing/core/MMain.h"
 #include "balancing/core/cAWBDevice.h"
+#include "balancing/core/tests/airbalance_fakes.h"
 #include "balancing/core/tests/core_fixture.h"
 #include "common/MCommonCEAPI.h"
 #include "outside/jobs/job_store.h"
@@ -137,6 +138,27 @@ TEST_F(CommaLocaleDevice, FlowsAndCalibrationLabels) {
   EXPECT_EQ(box.configProperties[vav::FindConfigProperty(box, 0, 67)].value, QByteArray::fromHex("0834"));
   EXPECT_EQ(box.configProperties[vav::FindConfigProperty(box, 4, 30)].value, QByteArray::fromHex("FE0C"));
 }
+
+// The technician types the hood readings and the window shows the gain and
+// offset with decimal commas; the box is calibrated all the same.
+class CommaLocaleAirBalance : public AirBalanceFixture {
+ protected:
+  void calibrate(long units, int fan, int outlets) {
+    open(units, fan);
+    balance(outlets, fan == 2);
+    EXPECT_TRUE(ab_->lblFlowGain.contains(',')) << ab_->lblFlowGain.toStdString();
+    EXPECT_NEAR(vav::GainOf(box().configProperties[gainAt()].value), 1.1, 0.01);
+    EXPECT_NEAR(vav::PercentOf(box().configProperties[offsetAt()].value), 5, 0.5);
+    expectCalibrated();
+    // The job keeps them in its own convention.
+    double gain = 0;
+    EXPECT_TRUE(UnitsHelper::ReadSavedNumber(data().FlowGain(), gain)) << data().FlowGain().toStdString();
+    EXPECT_NEAR(gain, 1.1, 0.01);
+  }
+};
+
+TEST_F(CommaLocaleAirBalance, ASeriesBoxInCubicMetresPerSecond) { calibrate(2, 2, 1); }
+TEST_F(CommaLocaleAirBalance, TwoOutletsInCubicMetresPerMinute) { calibrate(3, 1, 2); }
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
