@@ -9,6 +9,7 @@
 // may happen inside the manager's own welcome loop or one of its handlers:
 // the manager then keeps itself alive until that call has returned.
 #include "balancing/core/awb_views.h"
+#include "balancing/core/awb_views_groups.h"
 #include "balancing/core/cAWBActiveLink.h"
 #include "balancing/core/cAWBSavedJobs.h"
 #include "balancing/core/cAWBUnits.h"
@@ -81,7 +82,17 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   void m_frmMain_AWBLoadDeviceTree(bool bInitialLoad);  // cAWBAppMgr_link.cpp
   void EquipmentTabPending(const char* sEvent);         // cAWBAppMgr_equipment.cpp
   void AirBalancePending(const char* sEvent);           // cAWBAppMgr_airbalance.cpp
-  void GroupsPending(const char* sEvent);               // cAWBAppMgr_groups.cpp (also the job report)
+  // The Groups tab and the job report (cAWBAppMgr_groups.cpp).
+  void LoadGroupsTab();
+  void ReloadGroupDevices(const QString& sGroupName);
+  void SubscribeGroups();
+  void m_frmMain_CreateNewGroup();
+  void m_frmMain_DeleteGroup(const QString& sGroupName);
+  void m_frmMain_GroupActionRequest(long eActionID);
+  void m_frmMain_SaveCurrentGroup();
+  void m_oGroupsManager_SelectedGroupChanged(const QString& sNewSelectedGroup);
+  void m_oGroupsManager_EnableGroupActions(bool bSaveGroup, bool bAdd, bool bAddAll, bool bRemove, bool bRemoveAll);
+  void m_frmMain_CreateJobReport();
   void OverridesPending(const char* sEvent);            // cAWBAppMgr_overrides.cpp
   void WaterPending(const char* sEvent);                // cAWBAppMgr_water.cpp
 
@@ -98,12 +109,13 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::shared_ptr<IAWBWindow> m_frmWait;
   std::shared_ptr<cAWBActiveLink> m_oLinkManager;
   std::shared_ptr<IAWBTree> m_oTreeManager;
-  std::shared_ptr<IAWBViewManager> m_oGroupsManager;
+  std::shared_ptr<IAWBGroups> m_oGroupsManager;
   std::shared_ptr<IAWBViewManager> m_oAirManager;
   std::shared_ptr<IAWBViewManager> m_oWaterManager;
   std::shared_ptr<IAWBViewManager> m_oOverrideManager;
 
   std::vector<platform::Subscription> m_mainEvents;
+  std::vector<platform::Subscription> m_groupsEvents;  // the Groups tab manager's
   platform::Subscription m_welcomeEvents;
   // The events handed on to the later areas while they are still to come
   // (named by event), and the tree loads asked for.
