@@ -141,11 +141,9 @@ QString JobReportText(const Job& job) {
   const Values value(job);
   QStringList lines;
   Header(*job.Header(), lines);
-  lines << QStringLiteral("%1%2 (values in %3, size %4, area %5, velocity %6, air DP %7)")
-               .arg(QStringLiteral("Units:").leftJustified(14),
-                    job.Header()->IsInchPound() ? QStringLiteral("inch-pound") : QStringLiteral("SI"),
-                    value.label(Airflow), value.label(Size), value.label(Area), value.label(Velocity),
-                    value.label(AirDP));
+  // Each table names the units of its values.
+  lines << QStringLiteral("Units:").leftJustified(14) +
+               (job.Header()->IsInchPound() ? QStringLiteral("inch-pound") : QStringLiteral("SI"));
 
   const JobDeviceCollection boxes = job.Devices()->VAVDevices();
   const JobDeviceCollection others = job.Devices()->OtherDevices();

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -169,6 +170,23 @@ TEST_F(GroupsTest, AGroupIsChosenFilledFromTheListsSavedAndDeleted) {
   EXPECT_EQ(job->Devices()->Item("0B0000000102")->GroupName(), "");
   w_->cboSelectGroup->setCurrentIndex(0);
   EXPECT_EQ(Names(all), (QStringList{"VAV-102", "AHU-1"}));
+}
+
+TEST_F(GroupsTest, CreateReportWritesTheJobsReportBesideItsFile) {
+  w_->cboSelectGroup->setCurrentIndex(1);
+  w_->cmdGroupAction[1]->click();
+  w_->cmdSaveGroup->click();
+  w_->cmdMainAction[0]->click();
+  QFile report(QDir(jobs()).filePath("Site Report.txt"));
+  ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(report.readAll());
+  EXPECT_TRUE(text.startsWith("BALANCING JOB REPORT\n\nJob:          Site\n"));
+  for (const char* line : {"VAV-101   Neuron ID 0B0000000101   Group: Floor 1",
+                           "VAV-102   Neuron ID 0B0000000102   Group: floor 1",
+                           "AHU-1   Neuron ID 0B0000000201   Group: floor 1"})
+    EXPECT_TRUE(text.contains(line)) << line;
+  const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) report.copy(QDir(dir).filePath("Site Report.txt"));
 }
 
 TEST_F(GroupsTest, ANewGroupNeedsANameNoGroupHasInTheSameCase) {

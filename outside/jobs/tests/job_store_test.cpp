@@ -406,7 +406,7 @@ TEST_F(JobStoreTest, ReportListsTheJobBesideItsFile) {
       "Project:\n"
       "Technician:\n"
       "Date:         05-14-2024\n"
-      "Units:        SI (values in m3/min, size cm, area m2, velocity m/s, air DP Pa)\n"
+      "Units:        SI\n"
       "\n"
       "\n"
       "VAV BOXES (1)\n"
@@ -452,7 +452,9 @@ TEST_F(JobStoreTest, ReportListsTheJobBesideItsFile) {
   outlet.setKFactor("1.065");
   ASSERT_TRUE(job->CreateReport());
   const QString ip = QString::fromUtf8(ReadAll(job->ReportPath()));
-  EXPECT_TRUE(ip.contains("Units:        inch-pound (values in cfm, size in., area sq. ft., velocity fpm, air DP in. w.g.)"));
+  EXPECT_TRUE(ip.contains("Units:        inch-pound\n"));
+  EXPECT_TRUE(ip.contains("  Airflow (cfm)           Design"));
+  for (const QString& line : ip.split('\n')) EXPECT_LE(line.size(), 80) << line.toStdString();
   EXPECT_TRUE(ip.contains("  Maximum                    848           -"));                  // 400 L/s
   EXPECT_TRUE(ip.contains("  Minimum                      -           -           -           -         254"));
   EXPECT_TRUE(ip.contains("  1 Office 12, Round, 12.0 x 6.0 in., K factor 1.065\n"));
