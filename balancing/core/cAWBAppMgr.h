@@ -82,6 +82,9 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   void m_frmMain_AWBLoadDeviceTree(bool bInitialLoad);  // cAWBAppMgr_link.cpp
   void EquipmentTabPending(const char* sEvent);         // cAWBAppMgr_equipment.cpp
   void AirBalancePending(const char* sEvent);           // cAWBAppMgr_airbalance.cpp
+  void OverridesPending(const char* sEvent);            // cAWBAppMgr_overrides.cpp
+  void WaterPending(const char* sEvent);                // cAWBAppMgr_water.cpp
+
   // The Groups tab and the job report (cAWBAppMgr_groups.cpp).
   void LoadGroupsTab();
   void ReloadGroupDevices(const QString& sGroupName);
@@ -93,8 +96,6 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   void m_oGroupsManager_SelectedGroupChanged(const QString& sNewSelectedGroup);
   void m_oGroupsManager_EnableGroupActions(bool bSaveGroup, bool bAdd, bool bAddAll, bool bRemove, bool bRemoveAll);
   void m_frmMain_CreateJobReport();
-  void OverridesPending(const char* sEvent);            // cAWBAppMgr_overrides.cpp
-  void WaterPending(const char* sEvent);                // cAWBAppMgr_water.cpp
 
   QString m_sJobName;
   QString m_sEquipmentNeuronID;

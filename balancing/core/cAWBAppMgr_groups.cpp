@@ -114,7 +114,7 @@ void cAWBAppMgr::m_oGroupsManager_SelectedGroupChanged(const QString& sNewSelect
 }
 
 void cAWBAppMgr::m_oGroupsManager_EnableGroupActions(bool bSaveGroup, bool bAdd, bool bAddAll, bool bRemove,
-                                                      bool bRemoveAll) {
+                                                     bool bRemoveAll) {
   if (!m_frmMain) return;
   m_frmMain->GroupButtonEnable(4, bSaveGroup);
   m_frmMain->GroupButtonEnable(0, bAdd);

@@ -119,7 +119,8 @@ void cAWBGroups::FillGroupGrids() {
       AddRow(m_fgGroup, device->DisplayName(), device->NeuronID(), device->IsOnline());
     for (const auto* devices : {&m_VAVDevices, &m_OtherDevices})
       for (const auto& device : *devices)
-        if (device->GroupName().isEmpty()) AddRow(m_fgAll, device->DisplayName(), device->NeuronID(), device->IsOnline());
+        if (device->GroupName().isEmpty())
+          AddRow(m_fgAll, device->DisplayName(), device->NeuronID(), device->IsOnline());
   }
   MMain::ClearGridSelection(m_fgAll);
   MMain::ClearGridSelection(m_fgGroup);
@@ -203,8 +204,7 @@ QString cAWBGroups::SaveGroup() {
   if (!m_oCurrentGroup || !m_oJob || !m_fgAll || !m_fgGroup) return QString();
   for (long r = m_fgGroup->FixedRows(); r < m_fgGroup->Rows(); ++r) {
     try {
-      if (const auto device = m_oJob->Devices()->Item(m_fgGroup->TextMatrix(r, 1)))
-        m_oCurrentGroup->AddDevice(device);
+      if (const auto device = m_oJob->Devices()->Item(m_fgGroup->TextMatrix(r, 1))) m_oCurrentGroup->AddDevice(device);
     } catch (const std::exception&) {
     }
   }

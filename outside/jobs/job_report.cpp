@@ -76,14 +76,15 @@ void Header(const JobHeader& h, QStringList& lines) {
 void AirBalance(const Values& value, const AirBalanceData& ab, QStringList& lines) {
   static const UnitsHelper names;
   static const char* const fans[] = {"none", "parallel", "series"};
-  QString box = QStringLiteral("  Box: %1, inlet %2, fan %3")
-                    .arg(Plain(names.BoxManufacturerName(ab.ManufacturerID())),
-                         Plain(names.InletSizeName(ab.InletSize())),
-                         ab.FanConfig() >= 0 && ab.FanConfig() <= 2 ? QLatin1String(fans[ab.FanConfig()])
-                                                                    : QLatin1String("-"));
+  QString box =
+      QStringLiteral("  Box: %1, inlet %2, fan %3")
+          .arg(Plain(names.BoxManufacturerName(ab.ManufacturerID())), Plain(names.InletSizeName(ab.InletSize())),
+               ab.FanConfig() >= 0 && ab.FanConfig() <= 2 ? QLatin1String(fans[ab.FanConfig()]) : QLatin1String("-"));
   if (ab.FanConfig() != 0 && !(ab.ECMTens() + ab.ECMUnits()).isEmpty())
     box += QStringLiteral(", ECM motor setting %1%2").arg(Plain(ab.ECMTens()), Plain(ab.ECMUnits()));
-  lines << box << QStringLiteral("  Calibration: flow gain %1, flow offset %2").arg(Plain(ab.FlowGain()), Plain(ab.FlowOffset()));
+  lines << box
+        << QStringLiteral("  Calibration: flow gain %1, flow offset %2")
+               .arg(Plain(ab.FlowGain()), Plain(ab.FlowOffset()));
 
   const QString flow = value.label(Airflow);
   lines << Row({QStringLiteral("Airflow (%1)").arg(flow), "Design", "Sens. init.", "Hood init.", "Sens. cal.",
@@ -132,7 +133,8 @@ void AirBalance(const Values& value, const AirBalanceData& ab, QStringList& line
 
 void Device(const JobDevice& d, QStringList& lines) {
   lines << QStringLiteral("%1   Neuron ID %2   Group: %3")
-               .arg(Plain(d.DeviceName()), d.NeuronID(), d.GroupName().isEmpty() ? QStringLiteral("none") : d.GroupName());
+               .arg(Plain(d.DeviceName()), d.NeuronID(),
+                    d.GroupName().isEmpty() ? QStringLiteral("none") : d.GroupName());
 }
 
 }  // namespace

@@ -121,8 +121,8 @@ TEST_F(AppMgrGroupsTest, ANewGroupIsShownWhenNamedAndTheJobIsNotSavedForIt) {
     bool fails;
     QStringList after;
   } cases[] = {
-      {"", false, {"CreateNewGroup"}},      // cancelled
-      {"x", true, {"CreateNewGroup"}},      // failed: the view stays as it was
+      {"", false, {"CreateNewGroup"}},  // cancelled
+      {"x", true, {"CreateNewGroup"}},  // failed: the view stays as it was
       {"Floor 2", false, {"CreateNewGroup", "UpdateViewForGroup(Floor 2)"}},
   };
   for (const Case& c : cases) {

@@ -181,9 +181,9 @@ TEST_F(GroupsTest, CreateReportWritesTheJobsReportBesideItsFile) {
   ASSERT_TRUE(report.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(report.readAll());
   EXPECT_TRUE(text.startsWith("BALANCING JOB REPORT\n\nJob:          Site\n"));
-  for (const char* line : {"VAV-101   Neuron ID 0B0000000101   Group: Floor 1",
-                           "VAV-102   Neuron ID 0B0000000102   Group: floor 1",
-                           "AHU-1   Neuron ID 0B0000000201   Group: floor 1"})
+  for (const char* line :
+       {"VAV-101   Neuron ID 0B0000000101   Group: Floor 1", "VAV-102   Neuron ID 0B0000000102   Group: floor 1",
+        "AHU-1   Neuron ID 0B0000000201   Group: floor 1"})
     EXPECT_TRUE(text.contains(line)) << line;
   const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR");
   if (!dir.isEmpty()) report.copy(QDir(dir).filePath("Site Report.txt"));

@@ -197,8 +197,8 @@ TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
   EXPECT_EQ(w->ssTabMain->currentIndex(), 0);
   w->ssTabMain->setCurrentIndex(1);
   // (The group buttons are enabled as the lists allow: here all are.)
-  for (QPushButton* b : {w->cmdGroupAction[0], w->cmdGroupAction[1], w->cmdGroupAction[2], w->cmdGroupAction[3],
-                         w->cmdSaveGroup})
+  for (QPushButton* b :
+       {w->cmdGroupAction[0], w->cmdGroupAction[1], w->cmdGroupAction[2], w->cmdGroupAction[3], w->cmdSaveGroup})
     b->setEnabled(true);
   w->treMain->setFocus();
   QStringList chain;

@@ -455,11 +455,12 @@ TEST_F(JobStoreTest, ReportListsTheJobBesideItsFile) {
   EXPECT_TRUE(ip.contains("Units:        inch-pound\n"));
   EXPECT_TRUE(ip.contains("  Airflow (cfm)           Design"));
   for (const QString& line : ip.split('\n')) EXPECT_LE(line.size(), 80) << line.toStdString();
-  EXPECT_TRUE(ip.contains("  Maximum                    848           -"));                  // 400 L/s
+  EXPECT_TRUE(ip.contains("  Maximum                    848           -"));  // 400 L/s
   EXPECT_TRUE(ip.contains("  Minimum                      -           -           -           -         254"));
   EXPECT_TRUE(ip.contains("  1 Office 12, Round, 12.0 x 6.0 in., K factor 1.065\n"));
-  EXPECT_TRUE(ip.contains("    Minimum                    -           -           -           -       0.050"));  // 12.5 Pa
-  EXPECT_TRUE(ip.contains("flow design 7.93, actual - gpm"));                                  // 0.5 L/s
+  EXPECT_TRUE(
+      ip.contains("    Minimum                    -           -           -           -       0.050"));  // 12.5 Pa
+  EXPECT_TRUE(ip.contains("flow design 7.93, actual - gpm"));                                            // 0.5 L/s
   EXPECT_EQ(QDir(folder_).entryList({"*Report*"}, QDir::Files), QStringList{"North Wing Report.txt"});
 
   // A report that cannot be written says why.
