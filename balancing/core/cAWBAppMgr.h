@@ -12,6 +12,7 @@
 #include "balancing/core/awb_views_water.h"
 #include "balancing/core/awb_views_overrides.h"
 #include "balancing/core/awb_views_airbalance.h"
+#include "balancing/core/awb_views_groups.h"
 #include "balancing/core/cAWBActiveLink.h"
 #include "balancing/core/cAWBSavedJobs.h"
 #include "balancing/core/cAWBUnits.h"
@@ -87,8 +88,6 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   // The handling of the later areas, still to come (each in its own file).
   void m_frmMain_AWBLoadDeviceTree(bool bInitialLoad);  // cAWBAppMgr_link.cpp
   void EquipmentTabPending(const char* sEvent);         // cAWBAppMgr_equipment.cpp
-  void GroupsPending(const char* sEvent);               // cAWBAppMgr_groups.cpp (also the job report)
-
   // The Water tab (cAWBAppMgr_water.cpp): the valve count and the valve grid,
   // whose edits are stored in the open job and saved at once.
   void LoadWaterTab();
@@ -153,6 +152,18 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::weak_ptr<IAWBAirBalGrid> m_subscribedAirGrid;
   bool m_bBoxConfigChanging = false;
 
+  // The Groups tab and the job report (cAWBAppMgr_groups.cpp).
+  void LoadGroupsTab();
+  void ReloadGroupDevices(const QString& sGroupName);
+  void SubscribeGroups();
+  void m_frmMain_CreateNewGroup();
+  void m_frmMain_DeleteGroup(const QString& sGroupName);
+  void m_frmMain_GroupActionRequest(long eActionID);
+  void m_frmMain_SaveCurrentGroup();
+  void m_oGroupsManager_SelectedGroupChanged(const QString& sNewSelectedGroup);
+  void m_oGroupsManager_EnableGroupActions(bool bSaveGroup, bool bAdd, bool bAddAll, bool bRemove, bool bRemoveAll);
+  void m_frmMain_CreateJobReport();
+
   QString m_sJobName;
   QString m_sEquipmentNeuronID;
   QString m_sSelectedID;
@@ -166,13 +177,14 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::shared_ptr<IAWBWindow> m_frmWait;
   std::shared_ptr<cAWBActiveLink> m_oLinkManager;
   std::shared_ptr<IAWBTree> m_oTreeManager;
-  std::shared_ptr<IAWBViewManager> m_oGroupsManager;
+  std::shared_ptr<IAWBGroups> m_oGroupsManager;
   std::shared_ptr<IAWBAirBalGrid> m_oAirManager;
   std::shared_ptr<IAWBWaterGrid> m_oWaterManager;
   std::shared_ptr<IAWBOverrides> m_oOverrideManager;
   std::vector<platform::Subscription> m_overrideEvents;
 
   std::vector<platform::Subscription> m_mainEvents;
+  std::vector<platform::Subscription> m_groupsEvents;  // the Groups tab manager's
   platform::Subscription m_welcomeEvents;
   // The events handed on to the later areas while they are still to come
   // (named by event), and the tree loads asked for.

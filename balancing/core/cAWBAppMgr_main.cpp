@@ -20,11 +20,12 @@ void cAWBAppMgr::SubscribeMain() {
   m_mainEvents.push_back(
       w.AWBLoadMainTab.subscribe(on([](cAWBAppMgr& m, long& eTab) { m.m_frmMain_AWBLoadMainTab(eTab); })));
   m_mainEvents.push_back(w.SaveCurrentJob.subscribe(on([](cAWBAppMgr& m) { m.m_frmMain_SaveCurrentJob(); })));
-  m_mainEvents.push_back(w.CreateNewGroup.subscribe(on([](cAWBAppMgr& m) { m.GroupsPending("CreateNewGroup"); })));
-  m_mainEvents.push_back(w.DeleteGroup.subscribe(on([](cAWBAppMgr& m, QString&) { m.GroupsPending("DeleteGroup"); })));
+  m_mainEvents.push_back(w.CreateNewGroup.subscribe(on([](cAWBAppMgr& m) { m.m_frmMain_CreateNewGroup(); })));
   m_mainEvents.push_back(
-      w.GroupActionRequest.subscribe(on([](cAWBAppMgr& m, long&) { m.GroupsPending("GroupActionRequest"); })));
-  m_mainEvents.push_back(w.SaveCurrentGroup.subscribe(on([](cAWBAppMgr& m) { m.GroupsPending("SaveCurrentGroup"); })));
+      w.DeleteGroup.subscribe(on([](cAWBAppMgr& m, QString& sGroupName) { m.m_frmMain_DeleteGroup(sGroupName); })));
+  m_mainEvents.push_back(w.GroupActionRequest.subscribe(
+      on([](cAWBAppMgr& m, long& eActionID) { m.m_frmMain_GroupActionRequest(eActionID); })));
+  m_mainEvents.push_back(w.SaveCurrentGroup.subscribe(on([](cAWBAppMgr& m) { m.m_frmMain_SaveCurrentGroup(); })));
   m_mainEvents.push_back(w.DownloadSetpoints.subscribe(on([](cAWBAppMgr& m, QString&, QString&, QString&, QString&,
                                                              bool&) { m.EquipmentTabPending("DownloadSetpoints"); })));
   m_mainEvents.push_back(w.UploadSetpoints.subscribe(
@@ -37,12 +38,12 @@ void cAWBAppMgr::SubscribeMain() {
       on([](cAWBAppMgr& m, long& eActionID, long& eOverrideType, long& eOverrideState, QString& sAirPercent) {
         m.m_frmMain_OverridesActionRequest(eActionID, eOverrideType, eOverrideState, sAirPercent);
       })));
-  m_mainEvents.push_back(w.CreateJobReport.subscribe(on([](cAWBAppMgr& m) { m.GroupsPending("CreateJobReport"); })));
+  m_mainEvents.push_back(w.CreateJobReport.subscribe(on([](cAWBAppMgr& m) { m.m_frmMain_CreateJobReport(); })));
 }
 
 void cAWBAppMgr::m_frmMain_AWBLoadMainTab(long eTab) {
   switch (static_cast<AWBMainTab>(eTab)) {
-    case AWBMainTab::Groups: GroupsPending("AWBLoadMainTab"); break;
+    case AWBMainTab::Groups: LoadGroupsTab(); break;
     case AWBMainTab::Equipment: EquipmentTabPending("AWBLoadMainTab"); break;
     case AWBMainTab::Overrides: LoadOverridesTab(); break;
     case AWBMainTab::Water: LoadWaterTab(); break;

@@ -3,6 +3,7 @@
 #include "balancing/views/cAWBAirBalGrid.h"
 #include "balancing/views/cAWBWaterGrid.h"
 #include "balancing/views/cAWBOverrides.h"
+#include "balancing/views/cAWBGroups.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fAirBalance.h"
 #include "balancing/views/fAirBalanceSetup.h"
@@ -29,6 +30,10 @@ AWBViews Views() {
   };
   views.createOverrides = [](IAWBMain& main) { return cAWBOverrides::BoundTo(main); };
   views.createAirBalanceSetup = [] { return std::make_shared<fAirBalanceSetup>(); };
+  views.createGroups = [](IAWBMain& main) -> std::shared_ptr<IAWBGroups> {
+    auto* w = dynamic_cast<fAWBMain*>(fAWBMain::WidgetOf(main));
+    return w ? std::make_shared<cAWBGroups>(main, w->cboSelectGroup, w->fgUnassigned, w->fgAssigned) : nullptr;
+  };
   return views;
 }
 

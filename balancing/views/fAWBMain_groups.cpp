@@ -44,13 +44,16 @@ void fAWBMain::BuildGroupsTab() {
   cmdSaveGroup = Create<QPushButton>(fraBuildGroup, "cmdSaveGroup", {5610, 3180, 1575, 375}, "730:Save Group");
 
   // The grids' design: one row, two columns (the second hidden), no fixed
-  // rows or columns.
+  // rows or columns; lists of whole rows, several selectable, not edited.
   for (auto [grid, width] : {std::pair{fgUnassigned, 1200}, std::pair{fgAssigned, 1005}}) {
+    grid->setSelectBy(controls::GridSelection::Rows);
+    grid->setEditable(false);
     grid->setFixedRows(0);
     grid->setFixedCols(0);
     grid->setRows(1);
     grid->setCols(2);
     grid->setColWidth(0, width);
+    grid->setColAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColWidth(1, 960);
     grid->setColHidden(1, true);
   }

@@ -370,40 +370,4 @@ std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QStr
   return header;
 }
 
-QString JobReportText(const Job& job) {
-  const JobHeader& h = *job.Header();
-  QStringList lines;
-  lines << QStringLiteral("Balancing job report: %1").arg(h.JobName());
-  for (const QString& line :
-       {h.Address1(), h.Address2(), QStringList{h.City(), h.State(), h.ZipCode()}.join(QLatin1Char(' ')).trimmed()})
-    if (!line.isEmpty()) lines << line;
-  lines << QStringLiteral("Project: %1").arg(h.ProjectNumber()) << QStringLiteral("Technician: %1").arg(h.Technician())
-        << QStringLiteral("Date: %1").arg(h.JobDate())
-        << QStringLiteral("Units: %1 (values in saved-job units: airflow L/s, size cm, area m2, velocity m/s, DP Pa)")
-               .arg(h.IsInchPound() ? QStringLiteral("inch-pound") : QStringLiteral("SI"))
-        << QString();
-  for (const auto& d : *job.Devices()) {
-    lines << QStringLiteral("%1  %2  %3%4")
-                 .arg(d->NeuronID(), d->DeviceName(),
-                      d->IsVAV() ? QStringLiteral("VAV box") : QStringLiteral("other equipment"),
-                      d->GroupName().isEmpty() ? QString() : QStringLiteral("  group %1").arg(d->GroupName()));
-    if (!d->IsVAV()) continue;
-    const AirBalanceData& ab = *d->AirBalanceData();
-    lines << QStringLiteral(
-                 "    flow gain %1, flow offset %2; maximum sensor %3 / hood %4; minimum sensor %5 / hood %6")
-                 .arg(ab.FlowGain(), ab.FlowOffset(), ab.MaxSensorCalibrated(), ab.MaxHoodCalibrated(),
-                      ab.MinSensorCalibrated(), ab.MinHoodCalibrated());
-    for (const auto& o : *ab.Outlets())
-      lines << QStringLiteral("    outlet %1 %2: design %3 / %4, calibrated %5 / %6")
-                   .arg(o->Index())
-                   .arg(o->Location(), o->MaxDesign(), o->MinDesign(), o->MaxCalibrated(), o->MinCalibrated());
-  }
-  int n = 0;
-  for (const auto& v : *job.WaterData())
-    lines << QStringLiteral("Valve %1 %2: design flow %3, actual flow %4, pressure drop %5")
-                 .arg(++n)
-                 .arg(v->Location(), v->DesignFlow(), v->ActualFlow(), v->Pressure());
-  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-}
-
 }  // namespace jobs

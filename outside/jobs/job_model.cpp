@@ -140,10 +140,18 @@ bool Job::Save(QString* whyNot) const {
   return WriteAtomically(FilePath(), WriteJobFile(*this), whyNot);
 }
 
-bool Job::CreateReport() const {
-  if (!IsPlainJobName(header_->JobName())) return false;
-  return WriteAtomically(QDir(folder_).filePath(header_->JobName() + QStringLiteral(" Report.txt")),
-                         JobReportText(*this).toUtf8(), nullptr);
+QString Job::ReportPath() const {
+  if (!IsPlainJobName(header_->JobName())) return QString();
+  return QDir(folder_).filePath(header_->JobName() + QStringLiteral(" Report.txt"));
+}
+
+bool Job::CreateReport(QString* whyNot) const {
+  const QString path = ReportPath();
+  if (path.isEmpty()) {
+    if (whyNot) *whyNot = QStringLiteral("\"%1\" cannot be the name of a file.").arg(header_->JobName());
+    return false;
+  }
+  return WriteAtomically(path, JobReportText(*this).toUtf8(), whyNot);
 }
 
 }  // namespace jobs

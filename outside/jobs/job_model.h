@@ -254,9 +254,13 @@ class Job {
   // file name or the file cannot be written, with the reason in whyNot
   // (when given) as the technician may read it.
   bool Save(QString* whyNot = nullptr) const;
-  // Writes a text report of the job beside its file (<job name> Report.txt);
-  // False when it cannot be written.
-  bool CreateReport() const;
+  // Writes a plain-text report of the job beside its file (<job name>
+  // Report.txt, UTF-8; job_file.h gives its content), in place of an earlier
+  // one; False when the name is not a plain file name or the file cannot be
+  // written, with the reason in whyNot (when given).
+  bool CreateReport(QString* whyNot = nullptr) const;
+  // Where CreateReport writes ("" when the name is not a plain file name).
+  QString ReportPath() const;
 
  private:
   QString folder_;

@@ -78,7 +78,12 @@ double UnitsHelper::SavedUnitsPerDisplayUnit(const Job& job, long category) {
 }
 
 QString UnitsHelper::UnitLabel(const std::shared_ptr<Job>& job, long category, long) const {
-  const bool ip = !job || job->Header()->IsInchPound();
+  if (job) return UnitLabelFor(*job->Header(), category);
+  return UnitLabelFor(JobHeader(), category);  // a new header is inch-pound
+}
+
+QString UnitsHelper::UnitLabelFor(const JobHeader& header, long category) {
+  const bool ip = header.IsInchPound();
   switch (category) {
     case Size: return ip ? QStringLiteral("in.") : QStringLiteral("cm");
     case WaterFlow: return ip ? QStringLiteral("gpm") : QStringLiteral("L/s");
@@ -87,7 +92,7 @@ QString UnitsHelper::UnitLabel(const std::shared_ptr<Job>& job, long category, l
     case Velocity: return ip ? QStringLiteral("fpm") : QStringLiteral("m/s");
     case Airflow:
       if (ip) return QStringLiteral("cfm");
-      switch (job->Header()->SIAirflowUnits()) {
+      switch (header.SIAirflowUnits()) {
         case 1: return QStringLiteral("m3/s");
         case 2: return QStringLiteral("m3/min");
         default: return QStringLiteral("L/s");

@@ -33,6 +33,7 @@
 namespace jobs {
 
 class Job;
+class JobHeader;
 
 class UnitsHelper {
  public:
@@ -44,6 +45,8 @@ class UnitsHelper {
   QString BoxManufacturerName(long code) const;
   // The unit label of a category for the job's units.
   QString UnitLabel(const std::shared_ptr<Job>& job, long category, long reserved = 0) const;
+  // The same for a job's header.
+  static QString UnitLabelFor(const JobHeader& header, long category);
   // Converts a value between saved-job units and the job's display units:
   // toSavedJob False from saved-job to display units, True back.
   QString ConvertValue(const std::shared_ptr<Job>& job, long category, const QString& value, bool toSavedJob,

@@ -97,15 +97,13 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   w.OverridesActionRequest.raise(n, n2, n3, s1);
   w.CreateJobReport.raise();
   EXPECT_EQ(AppMgrProbe::Pending(*mgr),
-            (std::vector<QString>{"groups.CreateNewGroup", "groups.DeleteGroup", "groups.GroupActionRequest",
-                                  "groups.SaveCurrentGroup", "equipment.DownloadSetpoints", "equipment.UploadSetpoints",
-                                  "groups.CreateJobReport"}));
+            (std::vector<QString>{"equipment.DownloadSetpoints", "equipment.UploadSetpoints"}));
 
   // Tab loads: no tree disables the Equipment tab; a device node enables it.
   std::shared_ptr<FakeOverrides> overrides;
   UseFakeOverrides(overrides);
   for (long tab = 0; tab <= 4; ++tab) w.AWBLoadMainTab.raise(tab);
-  EXPECT_EQ(AppMgrProbe::Pending(*mgr).size(), 9u);
+  EXPECT_EQ(AppMgrProbe::Pending(*mgr).size(), 3u);
   struct Case {
     AWBNodeType node;
     bool enabled;
@@ -174,6 +172,15 @@ class FailingAirBalance : public IAirBalance {
  private:
   std::vector<std::string>& log_;
 };
+class FailingGroups : public FakeGroups {
+ public:
+  explicit FailingGroups(std::vector<std::string>& log) : log_(log) {}
+  void Term() override {
+    log_.push_back("groups");
+    platform::Raise(platform::err::InvalidProcedureCall);
+  }
+  std::vector<std::string>& log_;
+};
 class FailingLink : public cAWBActiveLink {
  public:
   explicit FailingLink(std::vector<std::string>& log) : log_(log) {}
@@ -199,7 +206,7 @@ TEST_F(AppMgrTest, TermRunsEveryStepWhenEachFailsAndANewJobEndsTheTabManagers) {
   const auto mgr = main_->mgr;
   std::vector<std::string> log;
   AppMgrProbe::Hold(*mgr, std::make_shared<FailingAirBalance>(log), std::make_shared<Failing>(log, "wait"),
-                    std::make_shared<FailingTree>(log), std::make_shared<Failing>(log, "groups"),
+                    std::make_shared<FailingTree>(log), std::make_shared<FailingGroups>(log),
                     std::make_shared<FailingLink>(log), nullptr);
   EXPECT_NO_THROW(mgr->TermAWBApp());
   EXPECT_EQ(log, (std::vector<std::string>{"ab", "wait", "groups", "tree", "link"}));

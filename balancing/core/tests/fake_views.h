@@ -8,9 +8,11 @@
 #include "balancing/core/awb_strings.h"
 #include "balancing/core/awb_views_water.h"
 #include "balancing/core/awb_views_overrides.h"
+#include "balancing/core/awb_views_groups.h"
 #include "balancing/core/cAWBAppMgr.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_model.h"
+#include "platform/error.h"
 #include "platform/msgbox.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
@@ -25,7 +27,7 @@ class AppMgrProbe {
   static const std::vector<QString>& Pending(const cAWBAppMgr& m) { return m.m_pendingEvents; }
   static long TreeLoads(const cAWBAppMgr& m) { return m.m_lTreeLoadsRequested; }
   static void Hold(cAWBAppMgr& m, std::shared_ptr<IAirBalance> ab, std::shared_ptr<IAWBWindow> wait,
-                   std::shared_ptr<IAWBTree> tree, std::shared_ptr<IAWBViewManager> groups,
+                   std::shared_ptr<IAWBTree> tree, std::shared_ptr<IAWBGroups> groups,
                    std::shared_ptr<cAWBActiveLink> link, std::shared_ptr<IAWBWaterGrid> water) {
     m.m_frmAB = std::move(ab);
     m.m_frmWait = std::move(wait);
@@ -45,6 +47,9 @@ class AppMgrProbe {
     m.m_oLinkManager = std::move(link);
   }
   static bool CommLost(const cAWBAppMgr& m) { return m.m_bCommLost; }
+  static std::shared_ptr<IAWBGroups> Groups(const cAWBAppMgr& m) { return m.m_oGroupsManager; }
+  static void HoldLink(cAWBAppMgr& m, std::shared_ptr<cAWBActiveLink> link) { m.m_oLinkManager = std::move(link); }
+  static void HoldTree(cAWBAppMgr& m, std::shared_ptr<IAWBTree> tree) { m.m_oTreeManager = std::move(tree); }
 };
 
 namespace awbtest {
@@ -216,6 +221,48 @@ inline void UseFakeOverrides(std::shared_ptr<FakeOverrides>& made, long initResu
   SetAWBViews(std::move(views));
 }
 
+// A Groups tab manager that records what the manager asks of it (in
+// calls), answers CreateNewGroup and SaveGroup as scripted and, on
+// SaveGroup, makes the scripted devices the group's members in the job.
+class FakeGroups : public IAWBGroups {
+ public:
+  bool Init(const std::shared_ptr<jobs::Job>& job) override {
+    job_ = job;
+    calls << "Init";
+    return job != nullptr;
+  }
+  void Term() override { calls << "Term"; }
+  void UpdateViewForGroup(const QString& name) override { calls << "UpdateViewForGroup(" + name + ")"; }
+  void AddToGroup() override { calls << "AddToGroup"; }
+  void AddAllToGroup() override { calls << "AddAllToGroup"; }
+  void RemoveFromGroup() override { calls << "RemoveFromGroup"; }
+  void RemoveAllFromGroup() override { calls << "RemoveAllFromGroup"; }
+  QString CreateNewGroup() override {
+    calls << "CreateNewGroup";
+    if (createFails) platform::Raise(platform::err::InvalidProcedureCall);
+    if (!createAs.isEmpty() && job_) job_->Groups()->Add(createAs);
+    return createAs;
+  }
+  QString SaveGroup() override {
+    calls << "SaveGroup";
+    if (job_ && !saveAs.isEmpty()) {
+      auto group = job_->Groups()->Item(saveAs);
+      for (const QString& id : members)
+        if (group && job_->Devices()->Item(id)) group->AddDevice(job_->Devices()->Item(id));
+    }
+    return saveAs;
+  }
+
+  QStringList calls;
+  QString createAs;  // the name the technician gives ("" cancels)
+  bool createFails = false;
+  QString saveAs;       // the group shown
+  QStringList members;  // the Neuron IDs in its list when saved
+
+ private:
+  std::shared_ptr<jobs::Job> job_;
+};
+
 // What the technician does in one pass of the welcome dialog.
 struct WelcomePass {
   bool ok = false;
@@ -292,6 +339,10 @@ class AppMgrFixture : public ::testing::Test {
       ++script_.createsMade;
       return std::make_shared<FakeCreateJob>(last_);
     };
+    views.createGroups = [this](IAWBMain&) {
+      groups_.push_back(std::make_shared<FakeGroups>());
+      return groups_.back();
+    };
     SetAWBViews(std::move(views));
     main_->mgr = cAWBAppMgr::Create();
     weak_ = main_->mgr;
@@ -321,6 +372,7 @@ class AppMgrFixture : public ::testing::Test {
   std::shared_ptr<FakeWelcome> last_;
   std::shared_ptr<FakeMain> main_ = std::make_shared<FakeMain>();
   std::weak_ptr<cAWBAppMgr> weak_;
+  std::vector<std::shared_ptr<FakeGroups>> groups_;  // every Groups tab manager made, in order
 };
 
 }  // namespace awbtest

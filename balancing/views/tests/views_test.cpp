@@ -196,6 +196,10 @@ TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
   EXPECT_EQ(treeLoads, std::vector<bool>{true});
   EXPECT_EQ(w->ssTabMain->currentIndex(), 0);
   w->ssTabMain->setCurrentIndex(1);
+  // (The group buttons are enabled as the lists allow: here all are.)
+  for (QPushButton* b :
+       {w->cmdGroupAction[0], w->cmdGroupAction[1], w->cmdGroupAction[2], w->cmdGroupAction[3], w->cmdSaveGroup})
+    b->setEnabled(true);
   w->treMain->setFocus();
   QStringList chain;
   for (int i = 0; i < 15 && QApplication::focusWidget(); ++i) {
@@ -217,6 +221,7 @@ TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
   EXPECT_FALSE(w->ssTabMain->isTabEnabled(2));
   int groupActions = 0;
   auto sub2 = w->View().GroupActionRequest.subscribe([&](long& id) { groupActions += static_cast<int>(id) + 1; });
+  w->cmdGroupAction[2]->setEnabled(true);
   w->cmdGroupAction[2]->click();
   EXPECT_EQ(groupActions, 3);
   boxes_

@@ -398,7 +398,75 @@ TEST_F(JobStoreTest, ReportListsTheJobBesideItsFile) {
   auto job = FullJob(folder_);
   ASSERT_TRUE(job->CreateReport());
   const QString text = QString::fromUtf8(ReadAll(QDir(folder_).filePath("North Wing Report.txt")));
-  EXPECT_TRUE(text.startsWith("Balancing job report: North Wing\n"));
-  EXPECT_TRUE(text.contains("05C1A2000101  VAV-101  VAV box  group Floor 1"));
-  EXPECT_TRUE(text.contains("outlet 1 Office 12"));
+  const char* expected =
+      "BALANCING JOB REPORT\n"
+      "\n"
+      "Job:          North Wing\n"
+      "Address:      Springfield\n"
+      "Project:\n"
+      "Technician:\n"
+      "Date:         05-14-2024\n"
+      "Units:        SI\n"
+      "\n"
+      "\n"
+      "VAV BOXES (1)\n"
+      "\n"
+      "VAV-101   Neuron ID 05C1A2000101   Group: Floor 1\n"
+      "  Box: Holmak Corrand, inlet 10 in., fan series\n"
+      "  Calibration: flow gain 1.05, flow offset -\n"
+      "  Airflow (m3/min)        Design Sens. init.  Hood init.  Sens. cal.   Hood cal.\n"
+      "  Maximum                      -           -           -           -           -\n"
+      "  Minimum                      -           -           -           -         7.2\n"
+      "  Primary air (m3/min; velocity m/s, DP Pa)\n"
+      "                          Design     Initial  Calibrated    Velocity          DP\n"
+      "  Maximum                   24.0           -           -           -           -\n"
+      "  Minimum                      -           -           -           -           -\n"
+      "  Outlets (m3/min; velocity m/s, DP Pa)\n"
+      "                          Design     Initial  Calibrated    Velocity          DP\n"
+      "  1 Office 12, Round\n"
+      "    Maximum                    -           -           -           -           -\n"
+      "    Minimum                    -           -           -           -           -\n"
+      "  2 -\n"
+      "    Maximum                    -           -           -           -           -\n"
+      "    Minimum                    -           -           -           -        12.5\n"
+      "\n"
+      "\n"
+      "OTHER EQUIPMENT (1)\n"
+      "\n"
+      "AHU-1   Neuron ID 05C1A2000102   Group: none\n"
+      "\n"
+      "\n"
+      "WATER VALVES (1)\n"
+      "\n"
+      "Valve 1: -, size - cm, setting -\n"
+      "  flow design 0.50, actual - L/s; pressure drop - kPa\n";
+  EXPECT_EQ(text.toStdString(), expected);
+  for (const QString& line : text.split('\n')) EXPECT_LE(line.size(), 80) << line.toStdString();
+
+  // An inch-pound job reads in its own units; a second report replaces the first.
+  job->Header()->setEnglishUnits(true);
+  job->Header()->setSIUnits(false);
+  auto& outlet = *job->Devices()->Item("05C1A2000101")->AirBalanceData()->Outlets()->Item(1);
+  outlet.setLength("30.48");
+  outlet.setWidth("15.24");
+  outlet.setKFactor("1.065");
+  ASSERT_TRUE(job->CreateReport());
+  const QString ip = QString::fromUtf8(ReadAll(job->ReportPath()));
+  EXPECT_TRUE(ip.contains("Units:        inch-pound\n"));
+  EXPECT_TRUE(ip.contains("  Airflow (cfm)           Design"));
+  for (const QString& line : ip.split('\n')) EXPECT_LE(line.size(), 80) << line.toStdString();
+  EXPECT_TRUE(ip.contains("  Maximum                    848           -"));  // 400 L/s
+  EXPECT_TRUE(ip.contains("  Minimum                      -           -           -           -         254"));
+  EXPECT_TRUE(ip.contains("  1 Office 12, Round, 12.0 x 6.0 in., K factor 1.065\n"));
+  EXPECT_TRUE(
+      ip.contains("    Minimum                    -           -           -           -       0.050"));  // 12.5 Pa
+  EXPECT_TRUE(ip.contains("flow design 7.93, actual - gpm"));                                            // 0.5 L/s
+  EXPECT_EQ(QDir(folder_).entryList({"*Report*"}, QDir::Files), QStringList{"North Wing Report.txt"});
+
+  // A report that cannot be written says why.
+  ASSERT_TRUE(QFile::remove(job->ReportPath()));
+  ASSERT_TRUE(QDir(folder_).mkdir("North Wing Report.txt"));
+  QString whyNot;
+  EXPECT_FALSE(job->CreateReport(&whyNot));
+  EXPECT_FALSE(whyNot.isEmpty());
 }

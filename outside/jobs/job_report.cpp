@@ -1,0 +1,175 @@
+// The job report: a plain-text page the technician prints, with the job's
+// header, every device with its air-balance readings and every water valve,
+// all values in the job's own units.
+#include "outside/jobs/job_file.h"
+#include "outside/jobs/job_model.h"
+#include "outside/jobs/units_helper.h"
+
+#include <QStringList>
+
+namespace jobs {
+
+namespace {
+
+enum Category : long { Size = 0, WaterFlow, WaterPressure, Area, Velocity, Airflow, AirDP };
+
+// A saved value in the job's display units, rounded as the tool shows it;
+// "-" for no value.
+class Values {
+ public:
+  explicit Values(const Job& job) : job_(job) {}
+  QString operator()(const QString& saved, long category) const {
+    double v = 0;
+    if (saved.isEmpty()) return QStringLiteral("-");
+    if (!UnitsHelper::ReadSavedNumber(saved, v)) return saved;
+    return QString::number(v / UnitsHelper::SavedUnitsPerDisplayUnit(job_, category), 'f', decimals(category));
+  }
+  QString label(long category) const { return UnitsHelper::UnitLabelFor(*job_.Header(), category); }
+
+ private:
+  int decimals(long category) const {
+    const bool ip = job_.Header()->IsInchPound();
+    switch (category) {
+      case Size: return 1;
+      case WaterFlow:
+      case WaterPressure: return 2;
+      case Area: return ip ? 2 : 3;
+      case Velocity: return ip ? 0 : 2;
+      case Airflow:
+        if (ip) return 0;
+        return job_.Header()->SIAirflowUnits() == 1 ? 3 : job_.Header()->SIAirflowUnits() == 2 ? 1 : 0;
+      case AirDP: return ip ? 3 : 1;
+      default: return 2;
+    }
+  }
+  const Job& job_;
+};
+
+QString Plain(const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; }
+
+// A row of a small table (80 characters at most): the first cell
+// left-aligned in its width, the others right-aligned in theirs.
+QString Row(const QStringList& cells, int first, int width) {
+  QString line = QStringLiteral("  ") + cells.value(0).leftJustified(first);
+  for (int i = 1; i < cells.size(); ++i) line += cells.at(i).rightJustified(width);
+  return line;
+}
+
+void Header(const JobHeader& h, QStringList& lines) {
+  const auto field = [&lines](const char* name, const QString& value) {
+    const QString label = QString::fromLatin1(name);
+    lines << (value.isEmpty() ? label : label.leftJustified(14) + value);
+  };
+  lines << QStringLiteral("BALANCING JOB REPORT") << QString();
+  field("Job:", h.JobName());
+  QStringList address;
+  for (const QString& line :
+       {h.Address1(), h.Address2(), QStringList{h.City(), h.State(), h.ZipCode()}.join(QLatin1Char(' ')).simplified()})
+    if (!line.isEmpty()) address << line;
+  for (int i = 0; i < address.size(); ++i) field(i == 0 ? "Address:" : "", address.at(i));
+  field("Project:", h.ProjectNumber());
+  field("Technician:", h.Technician());
+  field("Date:", h.JobDate());
+  if (!h.Description().isEmpty()) field("Description:", h.Description());
+}
+
+void AirBalance(const Values& value, const AirBalanceData& ab, QStringList& lines) {
+  static const UnitsHelper names;
+  static const char* const fans[] = {"none", "parallel", "series"};
+  QString box =
+      QStringLiteral("  Box: %1, inlet %2, fan %3")
+          .arg(Plain(names.BoxManufacturerName(ab.ManufacturerID())), Plain(names.InletSizeName(ab.InletSize())),
+               ab.FanConfig() >= 0 && ab.FanConfig() <= 2 ? QLatin1String(fans[ab.FanConfig()]) : QLatin1String("-"));
+  if (ab.FanConfig() != 0 && !(ab.ECMTens() + ab.ECMUnits()).isEmpty())
+    box += QStringLiteral(", ECM motor setting %1%2").arg(Plain(ab.ECMTens()), Plain(ab.ECMUnits()));
+  lines << box
+        << QStringLiteral("  Calibration: flow gain %1, flow offset %2")
+               .arg(Plain(ab.FlowGain()), Plain(ab.FlowOffset()));
+
+  const QString flow = value.label(Airflow);
+  lines << Row({QStringLiteral("Airflow (%1)").arg(flow), "Design", "Sens. init.", "Hood init.", "Sens. cal.",
+                "Hood cal."},
+               18, 12);
+  lines << Row({"Maximum", value(ab.MaxDesignTotal(), Airflow), value(ab.MaxSensorInitial(), Airflow),
+                value(ab.MaxHoodInitial(), Airflow), value(ab.MaxSensorCalibrated(), Airflow),
+                value(ab.MaxHoodCalibrated(), Airflow)},
+               18, 12);
+  lines << Row({"Minimum", value(ab.MinDesignTotal(), Airflow), value(ab.MinSensorInitial(), Airflow),
+                value(ab.MinHoodInitial(), Airflow), value(ab.MinSensorCalibrated(), Airflow),
+                value(ab.MinHoodCalibrated(), Airflow)},
+               18, 12);
+
+  const QStringList columns{QStringLiteral("Design"), QStringLiteral("Initial"), QStringLiteral("Calibrated"),
+                            QStringLiteral("Velocity"), QStringLiteral("DP")};
+  const QString units = QStringLiteral("(%1; velocity %2, DP %3)").arg(flow, value.label(Velocity), value.label(AirDP));
+  if (ab.FanConfig() == 2) {
+    const PrimaryAirData& p = *ab.PrimaryAir();
+    lines << QStringLiteral("  Primary air %1").arg(units) << Row(QStringList{QString()} + columns, 18, 12);
+    lines << Row({"Maximum", value(p.MaxDesign(), Airflow), value(p.MaxInitial(), Airflow),
+                  value(p.MaxCalibrated(), Airflow), value(p.MaxVelocity(), Velocity), value(p.MaxDP(), AirDP)},
+                 18, 12);
+    lines << Row({"Minimum", value(p.MinDesign(), Airflow), value(p.MinInitial(), Airflow),
+                  value(p.MinCalibrated(), Airflow), QStringLiteral("-"), value(p.MinDP(), AirDP)},
+                 18, 12);
+  }
+  if (ab.Outlets()->Count() == 0) return;
+  lines << QStringLiteral("  Outlets %1").arg(units) << Row(QStringList{QString()} + columns, 18, 12);
+  for (const auto& o : *ab.Outlets()) {
+    QStringList about{Plain(o->Location())};
+    if (!names.OutletTypeName(o->OutletType()).isEmpty()) about << names.OutletTypeName(o->OutletType());
+    if (!o->Length().isEmpty() || !o->Width().isEmpty())
+      about << QStringLiteral("%1 x %2 %3").arg(value(o->Length(), Size), value(o->Width(), Size), value.label(Size));
+    if (!o->Area().isEmpty()) about << QStringLiteral("area %1 %2").arg(value(o->Area(), Area), value.label(Area));
+    if (!o->KFactor().isEmpty()) about << QStringLiteral("K factor %1").arg(o->KFactor());
+    lines << QStringLiteral("  %1 %2").arg(o->Index()).arg(about.join(QStringLiteral(", ")));
+    lines << Row({"  Maximum", value(o->MaxDesign(), Airflow), value(o->MaxInitial(), Airflow),
+                  value(o->MaxCalibrated(), Airflow), value(o->MaxVelocity(), Velocity), value(o->MaxDP(), AirDP)},
+                 18, 12);
+    lines << Row({"  Minimum", value(o->MinDesign(), Airflow), value(o->MinInitial(), Airflow),
+                  value(o->MinCalibrated(), Airflow), QStringLiteral("-"), value(o->MinDP(), AirDP)},
+                 18, 12);
+  }
+}
+
+void Device(const JobDevice& d, QStringList& lines) {
+  lines << QStringLiteral("%1   Neuron ID %2   Group: %3")
+               .arg(Plain(d.DeviceName()), d.NeuronID(),
+                    d.GroupName().isEmpty() ? QStringLiteral("none") : d.GroupName());
+}
+
+}  // namespace
+
+QString JobReportText(const Job& job) {
+  const Values value(job);
+  QStringList lines;
+  Header(*job.Header(), lines);
+  // Each table names the units of its values.
+  lines << QStringLiteral("Units:").leftJustified(14) +
+               (job.Header()->IsInchPound() ? QStringLiteral("inch-pound") : QStringLiteral("SI"));
+
+  const JobDeviceCollection boxes = job.Devices()->VAVDevices();
+  const JobDeviceCollection others = job.Devices()->OtherDevices();
+  lines << QString() << QString() << QStringLiteral("VAV BOXES (%1)").arg(boxes.size());
+  for (const auto& d : boxes) {
+    lines << QString();
+    Device(*d, lines);
+    AirBalance(value, *d->AirBalanceData(), lines);
+  }
+  lines << QString() << QString() << QStringLiteral("OTHER EQUIPMENT (%1)").arg(others.size()) << QString();
+  for (const auto& d : others) Device(*d, lines);
+
+  lines << QString() << QString() << QStringLiteral("WATER VALVES (%1)").arg(job.WaterData()->ValveCount());
+  int n = 0;
+  for (const auto& v : *job.WaterData()) {
+    lines << QString()
+          << QStringLiteral("Valve %1: %2, size %3 %4, setting %5")
+                 .arg(++n)
+                 .arg(Plain(v->Location()), value(v->Size(), Size), value.label(Size), Plain(v->Setting()))
+          << QStringLiteral("  flow design %1, actual %2 %3; pressure drop %4 %5")
+                 .arg(value(v->DesignFlow(), WaterFlow), value(v->ActualFlow(), WaterFlow), value.label(WaterFlow),
+                      value(v->Pressure(), WaterPressure), value.label(WaterPressure));
+  }
+  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+}  // namespace jobs
