@@ -25,10 +25,14 @@ void cAWBAppMgr::SubscribeMain() {
   m_mainEvents.push_back(
       w.GroupActionRequest.subscribe(on([](cAWBAppMgr& m, long&) { m.GroupsPending("GroupActionRequest"); })));
   m_mainEvents.push_back(w.SaveCurrentGroup.subscribe(on([](cAWBAppMgr& m) { m.GroupsPending("SaveCurrentGroup"); })));
-  m_mainEvents.push_back(w.DownloadSetpoints.subscribe(on([](cAWBAppMgr& m, QString&, QString&, QString&, QString&,
-                                                             bool&) { m.EquipmentTabPending("DownloadSetpoints"); })));
+  m_mainEvents.push_back(w.DownloadSetpoints.subscribe(
+      on([](cAWBAppMgr& m, QString& sMin, QString& sMax, QString& sMinHeat, QString& sMaxHeat, bool& bSucceeded) {
+        m.m_frmMain_DownloadSetpoints(sMin, sMax, sMinHeat, sMaxHeat, bSucceeded);
+      })));
   m_mainEvents.push_back(w.UploadSetpoints.subscribe(
-      on([](cAWBAppMgr& m, std::shared_ptr<cAWBDevice>&, long&, bool&) { m.EquipmentTabPending("UploadSetpoints"); })));
+      on([](cAWBAppMgr& m, std::shared_ptr<cAWBDevice>& oDevice, long& eJobUnits, bool& bCancel) {
+        m.m_frmMain_UploadSetpoints(oDevice, eJobUnits, bCancel);
+      })));
   m_mainEvents.push_back(
       w.StartAirBalance.subscribe(on([](cAWBAppMgr& m, bool&) { m.AirBalancePending("StartAirBalance"); })));
   m_mainEvents.push_back(
@@ -41,7 +45,7 @@ void cAWBAppMgr::SubscribeMain() {
 void cAWBAppMgr::m_frmMain_AWBLoadMainTab(long eTab) {
   switch (static_cast<AWBMainTab>(eTab)) {
     case AWBMainTab::Groups: GroupsPending("AWBLoadMainTab"); break;
-    case AWBMainTab::Equipment: EquipmentTabPending("AWBLoadMainTab"); break;
+    case AWBMainTab::Equipment: LoadVAVTab(); break;
     case AWBMainTab::Overrides: OverridesPending("AWBLoadMainTab"); break;
     case AWBMainTab::Water: WaterPending("AWBLoadMainTab"); break;
     default: break;  // the Job tab loads nothing

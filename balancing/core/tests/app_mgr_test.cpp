@@ -91,6 +91,10 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   w.DeleteGroup.raise(s1);
   w.GroupActionRequest.raise(n);
   w.SaveCurrentGroup.raise();
+  // Without a link the Equipment tab's box does not answer.
+  const QString lost = MMain::LoadResText(3079).replace('|', QString());
+  boxes_.expect("Device Stopped Communicating Error", lost);
+  boxes_.expect("Device Stopped Communicating Error", lost);
   w.DownloadSetpoints.raise(s1, s2, s3, s4, b);
   w.UploadSetpoints.raise(device, n, b);
   w.StartAirBalance.raise(b);
@@ -99,13 +103,13 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   w.CreateJobReport.raise();
   EXPECT_EQ(AppMgrProbe::Pending(*mgr),
             (std::vector<QString>{"groups.CreateNewGroup", "groups.DeleteGroup", "groups.GroupActionRequest",
-                                  "groups.SaveCurrentGroup", "equipment.DownloadSetpoints", "equipment.UploadSetpoints",
+                                  "groups.SaveCurrentGroup",
                                   "airbalance.StartAirBalance", "water.StartWaterBalance",
                                   "overrides.OverridesActionRequest", "groups.CreateJobReport"}));
 
   // Tab loads: no tree disables the Equipment tab; a device node enables it.
   for (long tab = 0; tab <= 4; ++tab) w.AWBLoadMainTab.raise(tab);
-  EXPECT_EQ(AppMgrProbe::Pending(*mgr).size(), 14u);
+  EXPECT_EQ(AppMgrProbe::Pending(*mgr).size(), 11u);
   struct Case {
     AWBNodeType node;
     bool enabled;

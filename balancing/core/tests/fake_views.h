@@ -33,6 +33,12 @@ class AppMgrProbe {
     m.m_oWaterManager = std::move(water);
   }
   static bool HoldsWater(const cAWBAppMgr& m) { return m.m_oWaterManager != nullptr; }
+  // The Equipment tab: the link and tree the manager works with, the device shown.
+  static void HoldLinkAndTree(cAWBAppMgr& m, std::shared_ptr<cAWBActiveLink> link, std::shared_ptr<IAWBTree> tree) {
+    m.m_oLinkManager = std::move(link);
+    m.m_oTreeManager = std::move(tree);
+  }
+  static QString EquipmentNeuronID(const cAWBAppMgr& m) { return m.m_sEquipmentNeuronID; }
 };
 
 namespace awbtest {
