@@ -183,6 +183,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
 
   BuildJobTab();
   BuildGroupsTab();
+  BuildEquipmentTab();
 
   common::boundary::Connect(ssTabMain, &QTabWidget::currentChanged, this, [this](int) {
     const int previous = m_iCurrentTab;
@@ -196,6 +197,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
   common::windows::SetTabOrder({treMain, ssTabMain->tabBar(), cboSelectGroup, cmdNewGroup, cmdDeleteGroup, fgUnassigned,
                                 cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2], cmdGroupAction[3], fgAssigned,
                                 cmdSaveGroup, cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
+  ConnectEquipmentTab();
   Form_Initialize();
 }
 
@@ -226,6 +228,7 @@ void fAWBMain::LayoutMainForm() {
   common::names::NameByLabel(cboSelectGroup, lblSelectGroup);
   common::names::NameByLabel(fgUnassigned, lblUnassigned);
   common::names::NameByLabel(fgAssigned, lblAssigned);
+  NameEquipmentTab();
 
   move(twips::ToPixelsX(195), twips::ToPixelsY(195));
   setFixedSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800));
@@ -307,11 +310,6 @@ void fAWBMain::setShowMainTab(AWBMainTab eTabIndex) {
     ssTabMain->setTabEnabled(tab, true);  // a tab brought forward by the manager can be shown
     ssTabMain->setCurrentIndex(tab);
   }
-}
-
-void fAWBMain::EnableForOnlineVAV(bool bIsOnline, bool bIsVAV) {
-  (void)bIsOnline;
-  (void)bIsVAV;  // the Equipment tab's setpoint frame comes with that tab
 }
 
 void fAWBMain::ssTabMain_Click(int PreviousTab) {
