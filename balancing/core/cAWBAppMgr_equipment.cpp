@@ -19,9 +19,9 @@ constexpr long kFlowCategory = 5;
 // "Device Stopped Communicating Error", naming the device by its Neuron ID
 // in pairs ("01-23-45-67-89-AB").
 void ShowDeviceStoppedCommunicating(const QString& sNeuronID) {
-  MMain::ShowResMessage(
-      3078, MMain::LoadResText(3079).replace(QLatin1Char('|'), MCommonCEAPI::FormatHexPairs(sNeuronID)),
-      platform::mb::OKOnly + platform::mb::Exclamation);
+  MMain::ShowResMessage(3078,
+                        MMain::LoadResText(3079).replace(QLatin1Char('|'), MCommonCEAPI::FormatHexPairs(sNeuronID)),
+                        platform::mb::OKOnly + platform::mb::Exclamation);
 }
 
 }  // namespace

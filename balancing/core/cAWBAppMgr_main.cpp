@@ -29,10 +29,9 @@ void cAWBAppMgr::SubscribeMain() {
       on([](cAWBAppMgr& m, QString& sMin, QString& sMax, QString& sMinHeat, QString& sMaxHeat, bool& bSucceeded) {
         m.m_frmMain_DownloadSetpoints(sMin, sMax, sMinHeat, sMaxHeat, bSucceeded);
       })));
-  m_mainEvents.push_back(w.UploadSetpoints.subscribe(
-      on([](cAWBAppMgr& m, std::shared_ptr<cAWBDevice>& oDevice, long& eJobUnits, bool& bCancel) {
-        m.m_frmMain_UploadSetpoints(oDevice, eJobUnits, bCancel);
-      })));
+  m_mainEvents.push_back(
+      w.UploadSetpoints.subscribe(on([](cAWBAppMgr& m, std::shared_ptr<cAWBDevice>& oDevice, long& eJobUnits,
+                                        bool& bCancel) { m.m_frmMain_UploadSetpoints(oDevice, eJobUnits, bCancel); })));
   m_mainEvents.push_back(
       w.StartAirBalance.subscribe(on([](cAWBAppMgr& m, bool&) { m.AirBalancePending("StartAirBalance"); })));
   m_mainEvents.push_back(

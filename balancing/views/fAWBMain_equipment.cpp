@@ -28,25 +28,30 @@ using common::windows::Create;
 
 constexpr long kFlowCategory = 5;
 
-// Runs the handler inside the event boundary when the box it watches loses
+// Runs the check inside the event boundary when the box it watches loses
 // the focus to another control of the window (not when the window itself
-// loses it, or a popup or message box takes it).
+// loses it, or a popup or message box takes it). A box whose check fails
+// has taken the focus back, with its text selected: its focus-out is not
+// passed on, so the selection stays.
 class LeavingFilter : public QObject {
  public:
-  LeavingFilter(QObject* parent, std::function<void()> onLeave) : QObject(parent), onLeave_(std::move(onLeave)) {}
+  LeavingFilter(QObject* parent, std::function<bool()> check) : QObject(parent), check_(std::move(check)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::FocusOut) {
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-        common::boundary::Run([this] { onLeave_(); });
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        bool bValid = true;
+        common::boundary::Run([&] { bValid = check_(); });
+        if (!bValid) return true;
+      }
     }
     return QObject::eventFilter(watched, event);
   }
 
  private:
-  std::function<void()> onLeave_;
+  std::function<bool()> check_;
 };
 
 // A design place inside a frame.
@@ -65,21 +70,24 @@ void fAWBMain::BuildEquipmentTab() {
   fraVAV = Create<QGroupBox>(tab, "fraVAV", {0, 0, 8145, 645}, "801:Equipment Information");
   lblUnitDesc = Create<QLabel>(fraVAV, "lblUnitDesc", {240, 285, 1215, 255}, "802:Unit Name:");
   lblUnitValue = Create<QLabel>(fraVAV, "lblUnitValue", {1500, 285, 3000, 255});
-  lblNIDDesc = Create<QLabel>(fraVAV, "lblNIDDesc", {4620, 285, 1695, 255}, "803:Neuron ID:");
-  lblNIDValue = Create<QLabel>(fraVAV, "lblNIDValue", {6390, 285, 1635, 255});
+  lblNIDDesc = Create<QLabel>(fraVAV, "lblNIDDesc", {4620, 285, 1335, 255}, "803:Neuron ID:");
+  lblNIDValue = Create<QLabel>(fraVAV, "lblNIDValue", {6000, 285, 2055, 255});
 
   fraFlowSetpoints = Create<QGroupBox>(tab, "fraFlowSetpoints", {0, 720, 8145, 1815}, "810:VAV Flow Setpoints");
   const Row rows[] = {
-      {"lblStptsDesc0", "811:Current Airflow:", 240, 300},    {"lblStptsDesc1", "812:Minimum Airflow:", 240, 630},
-      {"lblStptsDesc2", "813:Maximum Airflow:", 240, 960},    {"lblStptsDesc3", "814:Nominal Airflow:", 4500, 300},
-      {"lblStptsDesc4", "815:Minimum Heating Flow:", 4500, 630}, {"lblStptsDesc5", "816:Maximum Heating Flow:", 4500, 960},
+      {"lblStptsDesc0", "811:Current Airflow:", 240, 300},
+      {"lblStptsDesc1", "812:Minimum Airflow:", 240, 630},
+      {"lblStptsDesc2", "813:Maximum Airflow:", 240, 960},
+      {"lblStptsDesc3", "814:Nominal Airflow:", 4140, 300},
+      {"lblStptsDesc4", "815:Minimum Heating Flow:", 4140, 630},
+      {"lblStptsDesc5", "816:Maximum Heating Flow:", 4140, 960},
   };
-  const char* unitNames[] = {"lblVAVUnits0", "lblVAVUnits1", "lblVAVUnits2", "lblVAVUnits3", "lblVAVUnits4",
-                             "lblVAVUnits5"};
+  const char* unitNames[] = {"lblVAVUnits0", "lblVAVUnits1", "lblVAVUnits2",
+                             "lblVAVUnits3", "lblVAVUnits4", "lblVAVUnits5"};
   for (int i = 0; i < 6; ++i) {
     const Row& r = rows[i];
-    lblStptsDesc[i] = Create<QLabel>(fraFlowSetpoints, r.name, {r.left, r.top + 30, 2100, 255}, r.caption);
-    const double unitsLeft = r.left == 240 ? 3240 : 7410;
+    lblStptsDesc[i] = Create<QLabel>(fraFlowSetpoints, r.name, {r.left, r.top + 30, 2400, 255}, r.caption);
+    const double unitsLeft = i < 3 ? 3240 : 7410;
     lblVAVUnits[i] = Create<QLabel>(fraFlowSetpoints, unitNames[i], {unitsLeft, r.top + 30, 645, 255}, "120:cfm");
   }
   lblAirFlowValue = Create<QLabel>(fraFlowSetpoints, "lblAirFlowValue", {2490, 330, 705, 255});
@@ -88,7 +96,8 @@ void fAWBMain::BuildEquipmentTab() {
   lblNomFlow = Create<QLabel>(fraFlowSetpoints, "lblNomFlow", {6660, 330, 705, 255});
   txtMinHeatFlow = Create<QLineEdit>(fraFlowSetpoints, "txtMinHeatFlow", {6600, 630, 705, 285});
   txtMaxHeatFlow = Create<QLineEdit>(fraFlowSetpoints, "txtMaxHeatFlow", {6600, 960, 705, 285});
-  cmdDownload = Create<QPushButton>(fraFlowSetpoints, "cmdDownload", {4080, 1320, 1935, 375}, "817:Save Setpoint Changes");
+  cmdDownload =
+      Create<QPushButton>(fraFlowSetpoints, "cmdDownload", {3480, 1320, 2535, 375}, "817:Save Setpoint Changes");
   cmdUpload = Create<QPushButton>(fraFlowSetpoints, "cmdUpload", {6120, 1320, 1935, 375}, "818:Revert to Saved");
 
   cmdAirBalance = Create<QPushButton>(tab, "cmdAirBalance", {0, 2640, 1785, 375}, "820:Start Air Balancing");
@@ -117,10 +126,10 @@ void fAWBMain::BuildEquipmentTab() {
     int row0, row1, row2;  // string entries, 0 for an empty cell
   };
   static constexpr Column kColumns[16] = {
-      {600, 2021, 0, 0},       {1695, 2022, 0, 0},      {900, 2023, 0, 0},       {600, 2024, 2025, 124},
-      {600, 2024, 2026, 124},  {600, 2027, 0, 130},     {795, 2030, 0, 0},       {795, 2032, 2034, 125},
-      {795, 2032, 2035, 121},  {795, 2032, 2036, 120},  {795, 2032, 2037, 120},  {795, 2032, 2038, 120},
-      {795, 2033, 2035, 121},  {795, 2033, 2036, 120},  {795, 2033, 2037, 120},  {795, 2033, 2038, 120},
+      {600, 2021, 0, 0},      {1695, 2022, 0, 0},     {900, 2023, 0, 0},      {600, 2024, 2025, 124},
+      {600, 2024, 2026, 124}, {600, 2027, 0, 130},    {795, 2030, 0, 0},      {795, 2032, 2034, 125},
+      {795, 2032, 2035, 121}, {795, 2032, 2036, 120}, {795, 2032, 2037, 120}, {795, 2032, 2038, 120},
+      {795, 2033, 2035, 121}, {795, 2033, 2036, 120}, {795, 2033, 2037, 120}, {795, 2033, 2038, 120},
   };
   for (long col = 0; col < 16; ++col) {
     const Column& c = kColumns[col];
@@ -139,7 +148,7 @@ void fAWBMain::BuildEquipmentTab() {
 void fAWBMain::ConnectEquipmentTab() {
   for (QLineEdit* box : {txtMinFlow, txtMaxFlow, txtMinHeatFlow, txtMaxHeatFlow}) {
     common::boundary::Connect(box, &QLineEdit::textChanged, this, [this, box] { txtSetpoint_Change(box); });
-    box->installEventFilter(new LeavingFilter(box, [this, box] { (void)txtSetpoint_Validate(box); }));
+    box->installEventFilter(new LeavingFilter(box, [this, box] { return txtSetpoint_Validate(box); }));
   }
   common::boundary::Connect(cmdDownload, &QPushButton::clicked, this, [this] { cmdDownload_Click(); });
   common::boundary::Connect(cmdUpload, &QPushButton::clicked, this, [this] { cmdUpload_Click(); });

@@ -90,8 +90,8 @@ class AppMgrEquipmentTest : public AppMgrFixture {
     d.setUnitConverter(UnitsFor(JobIn(false, 0)));  // L/s: saved-job units
     d.setOnlineDevice(std::make_shared<linksvc::LinkDevice>(network_, neuronId));
     bool bValid = false;
-    return {std::lround(d.VAVMinFlow(bValid)), std::lround(d.VAVMaxFlow(bValid)),
-            std::lround(d.VAVMinHeatFlow(bValid)), std::lround(d.VAVMaxHeatFlow(bValid))};
+    return {std::lround(d.VAVMinFlow(bValid)), std::lround(d.VAVMaxFlow(bValid)), std::lround(d.VAVMinHeatFlow(bValid)),
+            std::lround(d.VAVMaxHeatFlow(bValid))};
   }
 
   platform::ScopedVirtualClock clock_;
@@ -127,7 +127,7 @@ TEST_F(AppMgrEquipmentTest, AnOnlineBoxShowsItsFlowsInTheJobsUnits) {
     const QStringList flows = shownFlows(true, c.eUnits);
     EXPECT_EQ(flows.mid(1), c.setpoints);
     EXPECT_NE(flows[0], "---");  // the box's current airflow
-    main_->Unload();  // the next case opens the job with a new manager
+    main_->Unload();             // the next case opens the job with a new manager
   }
 }
 

@@ -103,8 +103,7 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   w.CreateJobReport.raise();
   EXPECT_EQ(AppMgrProbe::Pending(*mgr),
             (std::vector<QString>{"groups.CreateNewGroup", "groups.DeleteGroup", "groups.GroupActionRequest",
-                                  "groups.SaveCurrentGroup",
-                                  "airbalance.StartAirBalance", "water.StartWaterBalance",
+                                  "groups.SaveCurrentGroup", "airbalance.StartAirBalance", "water.StartWaterBalance",
                                   "overrides.OverridesActionRequest", "groups.CreateJobReport"}));
 
   // Tab loads: no tree disables the Equipment tab; a device node enables it.
