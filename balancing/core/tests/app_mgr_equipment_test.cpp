@@ -1,6 +1,7 @@
 // The manager's Equipment tab on a simulated network: the selected device
 // shown in the job's units, setpoints re-read and sent to the box and read
 // back from it, and a box that stops answering.
+#include "balancing/core/awb_views_airbalance.h"
 #include "balancing/core/cAWBDevice.h"
 #include "balancing/core/tests/core_fixture.h"
 #include "balancing/core/tests/fake_views.h"
@@ -239,6 +240,102 @@ TEST_F(AppMgrEquipmentTest, ABoxThatStopsAnsweringShowsTheMessageWithItsNeuronID
   EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(1,1,1,L/s)", "setShowResultsGrid(0)"}));
   EXPECT_EQ(shownFlows(true, 1), QStringList(6, "0"));
   EXPECT_EQ(main_->vavDevice->NeuronID(), kBox);
+}
+
+// The air-balancing window and the grids' manager as the tab load makes
+// them: what the manager asked of them.
+class FakeAirBalance : public IAirBalance {
+ public:
+  void Unload() override { ++unloads; }
+  void setTag(const QString& sNeuronID) override { tag = sNeuronID; }
+  QString Tag() const override { return tag; }
+  void InitAirBalancing(const QString&, const QString&, const QString&, bool, const QString&, const QString&,
+                        const QString&, bool) override {}
+  void setAllowCalibrationCalc(bool, bool) override {}
+  void UpdateFlowGainOffset(QString&, QString&) override {}
+  void GetECMSettings(QString&, QString&) const override {}
+  Flow ShowModal(IAWBMain&) override { return Flow::GoOn; }
+  int unloads = 0;
+  QString tag;
+};
+class FakeAirBalGrid : public IAWBAirBalGrid {
+ public:
+  explicit FakeAirBalGrid(long result) : result_(result) {}
+  long InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>&, bool bIsSeriesBox, long lNumberOfOutlets, long eJobUnits,
+                           const QString& sFlow, const QString& sSize, const QString& sArea, const QString& sVelocity,
+                           const QString& sDP) override {
+    layouts << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8")
+                   .arg(bIsSeriesBox)
+                   .arg(lNumberOfOutlets)
+                   .arg(eJobUnits)
+                   .arg(sFlow, sSize, sArea, sVelocity, sDP);
+    return result_;
+  }
+  void UpdateSensorRow(long, const QString&) override {}
+  long UpdateBoxConfig(bool, long) override { return 0; }
+  void InitPrimaryData(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+                       const QString&, const QString&, const QString&) override {}
+  void InitOutletData(short, const QString&, const QString&, const QString&, const QString&, const QString&,
+                      const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+                      const QString&, const QString&, const QString&, const QString&) override {}
+  void InitVAVTotalData(const QString&, const QString&, const QString&, const QString&, const QString&,
+                        const QString&, const QString&, const QString&, const QString&, const QString&) override {}
+  bool GridColHasData(long) const override { return false; }
+  void ClearGridCol(long, bool) override {}
+  void UpdateGridVisible(long, bool) override {}
+  void InitCalibration() override {}
+  bool CalibrationReady(bool& bTwoPoint) const override { return bTwoPoint = false; }
+  void CalculateDesignAirFlow(QString& sDesignFlow, QString& sPercentOfDesignFlow) const override {
+    sDesignFlow = "1,200";
+    sPercentOfDesignFlow = "95.0";
+  }
+  void Term() override {}
+  QStringList layouts;
+
+ private:
+  long result_;
+};
+
+TEST_F(AppMgrEquipmentTest, AVAVBoxStartsItsAirBalanceObjectsAfreshAndShowsStoredResults) {
+  std::vector<std::shared_ptr<FakeAirBalance>> windows;
+  std::vector<std::shared_ptr<FakeAirBalGrid>> grids;
+  long gridResult = 0;
+  AWBViews views = CurrentAWBViews();
+  views.createAirBalance = [&] { return windows.emplace_back(std::make_shared<FakeAirBalance>()); };
+  views.createAirBalGrid = [&](IAWBMain&, IAirBalance&) {
+    return grids.emplace_back(std::make_shared<FakeAirBalGrid>(gridResult));
+  };
+  SetAWBViews(views);
+  openJob(1);
+  const auto stored = mgr_->CurrentJob()->Devices()->Item(kBox)->AirBalanceData();
+  stored->Outlets()->setCount(3);
+  stored->setFanConfig(2);  // series
+
+  // A box with stored outlets: grids laid out for them, design airflow shown.
+  select(kBox, AWBNodeType::VAVDevice, true);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0]->tag, kBox);
+  EXPECT_EQ(grids[0]->layouts, QStringList{"1,3,1,L/s,cm,m2,m/s,Pa"});
+  EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(1,1,1,L/s)", "UpdateDesignAirFlow(1,200,95.0)",
+                                       "setShowResultsGrid(1)"}));
+
+  // Another device keeps them; the next VAV box unloads the window.
+  select(kPlain, AWBNodeType::OtherDevice, true);
+  EXPECT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0]->unloads, 0);
+  EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(0,1,1,L/s)", "setShowResultsGrid(0)"}));
+  select(kNvBox, AWBNodeType::VAVDevice, true);
+  EXPECT_EQ(windows[0]->unloads, 1);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[1]->tag, kNvBox);
+  // No outlets: laid out empty, results hidden.
+  EXPECT_EQ(grids[1]->layouts, QStringList{"0,0,1,L/s,cm,m2,m/s,Pa"});
+  EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(1,1,1,L/s)", "setShowResultsGrid(0)"}));
+
+  // Grids that cannot be laid out keep the results hidden.
+  gridResult = 1;
+  select(kBox, AWBNodeType::VAVDevice, true);
+  EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(1,1,1,L/s)", "setShowResultsGrid(0)"}));
 }
 
 }  // namespace

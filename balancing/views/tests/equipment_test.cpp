@@ -179,11 +179,20 @@ TEST_F(EquipmentTest, ALiveBoxShowsItsFlowsInTheJobsUnitsRefreshedEveryTenSecond
   double dAfter = 0;
   EXPECT_TRUE(MCommonCEAPI::ReadDisplayNumber(after, dAfter));
 
-  // Revert to Saved reads the box again.
-  main->txtMaxHeatFlow->setText("700");
+  // A refused text disables Save; filling the tab again leaves that as it
+  // is and stays silent, Revert to Saved reads the box again and runs the
+  // checks.
+  main->txtMaxHeatFlow->setText("30,000");
+  EXPECT_EQ(main->Beeps(), 1);
+  EXPECT_FALSE(main->cmdDownload->isEnabled());
+  selectBox();
+  EXPECT_EQ(main->Beeps(), 1);
+  EXPECT_FALSE(main->cmdDownload->isEnabled());
+  main->txtMaxHeatFlow->setText("30,000");
+  EXPECT_EQ(main->Beeps(), 2);
   main->cmdUpload->click();
   EXPECT_EQ(Setpoints(main), (QStringList{"301", "801", "901", "318", "636"}));
-  EXPECT_EQ(main->Beeps(), 0);
+  EXPECT_EQ(main->Beeps(), 2);
   EXPECT_TRUE(main->cmdDownload->isEnabled());
 
   // Offline, the same box shows "---" for every flow and no refresh runs.
