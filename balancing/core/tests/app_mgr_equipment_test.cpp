@@ -278,8 +278,8 @@ class FakeAirBalGrid : public IAWBAirBalGrid {
   void InitOutletData(short, const QString&, const QString&, const QString&, const QString&, const QString&,
                       const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
                       const QString&, const QString&, const QString&, const QString&) override {}
-  void InitVAVTotalData(const QString&, const QString&, const QString&, const QString&, const QString&,
-                        const QString&, const QString&, const QString&, const QString&, const QString&) override {}
+  void InitVAVTotalData(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+                        const QString&, const QString&, const QString&, const QString&) override {}
   bool GridColHasData(long) const override { return false; }
   void ClearGridCol(long, bool) override {}
   void UpdateGridVisible(long, bool) override {}
@@ -316,8 +316,8 @@ TEST_F(AppMgrEquipmentTest, AVAVBoxStartsItsAirBalanceObjectsAfreshAndShowsStore
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows[0]->tag, kBox);
   EXPECT_EQ(grids[0]->layouts, QStringList{"1,3,1,L/s,cm,m2,m/s,Pa"});
-  EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(1,1,1,L/s)", "UpdateDesignAirFlow(1,200,95.0)",
-                                       "setShowResultsGrid(1)"}));
+  EXPECT_EQ(main_->calls,
+            (QStringList{"setVAVTabData(1,1,1,L/s)", "UpdateDesignAirFlow(1,200,95.0)", "setShowResultsGrid(1)"}));
 
   // Another device keeps them; the next VAV box unloads the window.
   select(kPlain, AWBNodeType::OtherDevice, true);
