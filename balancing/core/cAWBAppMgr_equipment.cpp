@@ -71,14 +71,15 @@ void cAWBAppMgr::LoadVAVTab() {
     oDevice = std::make_shared<cAWBDevice>();
     oDevice->setUnitConverter(m_oUnits);
   }
-  if (auto window = std::dynamic_pointer_cast<IAirBalance>(m_frmAB)) window->setTag(m_sEquipmentNeuronID);
-
   // A device the job does not hold (one gone from the link before it was
   // recorded) is shown as the object stands.
   if (oJobDevice) {
     oDevice->setOfflineDevice(oJobDevice);
     m_sEquipmentNeuronID = oDevice->NeuronID();
   }
+  // The air-balancing window names the device shown (an offline box's too,
+  // whose Neuron ID is known only from the job).
+  if (auto window = std::dynamic_pointer_cast<IAirBalance>(m_frmAB)) window->setTag(m_sEquipmentNeuronID);
 
   const long eJobUnits = m_oSavedJobs->CurrentJobUnits();
   const QString sFlowUnits = m_oUnits ? m_oUnits->GetUnitsLabel(kFlowCategory) : QString();

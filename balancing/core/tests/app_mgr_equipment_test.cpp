@@ -332,6 +332,10 @@ TEST_F(AppMgrEquipmentTest, AVAVBoxStartsItsAirBalanceObjectsAfreshAndShowsStore
   EXPECT_EQ(grids[1]->layouts, QStringList{"0,0,1,L/s,cm,m2,m/s,Pa"});
   EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(1,1,1,L/s)", "setShowResultsGrid(0)"}));
 
+  // An offline box: the new window is named after it, not the box before.
+  select(kBox, AWBNodeType::VAVDevice, false);
+  EXPECT_EQ(windows.back()->tag, kBox);
+
   // Grids that cannot be laid out keep the results hidden.
   gridResult = 1;
   select(kBox, AWBNodeType::VAVDevice, true);
