@@ -201,10 +201,24 @@ TEST_F(AppMgrEquipmentTest, ABoxWithSetpointVariablesTakesThemAndADeviceWithoutS
     values << QString::fromLatin1(network_->findDevice(kNvBox)->networkVariables[i].value.toHex().toUpper());
   EXPECT_EQ(values, (QStringList{"019A", "0122", "005A", "006E"}));
 
+  // A variable that refuses the write: the send failed, nothing more.
+  network_->editDevice(kNvBox)->networkVariables[0].writable = false;
+  bSucceeded = true;
+  EXPECT_NO_THROW(main_->DownloadSetpoints.raise(a, b, c, d, bSucceeded));
+  EXPECT_FALSE(bSucceeded);
+
   select(kPlain, AWBNodeType::OtherDevice, true);
   bSucceeded = true;
   main_->DownloadSetpoints.raise(a, b, c, d, bSucceeded);
   EXPECT_FALSE(bSucceeded);
+}
+
+TEST_F(AppMgrEquipmentTest, ALiveBoxTheJobDoesNotHoldIsShownAsRead) {
+  openJob(1);
+  select(kForeignBox, AWBNodeType::VAVDevice, true);  // on the link, never recorded in the job
+  EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(1,1,1,L/s)", "setShowResultsGrid(0)"}));
+  EXPECT_EQ(main_->vavDevice->NeuronID(), kForeignBox);
+  EXPECT_EQ(AppMgrProbe::EquipmentNeuronID(*mgr_), kForeignBox);
 }
 
 TEST_F(AppMgrEquipmentTest, ABoxThatStopsAnsweringShowsTheMessageWithItsNeuronIDInPairs) {
