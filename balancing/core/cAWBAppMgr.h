@@ -87,7 +87,6 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
 
   // The handling of the later areas, still to come (each in its own file).
   void m_frmMain_AWBLoadDeviceTree(bool bInitialLoad);  // cAWBAppMgr_link.cpp
-  void EquipmentTabPending(const char* sEvent);         // cAWBAppMgr_equipment.cpp
   // The Water tab (cAWBAppMgr_water.cpp): the valve count and the valve grid,
   // whose edits are stored in the open job and saved at once.
   void LoadWaterTab();
@@ -163,6 +162,17 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   void m_oGroupsManager_SelectedGroupChanged(const QString& sNewSelectedGroup);
   void m_oGroupsManager_EnableGroupActions(bool bSaveGroup, bool bAdd, bool bAddAll, bool bRemove, bool bRemoveAll);
   void m_frmMain_CreateJobReport();
+
+  // The Equipment tab (cAWBAppMgr_equipment.cpp): the selected device shown
+  // on the tab (after the air-balance objects of a previous VAV box were let
+  // go), its setpoints re-read from the box (oDevice replaced by a device
+  // object on the box, or by nothing with bCancel True) and sent to it
+  // (display-unit texts; bSucceeded True when the box took them). A box
+  // that does not answer shows the communication-lost message.
+  void LoadVAVTab();
+  void m_frmMain_UploadSetpoints(std::shared_ptr<cAWBDevice>& oDevice, long& eJobUnits, bool& bCancel);
+  void m_frmMain_DownloadSetpoints(const QString& sMinFlow, const QString& sMaxFlow, const QString& sMinHeatFlow,
+                                   const QString& sMaxHeatFlow, bool& bSucceeded);
 
   QString m_sJobName;
   QString m_sEquipmentNeuronID;

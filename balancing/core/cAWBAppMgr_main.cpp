@@ -26,10 +26,13 @@ void cAWBAppMgr::SubscribeMain() {
   m_mainEvents.push_back(w.GroupActionRequest.subscribe(
       on([](cAWBAppMgr& m, long& eActionID) { m.m_frmMain_GroupActionRequest(eActionID); })));
   m_mainEvents.push_back(w.SaveCurrentGroup.subscribe(on([](cAWBAppMgr& m) { m.m_frmMain_SaveCurrentGroup(); })));
-  m_mainEvents.push_back(w.DownloadSetpoints.subscribe(on([](cAWBAppMgr& m, QString&, QString&, QString&, QString&,
-                                                             bool&) { m.EquipmentTabPending("DownloadSetpoints"); })));
-  m_mainEvents.push_back(w.UploadSetpoints.subscribe(
-      on([](cAWBAppMgr& m, std::shared_ptr<cAWBDevice>&, long&, bool&) { m.EquipmentTabPending("UploadSetpoints"); })));
+  m_mainEvents.push_back(w.DownloadSetpoints.subscribe(
+      on([](cAWBAppMgr& m, QString& sMin, QString& sMax, QString& sMinHeat, QString& sMaxHeat, bool& bSucceeded) {
+        m.m_frmMain_DownloadSetpoints(sMin, sMax, sMinHeat, sMaxHeat, bSucceeded);
+      })));
+  m_mainEvents.push_back(
+      w.UploadSetpoints.subscribe(on([](cAWBAppMgr& m, std::shared_ptr<cAWBDevice>& oDevice, long& eJobUnits,
+                                        bool& bCancel) { m.m_frmMain_UploadSetpoints(oDevice, eJobUnits, bCancel); })));
   m_mainEvents.push_back(
       w.StartAirBalance.subscribe(on([](cAWBAppMgr& m, bool& bCancel) { m.m_frmMain_StartAirBalance(bCancel); })));
   m_mainEvents.push_back(
@@ -44,7 +47,7 @@ void cAWBAppMgr::SubscribeMain() {
 void cAWBAppMgr::m_frmMain_AWBLoadMainTab(long eTab) {
   switch (static_cast<AWBMainTab>(eTab)) {
     case AWBMainTab::Groups: LoadGroupsTab(); break;
-    case AWBMainTab::Equipment: EquipmentTabPending("AWBLoadMainTab"); break;
+    case AWBMainTab::Equipment: LoadVAVTab(); break;
     case AWBMainTab::Overrides: LoadOverridesTab(); break;
     case AWBMainTab::Water: LoadWaterTab(); break;
     default: break;  // the Job tab loads nothing

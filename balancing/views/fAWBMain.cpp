@@ -184,6 +184,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
 
   BuildJobTab();
   BuildGroupsTab();
+  BuildEquipmentTab();
   BuildWaterTab();
   BuildOverridesTab();
 
@@ -201,7 +202,8 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
                                 cmdSaveGroup, cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
   ChainJobTab();
   // The tabs' own controls follow one another in the chain: Groups,
-  // Overrides, Water, then the main buttons.
+  // Equipment, Overrides, Water, then the main buttons.
+  ConnectEquipmentTab();
   ConnectOverridesTab();
   ConnectWaterTab();
   Form_Initialize();
@@ -234,6 +236,7 @@ void fAWBMain::LayoutMainForm() {
   common::names::NameByLabel(cboSelectGroup, lblSelectGroup);
   common::names::NameByLabel(fgUnassigned, lblUnassigned);
   common::names::NameByLabel(fgAssigned, lblAssigned);
+  NameEquipmentTab();
   LayoutWaterTab();
   LayoutOverridesTab();
 
@@ -318,11 +321,6 @@ void fAWBMain::setShowMainTab(AWBMainTab eTabIndex) {
     ssTabMain->setTabEnabled(tab, true);  // a tab brought forward by the manager can be shown
     ssTabMain->setCurrentIndex(tab);
   }
-}
-
-void fAWBMain::EnableForOnlineVAV(bool bIsOnline, bool bIsVAV) {
-  (void)bIsOnline;
-  (void)bIsVAV;  // the Equipment tab's setpoint frame comes with that tab
 }
 
 void fAWBMain::ssTabMain_Click(int PreviousTab) {

@@ -87,8 +87,6 @@ class fAWBMain : public QWidget {
   controls::FlexGrid* fgAssigned;
   std::array<QPushButton*, 4> cmdGroupAction{};
   QPushButton* cmdSaveGroup;
-  // Equipment tab.
-  controls::FlexGrid* fgABResults = nullptr;
   // Water tab (fAWBMain_water.cpp); the Apply button is the only element
   // (3) of its array.
   QGroupBox* fraTabWater;
@@ -109,6 +107,38 @@ class fAWBMain : public QWidget {
   std::array<QRadioButton*, 9> optOverride{};
   QLineEdit* txtOvrDamperPct;
   QLabel* lblOvrDamperPct;
+
+  // Equipment tab (fAWBMain_equipment.cpp): the device shown, the VAV box's
+  // airflow and setpoints, and the air-balance results.
+  QGroupBox* fraVAV;
+  QLabel* lblUnitDesc;
+  QLabel* lblUnitValue;
+  QLabel* lblNIDDesc;
+  QLabel* lblNIDValue;
+  QGroupBox* fraFlowSetpoints;
+  std::array<QLabel*, 6> lblStptsDesc{};
+  QLabel* lblAirFlowValue;
+  QLineEdit* txtMinFlow;
+  QLineEdit* txtMaxFlow;
+  QLabel* lblNomFlow;
+  QLineEdit* txtMinHeatFlow;
+  QLineEdit* txtMaxHeatFlow;
+  std::array<QLabel*, 8> lblVAVUnits{};  // 0 to 5 beside the rows, 7 beside the design airflow (6: none)
+  QPushButton* cmdDownload;
+  QPushButton* cmdUpload;
+  QPushButton* cmdAirBalance;
+  QGroupBox* fraOutlets;
+  controls::FlexGrid* fgABResults;
+  QLabel* lblDesignAirFlow;
+  QLabel* lblDesignAirFlowVal;
+  QLabel* lblPercentDesignFlow;
+  QLabel* lblPctDesignFlowVal;
+  QLabel* lblVAVPct;
+  QLabel* lblDesignVelocityVal;
+  // The beeps the tab sounded (a refused setpoint), and the manager, for
+  // the window's tests.
+  long Beeps() const { return m_lBeeps; }
+  std::shared_ptr<cAWBAppMgr> AppMgr() const { return m_oAppMgr; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -147,6 +177,23 @@ class fAWBMain : public QWidget {
   void UpdateOverrideFrame();
   void cmdOverrides_Click(int Index);
   void optOverride_Click(int Index);
+
+  // Equipment tab (fAWBMain_equipment.cpp).
+  void BuildEquipmentTab();
+  void ConnectEquipmentTab();
+  void NameEquipmentTab();
+  void txtSetpoint_Change(QLineEdit* box);
+  bool txtSetpoint_Validate(QLineEdit* box);
+  bool IsValidFlowSetpoint(const QString& sValue) const;
+  void cmdDownload_Click();
+  void cmdUpload_Click();
+  void cmdAirBalance_Click();
+  void tmrAirflow_Timer();
+  void Beep();
+  bool m_bLoadingSetpoints = false;
+  bool m_bValidating = false;
+  long m_lBeeps = 0;
+  platform::Subscription m_airflowTick;
 
   std::shared_ptr<IAWBMain> m_view;  // a MainView
   std::unique_ptr<platform::WindowRegistration> m_registration;

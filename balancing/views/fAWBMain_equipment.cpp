@@ -1,19 +1,356 @@
 // The main window's Equipment tab: the selected device, its airflow and
-// setpoints, and the air-balance results.
+// setpoints, and the air-balance results. Everything that touches the box
+// goes to the manager as an event; the tab never talks to a device.
+#include "balancing/core/MMain.h"
+#include "balancing/core/cAWBAppMgr.h"
+#include "balancing/core/cAWBDevice.h"
+#include "balancing/core/cAWBUnits.h"
 #include "balancing/views/fAWBMain.h"
+#include "common/MCommonCEAPI.h"
+#include "common/windows/accessible_names.h"
+#include "common/windows/controls.h"
+#include "common/windows/event_boundary.h"
+#include "outside/jobs/units_helper.h"
+#include "platform/controls/flex_grid.h"
+#include "platform/msgbox.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+
+namespace {
+
+using common::windows::Create;
+
+constexpr long kFlowCategory = 5;
+
+// Runs the check inside the event boundary when the box it watches loses
+// the focus to another control of the window (not when the window itself
+// loses it, or a popup or message box takes it). A box whose check fails
+// has taken the focus back, with its text selected: its focus-out is not
+// passed on, so the selection stays.
+class LeavingFilter : public QObject {
+ public:
+  LeavingFilter(QObject* parent, std::function<bool()> check) : QObject(parent), check_(std::move(check)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        bool bValid = true;
+        common::boundary::Run([&] { bValid = check_(); });
+        if (!bValid) return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<bool()> check_;
+};
+
+// A design place inside a frame.
+struct Row {
+  const char* name;
+  const char* caption;
+  double left, top;
+};
+
+}  // namespace
+
+void fAWBMain::BuildEquipmentTab() {
+  QWidget* tab = fraTab[2];
+  tab->setAccessibleDescription(QStringLiteral("VAV Box"));  // the frame's design caption, never shown
+
+  fraVAV = Create<QGroupBox>(tab, "fraVAV", {0, 0, 8145, 645}, "801:Equipment Information");
+  lblUnitDesc = Create<QLabel>(fraVAV, "lblUnitDesc", {240, 285, 1215, 255}, "802:Unit Name:");
+  lblUnitValue = Create<QLabel>(fraVAV, "lblUnitValue", {1500, 285, 3000, 255});
+  lblNIDDesc = Create<QLabel>(fraVAV, "lblNIDDesc", {4620, 285, 1335, 255}, "803:Neuron ID:");
+  lblNIDValue = Create<QLabel>(fraVAV, "lblNIDValue", {6000, 285, 2055, 255});
+
+  fraFlowSetpoints = Create<QGroupBox>(tab, "fraFlowSetpoints", {0, 720, 8145, 1815}, "810:VAV Flow Setpoints");
+  const Row rows[] = {
+      {"lblStptsDesc0", "811:Current Airflow:", 240, 300},
+      {"lblStptsDesc1", "812:Minimum Airflow:", 240, 630},
+      {"lblStptsDesc2", "813:Maximum Airflow:", 240, 960},
+      {"lblStptsDesc3", "814:Nominal Airflow:", 4140, 300},
+      {"lblStptsDesc4", "815:Minimum Heating Flow:", 4140, 630},
+      {"lblStptsDesc5", "816:Maximum Heating Flow:", 4140, 960},
+  };
+  const char* unitNames[] = {"lblVAVUnits0", "lblVAVUnits1", "lblVAVUnits2",
+                             "lblVAVUnits3", "lblVAVUnits4", "lblVAVUnits5"};
+  for (int i = 0; i < 6; ++i) {
+    const Row& r = rows[i];
+    lblStptsDesc[i] = Create<QLabel>(fraFlowSetpoints, r.name, {r.left, r.top + 30, 2400, 255}, r.caption);
+    const double unitsLeft = i < 3 ? 3240 : 7410;
+    lblVAVUnits[i] = Create<QLabel>(fraFlowSetpoints, unitNames[i], {unitsLeft, r.top + 30, 645, 255}, "120:cfm");
+  }
+  lblAirFlowValue = Create<QLabel>(fraFlowSetpoints, "lblAirFlowValue", {2490, 330, 705, 255});
+  txtMinFlow = Create<QLineEdit>(fraFlowSetpoints, "txtMinFlow", {2430, 630, 705, 285});
+  txtMaxFlow = Create<QLineEdit>(fraFlowSetpoints, "txtMaxFlow", {2430, 960, 705, 285});
+  lblNomFlow = Create<QLabel>(fraFlowSetpoints, "lblNomFlow", {6660, 330, 705, 255});
+  txtMinHeatFlow = Create<QLineEdit>(fraFlowSetpoints, "txtMinHeatFlow", {6600, 630, 705, 285});
+  txtMaxHeatFlow = Create<QLineEdit>(fraFlowSetpoints, "txtMaxHeatFlow", {6600, 960, 705, 285});
+  cmdDownload =
+      Create<QPushButton>(fraFlowSetpoints, "cmdDownload", {3480, 1320, 2535, 375}, "817:Save Setpoint Changes");
+  cmdUpload = Create<QPushButton>(fraFlowSetpoints, "cmdUpload", {6120, 1320, 1935, 375}, "818:Revert to Saved");
+
+  cmdAirBalance = Create<QPushButton>(tab, "cmdAirBalance", {0, 2640, 1785, 375}, "820:Start Air Balancing");
+
+  fraOutlets = Create<QGroupBox>(tab, "fraOutlets", {0, 3120, 8145, 2955}, "821:Air Balance Results");
+  fgABResults = Create<controls::FlexGrid>(fraOutlets, "fgABResults", {120, 300, 7905, 2295});
+  lblDesignAirFlow = Create<QLabel>(fraOutlets, "lblDesignAirFlow", {120, 2655, 1545, 255}, "823:Design Airflow:");
+  lblDesignAirFlowVal = Create<QLabel>(fraOutlets, "lblDesignAirFlowVal", {1710, 2655, 735, 255});
+  lblVAVUnits[7] = Create<QLabel>(fraOutlets, "lblVAVUnits7", {2490, 2655, 705, 255}, "120:cfm");
+  lblDesignVelocityVal = Create<QLabel>(fraOutlets, "lblDesignVelocityVal", {3240, 2655, 1095, 255});
+  lblPercentDesignFlow =
+      Create<QLabel>(fraOutlets, "lblPercentDesignFlow", {4680, 2655, 2355, 255}, "824:Percent of Design Airflow:");
+  lblPctDesignFlowVal = Create<QLabel>(fraOutlets, "lblPctDesignFlowVal", {7080, 2655, 705, 255});
+  lblVAVPct = Create<QLabel>(fraOutlets, "lblVAVPct", {7830, 2655, 255, 255});
+  lblVAVPct->setText(QStringLiteral("%"));
+  fraOutlets->setVisible(false);
+
+  // The results grid's design: three fixed header rows over one row, the
+  // number column fixed and hidden; the grid manager lays out the rest.
+  fgABResults->setRows(4);
+  fgABResults->setCols(16);
+  fgABResults->setFixedRows(3);
+  fgABResults->setFixedCols(1);
+  struct Column {
+    long width;
+    int row0, row1, row2;  // string entries, 0 for an empty cell
+  };
+  static constexpr Column kColumns[16] = {
+      {600, 2021, 0, 0},      {1695, 2022, 0, 0},     {900, 2023, 0, 0},      {600, 2024, 2025, 124},
+      {600, 2024, 2026, 124}, {600, 2027, 0, 130},    {795, 2030, 0, 0},      {795, 2032, 2034, 125},
+      {795, 2032, 2035, 121}, {795, 2032, 2036, 120}, {795, 2032, 2037, 120}, {795, 2032, 2038, 120},
+      {795, 2033, 2035, 121}, {795, 2033, 2036, 120}, {795, 2033, 2037, 120}, {795, 2033, 2038, 120},
+  };
+  for (long col = 0; col < 16; ++col) {
+    const Column& c = kColumns[col];
+    fgABResults->setColWidth(col, c.width);
+    const int entries[3] = {c.row0, c.row1, c.row2};
+    for (long row = 0; row < 3; ++row)
+      if (entries[row] != 0) fgABResults->setTextMatrix(row, col, MMain::LoadResText(entries[row]));
+  }
+  fgABResults->setFixedAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+  fgABResults->setColHidden(0, true);
+
+  fraFlowSetpoints->setVisible(false);
+  cmdAirBalance->setVisible(false);
+}
+
+void fAWBMain::ConnectEquipmentTab() {
+  for (QLineEdit* box : {txtMinFlow, txtMaxFlow, txtMinHeatFlow, txtMaxHeatFlow}) {
+    common::boundary::Connect(box, &QLineEdit::textChanged, this, [this, box] { txtSetpoint_Change(box); });
+    box->installEventFilter(new LeavingFilter(box, [this, box] { return txtSetpoint_Validate(box); }));
+  }
+  common::boundary::Connect(cmdDownload, &QPushButton::clicked, this, [this] { cmdDownload_Click(); });
+  common::boundary::Connect(cmdUpload, &QPushButton::clicked, this, [this] { cmdUpload_Click(); });
+  common::boundary::Connect(cmdAirBalance, &QPushButton::clicked, this, [this] { cmdAirBalance_Click(); });
+  m_airflowTick = tmrAirflow.Tick.subscribe([this] { common::boundary::Run([this] { tmrAirflow_Timer(); }); });
+  common::windows::SetTabOrder({cmdSaveGroup, txtMinFlow, txtMaxFlow, txtMinHeatFlow, txtMaxHeatFlow, cmdDownload,
+                                cmdUpload, cmdAirBalance, fgABResults, cmdMainAction[0]});
+}
+
+void fAWBMain::NameEquipmentTab() {
+  common::names::NameButtons({cmdDownload, cmdUpload, cmdAirBalance});
+  common::names::NameByLabel(txtMinFlow, lblStptsDesc[1]);
+  common::names::NameByLabel(txtMaxFlow, lblStptsDesc[2]);
+  common::names::NameByLabel(txtMinHeatFlow, lblStptsDesc[4]);
+  common::names::NameByLabel(txtMaxHeatFlow, lblStptsDesc[5]);
+  common::names::Name(fgABResults, QStringLiteral("fgABResults"), fraOutlets->title());
+}
+
+void fAWBMain::EnableForOnlineVAV(bool bIsOnline, bool bIsVAV) {
+  fraFlowSetpoints->setVisible(bIsVAV);
+  fraFlowSetpoints->setEnabled(bIsOnline);
+  cmdAirBalance->setVisible(bIsVAV);
+  cmdAirBalance->setEnabled(bIsOnline);
+}
 
 void fAWBMain::setVAVTabData(bool bIsVAV, bool bIsOnline, long eJobUnits, const QString& sFlowUnits,
                              const std::shared_ptr<cAWBDevice>& oDevice) {
-  (void)bIsVAV;
-  (void)bIsOnline;
-  (void)eJobUnits;
-  (void)sFlowUnits;
-  (void)oDevice;
+  lblUnitValue->setText(oDevice ? oDevice->DisplayName() : QString());
+  lblNIDValue->setText(oDevice ? MCommonCEAPI::FormatHexPairs(oDevice->NeuronID()) : QString());
+  for (QLabel* label : lblVAVUnits)
+    if (label) label->setText(sFlowUnits);
+
+  // The boxes' change checks stay silent while the tab is filled.
+  struct Loading {
+    bool& flag;
+    explicit Loading(bool& f) : flag(f) { flag = true; }
+    ~Loading() { flag = false; }
+  } loading(m_bLoadingSetpoints);
+  const auto units = m_oAppMgr ? m_oAppMgr->UnitConverter() : nullptr;
+  if (bIsVAV && oDevice && units) {
+    using Getter = double (cAWBDevice::*)(bool&) const;
+    const auto shown = [&](Getter getter) {
+      bool bValid = false;
+      const double value = ((*oDevice).*getter)(bValid);
+      return units->DisplayFlowValue(bValid, bIsOnline, value, eJobUnits);
+    };
+    lblAirFlowValue->setText(shown(&cAWBDevice::VAVCurrentAirFlow));
+    tmrAirflow.setEnabled(bIsOnline);
+    lblNomFlow->setText(shown(&cAWBDevice::VAVNominalFlow));
+    txtMinFlow->setText(shown(&cAWBDevice::VAVMinFlow));
+    txtMaxFlow->setText(shown(&cAWBDevice::VAVMaxFlow));
+    txtMinHeatFlow->setText(shown(&cAWBDevice::VAVMinHeatFlow));
+    txtMaxHeatFlow->setText(shown(&cAWBDevice::VAVMaxHeatFlow));
+  } else {
+    for (QLabel* label : {lblAirFlowValue, lblNomFlow}) label->clear();
+    for (QLineEdit* box : {txtMinFlow, txtMaxFlow, txtMinHeatFlow, txtMaxHeatFlow}) box->clear();
+  }
+  fraOutlets->setVisible(m_bShowResultsGrid && bIsVAV);
 }
 
 void fAWBMain::UpdateDesignAirFlow(const QString& sDesignFlow, const QString& sPercentOfDesignFlow) {
-  (void)sDesignFlow;
-  (void)sPercentOfDesignFlow;
+  lblDesignAirFlowVal->setText(sDesignFlow);
+  lblPctDesignFlowVal->setText(sPercentOfDesignFlow);
 }
 
-void fAWBMain::setShowResultsGrid(bool bShowGrid) { m_bShowResultsGrid = bShowGrid; }
+void fAWBMain::setShowResultsGrid(bool bShowGrid) {
+  m_bShowResultsGrid = bShowGrid;
+  fraOutlets->setVisible(bShowGrid);
+}
+
+bool fAWBMain::IsValidFlowSetpoint(const QString& sValue) const {
+  double dValue = 0;
+  if (!MCommonCEAPI::ReadDisplayNumber(sValue, dValue)) return false;
+  const auto units = m_oAppMgr ? m_oAppMgr->UnitConverter() : nullptr;
+  if (!units) return false;
+  double dSaved = 0;
+  if (!jobs::UnitsHelper::ReadSavedNumber(units->FormatValueForSavedJob(kFlowCategory, sValue), dSaved)) return false;
+  return dSaved >= 0 && dSaved <= 10000;
+}
+
+void fAWBMain::Beep() {
+  ++m_lBeeps;
+  QApplication::beep();
+}
+
+void fAWBMain::txtSetpoint_Change(QLineEdit* box) {
+  if (m_bLoadingSetpoints) return;
+  const bool bValid = IsValidFlowSetpoint(box->text());
+  cmdDownload->setEnabled(bValid);
+  if (!bValid) Beep();
+}
+
+bool fAWBMain::txtSetpoint_Validate(QLineEdit* box) {
+  if (m_bValidating) return true;
+  const bool bValid = IsValidFlowSetpoint(box->text());
+  cmdDownload->setEnabled(bValid);
+  if (!bValid) {
+    m_bValidating = true;
+    MMain::ShowResMessage(3026, QString(), platform::mb::OKOnly);
+    m_bValidating = false;
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+  }
+  return bValid;
+}
+
+void fAWBMain::cmdDownload_Click() {
+  tmrAirflow.setEnabled(false);
+  const QString sMin = txtMinFlow->text();
+  const QString sMax = txtMaxFlow->text();
+  const QString sMinHeat = txtMinHeatFlow->text();
+  const QString sMaxHeat = txtMaxHeatFlow->text();
+  // A text that is no number ("---" for a value the box does not hold
+  // within range) breaks every rule it takes part in.
+  const auto atMost = [](const QString& sLow, const QString& sHigh) {
+    double dLow = 0;
+    double dHigh = 0;
+    return MCommonCEAPI::ReadDisplayNumber(sLow, dLow) && MCommonCEAPI::ReadDisplayNumber(sHigh, dHigh) &&
+           dLow <= dHigh;
+  };
+  QStringList rules;
+  QLineEdit* focus = nullptr;
+  if (!atMost(sMin, sMax)) {
+    rules << MMain::LoadResText(3032);
+    focus = txtMaxFlow;
+  }
+  if (!atMost(sMax, lblNomFlow->text())) {
+    rules << MMain::LoadResText(3033);
+    focus = txtMaxFlow;
+  }
+  if (!atMost(sMinHeat, sMaxHeat)) {
+    rules << MMain::LoadResText(3034);
+    focus = txtMaxHeatFlow;
+  }
+  if (!rules.isEmpty()) {
+    MMain::ShowResMessage(3030, MMain::LoadResText(3031) + rules.join(QLatin1Char('\n')), platform::mb::OKOnly);
+    focus->setFocus(Qt::OtherFocusReason);
+    focus->selectAll();
+  } else {
+    setCursor(Qt::WaitCursor);
+    QString a = sMin, b = sMax, c = sMinHeat, d = sMaxHeat;
+    bool bSucceeded = false;
+    m_view->DownloadSetpoints.raise(a, b, c, d, bSucceeded);
+    if (!bSucceeded)
+      MMain::ShowResMessage(3078, MMain::LoadResText(3079).replace(QLatin1Char('|'), lblNIDValue->text()),
+                            platform::mb::OKOnly + platform::mb::Exclamation);
+    platform::Sleep(1000);
+    unsetCursor();
+  }
+  tmrAirflow.setEnabled(true);
+}
+
+void fAWBMain::cmdUpload_Click() {
+  tmrAirflow.setEnabled(false);
+  const auto units = m_oAppMgr ? m_oAppMgr->UnitConverter() : nullptr;
+  auto device = std::make_shared<cAWBDevice>();
+  device->setUnitConverter(units);
+  long eJobUnits = 0;
+  bool bCancel = false;
+  m_view->UploadSetpoints.raise(device, eJobUnits, bCancel);
+  if (!bCancel && device && units) {
+    using Getter = double (cAWBDevice::*)(bool&) const;
+    const auto shown = [&](Getter getter) {
+      bool bValid = false;
+      const double value = ((*device).*getter)(bValid);
+      return units->DisplayFlowValue(bValid, true, value, eJobUnits);
+    };
+    lblAirFlowValue->setText(shown(&cAWBDevice::VAVCurrentAirFlow));
+    lblNomFlow->setText(shown(&cAWBDevice::VAVNominalFlow));
+    txtMinFlow->setText(shown(&cAWBDevice::VAVMinFlow));
+    txtMaxFlow->setText(shown(&cAWBDevice::VAVMaxFlow));
+    txtMinHeatFlow->setText(shown(&cAWBDevice::VAVMinHeatFlow));
+    txtMaxHeatFlow->setText(shown(&cAWBDevice::VAVMaxHeatFlow));
+  }
+  device.reset();
+  tmrAirflow.setEnabled(true);
+}
+
+void fAWBMain::cmdAirBalance_Click() {
+  tmrAirflow.setEnabled(false);
+  bool bCancel = false;
+  m_view->StartAirBalance.raise(bCancel);
+  tmrAirflow.setEnabled(true);
+}
+
+void fAWBMain::tmrAirflow_Timer() {
+  const auto units = m_oAppMgr ? m_oAppMgr->UnitConverter() : nullptr;
+  auto device = std::make_shared<cAWBDevice>();
+  device->setUnitConverter(units);
+  long eJobUnits = 0;
+  bool bCancel = false;
+  m_view->UploadSetpoints.raise(device, eJobUnits, bCancel);
+  if (!bCancel) {
+    if (device && units) {
+      bool bValid = false;
+      const double value = device->VAVCurrentAirFlow(bValid);
+      lblAirFlowValue->setText(units->DisplayFlowValue(bValid, true, value, eJobUnits));
+    }
+  } else if (tmrAirflow.Enabled()) {
+    // The timer does not tick while the lost-communication message of this
+    // tick is open; the next refresh comes a whole interval after it closed,
+    // not at once for the ticks it held back.
+    tmrAirflow.setEnabled(true);
+  }
+}

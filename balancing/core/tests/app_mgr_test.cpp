@@ -91,19 +91,22 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   w.DeleteGroup.raise(s1);
   w.GroupActionRequest.raise(n);
   w.SaveCurrentGroup.raise();
+  // Without a link the Equipment tab's box does not answer.
+  const QString lost = MMain::LoadResText(3079).replace('|', QString());
+  boxes_.expect("Device Stopped Communicating Error", lost);
+  boxes_.expect("Device Stopped Communicating Error", lost);
   w.DownloadSetpoints.raise(s1, s2, s3, s4, b);
   w.UploadSetpoints.raise(device, n, b);
   w.StartAirBalance.raise(b);
   w.OverridesActionRequest.raise(n, n2, n3, s1);
   w.CreateJobReport.raise();
-  EXPECT_EQ(AppMgrProbe::Pending(*mgr),
-            (std::vector<QString>{"equipment.DownloadSetpoints", "equipment.UploadSetpoints"}));
+  EXPECT_EQ(AppMgrProbe::Pending(*mgr), (std::vector<QString>{}));
 
   // Tab loads: no tree disables the Equipment tab; a device node enables it.
   std::shared_ptr<FakeOverrides> overrides;
   UseFakeOverrides(overrides);
   for (long tab = 0; tab <= 4; ++tab) w.AWBLoadMainTab.raise(tab);
-  EXPECT_EQ(AppMgrProbe::Pending(*mgr).size(), 3u);
+  EXPECT_EQ(AppMgrProbe::Pending(*mgr).size(), 0u);
   struct Case {
     AWBNodeType node;
     bool enabled;

@@ -50,6 +50,12 @@ class AppMgrProbe {
   static std::shared_ptr<IAWBGroups> Groups(const cAWBAppMgr& m) { return m.m_oGroupsManager; }
   static void HoldLink(cAWBAppMgr& m, std::shared_ptr<cAWBActiveLink> link) { m.m_oLinkManager = std::move(link); }
   static void HoldTree(cAWBAppMgr& m, std::shared_ptr<IAWBTree> tree) { m.m_oTreeManager = std::move(tree); }
+  // The Equipment tab: the link and tree the manager works with, the device shown.
+  static void HoldLinkAndTree(cAWBAppMgr& m, std::shared_ptr<cAWBActiveLink> link, std::shared_ptr<IAWBTree> tree) {
+    m.m_oLinkManager = std::move(link);
+    m.m_oTreeManager = std::move(tree);
+  }
+  static QString EquipmentNeuronID(const cAWBAppMgr& m) { return m.m_sEquipmentNeuronID; }
 };
 
 namespace awbtest {
