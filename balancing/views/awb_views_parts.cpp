@@ -1,7 +1,9 @@
 #include "balancing/views/awb_views_parts.h"
 
+#include "balancing/views/cAWBTree.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fCreateJob.h"
+#include "balancing/views/fDlgFindingEquipment.h"
 #include "balancing/views/fDlgNIError.h"
 #include "balancing/views/fWelcome.h"
 
@@ -16,6 +18,11 @@ AWBViews Views() {
   views.createWelcome = [] { return std::make_shared<fWelcome>(); };
   views.createCreateJob = [] { return std::make_shared<fCreateJob>(); };
   views.createNIError = [] { return std::make_shared<fDlgNIError>(); };
+  views.createFindingEquipment = [] { return fDlgFindingEquipment::Make(); };
+  views.createTree = [](IAWBMain& main) {
+    auto* w = static_cast<fAWBMain*>(fAWBMain::WidgetOf(main));
+    return std::make_shared<cAWBTree>(w ? w->treMain : nullptr);
+  };
   return views;
 }
 
