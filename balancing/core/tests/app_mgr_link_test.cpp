@@ -69,7 +69,17 @@ TEST_F(AppMgrLinkTest, DiscoveryRecordsEveryDeviceInTheJobAndTheTreeAndAddsTheJo
   writeJobWith("Site", {Stored(kBox, "Old name", "Floor 1", true), Stored(kAway, "Gone box", "Floor 2", true)});
   ASSERT_TRUE(run({Open("Site")}));
   main_->calls.clear();
+  // As each device is announced, the job on disk holds every one before it.
+  int announced = 0;
+  auto behind = linksvc::LinkServicesApp::Global().LinkManager()->DeviceAddedToLink.subscribe(
+      [&](const QString&, const QString&, const QString&, const QString&) {
+        int online = 0;
+        const auto onDisk = jobs::JobStore::Global().OpenJob("Site", jobs());
+        for (const auto& d : *onDisk->Devices()) online += d->IsOnline();
+        EXPECT_EQ(online, announced++);
+      });
   loadTree();
+  EXPECT_EQ(announced, 4);
 
   ASSERT_EQ(waits_.size(), 1u);
   EXPECT_EQ(waits_[0]->calls, (QStringList{"Show", "setBusy(1)", "CancelWait", "Unload"}));
