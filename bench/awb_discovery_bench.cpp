@@ -7,9 +7,11 @@
 //
 // Reported per run: the real time of the discovery against the channel's own
 // time for it (the virtual clock's advance: the Query Status messages and
-// the reads of each box), and the CPU time per device; the ratio of the cost
-// per device at 1,000 devices to that at 250 shows that a device announced
-// costs the same however many the job holds already. "WholeFile" makes each
+// the reads of each box), and the CPU time per device, for the whole run and
+// for the devices announced alone (the end of discovery, which adds the
+// job's devices that are not live, looks each up in the live list); the
+// ratio of the cost per device announced at 1,000 devices to that at 250
+// shows that a device announced costs the same however many the job holds. "WholeFile" makes each
 // save write the whole file (a change besides the device, as before the
 // journal) for comparison. At the end the job on disk is opened again and
 // must hold every device.
@@ -36,10 +38,13 @@ using namespace awbtest;
 
 // The channel's time of a discovery, by kind and size, for the summary.
 std::map<std::pair<bool, int>, double> g_channelSeconds;
+// The CPU time per device announced (probe, record, save), by kind and size.
+std::map<std::pair<bool, int>, double> g_announcedPerDevice;
 
 struct Run {
   double channelMs = 0;
-  double cpu = 0;
+  double cpu = 0;          // the whole discovery
+  double announcing = 0;   // until the link reports the last device (the job's others are added after)
   int recorded = 0;
   int onDisk = 0;
 };
@@ -75,6 +80,8 @@ Run Discover(benchmark::State& state, bool wholeFile) {
         });
   const std::int64_t before = clock->elapsedMs();
   const double cpuBefore = bench::ProcessCpuSeconds();
+  auto ended = linksvc::LinkServicesApp::Global().LinkManager()->LinkDiscovered.subscribe(
+      [&](bool) { run.announcing = bench::ProcessCpuSeconds() - cpuBefore; });
   state.ResumeTiming();
   main->AWBLoadDeviceTree.raise(true);
   const bool done = clock->RunUntil([&] { return wait && wait->calls.contains("Unload"); }, 24LL * 3600 * 1000);
@@ -99,10 +106,11 @@ void AWBDiscoveryIntoJob(benchmark::State& state, bool wholeFile) {
                                 {"minHeatFlow", 150}, {"maxHeatFlow", 300}, {"responseMs", 0}};
   }));
   Run run;
-  double cpu = 0, channelMs = 0;
+  double cpu = 0, channelMs = 0, announcing = 0;
   for (auto _ : state) {
     run = Discover(state, wholeFile);
     cpu += run.cpu;
+    announcing += run.announcing;
     channelMs += run.channelMs;
   }
   lonsim::Network::SetCurrent(nullptr);
@@ -112,6 +120,8 @@ void AWBDiscoveryIntoJob(benchmark::State& state, bool wholeFile) {
   state.counters["channel_s"] = channelMs / 1000.0 / iterations;
   g_channelSeconds[{wholeFile, devices}] = channelMs / 1000.0 / iterations;
   state.counters["cpu_us_per_device"] = cpu * 1e6 / iterations / devices;
+  state.counters["announced_us_per_device"] = announcing * 1e6 / iterations / devices;
+  g_announcedPerDevice[{wholeFile, devices}] = announcing / iterations / devices;
   state.counters["on_disk"] = run.onDisk;
 }
 
@@ -142,7 +152,13 @@ int main(int argc, char** argv) {
     const std::string name = wholeFile ? "WholeFile" : "Journal";
     const double small = perDevice(name + "/250/iterations:3", 250);
     const double large = perDevice(name + "/1000/iterations:3", 1000);
-    if (small > 0 && large > 0) std::printf("%s: cost per device at 1000 / at 250: %.2f\n", name.c_str(), large / small);
+    if (small > 0 && large > 0)
+      std::printf("%s: real time per device at 1000 / at 250: %.2f\n", name.c_str(), large / small);
+    const double announcedSmall = g_announcedPerDevice[{wholeFile, 250}];
+    const double announcedLarge = g_announcedPerDevice[{wholeFile, 1000}];
+    if (announcedSmall > 0 && announcedLarge > 0)
+      std::printf("%s: CPU time per device announced at 1000 / at 250: %.2f (%.0f us at 1000)\n", name.c_str(),
+                  announcedLarge / announcedSmall, announcedLarge * 1e6);
     const double real = reporter.Time(name + "/1000/iterations:3").real;
     const double channel = g_channelSeconds[{wholeFile, 1000}];
     if (real > 0 && channel > 0)
