@@ -43,8 +43,8 @@ std::map<std::pair<bool, int>, double> g_announcedPerDevice;
 
 struct Run {
   double channelMs = 0;
-  double cpu = 0;          // the whole discovery
-  double announcing = 0;   // until the link reports the last device (the job's others are added after)
+  double cpu = 0;         // the whole discovery
+  double announcing = 0;  // until the link reports the last device (the job's others are added after)
   int recorded = 0;
   int onDisk = 0;
 };
@@ -102,7 +102,7 @@ void AWBDiscoveryIntoJob(benchmark::State& state, bool wholeFile) {
   const int devices = static_cast<int>(state.range(0));
   // VAV boxes of the maker: each is bound and read as the Equipment tab would.
   lonsim::Network::SetCurrent(bench::MakeVavNetwork(devices, [](QJsonObject& device, int) {
-    device["vav"] = QJsonObject{{"nominalFlow", 425}, {"minFlow", 100},   {"maxFlow", 400},
+    device["vav"] = QJsonObject{{"nominalFlow", 425}, {"minFlow", 100},     {"maxFlow", 400},
                                 {"minHeatFlow", 150}, {"maxHeatFlow", 300}, {"responseMs", 0}};
   }));
   Run run;
@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
     const double real = reporter.Time(name + "/1000/iterations:3").real;
     const double channel = g_channelSeconds[{wholeFile, 1000}];
     if (real > 0 && channel > 0)
-      std::printf("%s: 1000 devices in %.3f s for %.1f s of the channel's time (%.1f %%)\n", name.c_str(), real, channel,
-                  100.0 * real / channel);
+      std::printf("%s: 1000 devices in %.3f s for %.1f s of the channel's time (%.1f %%)\n", name.c_str(), real,
+                  channel, 100.0 * real / channel);
   }
   benchmark::Shutdown();
   return 0;

@@ -77,10 +77,10 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   // group's node only).
   void AddJobDevicesToTree(const QString& sGroupName = QString());
 
-  // The device tree's load and discovery (cAWBAppMgr_link.cpp): the wait
-  // window while the link is searched, each device announced recorded in
-  // the job and the tree, the job's other devices added at the end.
-  void m_frmMain_AWBLoadDeviceTree(bool bInitialLoad);
+  // The device tree's load and discovery (cAWBAppMgr_link.cpp, with
+  // m_frmMain_AWBLoadDeviceTree below): the wait window while the link is
+  // searched, each device announced recorded in the job and the tree, the
+  // job's other devices added at the end.
   void m_oLinkManager_NewLinkDevice(const QString& sDeviceID, const QString& sNeuronID);
   void m_oLinkManager_LoadActiveLinkComplete();
   void m_frmWait_WaitEnded();
@@ -89,6 +89,7 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::vector<platform::Subscription> m_waitEvents;  // the wait window's
 
   // The handling of the later areas, still to come (each in its own file).
+  void m_frmMain_AWBLoadDeviceTree(bool bInitialLoad);  // cAWBAppMgr_link.cpp
   void EquipmentTabPending(const char* sEvent);         // cAWBAppMgr_equipment.cpp
   void AirBalancePending(const char* sEvent);           // cAWBAppMgr_airbalance.cpp
   void GroupsPending(const char* sEvent);               // cAWBAppMgr_groups.cpp (also the job report)

@@ -33,8 +33,8 @@ cAWBTree::~cAWBTree() = default;
 
 void cAWBTree::Init(const QString& SiteName) {
   if (!m_tre) platform::Raise(platform::err::ObjectNotSet);
-  m_treEvents = m_tre->NodeClick.subscribe(
-      [this](const QString& key) { common::boundary::Run([&] { m_tre_NodeClick(key); }); });
+  m_treEvents =
+      m_tre->NodeClick.subscribe([this](const QString& key) { common::boundary::Run([&] { m_tre_NodeClick(key); }); });
   m_tre->Clear();
   m_tre->Add(QString(), kRoot, SiteName);
   m_tre->EnsureVisible(kRoot);
@@ -119,7 +119,8 @@ AWBNodeType cAWBTree::NodeTypeOf(const QString& key, bool& bIsOnline) const {
   if (prefix == kGroup) return AWBNodeType::Group;
   if (prefix == kVAVDevice) return AWBNodeType::VAVDevice;
   if (prefix == kOtherDevice) return AWBNodeType::OtherDevice;
-  if (prefix == kGroupMember) return tag.startsWith(QLatin1Char('V')) ? AWBNodeType::VAVDevice : AWBNodeType::OtherDevice;
+  if (prefix == kGroupMember)
+    return tag.startsWith(QLatin1Char('V')) ? AWBNodeType::VAVDevice : AWBNodeType::OtherDevice;
   return AWBNodeType::Root;  // no node selected
 }
 

@@ -422,7 +422,8 @@ int FoldJobJournal(const QByteArray& journal, const QByteArray& fileDigest, Job&
   };
   QJsonParseError error{};
   const QJsonObject head = QJsonDocument::fromJson(nextLine(), &error).object();
-  if (error.error != QJsonParseError::NoError || head.value(QLatin1String("format")).toString() != QLatin1String(kJournalFormat) ||
+  if (error.error != QJsonParseError::NoError ||
+      head.value(QLatin1String("format")).toString() != QLatin1String(kJournalFormat) ||
       head.value(QLatin1String("version")).toInt() != kJobFileVersion ||
       head.value(QLatin1String("file")).toString().toLatin1() != fileDigest)
     return 0;

@@ -184,8 +184,8 @@ bool Job::AppendToJournal(const QString& path) const {
   if (file_.journalled == 0) bytes += WriteJournalHeader(file_.digest);
   for (const auto& device : devices.unsaved_) bytes += WriteJournalRecord(*device);
   QFile journal(JobJournalPath(path));
-  const QIODevice::OpenMode mode =
-      file_.journalled == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly | QIODevice::Append;
+  const QIODevice::OpenMode mode = file_.journalled == 0 ? QIODevice::WriteOnly | QIODevice::Truncate
+                                                         : QIODevice::WriteOnly | QIODevice::Append;
   if (!journal.open(mode) || journal.write(bytes) != bytes.size() || !journal.flush()) {
     file_.path.clear();  // what the journal holds is uncertain now: the next save writes everything
     return false;

@@ -43,15 +43,15 @@ class ReadingJobFile {
 }  // namespace detail
 
 // One text property: Name() and setName(), kept in Name##_.
-#define PALIX_JOB_TEXT(Name)                                \
- public:                                                    \
-  const QString& Name() const { return Name##_; }           \
-  void set##Name(const QString& value) {                     \
-    Name##_ = value;                                        \
-    detail::Changed();                                      \
-  }                                                         \
-                                                            \
- private:                                                   \
+#define PALIX_JOB_TEXT(Name)                      \
+ public:                                          \
+  const QString& Name() const { return Name##_; } \
+  void set##Name(const QString& value) {          \
+    Name##_ = value;                              \
+    detail::Changed();                            \
+  }                                               \
+                                                  \
+ private:                                         \
   QString Name##_;
 
 // The text properties of each part, in one place for the classes and the file format.
@@ -82,14 +82,23 @@ class JobHeader {
  public:
   // The unit system: a new header is inch-pound.
   bool EnglishUnits() const { return englishUnits_; }
-  void setEnglishUnits(bool on) { englishUnits_ = on; detail::Changed(); }
+  void setEnglishUnits(bool on) {
+    englishUnits_ = on;
+    detail::Changed();
+  }
   bool SIUnits() const { return siUnits_; }
-  void setSIUnits(bool on) { siUnits_ = on; detail::Changed(); }
+  void setSIUnits(bool on) {
+    siUnits_ = on;
+    detail::Changed();
+  }
   // Inch-pound unless the header says SI alone.
   bool IsInchPound() const { return englishUnits_ || !siUnits_; }
   // The SI airflow unit: 0 L/s, 1 m3/s, 2 m3/min; a stored -1 reads as 0.
   long SIAirflowUnits() const { return siAirflowUnits_ == -1 ? 0 : siAirflowUnits_; }
-  void setSIAirflowUnits(long code) { siAirflowUnits_ = code; detail::Changed(); }
+  void setSIAirflowUnits(long code) {
+    siAirflowUnits_ = code;
+    detail::Changed();
+  }
 
  private:
   bool englishUnits_ = true;
@@ -105,7 +114,10 @@ class Outlet {
   short Index() const { return index_; }
   // Outlet type 0 to 10 (UnitsHelper::OutletTypeName).
   long OutletType() const { return outletType_; }
-  void setOutletType(long type) { outletType_ = type; detail::Changed(); }
+  void setOutletType(long type) {
+    outletType_ = type;
+    detail::Changed();
+  }
 
  private:
   short index_;
@@ -137,13 +149,22 @@ class AirBalanceData {
  public:
   // Box type code: 0 generic, 1 the maker's box line.
   long ManufacturerID() const { return manufacturerId_; }
-  void setManufacturerID(long code) { manufacturerId_ = code; detail::Changed(); }
+  void setManufacturerID(long code) {
+    manufacturerId_ = code;
+    detail::Changed();
+  }
   // 0 no fan, 1 parallel, 2 series.
   long FanConfig() const { return fanConfig_; }
-  void setFanConfig(long config) { fanConfig_ = config; detail::Changed(); }
+  void setFanConfig(long config) {
+    fanConfig_ = config;
+    detail::Changed();
+  }
   // Inlet size 0 to 10 (10 unknown).
   long InletSize() const { return inletSize_; }
-  void setInletSize(long size) { inletSize_ = size; detail::Changed(); }
+  void setInletSize(long size) {
+    inletSize_ = size;
+    detail::Changed();
+  }
   const std::shared_ptr<OutletList>& Outlets() const { return outlets_; }
   const std::shared_ptr<PrimaryAirData>& PrimaryAir() const { return primaryAir_; }
 
@@ -161,18 +182,30 @@ class JobDevice {
 
   const QString& NeuronID() const { return neuronId_; }
   const QString& ProgramID() const { return programId_; }
-  void setProgramID(const QString& id) { programId_ = id; detail::Changed(); }
+  void setProgramID(const QString& id) {
+    programId_ = id;
+    detail::Changed();
+  }
   const QString& DeviceName() const { return name_; }
-  void setDeviceName(const QString& name) { name_ = name; detail::Changed(); }
+  void setDeviceName(const QString& name) {
+    name_ = name;
+    detail::Changed();
+  }
   // The views' name for DeviceName.
   const QString& DisplayName() const { return name_; }
   // The group the device belongs to ("" none); set through JobGroup.
   const QString& GroupName() const { return groupName_; }
   bool IsVAV() const { return isVAV_; }
-  void setIsVAV(bool on) { isVAV_ = on; detail::Changed(); }
+  void setIsVAV(bool on) {
+    isVAV_ = on;
+    detail::Changed();
+  }
   // The device was found on the live link when it was last added.
   bool IsOnline() const { return isOnline_; }
-  void setIsOnline(bool on) { isOnline_ = on; detail::Changed(); }
+  void setIsOnline(bool on) {
+    isOnline_ = on;
+    detail::Changed();
+  }
   const std::shared_ptr<jobs::AirBalanceData>& AirBalanceData() const { return airBalance_; }
 
  private:

@@ -66,7 +66,8 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
   int journalled = 0;
   bool whole = true;
   QFile journal(JobJournalPath(path));
-  if (journal.open(QIODevice::ReadOnly)) journalled = FoldJobJournal(journal.readAll(), JobFileDigest(*bytes), *job, &whole);
+  if (journal.open(QIODevice::ReadOnly))
+    journalled = FoldJobJournal(journal.readAll(), JobFileDigest(*bytes), *job, &whole);
   job->FileHolds(path, *bytes, journalled);
   // A journal cut short is no journal to append to: the next save writes the job whole.
   if (!whole) job->file_.path.clear();

@@ -35,8 +35,10 @@ class AppMgrLinkTest : public AppMgrFixture {
     QDir().mkpath(jobs());
     QFile f(QDir(jobs()).filePath(name + ".awb"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const QJsonObject doc{
-        {"format", "PalixAWB job"}, {"version", 1}, {"header", QJsonObject{{"JobName", name}}}, {"devices", devices}};
+    const QJsonObject doc{{"format", "PalixAWB job"},
+                          {"version", 1},
+                          {"header", QJsonObject{{"JobName", name}}},
+                          {"devices", devices}};
     f.write(QJsonDocument(doc).toJson());
   }
   static QJsonObject Stored(const char* nid, const char* name, const char* group, bool vav) {
@@ -226,9 +228,9 @@ TEST_F(AppMgrLinkTest, LiveDevicesAreFoundByDeviceIdOrNeuronIdOnly) {
     QString id;
     bool found;
   };
-  for (const Case& c : {Case{deviceIdOf(kBox), true}, Case{kPlain, true}, Case{QString(kPlain).toLower(), false},
-                        Case{kAway, false}, Case{"0000FFFF", false}, Case{"Floor 1", false},
-                        Case{QString(kPlain).left(10), false}, Case{"", false}})
+  for (const Case& c :
+       {Case{deviceIdOf(kBox), true}, Case{kPlain, true}, Case{QString(kPlain).toLower(), false}, Case{kAway, false},
+        Case{"0000FFFF", false}, Case{"Floor 1", false}, Case{QString(kPlain).left(10), false}, Case{"", false}})
     EXPECT_EQ(AppMgrProbe::FindLive(*mgr, c.id), c.found) << c.id.toStdString();
 
   // A device that stopped answering is not live.

@@ -55,8 +55,9 @@ class TreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     awb::UseAWBStringTable();
-    sub_ = tree_.NodeClicked.subscribe(
-        [this](AWBNodeType type, const QString& id, bool active) { clicks_.push_back({type, id, active}); });
+    sub_ = tree_.NodeClicked.subscribe([this](AWBNodeType type, const QString& id, bool active) {
+      clicks_.push_back({type, id, active});
+    });
     tree_.Init("North Wing");
   }
   // The node clicked, as the technician's click reports it.
@@ -198,8 +199,9 @@ TEST_F(TreeTest, LostCommunicationGreysEveryNodeOfTheDeviceButKeepsItOnlineAndGr
 
 TEST(FindingEquipmentTest, TheWaitWindowNamesTheDomainOrZLAndCancelHidesIt) {
   awb::UseAWBStringTable();
-  for (const auto& [domain, text] : std::vector<std::pair<QString, QString>>{
-           {"", "Finding equipment on domain ZL..."}, {"1A", "Finding equipment on domain 1A..."}}) {
+  for (const auto& [domain, text] :
+       std::vector<std::pair<QString, QString>>{{"", "Finding equipment on domain ZL..."},
+                                                {"1A", "Finding equipment on domain 1A..."}}) {
     LonTalkSettings().setDomainID(domain);
     const auto wait = fDlgFindingEquipment::Make();
     EXPECT_EQ(wait->windowTitle(), "Finding Equipment on Link");
@@ -256,16 +258,16 @@ class TreeLoadTest : public ::testing::Test {
 };
 
 TEST_F(TreeLoadTest, DiscoveryRunsBehindTheWaitWindowAndTheTreeShowsLiveDevicesInTextColourAndTheOthersGrey) {
-  writeJob("Demo", {QJsonObject{{"NeuronID", "05C1A2000101"}, {"DeviceName", "VAV-101"}, {"GroupName", "Floor 1"},
-                                {"IsVAV", true}},
-                    QJsonObject{{"NeuronID", "05C1A20009FF"}, {"DeviceName", "Old box"}, {"IsVAV", true}}});
+  writeJob(
+      "Demo",
+      {QJsonObject{{"NeuronID", "05C1A2000101"}, {"DeviceName", "VAV-101"}, {"GroupName", "Floor 1"}, {"IsVAV", true}},
+       QJsonObject{{"NeuronID", "05C1A20009FF"}, {"DeviceName", "Old box"}, {"IsVAV", true}}});
   platform::testing::RealModalLoop loop;
-  loop.then([](QWidget* dialog) { platform::testing::PostClick(dialog, "optWelcome1"); })
-      .then([](QWidget* dialog) {
-        auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
-        list->setCurrentItem(list->topLevelItem(0));
-        platform::testing::PostClick(dialog, "cmdOKCancelHelp0");
-      });
+  loop.then([](QWidget* dialog) { platform::testing::PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
+    auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
+    list->setCurrentItem(list->topLevelItem(0));
+    platform::testing::PostClick(dialog, "cmdOKCancelHelp0");
+  });
   fAWBMain::ShowNew();
   fAWBMain* w = fAWBMain::Current();
   ASSERT_NE(w, nullptr);
