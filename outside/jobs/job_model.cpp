@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <unistd.h>
 
 namespace jobs {
 
@@ -186,7 +187,9 @@ bool Job::AppendToJournal(const QString& path) const {
   QFile journal(JobJournalPath(path));
   const QIODevice::OpenMode mode = file_.journalled == 0 ? QIODevice::WriteOnly | QIODevice::Truncate
                                                          : QIODevice::WriteOnly | QIODevice::Append;
-  if (!journal.open(mode) || journal.write(bytes) != bytes.size() || !journal.flush()) {
+  // On the disk before the save counts as done, as the whole file is.
+  if (!journal.open(mode) || journal.write(bytes) != bytes.size() || !journal.flush() ||
+      ::fdatasync(journal.handle()) != 0) {
     file_.path.clear();  // what the journal holds is uncertain now: the next save writes everything
     return false;
   }
