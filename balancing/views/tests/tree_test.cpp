@@ -330,4 +330,43 @@ TEST_F(TreeLoadTest, DiscoveryRunsBehindTheWaitWindowAndTheTreeShowsLiveDevicesI
   EXPECT_EQ(w->ssTabMain->currentIndex(), 2);
 }
 
+TEST_F(TreeLoadTest, CancelInTheWaitWindowShowsTheWelcomeAgainAndTheNextJobsTreeLoadsAnew) {
+  writeJob("Demo", {});
+  writeJob("Other", {});
+  const auto openRow = [](int row) {
+    return [row](QWidget* dialog) {
+      auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
+      list->setCurrentItem(list->topLevelItem(row));
+      platform::testing::PostClick(dialog, "cmdOKCancelHelp0");
+    };
+  };
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* dialog) { platform::testing::PostClick(dialog, "optWelcome1"); }).then(openRow(0));
+  fAWBMain::ShowNew();
+  fAWBMain* w = fAWBMain::Current();
+  ASSERT_NE(w, nullptr);
+
+  // The third device announced: Cancel. The welcome dialog comes back and
+  // the technician opens the other job, whose tree loads in full.
+  int announced = 0;
+  platform::testing::RealModalLoop again;
+  again.then([](QWidget* dialog) { platform::testing::PostClick(dialog, "optWelcome1"); }).then(openRow(1));
+  auto cancel = linksvc::LinkServicesApp::Global().LinkManager()->DeviceAddedToLink.subscribe(
+      [&](const QString&, const QString&, const QString&, const QString&) {
+        if (++announced != 3) return;
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (top->objectName() == "fDlgFindingEquipment" && top->isVisible())
+            top->findChild<QPushButton*>("CancelButton")->click();
+      });
+  QApplication::setActiveWindow(w);
+  ASSERT_TRUE(clock_->RunUntil([&] { return w->isEnabled(); }, 600000));
+  EXPECT_EQ(again.shows(), 1);
+  EXPECT_EQ(w->treMain->Text("kRoot"), "Other");
+  EXPECT_EQ(w->treMain->Children("kVAVs") + w->treMain->Children("kOther"), 11);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  int waits = 0;
+  for (QWidget* top : QApplication::topLevelWidgets()) waits += top->objectName() == "fDlgFindingEquipment";
+  EXPECT_EQ(waits, 0);  // both wait windows are gone
+}
+
 }  // namespace
