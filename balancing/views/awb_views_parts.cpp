@@ -19,10 +19,7 @@ AWBViews Views() {
   views.createCreateJob = [] { return std::make_shared<fCreateJob>(); };
   views.createNIError = [] { return std::make_shared<fDlgNIError>(); };
   views.createFindingEquipment = [] { return fDlgFindingEquipment::Make(); };
-  views.createTree = [](IAWBMain& main) {
-    auto* w = static_cast<fAWBMain*>(fAWBMain::WidgetOf(main));
-    return std::make_shared<cAWBTree>(w ? w->treMain : nullptr);
-  };
+  views.createTree = [](IAWBMain& main) { return cAWBTree::Make(main); };
   return views;
 }
 
