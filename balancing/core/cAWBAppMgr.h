@@ -85,6 +85,17 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   // group's node only).
   void AddJobDevicesToTree(const QString& sGroupName = QString());
 
+  // The device tree's load and discovery (cAWBAppMgr_link.cpp, with
+  // m_frmMain_AWBLoadDeviceTree below): the wait window while the link is
+  // searched, each device announced recorded in the job and the tree, the
+  // job's other devices added at the end.
+  void m_oLinkManager_NewLinkDevice(const QString& sDeviceID, const QString& sNeuronID);
+  void m_oLinkManager_LoadActiveLinkComplete();
+  void m_frmWait_WaitEnded();
+  void m_frmWait_CancelDiscovery();
+  std::vector<platform::Subscription> m_linkEvents;  // the link's and the tree's
+  std::vector<platform::Subscription> m_waitEvents;  // the wait window's
+
   // The handling of the later areas, still to come (each in its own file).
   void m_frmMain_AWBLoadDeviceTree(bool bInitialLoad);  // cAWBAppMgr_link.cpp
   // The Water tab (cAWBAppMgr_water.cpp): the valve count and the valve grid,

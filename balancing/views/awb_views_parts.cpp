@@ -4,10 +4,12 @@
 #include "balancing/views/cAWBWaterGrid.h"
 #include "balancing/views/cAWBOverrides.h"
 #include "balancing/views/cAWBGroups.h"
+#include "balancing/views/cAWBTree.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fAirBalance.h"
 #include "balancing/views/fAirBalanceSetup.h"
 #include "balancing/views/fCreateJob.h"
+#include "balancing/views/fDlgFindingEquipment.h"
 #include "balancing/views/fDlgNIError.h"
 #include "balancing/views/fWelcome.h"
 
@@ -34,6 +36,8 @@ AWBViews Views() {
     auto* w = dynamic_cast<fAWBMain*>(fAWBMain::WidgetOf(main));
     return w ? std::make_shared<cAWBGroups>(main, w->cboSelectGroup, w->fgUnassigned, w->fgAssigned) : nullptr;
   };
+  views.createFindingEquipment = [] { return fDlgFindingEquipment::Make(); };
+  views.createTree = [](IAWBMain& main) { return cAWBTree::Make(main); };
   return views;
 }
 

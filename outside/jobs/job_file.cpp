@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "platform/json.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -275,6 +276,39 @@ QJsonObject Document(const Reader& r, const QByteArray& bytes, const QString& fi
   return root;
 }
 
+void WriteDevice(Writer& w, const JobDevice& d) {
+  w.beginObject();
+  w.key("NeuronID");
+  w.text(d.NeuronID());
+  w.member("ProgramID", d.ProgramID());
+  w.member("DeviceName", d.DeviceName());
+  w.member("GroupName", d.GroupName());
+  w.member("IsVAV", d.IsVAV());
+  w.member("IsOnline", d.IsOnline());
+  w.key("airBalance");
+  WriteAirBalance(w, *d.AirBalanceData());
+  w.endObject();
+}
+
+// A device as "devices" (or a journal record) holds it; a stored device of
+// that Neuron ID is replaced, group and air-balance data included.
+void ReadDevice(const Reader& r, const QJsonObject& o, const Place& at, Job& job) {
+  const QString neuronId = r.text(o, "NeuronID", at);
+  if (neuronId.isEmpty()) r.fail(Place{&at, "NeuronID"}, QStringLiteral("missing"));
+  const QString group = r.text(o, "GroupName", at);
+  auto device = job.Devices()->Add(neuronId, r.text(o, "ProgramID", at), r.text(o, "DeviceName", at),
+                                   r.flag(o, "IsVAV", at, false), r.flag(o, "IsOnline", at, false));
+  if (!group.isEmpty()) job.Groups()->Add(group)->AddDevice(device);
+  else if (auto old = job.Groups()->Item(device->GroupName())) old->RemoveDevice(neuronId);
+  *device->AirBalanceData() = AirBalanceData();
+  if (o.contains(QLatin1String("airBalance"))) {
+    const Place ab{&at, "airBalance"};
+    ReadAirBalance(r, r.object(o.value(QLatin1String("airBalance")), ab), ab, *device->AirBalanceData());
+  }
+}
+
+constexpr const char* kJournalFormat = "PalixAWB job journal";
+
 }  // namespace
 
 QByteArray WriteJobFile(const Job& job) {
@@ -286,19 +320,7 @@ QByteArray WriteJobFile(const Job& job) {
   WriteHeader(w, *job.Header());
   w.key("devices");
   w.beginArray();
-  for (const auto& d : *job.Devices()) {
-    w.beginObject();
-    w.key("NeuronID");
-    w.text(d->NeuronID());
-    w.member("ProgramID", d->ProgramID());
-    w.member("DeviceName", d->DeviceName());
-    w.member("GroupName", d->GroupName());
-    w.member("IsVAV", d->IsVAV());
-    w.member("IsOnline", d->IsOnline());
-    w.key("airBalance");
-    WriteAirBalance(w, *d->AirBalanceData());
-    w.endObject();
-  }
+  for (const auto& d : *job.Devices()) WriteDevice(w, *d);
   w.endArray();
   w.key("groups");
   w.beginArray();
@@ -313,6 +335,7 @@ QByteArray WriteJobFile(const Job& job) {
 }
 
 void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job) {
+  const detail::ReadingJobFile reading;
   const Reader r(fileName);
   const QJsonObject root = Document(r, bytes, fileName);
   const Place header{nullptr, "header"};
@@ -335,17 +358,9 @@ void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job) {
       const Place at{&devices, nullptr, i};
       const QJsonObject o = r.object(list.at(i), at);
       const QString neuronId = r.text(o, "NeuronID", at);
-      if (neuronId.isEmpty()) r.fail(Place{&at, "NeuronID"}, QStringLiteral("missing"));
-      if (job.Devices()->Item(neuronId))
+      if (!neuronId.isEmpty() && job.Devices()->Item(neuronId))
         r.fail(Place{&at, "NeuronID"}, QStringLiteral("the device %1 is listed twice").arg(neuronId));
-      auto device = job.Devices()->Add(neuronId, r.text(o, "ProgramID", at), r.text(o, "DeviceName", at),
-                                       r.flag(o, "IsVAV", at, false), r.flag(o, "IsOnline", at, false));
-      const QString group = r.text(o, "GroupName", at);
-      if (!group.isEmpty()) job.Groups()->Add(group)->AddDevice(device);
-      if (o.contains(QLatin1String("airBalance"))) {
-        const Place ab{&at, "airBalance"};
-        ReadAirBalance(r, r.object(o.value(QLatin1String("airBalance")), ab), ab, *device->AirBalanceData());
-      }
+      ReadDevice(r, o, at, job);
     }
   }
 
@@ -362,12 +377,71 @@ void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job) {
 }
 
 std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QString& fileName) {
+  const detail::ReadingJobFile reading;
   const Reader r(fileName);
   const QJsonObject root = Document(r, bytes, fileName);
   auto header = std::make_shared<JobHeader>();
   const Place at{nullptr, "header"};
   ReadHeader(r, r.object(root.value(QLatin1String("header")), at), at, *header);
   return header;
+}
+
+QString JobJournalPath(const QString& jobFilePath) { return jobFilePath + QStringLiteral(".journal"); }
+
+QByteArray JobFileDigest(const QByteArray& jobFileBytes) {
+  return QCryptographicHash::hash(jobFileBytes, QCryptographicHash::Sha1).toHex();
+}
+
+QByteArray WriteJournalHeader(const QByteArray& fileDigest) {
+  Writer w;
+  w.beginObject();
+  w.member("format", QString::fromLatin1(kJournalFormat));
+  w.member("version", static_cast<qint64>(kJobFileVersion));
+  w.member("file", QString::fromLatin1(fileDigest));
+  w.endObject();
+  return w.take() + '\n';
+}
+
+QByteArray WriteJournalRecord(const JobDevice& device) {
+  Writer w;
+  WriteDevice(w, device);
+  return w.take() + '\n';
+}
+
+int FoldJobJournal(const QByteArray& journal, const QByteArray& fileDigest, Job& job, bool* whole) {
+  const detail::ReadingJobFile reading;
+  if (whole) *whole = false;
+  qsizetype start = 0;
+  // The next whole line ("" at the end, or for a last line cut short).
+  const auto nextLine = [&]() -> QByteArray {
+    const qsizetype end = journal.indexOf('\n', start);
+    if (end < 0) return QByteArray();
+    QByteArray line = journal.mid(start, end - start);
+    start = end + 1;
+    return line;
+  };
+  QJsonParseError error{};
+  const QJsonObject head = QJsonDocument::fromJson(nextLine(), &error).object();
+  if (error.error != QJsonParseError::NoError ||
+      head.value(QLatin1String("format")).toString() != QLatin1String(kJournalFormat) ||
+      head.value(QLatin1String("version")).toInt() != kJobFileVersion ||
+      head.value(QLatin1String("file")).toString().toLatin1() != fileDigest)
+    return 0;
+  const Reader r(QStringLiteral("journal"));
+  int folded = 0;
+  for (QByteArray line = nextLine(); !line.isEmpty(); line = nextLine()) {
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) break;
+    try {
+      const Place at{nullptr, "record", folded};
+      ReadDevice(r, doc.object(), at, job);
+    } catch (const platform::Error&) {
+      break;
+    }
+    ++folded;
+  }
+  if (whole) *whole = start == journal.size();
+  return folded;
 }
 
 }  // namespace jobs

@@ -1,6 +1,7 @@
 #pragma once
 // The saved job file (".awb"): one JSON document, UTF-8, written whole and
-// atomically by Job::Save.
+// atomically by Job::Save, with a journal beside it for the devices found
+// since (below).
 //
 //   {
 //     "format": "PalixAWB job",
@@ -39,6 +40,21 @@
 // error 321 naming the file and the place: "<file>: line 3, column 7: ..."
 // for a document that is not JSON, "<file>: devices[2].airBalance.outlets[0].MaxDP:
 // expected a text" for a value of the wrong kind.
+//
+// The journal ("<job file>.journal"): the devices added to the job since
+// its file was written, one compact JSON line each, appended as each one is
+// saved. Its first line names the file it extends by the digest of the
+// file's bytes:
+//
+//   {"format":"PalixAWB job journal","version":1,"file":"<SHA-1 of the job file, hex>"}
+//   {"NeuronID":"05C1A2000101","ProgramID":"...","DeviceName":"VAV-101","GroupName":"Floor 1",...}
+//
+// Each record is a device as "devices" holds it, whole: it replaces the
+// device of that Neuron ID (or adds it), group included. Opening a job folds
+// the journal in; a journal of another file (the job file was written anew,
+// or deleted and made again) is passed over, and so is a last line that was
+// cut short. A reader that knows no journal reads the file as it was before
+// those devices were found.
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -59,6 +75,20 @@ void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job);
 
 // Reads only the header of a job file's bytes (the rest is not checked).
 std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QString& fileName);
+
+// The journal beside a job file, and the digest of a job file's bytes that
+// its journal names.
+QString JobJournalPath(const QString& jobFilePath);
+QByteArray JobFileDigest(const QByteArray& jobFileBytes);
+// The journal's first line, for a file of that digest, and a device's line.
+class JobDevice;
+QByteArray WriteJournalHeader(const QByteArray& fileDigest);
+QByteArray WriteJournalRecord(const JobDevice& device);
+// Folds a journal's records into a job read from the file of that digest;
+// returns the number of records folded (0 for the journal of another file).
+// The records stop at the first line that is cut short or no device record;
+// whole (when given) tells whether every line was one.
+int FoldJobJournal(const QByteArray& journal, const QByteArray& fileDigest, Job& job, bool* whole = nullptr);
 
 // The text of the job report (Job::CreateReport).
 QString JobReportText(const Job& job);

@@ -4,8 +4,13 @@
 #include "outside/jobs/job_store.h"
 #include "platform/error.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <unistd.h>
 
 namespace jobs {
 
@@ -13,6 +18,7 @@ namespace jobs {
 
 void OutletList::setCount(int count) {
   if (count < 0) platform::Raise(platform::err::InvalidProcedureCall);
+  detail::Changed();
   while (outlets_.Count() > count) outlets_.Remove(outlets_.Count());
   while (outlets_.Count() < count)
     outlets_.Add(std::make_shared<jobs::Outlet>(static_cast<short>(outlets_.Count() + 1)));
@@ -20,6 +26,7 @@ void OutletList::setCount(int count) {
 
 void WaterData::setValveCount(int count) {
   if (count < 0) platform::Raise(platform::err::InvalidProcedureCall);
+  detail::Changed();
   while (valves_.Count() > count) valves_.Remove(valves_.Count());
   while (valves_.Count() < count) valves_.Add(std::make_shared<WaterValve>());
 }
@@ -37,16 +44,28 @@ std::shared_ptr<JobDevice> JobDeviceList::Item(const QString& neuronId) const { 
 
 std::shared_ptr<JobDevice> JobDeviceList::Add(const QString& neuronId, const QString& programId,
                                               const QString& deviceName, bool isVAV, bool isOnline) {
-  if (auto stored = Item(neuronId)) {
-    stored->programId_ = programId;
-    stored->name_ = deviceName;
-    stored->isVAV_ = isVAV;
-    stored->isOnline_ = isOnline;
-    return stored;
+  // Only additions since the file held the job: this one is noted with them.
+  const bool onlyAdditions = unsavedThrough_ != 0 && unsavedThrough_ == detail::gJobChanges;
+  std::shared_ptr<JobDevice> device = Item(neuronId);
+  if (device) {
+    device->programId_ = programId;
+    device->name_ = deviceName;
+    device->isVAV_ = isVAV;
+    device->isOnline_ = isOnline;
+  } else {
+    device = std::make_shared<JobDevice>(neuronId, programId, deviceName, isVAV, isOnline);
+    devices_.push_back(device);
+    byNeuronId_.insert(neuronId, device);
   }
-  devices_.push_back(std::make_shared<JobDevice>(neuronId, programId, deviceName, isVAV, isOnline));
-  byNeuronId_.insert(neuronId, devices_.back());
-  return devices_.back();
+  detail::Changed();
+  if (onlyAdditions) {
+    unsaved_.push_back(device);
+    unsavedThrough_ = detail::gJobChanges;
+  } else {
+    unsaved_.clear();
+    unsavedThrough_ = 0;
+  }
+  return device;
 }
 
 JobDeviceCollection JobDeviceList::VAVDevices() const {
@@ -74,12 +93,17 @@ JobDeviceCollection JobGroup::Devices() const {
 }
 
 void JobGroup::AddDevice(const std::shared_ptr<JobDevice>& device) {
-  if (device) device->groupName_ = name_;
+  if (!device) return;
+  device->groupName_ = name_;
+  detail::Changed();
 }
 
 void JobGroup::RemoveDevice(const QString& neuronId) {
   if (auto devices = devices_.lock())
-    if (auto d = devices->Item(neuronId); d && d->groupName_ == name_) d->groupName_.clear();
+    if (auto d = devices->Item(neuronId); d && d->groupName_ == name_) {
+      d->groupName_.clear();
+      detail::Changed();
+    }
 }
 
 std::shared_ptr<JobGroup> JobGroupList::Item(const QString& name) const {
@@ -91,6 +115,7 @@ std::shared_ptr<JobGroup> JobGroupList::Item(const QString& name) const {
 std::shared_ptr<JobGroup> JobGroupList::Add(const QString& name) {
   if (name.isEmpty()) platform::Raise(platform::err::InvalidProcedureCall);
   if (auto g = Item(name)) return g;
+  detail::Changed();
   groups_.push_back(std::make_shared<JobGroup>(name, devices_));
   return groups_.back();
 }
@@ -98,6 +123,7 @@ std::shared_ptr<JobGroup> JobGroupList::Add(const QString& name) {
 void JobGroupList::Remove(const QString& name) {
   for (auto it = groups_.begin(); it != groups_.end(); ++it) {
     if ((*it)->Name() != name) continue;
+    detail::Changed();
     for (const auto& d : (*it)->Devices()) d->groupName_.clear();
     groups_.erase(it);
     return;
@@ -132,12 +158,61 @@ bool WriteAtomically(const QString& path, const QByteArray& bytes, QString* whyN
 
 }  // namespace
 
+void Job::FileHolds(const QString& path, const QByteArray& bytes, int journalled) const {
+  const QFileInfo info(path);
+  file_ = {path, info.size(), info.lastModified().toMSecsSinceEpoch(), JobFileDigest(bytes), journalled};
+  devices_->unsaved_.clear();
+  devices_->unsavedThrough_ = detail::gJobChanges;
+}
+
+// Appends the devices added since the last save to the journal; False when
+// the journal cannot stand for the save (the whole file is written then).
+bool Job::AppendToJournal(const QString& path) const {
+  const JobDeviceList& devices = *devices_;
+  if (file_.path.isEmpty() || file_.path != path) return false;
+  if (devices.unsavedThrough_ == 0 || devices.unsavedThrough_ != detail::gJobChanges) return false;
+  // The file must still be the one the journal extends.
+  const QFileInfo info(path);
+  if (!info.exists() || info.size() != file_.size || info.lastModified().toMSecsSinceEpoch() != file_.modified)
+    return false;
+  if (devices.unsaved_.empty()) return true;
+  // A journal as long as the job is folded into the file (each device found
+  // again in later visits would otherwise make it grow without end).
+  const int records = file_.journalled + static_cast<int>(devices.unsaved_.size());
+  if (records > std::max(64, devices.Count())) return false;
+
+  QByteArray bytes;
+  if (file_.journalled == 0) bytes += WriteJournalHeader(file_.digest);
+  for (const auto& device : devices.unsaved_) bytes += WriteJournalRecord(*device);
+  QFile journal(JobJournalPath(path));
+  const QIODevice::OpenMode mode = file_.journalled == 0 ? QIODevice::WriteOnly | QIODevice::Truncate
+                                                         : QIODevice::WriteOnly | QIODevice::Append;
+  // On the disk before the save counts as done, as the whole file is.
+  if (!journal.open(mode) || journal.write(bytes) != bytes.size() || !journal.flush() ||
+      ::fdatasync(journal.handle()) != 0) {
+    file_.path.clear();  // what the journal holds is uncertain now: the next save writes everything
+    return false;
+  }
+  file_.journalled = records;
+  devices_->unsaved_.clear();
+  return true;
+}
+
 bool Job::Save(QString* whyNot) const {
   if (!IsPlainJobName(header_->JobName())) {
     if (whyNot) *whyNot = QStringLiteral("\"%1\" cannot be the name of a job file.").arg(header_->JobName());
     return false;
   }
-  return WriteAtomically(FilePath(), WriteJobFile(*this), whyNot);
+  const QString path = FilePath();
+  if (AppendToJournal(path)) return true;
+  const QByteArray bytes = WriteJobFile(*this);
+  file_.path.clear();
+  if (!WriteAtomically(path, bytes, whyNot)) return false;
+  // The file holds everything now; a journal left beside it names the old
+  // file and would be passed over, but it goes.
+  QFile::remove(JobJournalPath(path));
+  FileHolds(path, bytes, 0);
+  return true;
 }
 
 QString Job::ReportPath() const {

@@ -13,18 +13,45 @@
 
 #include <QHash>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace jobs {
 
+namespace detail {
+// The count of changes made to any job object in the process (every setter
+// and every change of a list counts one), reading a job file aside. A job
+// compares it with the count when its file last held it, so that a save
+// knows whether the devices added since are the only change; a change to
+// another job object meanwhile only makes the save write the whole file. It
+// only ever grows and its value means nothing across jobs, so no test needs
+// it reset.
+inline std::uint64_t gJobChanges = 1;
+inline int gReadingJobFile = 0;
+inline void Changed() {
+  if (gReadingJobFile == 0) ++gJobChanges;
+}
+// While it lives, filling a job from its file counts as no change.
+class ReadingJobFile {
+ public:
+  ReadingJobFile() { ++gReadingJobFile; }
+  ~ReadingJobFile() { --gReadingJobFile; }
+  ReadingJobFile(const ReadingJobFile&) = delete;
+  ReadingJobFile& operator=(const ReadingJobFile&) = delete;
+};
+}  // namespace detail
+
 // One text property: Name() and setName(), kept in Name##_.
-#define PALIX_JOB_TEXT(Name)                                \
- public:                                                    \
-  const QString& Name() const { return Name##_; }           \
-  void set##Name(const QString& value) { Name##_ = value; } \
-                                                            \
- private:                                                   \
+#define PALIX_JOB_TEXT(Name)                      \
+ public:                                          \
+  const QString& Name() const { return Name##_; } \
+  void set##Name(const QString& value) {          \
+    Name##_ = value;                              \
+    detail::Changed();                            \
+  }                                               \
+                                                  \
+ private:                                         \
   QString Name##_;
 
 // The text properties of each part, in one place for the classes and the file format.
@@ -55,14 +82,23 @@ class JobHeader {
  public:
   // The unit system: a new header is inch-pound.
   bool EnglishUnits() const { return englishUnits_; }
-  void setEnglishUnits(bool on) { englishUnits_ = on; }
+  void setEnglishUnits(bool on) {
+    englishUnits_ = on;
+    detail::Changed();
+  }
   bool SIUnits() const { return siUnits_; }
-  void setSIUnits(bool on) { siUnits_ = on; }
+  void setSIUnits(bool on) {
+    siUnits_ = on;
+    detail::Changed();
+  }
   // Inch-pound unless the header says SI alone.
   bool IsInchPound() const { return englishUnits_ || !siUnits_; }
   // The SI airflow unit: 0 L/s, 1 m3/s, 2 m3/min; a stored -1 reads as 0.
   long SIAirflowUnits() const { return siAirflowUnits_ == -1 ? 0 : siAirflowUnits_; }
-  void setSIAirflowUnits(long code) { siAirflowUnits_ = code; }
+  void setSIAirflowUnits(long code) {
+    siAirflowUnits_ = code;
+    detail::Changed();
+  }
 
  private:
   bool englishUnits_ = true;
@@ -78,7 +114,10 @@ class Outlet {
   short Index() const { return index_; }
   // Outlet type 0 to 10 (UnitsHelper::OutletTypeName).
   long OutletType() const { return outletType_; }
-  void setOutletType(long type) { outletType_ = type; }
+  void setOutletType(long type) {
+    outletType_ = type;
+    detail::Changed();
+  }
 
  private:
   short index_;
@@ -110,13 +149,22 @@ class AirBalanceData {
  public:
   // Box type code: 0 generic, 1 the maker's box line.
   long ManufacturerID() const { return manufacturerId_; }
-  void setManufacturerID(long code) { manufacturerId_ = code; }
+  void setManufacturerID(long code) {
+    manufacturerId_ = code;
+    detail::Changed();
+  }
   // 0 no fan, 1 parallel, 2 series.
   long FanConfig() const { return fanConfig_; }
-  void setFanConfig(long config) { fanConfig_ = config; }
+  void setFanConfig(long config) {
+    fanConfig_ = config;
+    detail::Changed();
+  }
   // Inlet size 0 to 10 (10 unknown).
   long InletSize() const { return inletSize_; }
-  void setInletSize(long size) { inletSize_ = size; }
+  void setInletSize(long size) {
+    inletSize_ = size;
+    detail::Changed();
+  }
   const std::shared_ptr<OutletList>& Outlets() const { return outlets_; }
   const std::shared_ptr<PrimaryAirData>& PrimaryAir() const { return primaryAir_; }
 
@@ -134,18 +182,30 @@ class JobDevice {
 
   const QString& NeuronID() const { return neuronId_; }
   const QString& ProgramID() const { return programId_; }
-  void setProgramID(const QString& id) { programId_ = id; }
+  void setProgramID(const QString& id) {
+    programId_ = id;
+    detail::Changed();
+  }
   const QString& DeviceName() const { return name_; }
-  void setDeviceName(const QString& name) { name_ = name; }
+  void setDeviceName(const QString& name) {
+    name_ = name;
+    detail::Changed();
+  }
   // The views' name for DeviceName.
   const QString& DisplayName() const { return name_; }
   // The group the device belongs to ("" none); set through JobGroup.
   const QString& GroupName() const { return groupName_; }
   bool IsVAV() const { return isVAV_; }
-  void setIsVAV(bool on) { isVAV_ = on; }
+  void setIsVAV(bool on) {
+    isVAV_ = on;
+    detail::Changed();
+  }
   // The device was found on the live link when it was last added.
   bool IsOnline() const { return isOnline_; }
-  void setIsOnline(bool on) { isOnline_ = on; }
+  void setIsOnline(bool on) {
+    isOnline_ = on;
+    detail::Changed();
+  }
   const std::shared_ptr<jobs::AirBalanceData>& AirBalanceData() const { return airBalance_; }
 
  private:
@@ -179,8 +239,13 @@ class JobDeviceList {
  private:
   friend class JobGroup;
   friend class JobGroupList;
+  friend class Job;
   JobDeviceCollection devices_;
   QHash<QString, std::shared_ptr<JobDevice>> byNeuronId_;
+  // The devices added since the job file last held the job, and the change
+  // count after the last of them (0: something else changed meanwhile).
+  JobDeviceCollection unsaved_;
+  std::uint64_t unsavedThrough_ = 0;
 };
 
 // A group of the job's devices: its members are the devices whose GroupName
@@ -250,9 +315,14 @@ class Job {
   // The job file: <jobs folder>/<header's job name>.awb ("" when the name is
   // not a plain file name, job_store.h).
   QString FilePath() const;
-  // Writes the job file (atomically); False when the name is not a plain
-  // file name or the file cannot be written, with the reason in whyNot
-  // (when given) as the technician may read it.
+  // Writes the job file; False when the name is not a plain file name or
+  // the file cannot be written, with the reason in whyNot (when given) as
+  // the technician may read it. When the only change since the file last
+  // held the job is devices added (JobDeviceList::Add), they are appended to
+  // the file's journal instead (job_file.h), so that a save after each
+  // device found costs the same in a large job as in a small one; any other
+  // change, or a journal as long as the job, writes the whole file anew,
+  // atomically (write, then rename), and ends the journal.
   bool Save(QString* whyNot = nullptr) const;
   // Writes a plain-text report of the job beside its file (<job name>
   // Report.txt, UTF-8; job_file.h gives its content), in place of an earlier
@@ -263,6 +333,22 @@ class Job {
   QString ReportPath() const;
 
  private:
+  friend class JobStore;
+  // What the job file holds of the job: its path and state when it last
+  // held the job, and the devices appended to its journal since.
+  struct FileState {
+    QString path;  // "" when the file may hold something else
+    qint64 size = -1;
+    qint64 modified = -1;
+    QByteArray digest;
+    int journalled = 0;
+  };
+  // The file (of those bytes, with that many journal records folded in)
+  // holds the job as it stands.
+  void FileHolds(const QString& path, const QByteArray& bytes, int journalled) const;
+  bool AppendToJournal(const QString& path) const;
+
+  mutable FileState file_;
   QString folder_;
   std::shared_ptr<JobHeader> header_ = std::make_shared<JobHeader>();
   std::shared_ptr<jobs::WaterData> water_ = std::make_shared<jobs::WaterData>();

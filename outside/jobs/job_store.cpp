@@ -62,6 +62,15 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
     return job;
   }
   ReadJobFile(*bytes, QFileInfo(path).fileName(), *job);
+  // The devices found since the file was written.
+  int journalled = 0;
+  bool whole = true;
+  QFile journal(JobJournalPath(path));
+  if (journal.open(QIODevice::ReadOnly))
+    journalled = FoldJobJournal(journal.readAll(), JobFileDigest(*bytes), *job, &whole);
+  job->FileHolds(path, *bytes, journalled);
+  // A journal cut short is no journal to append to: the next save writes the job whole.
+  if (!whole) job->file_.path.clear();
   return job;
 }
 

@@ -1,6 +1,7 @@
 // The application manager with fake views: the welcome loop's paths, the
 // routing of the main window's events, tab enabling, the ending of the held
 // views and the manager's own lifetime while it runs.
+#include "balancing/core/tests/core_fixture.h"
 #include "balancing/core/tests/fake_views.h"
 
 namespace {
@@ -57,15 +58,21 @@ TEST_F(AppMgrTest, QuittingUnloadsTheMainWindowAndReleasesTheManagerOnlyAfterThe
 }
 
 TEST_F(AppMgrTest, QuittingDuringOpenAnotherJobRequestsNoTreeLoad) {
+  const auto network = awbtest::UseNetwork();
+  UseLinkViews();
   writeJob("A");
   EXPECT_TRUE(run({Open("A")}));
   main_->AWBLoadDeviceTree.raise(true);
   EXPECT_EQ(AppMgrProbe::TreeLoads(*main_->mgr), 1);
+  EXPECT_EQ(trees_.size(), 1u);
   const auto mgr = main_->mgr;  // the window's restart keeps the same manager
   script_.passes = {Quit()};
   EXPECT_FALSE(mgr->RunAWBApp());
   main_->AWBLoadDeviceTree.raise(false);  // a restarting window's load
   EXPECT_EQ(AppMgrProbe::TreeLoads(*mgr), 1);
+  EXPECT_EQ(waits_.size(), 1u);
+  EXPECT_EQ(trees_.size(), 1u);
+  lonsim::Network::SetCurrent(nullptr);
 }
 
 TEST_F(AppMgrTest, AFailedInitRequestsNoTreeLoad) {
@@ -73,8 +80,10 @@ TEST_F(AppMgrTest, AFailedInitRequestsNoTreeLoad) {
                               "/proc/no-such-folder");
   const auto mgr = main_->mgr;
   EXPECT_FALSE(mgr->InitAWBApp(main_));
+  UseLinkViews();
   main_->AWBLoadDeviceTree.raise(true);
   EXPECT_EQ(AppMgrProbe::TreeLoads(*mgr), 0);
+  EXPECT_TRUE(waits_.empty());
   EXPECT_EQ(script_.welcomesMade, 0);
 }
 

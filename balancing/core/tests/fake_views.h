@@ -9,7 +9,9 @@
 #include "balancing/core/awb_views_water.h"
 #include "balancing/core/awb_views_overrides.h"
 #include "balancing/core/awb_views_groups.h"
+#include "balancing/core/awb_views_link.h"
 #include "balancing/core/cAWBAppMgr.h"
+#include "outside/helpers/lontalk_settings.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_model.h"
 #include "platform/error.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 
 class AppMgrProbe {
@@ -56,6 +59,15 @@ class AppMgrProbe {
     m.m_oTreeManager = std::move(tree);
   }
   static QString EquipmentNeuronID(const cAWBAppMgr& m) { return m.m_sEquipmentNeuronID; }
+  // The live link's lookups.
+  static bool FindLive(cAWBAppMgr& m, const QString& id) {
+    std::shared_ptr<linksvc::LinkDevice> live;
+    return m.FindLiveDevice(id, live);
+  }
+  static bool SelectedLive(cAWBAppMgr& m, const QString& id, std::shared_ptr<cAWBDevice>& device, QString& nid) {
+    m.m_sSelectedID = id;
+    return m.GetSelectedLiveDevice(device, nid);
+  }
 };
 
 namespace awbtest {
@@ -269,6 +281,49 @@ class FakeGroups : public IAWBGroups {
   std::shared_ptr<jobs::Job> job_;
 };
 
+// The discovery wait window: records what the manager asks of it; Cancel()
+// is the technician's click on its Cancel button.
+class FakeWait : public IDlgFindingEquipment {
+ public:
+  void Show(IAWBMain&) override { calls << "Show"; }
+  void setBusy(bool busy) override { calls << QStringLiteral("setBusy(%1)").arg(busy); }
+  void CancelWait() override {
+    calls << "CancelWait";
+    WaitEnded.raise();
+  }
+  void Unload() override { calls << "Unload"; }
+  void Cancel() { CancelDiscovery.raise(); }
+  QStringList calls;
+};
+
+// The network-interface error dialog: each show runs the next answer
+// (True for Retry) after its action, e.g. choosing an interface.
+class FakeNIError : public IDlgNIError {
+ public:
+  struct Answer {
+    std::function<void()> before;
+    bool retry = false;
+  };
+  explicit FakeNIError(std::deque<Answer>& answers, int& shows) : answers_(answers), shows_(shows) {}
+  void InitLink(const std::shared_ptr<linksvc::LinkManager>& link) override { linked_ = link != nullptr; }
+  void ShowModal() override {
+    ++shows_;
+    EXPECT_TRUE(linked_);
+    if (answers_.empty()) return;
+    const Answer a = answers_.front();
+    answers_.pop_front();
+    if (a.before) a.before();
+    retry_ = a.retry;
+  }
+  bool m_RetryClicked() const override { return retry_; }
+
+ private:
+  std::deque<Answer>& answers_;
+  int& shows_;
+  bool linked_ = false;
+  bool retry_ = false;
+};
+
 // What the technician does in one pass of the welcome dialog.
 struct WelcomePass {
   bool ok = false;
@@ -371,6 +426,28 @@ class AppMgrFixture : public ::testing::Test {
     mgr.reset();  // from here only the window holds it
     return weak_.lock() ? weak_.lock()->RunAWBApp() : false;
   }
+
+  // The link's views: each tree load gets a new fake wait window and tree
+  // (the latest kept here) and the network-interface dialog its answers.
+  void UseLinkViews() {
+    helpers::LonTalkSettings().setNetworkInterface("LON1");
+    helpers::LonTalkSettings().setDomainID("");
+    AWBViews views = CurrentAWBViews();
+    views.createFindingEquipment = [this] {
+      waits_.push_back(std::make_shared<FakeWait>());
+      return waits_.back();
+    };
+    views.createTree = [this](IAWBMain&) {
+      trees_.push_back(std::make_shared<FakeTree>());
+      return trees_.back();
+    };
+    views.createNIError = [this] { return std::make_shared<FakeNIError>(niAnswers_, niShows_); };
+    SetAWBViews(std::move(views));
+  }
+  std::vector<std::shared_ptr<FakeWait>> waits_;
+  std::vector<std::shared_ptr<FakeTree>> trees_;
+  std::deque<FakeNIError::Answer> niAnswers_;
+  int niShows_ = 0;
 
   QString data_ = platform::testing::MakeTempFolder("data");
   platform::testing::ScriptedBoxes boxes_;

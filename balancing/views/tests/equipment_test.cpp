@@ -206,7 +206,7 @@ TEST_F(EquipmentTest, ALiveBoxShowsItsFlowsInTheJobsUnitsRefreshedEveryTenSecond
   // Another device: its name, no flows, no setpoint frame.
   tree_->type = AWBNodeType::OtherDevice;
   mgr_->m_oTreeManager_NodeClicked(AWBNodeType::OtherDevice, "0B2200A10001", false);
-  EXPECT_EQ(main->lblUnitValue->text(), "Room sensor RS-20");
+  EXPECT_EQ(main->lblUnitValue->text(), "Corridor sensor");  // its location, as the link shows it
   EXPECT_EQ(Setpoints(main), QStringList(5, ""));
   EXPECT_FALSE(main->fraFlowSetpoints->isVisible());
   EXPECT_FALSE(main->cmdAirBalance->isVisible());

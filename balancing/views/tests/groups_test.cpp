@@ -5,6 +5,7 @@
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/views/awb_views_parts.h"
 #include "balancing/views/fAWBMain.h"
+#include "balancing/views/tests/link_fixture.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_model.h"
 #include "outside/jobs/job_store.h"
@@ -59,6 +60,8 @@ class GroupsTest : public ::testing::Test {
     fAWBMain::ShowNew();
     w_ = fAWBMain::Current();
     ASSERT_NE(w_, nullptr);
+    QApplication::setActiveWindow(w_);
+    ASSERT_TRUE(awbtest::TreeLoaded(clock_, w_));
     w_->ssTabMain->setCurrentIndex(1);
   }
   void TearDown() override {
@@ -93,6 +96,8 @@ class GroupsTest : public ::testing::Test {
     if (!dir.isEmpty()) w->grab().save(QDir(dir).filePath(QLatin1String(name)));
   }
 
+  platform::ScopedVirtualClock clock_;
+  awbtest::EmptyLink link_;  // the window's tree load finds no devices
   QString data_ = platform::testing::MakeTempFolder("data");
   platform::testing::ScriptedBoxes boxes_;
   fAWBMain* w_ = nullptr;

@@ -9,9 +9,12 @@
 #include "balancing/views/fDlgAirFlowUnits.h"
 #include "common/windows/accessible_names.h"
 #include "common/windows/twips.h"
+#include "outside/helpers/lontalk_settings.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_model.h"
 #include "outside/jobs/job_store.h"
+#include "outside/link/link_manager.h"
+#include "outside/lonsim/network.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/controls/tree_view.h"
@@ -476,6 +479,9 @@ TEST_F(JobHeaderTest, CancellingTheCreateDialog) {
 }
 
 TEST_F(JobHeaderTest, ACreatedJobKeepsItsHeaderAndTheJobTabSavesItsChanges) {
+  // The first activation loads the tree: discovery runs on the demo site.
+  lonsim::Network::SetCurrent(lonsim::Network::OpenFile(QStringLiteral(PALIX_DEMO_NETWORK)));
+  helpers::LonTalkSettings().setNetworkInterface("LON1");
   writeJob("Other", R"("Technician":"Bo","EnglishUnits":true,"SIUnits":false)");
   // A new job: its header from the create dialog goes into its file.
   platform::testing::RealModalLoop loop;
@@ -497,6 +503,7 @@ TEST_F(JobHeaderTest, ACreatedJobKeepsItsHeaderAndTheJobTabSavesItsChanges) {
 
   // The Job tab shows it in edit mode.
   QApplication::setActiveWindow(w);
+  EXPECT_TRUE(clock_->RunUntil([&] { return w->isEnabled(); }, 600000));
   ctlJobHeader* ctl = w->ctlJobHeaderMain;
   EXPECT_EQ(ctl->parentWidget(), w->fraTab[0]);
   EXPECT_EQ(ctl->height(), w->fraTab[0]->height());
@@ -549,6 +556,10 @@ TEST_F(JobHeaderTest, ACreatedJobKeepsItsHeaderAndTheJobTabSavesItsChanges) {
   EXPECT_EQ(ctl->txtJob[8]->text(), "Bo");
   EXPECT_TRUE(ctl->optUnits[0]->isChecked());
   EXPECT_FALSE(ctl->lblAirFlowUnits->isVisible());
+  EXPECT_TRUE(clock_->RunUntil([&] { return w->isEnabled(); }, 600000));
+  w->close();
+  linksvc::LinkServicesApp::Global().ReleaseLink();
+  lonsim::Network::SetCurrent(nullptr);
 }
 
 }  // namespace

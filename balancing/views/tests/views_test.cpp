@@ -8,7 +8,11 @@
 #include "balancing/views/fWelcome.h"
 #include "common/windows/accessible_names.h"
 #include "common/windows/twips.h"
+#include "outside/helpers/lontalk_settings.h"
 #include "outside/helpers/registry_helper.h"
+#include "outside/link/link_manager.h"
+#include "outside/lonsim/network.h"
+#include "platform/clock.h"
 #include "platform/controls/tree_view.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
@@ -156,6 +160,10 @@ TEST_F(ViewsTest, ExitInTheFirstWelcomeDialogLeavesNoMainWindow) {
 }
 
 TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
+  // The first activation loads the tree: discovery runs on the demo site.
+  platform::ScopedVirtualClock clock;
+  lonsim::Network::SetCurrent(lonsim::Network::OpenFile(QStringLiteral(PALIX_DEMO_NETWORK)));
+  helpers::LonTalkSettings().setNetworkInterface("LON1");
   writeJob("A");
   platform::testing::RealModalLoop loop;
   loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
@@ -194,6 +202,7 @@ TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
   auto treeSub = w->View().AWBLoadDeviceTree.subscribe([&](bool initial) { treeLoads.push_back(initial); });
   QApplication::setActiveWindow(w);
   EXPECT_EQ(treeLoads, std::vector<bool>{true});
+  EXPECT_TRUE(clock->RunUntil([&] { return w->isEnabled(); }, 600000));
   EXPECT_EQ(w->ssTabMain->currentIndex(), 0);
   w->ssTabMain->setCurrentIndex(1);
   // (The group buttons are enabled as the lists allow: here all are.)
@@ -238,6 +247,9 @@ TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
   Grab(w, "main_groups.png");
   w->ssTabMain->setCurrentIndex(0);
   Grab(w, "main_job.png");
+  w->close();
+  linksvc::LinkServicesApp::Global().ReleaseLink();
+  lonsim::Network::SetCurrent(nullptr);
 }
 
 }  // namespace

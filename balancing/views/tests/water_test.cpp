@@ -7,6 +7,7 @@
 #include "balancing/views/awb_views_parts.h"
 #include "balancing/views/cAWBWaterGrid.h"
 #include "balancing/views/fAWBMain.h"
+#include "balancing/views/tests/link_fixture.h"
 #include "common/windows/accessible_names.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_file.h"
@@ -84,6 +85,7 @@ class WaterTabTest : public ::testing::Test {
     fAWBMain* w = fAWBMain::Current();
     if (!w) return nullptr;
     QApplication::setActiveWindow(w);
+    EXPECT_TRUE(awbtest::TreeLoaded(clock_, w));
     w->setShowMainTab(AWBMainTab::Water);  // loaded also when it is in front already
     return w;
   }
@@ -120,6 +122,8 @@ class WaterTabTest : public ::testing::Test {
     if (!dir.isEmpty()) w->grab().save(QDir(dir).filePath(QLatin1String(name)));
   }
 
+  platform::ScopedVirtualClock clock_;
+  awbtest::EmptyLink link_;  // the window's tree load finds no devices
   QString data_ = platform::testing::MakeTempFolder("data");
   platform::testing::ScriptedBoxes boxes_;
   QLocale locale_;  // the process's, set again after a test that changed it

@@ -1,5 +1,6 @@
 // The job file reader on arbitrary bytes: it reads a job or refuses the bytes
-// with an error, and never crashes or hangs.
+// with an error, and never crashes or hangs; the journal reader folds what
+// it can of them.
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_model.h"
 
@@ -12,6 +13,13 @@ using namespace jobs;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  // The same bytes as the records of a journal: folded as far as they are
+  // device records, never an error.
+  {
+    Job folded(QStringLiteral("jobs"));
+    const QByteArray digest = JobFileDigest(QByteArray());
+    (void)FoldJobJournal(WriteJournalHeader(digest) + bytes, digest, folded);
+  }
   Job job(QStringLiteral("jobs"));
   try {
     ReadJobFile(bytes, QStringLiteral("fuzz.awb"), job);

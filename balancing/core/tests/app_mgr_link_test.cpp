@@ -1,0 +1,287 @@
+// The manager's tree load on the simulated network: the link opened (or the
+// network-interface dialog while it does not open), discovery behind the
+// wait window with every device recorded in the job and the tree, Cancel,
+// devices that do not answer, and the lookups of live devices.
+#include "balancing/core/cAWBDevice.h"
+#include "balancing/core/tests/core_fixture.h"
+#include "balancing/core/tests/fake_views.h"
+#include "outside/jobs/job_store.h"
+#include "outside/link/link_manager.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+using namespace awbtest;
+using helpers::LonTalkSettings;
+
+constexpr const char* kAway = "0B00000000FF";  // a job device that is not on the link
+
+class AppMgrLinkTest : public AppMgrFixture {
+ protected:
+  void SetUp() override {
+    AppMgrFixture::SetUp();
+    UseLinkViews();
+  }
+  void TearDown() override {
+    AppMgrFixture::TearDown();
+    linksvc::LinkServicesApp::Global().ReleaseLink();
+    lonsim::Network::SetCurrent(nullptr);
+  }
+  // A saved job holding these devices.
+  void writeJobWith(const QString& name, const QJsonArray& devices) const {
+    QDir().mkpath(jobs());
+    QFile f(QDir(jobs()).filePath(name + ".awb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QJsonObject doc{{"format", "PalixAWB job"},
+                          {"version", 1},
+                          {"header", QJsonObject{{"JobName", name}}},
+                          {"devices", devices}};
+    f.write(QJsonDocument(doc).toJson());
+  }
+  static QJsonObject Stored(const char* nid, const char* name, const char* group, bool vav) {
+    return QJsonObject{{"NeuronID", nid}, {"DeviceName", name}, {"GroupName", group}, {"IsVAV", vav}};
+  }
+  // The tree load of the open job, run until discovery has ended.
+  void loadTree(bool initial = true) {
+    main_->AWBLoadDeviceTree.raise(initial);
+    ASSERT_FALSE(waits_.empty());
+    const auto wait = waits_.back();
+    EXPECT_TRUE(clock_->RunUntil([&] { return wait->calls.contains("Unload"); }, 600000));
+  }
+  const FakeTree::Added* addedOf(const QString& nid) const {
+    for (const auto& a : trees_.back()->added)
+      if (a.neuronId == nid) return &a;
+    return nullptr;
+  }
+  int timesAdded(const QString& nid) const {
+    int n = 0;
+    for (const auto& a : trees_.back()->added) n += a.neuronId == nid;
+    return n;
+  }
+  QString deviceIdOf(const char* nid) const { return network_->findDevice(nid)->deviceId; }
+
+  platform::ScopedVirtualClock clock_;
+  std::shared_ptr<lonsim::Network> network_ = UseNetwork();
+};
+
+TEST_F(AppMgrLinkTest, DiscoveryRecordsEveryDeviceInTheJobAndTheTreeAndAddsTheJobsOthersAsNotCommunicating) {
+  writeJobWith("Site", {Stored(kBox, "Old name", "Floor 1", true), Stored(kAway, "Gone box", "Floor 2", true)});
+  ASSERT_TRUE(run({Open("Site")}));
+  main_->calls.clear();
+  // As each device is announced, the job on disk holds every one before it.
+  int announced = 0;
+  auto behind = linksvc::LinkServicesApp::Global().LinkManager()->DeviceAddedToLink.subscribe(
+      [&](const QString&, const QString&, const QString&, const QString&) {
+        int online = 0;
+        const auto onDisk = jobs::JobStore::Global().OpenJob("Site", jobs());
+        for (const auto& d : *onDisk->Devices()) online += d->IsOnline();
+        EXPECT_EQ(online, announced++);
+      });
+  loadTree();
+  EXPECT_EQ(announced, 4);
+
+  ASSERT_EQ(waits_.size(), 1u);
+  EXPECT_EQ(waits_[0]->calls, (QStringList{"Show", "setBusy(1)", "CancelWait", "Unload"}));
+  EXPECT_EQ(main_->calls, (QStringList{"setBusy(1)", "setEnabled(0)", "setBusy(0)", "setBusy(0)", "setEnabled(1)"}));
+  ASSERT_EQ(trees_.size(), 1u);
+  EXPECT_EQ(trees_[0]->inits, QStringList{"Site"});
+
+  // Every live device once, as found, with the group the job keeps; the
+  // job's device that is not on the link after them, not communicating.
+  const auto job = main_->mgr->CurrentJob();
+  for (const char* nid : {kBox, kForeignBox, kNvBox, kPlain}) {
+    SCOPED_TRACE(nid);
+    const FakeTree::Added* a = addedOf(nid);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(timesAdded(nid), 1);
+    EXPECT_TRUE(a->active);
+    EXPECT_FALSE(a->groupOnly);
+    EXPECT_EQ(a->deviceId, deviceIdOf(nid));
+    const auto stored = job->Devices()->Item(nid);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->DeviceName(), a->name);
+    EXPECT_EQ(stored->IsVAV(), a->vav);
+    EXPECT_TRUE(stored->IsOnline());
+  }
+  EXPECT_TRUE(addedOf(kBox)->vav);
+  EXPECT_FALSE(addedOf(kPlain)->vav);
+  EXPECT_EQ(addedOf(kBox)->group, "Floor 1");
+  const FakeTree::Added* away = addedOf(kAway);
+  ASSERT_TRUE(away);
+  EXPECT_EQ(trees_[0]->added.back().neuronId, kAway);
+  EXPECT_FALSE(away->active);
+  EXPECT_EQ(away->deviceId, "");
+  EXPECT_EQ(away->name, "Gone box");
+  EXPECT_EQ(away->group, "Floor 2");
+
+  // The job on disk holds every device found, with the kept group.
+  const auto saved = jobs::JobStore::Global().OpenJob("Site", jobs());
+  EXPECT_EQ(saved->Devices()->Count(), 5);
+  EXPECT_EQ(saved->Devices()->Item(kBox)->GroupName(), "Floor 1");
+  EXPECT_TRUE(saved->Devices()->Item(kPlain)->IsOnline());
+
+  // The tree's clicks reach the manager: a live box by its device ID, another
+  // device by its Neuron ID; both are found on the link.
+  trees_[0]->NodeClicked.raise(AWBNodeType::VAVDevice, deviceIdOf(kBox), true);
+  trees_[0]->NodeClicked.raise(AWBNodeType::OtherDevice, QString(kPlain), false);
+  EXPECT_EQ(main_->shown, (std::vector<AWBMainTab>{AWBMainTab::Equipment, AWBMainTab::Equipment}));
+  EXPECT_EQ(main_->onlineVAV, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}}));
+}
+
+// The interface named in the settings is not there: the dialog comes back on
+// Retry until the technician chose one that opens, or Close ends the program.
+class AppMgrNoLinkTest : public AppMgrLinkTest {
+ protected:
+  void loadWithoutInterface(bool retryAtLast) {
+    writeJob("Site");
+    ASSERT_TRUE(run({Open("Site")}));
+    LonTalkSettings().setNetworkInterface("LON9");
+    niAnswers_ = {{[] {}, true}, {[] { LonTalkSettings().setNetworkInterface("LON1"); }, retryAtLast}};
+    main_->AWBLoadDeviceTree.raise(true);
+    EXPECT_EQ(niShows_, 2);
+  }
+};
+
+TEST_F(AppMgrNoLinkTest, RetryOpensTheLinkOnceAnInterfaceIsThere) {
+  loadWithoutInterface(true);
+  EXPECT_TRUE(clock_->RunUntil([&] { return waits_.back()->calls.contains("Unload"); }, 600000));
+  EXPECT_EQ(trees_.back()->inits, QStringList{"Site"});
+  EXPECT_TRUE(addedOf(kBox));
+  EXPECT_EQ(main_->unloads, 0);
+}
+
+TEST_F(AppMgrNoLinkTest, CloseUnloadsTheMainWindowBeforeAnyTreeExists) {
+  loadWithoutInterface(false);
+  EXPECT_EQ(main_->unloads, 1);  // the program ends
+  EXPECT_TRUE(trees_.back()->inits.isEmpty());
+  EXPECT_TRUE(waits_.back()->calls.contains("Unload"));
+}
+
+TEST_F(AppMgrLinkTest, CancelEndsTheWaitAndShowsTheWelcomeAgainAndNoFurtherDeviceIsAdded) {
+  writeJob("Site");
+  ASSERT_TRUE(run({Open("Site")}));
+  // The technician cancels as the second device is announced (the link pumps
+  // the window's events between devices).
+  int announced = 0;
+  auto cancel = linksvc::LinkServicesApp::Global().LinkManager()->DeviceAddedToLink.subscribe(
+      [&](const QString&, const QString&, const QString&, const QString&) {
+        if (++announced != 2) return;
+        main_->calls.clear();
+        waits_[0]->Cancel();
+      });
+  main_->AWBLoadDeviceTree.raise(true);
+  clock_->RunFor(60000);
+  cancel.reset();
+
+  EXPECT_EQ(waits_[0]->calls.last(), "Unload");
+  EXPECT_FALSE(waits_[0]->calls.contains("CancelWait"));
+  EXPECT_EQ(main_->calls, (QStringList{"setBusy(0)", "RestartAWBMainApp"}));  // and still disabled
+  EXPECT_EQ(trees_[0]->added.size(), 1u);
+  EXPECT_EQ(main_->mgr->CurrentJob()->Devices()->Count(), 1);
+  EXPECT_EQ(jobs::JobStore::Global().OpenJob("Site", jobs())->Devices()->Count(), 1);
+
+  // The next load (after the welcome dialog) runs discovery anew.
+  loadTree(false);
+  EXPECT_EQ(trees_.size(), 2u);
+  EXPECT_EQ(trees_[1]->added.size(), 4u);
+  EXPECT_EQ(main_->calls.last(), "setEnabled(1)");
+}
+
+TEST_F(AppMgrLinkTest, AnAnnouncedDeviceThatDoesNotAnswerIsStoredAndShownAsNotCommunicating) {
+  writeJobWith("Site", {Stored(kBox, "Stored box", "Floor 1", true)});
+  ASSERT_TRUE(run({Open("Site")}));
+  // Both stop answering the moment the link announces them.
+  auto silence = linksvc::LinkServicesApp::Global().LinkManager()->DeviceAddedToLink.subscribe(
+      [&](const QString& nid, const QString&, const QString&, const QString&) {
+        if (nid == kBox || nid == kPlain) network_->setAnswering(nid, false);
+      });
+  loadTree();
+  const auto job = main_->mgr->CurrentJob();
+
+  const FakeTree::Added* box = addedOf(kBox);
+  ASSERT_TRUE(box);
+  EXPECT_FALSE(box->active);
+  EXPECT_TRUE(box->vav);  // what the job knew of it
+  EXPECT_EQ(box->name, "Stored box");
+  EXPECT_EQ(box->group, "Floor 1");
+  EXPECT_FALSE(job->Devices()->Item(kBox)->IsOnline());
+  EXPECT_TRUE(job->Devices()->Item(kBox)->IsVAV());
+
+  const FakeTree::Added* plain = addedOf(kPlain);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->active);
+  EXPECT_EQ(plain->name, "Plain");  // the link's name for it
+  EXPECT_EQ(job->Devices()->Item(kPlain)->DeviceName(), "Plain");
+  EXPECT_FALSE(job->Devices()->Item(kPlain)->IsOnline());
+  EXPECT_TRUE(addedOf(kNvBox)->active);
+}
+
+TEST_F(AppMgrLinkTest, LiveDevicesAreFoundByDeviceIdOrNeuronIdOnly) {
+  writeJob("Site");
+  ASSERT_TRUE(run({Open("Site")}));
+  loadTree();
+  const auto mgr = main_->mgr;
+  struct Case {
+    QString id;
+    bool found;
+  };
+  for (const Case& c :
+       {Case{deviceIdOf(kBox), true}, Case{kPlain, true}, Case{QString(kPlain).toLower(), false}, Case{kAway, false},
+        Case{"0000FFFF", false}, Case{"Floor 1", false}, Case{QString(kPlain).left(10), false}, Case{"", false}})
+    EXPECT_EQ(AppMgrProbe::FindLive(*mgr, c.id), c.found) << c.id.toStdString();
+
+  // A device that stopped answering is not live.
+  network_->setAnswering(kPlain, false);
+  EXPECT_FALSE(AppMgrProbe::FindLive(*mgr, kPlain));
+}
+
+TEST_F(AppMgrLinkTest, AProbeGivesABoundDeviceOrNoneWhereverTheBoxStopsAnsweringAndResetsTheLostFlag) {
+  writeJob("Site");
+  ASSERT_TRUE(run({Open("Site")}));
+  loadTree();
+  const auto mgr = main_->mgr;
+  const QString id = deviceIdOf(kBox);
+
+  // The time a whole probe with its binding takes.
+  std::shared_ptr<cAWBDevice> device;
+  QString nid;
+  const auto start = platform::CurrentClock().elapsedMs();
+  ASSERT_TRUE(AppMgrProbe::SelectedLive(*mgr, id, device, nid));
+  const auto span = platform::CurrentClock().elapsedMs() - start;
+  ASSERT_GT(span, 0);
+
+  // The box going quiet at each moment of it, the probe included: either a
+  // whole device, or none with the lost flag set (a binding that failed
+  // halfway among them); the next answering probe clears the flag.
+  int failures = 0;
+  for (std::int64_t at = 0; at <= span; ++at) {
+    SCOPED_TRACE(at);
+    network_->editDevice(kBox)->quietFor(platform::CurrentClock().elapsedMs() + at, -1);
+    const bool found = AppMgrProbe::SelectedLive(*mgr, id, device, nid);
+    EXPECT_EQ(nid, kBox);
+    if (found) {
+      ASSERT_TRUE(device);
+      EXPECT_FALSE(AppMgrProbe::CommLost(*mgr));
+    } else {
+      ++failures;
+      EXPECT_FALSE(device);
+      EXPECT_TRUE(AppMgrProbe::CommLost(*mgr));
+    }
+    EXPECT_EQ(trees_[0]->toggles.back(), std::make_pair(found, QString(kBox)));
+    network_->setAnswering(kBox, true);
+    ASSERT_TRUE(AppMgrProbe::SelectedLive(*mgr, id, device, nid));
+    EXPECT_FALSE(AppMgrProbe::CommLost(*mgr));
+  }
+  EXPECT_GT(failures, 0);
+
+  // An identifier that matches nothing: no device, no Neuron ID, not lost.
+  EXPECT_FALSE(AppMgrProbe::SelectedLive(*mgr, "Floor 1", device, nid));
+  EXPECT_FALSE(device);
+  EXPECT_EQ(nid, "");
+  EXPECT_FALSE(AppMgrProbe::CommLost(*mgr));
+}
+
+}  // namespace

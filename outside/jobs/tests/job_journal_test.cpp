@@ -1,0 +1,197 @@
+// The job file's journal: devices added since the file was written are
+// appended beside it and folded back in on open; any other change writes the
+// whole file anew; a journal of another file, or one cut short, never adds
+// anything wrong, and a failed append loses nothing.
+#include "outside/jobs/job_file.h"
+#include "outside/jobs/job_store.h"
+#include "platform/testing/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace jobs;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString Nid(int i) { return QStringLiteral("05C1A2%1").arg(i, 6, 16, QLatin1Char('0')).toUpper(); }
+
+class JobJournalTest : public ::testing::Test {
+ protected:
+  // A job of two devices (one in a group, with air-balance data) saved
+  // whole, and opened again as the tool opens it.
+  void SetUp() override {
+    Job job(folder_);
+    job.Header()->setJobName("Site");
+    auto box = job.Devices()->Add(Nid(1), "99F3A75202030410", "VAV-1", true, true);
+    job.Devices()->Add(Nid(2), "8000010A12030401", "AHU-1", false, true);
+    job.Groups()->Add("Floor 1")->AddDevice(box);
+    box->AirBalanceData()->setFlowGain("1.05");
+    box->AirBalanceData()->Outlets()->setCount(2);
+    ASSERT_TRUE(job.Save());
+    job_ = open();
+    file_ = ReadAll(path());
+  }
+  std::shared_ptr<Job> open() const { return JobStore::Global().OpenJob("Site", folder_); }
+  QString path() const { return JobFilePath(folder_, "Site"); }
+  QString journal() const { return JobJournalPath(path()); }
+  // The devices of a job: Neuron ID, name and group.
+  static QStringList Devices(const Job& job) {
+    QStringList out;
+    for (const auto& d : *job.Devices()) out << d->NeuronID() + " " + d->DeviceName() + " " + d->GroupName();
+    return out;
+  }
+
+  QString folder_ = platform::testing::MakeTempFolder("jobs");
+  std::shared_ptr<Job> job_;
+  QByteArray file_;
+};
+
+TEST_F(JobJournalTest, DevicesAddedAreAppendedAndTheJobOnDiskIsNeverBehind) {
+  for (int i = 3; i <= 6; ++i) {
+    SCOPED_TRACE(i);
+    job_->Devices()->Add(Nid(i), "99F3A75202030410", QStringLiteral("VAV-%1").arg(i), true, true);
+    ASSERT_TRUE(job_->Save());
+    EXPECT_EQ(ReadAll(path()), file_);  // the file is not written again
+    EXPECT_EQ(Devices(*open()), Devices(*job_));
+  }
+  // A stored device found again keeps its group and air-balance data.
+  job_->Devices()->Add(Nid(1), "99F3A75202030410", "Renamed", true, false);
+  ASSERT_TRUE(job_->Save());
+  EXPECT_EQ(ReadAll(path()), file_);
+  const auto reopened = open();
+  EXPECT_EQ(Devices(*reopened), Devices(*job_));
+  const auto box = reopened->Devices()->Item(Nid(1));
+  EXPECT_EQ(box->DeviceName(), "Renamed");
+  EXPECT_FALSE(box->IsOnline());
+  EXPECT_EQ(box->GroupName(), "Floor 1");
+  EXPECT_EQ(box->AirBalanceData()->FlowGain(), "1.05");
+  EXPECT_EQ(box->AirBalanceData()->Outlets()->Count(), 2);
+  EXPECT_EQ(reopened->Groups()->Item("Floor 1")->Devices().size(), 1u);
+  EXPECT_EQ(ReadAll(journal()).count('\n'), 1 + 5);
+
+  // A reader that knows no journal reads the file as it was.
+  Job plain(folder_);
+  ReadJobFile(ReadAll(path()), "Site.awb", plain);
+  EXPECT_EQ(plain.Devices()->Count(), 2);
+
+  // The reopened job goes on appending to the same journal.
+  reopened->Devices()->Add(Nid(7), "", "VAV-7", true, true);
+  ASSERT_TRUE(reopened->Save());
+  EXPECT_EQ(ReadAll(path()), file_);
+  EXPECT_EQ(open()->Devices()->Count(), 7);
+}
+
+TEST_F(JobJournalTest, AnyOtherChangeWritesTheWholeFileAndEndsTheJournal) {
+  struct Change {
+    const char* what;
+    std::function<void(Job&)> change;
+  };
+  const std::vector<Change> changes{
+      {"header text", [](Job& j) { j.Header()->setTechnician("Ann"); }},
+      {"unit system", [](Job& j) { j.Header()->setSIUnits(true); }},
+      {"group member", [](Job& j) { j.Groups()->Add("Floor 2")->AddDevice(j.Devices()->Item(Nid(2))); }},
+      {"group removed", [](Job& j) { j.Groups()->Remove("Floor 1"); }},
+      {"air balance of the device just added",
+       [](Job& j) { j.Devices()->Item(Nid(9))->AirBalanceData()->setECMUnits("3"); }},
+      {"outlets", [](Job& j) { j.Devices()->Item(Nid(1))->AirBalanceData()->Outlets()->setCount(4); }},
+      {"device flag", [](Job& j) { j.Devices()->Item(Nid(2))->setIsVAV(true); }},
+      {"water valves", [](Job& j) { j.WaterData()->setValveCount(3); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    job_->Devices()->Add(Nid(8), "", "VAV-8", true, true);
+    ASSERT_TRUE(job_->Save());
+    ASSERT_TRUE(QFile::exists(journal()));
+    // A change before a device is added, or after it, both count.
+    job_->Devices()->Add(Nid(9), "", "VAV-9", true, true);
+    c.change(*job_);
+    ASSERT_TRUE(job_->Save());
+    EXPECT_NE(ReadAll(path()), file_);
+    EXPECT_FALSE(QFile::exists(journal()));
+    const QByteArray rewritten = ReadAll(path());
+    EXPECT_EQ(rewritten, WriteJobFile(*job_));
+    // And the next device is appended to a new journal of the new file.
+    job_->Devices()->Add(Nid(10), "", "VAV-10", true, true);
+    ASSERT_TRUE(job_->Save());
+    EXPECT_EQ(ReadAll(path()), rewritten);
+    EXPECT_TRUE(QFile::exists(journal()));
+    EXPECT_EQ(WriteJobFile(*open()), WriteJobFile(*job_));
+  }
+}
+
+TEST_F(JobJournalTest, AJournalOfAnotherFileOrCutShortAddsNothingWrong) {
+  job_->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+  job_->Devices()->Add(Nid(4), "", "VAV-4", true, true);
+  ASSERT_TRUE(job_->Save());
+  const QByteArray full = ReadAll(journal());
+
+  // Cut short in its last record: the records before it count; the next
+  // save writes the whole job and nothing is lost.
+  {
+    QFile f(journal());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(full.left(full.size() - 5));
+  }
+  auto cut = open();
+  EXPECT_EQ(cut->Devices()->Count(), 3);
+  cut->Devices()->Add(Nid(5), "", "VAV-5", true, true);
+  ASSERT_TRUE(cut->Save());
+  EXPECT_FALSE(QFile::exists(journal()));
+  EXPECT_EQ(open()->Devices()->Count(), 4);
+
+  // The file written anew by another program (or deleted and made again):
+  // an old journal beside it is passed over.
+  {
+    QFile f(journal());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(full);
+  }
+  EXPECT_EQ(open()->Devices()->Count(), 4);
+  Job other(folder_);
+  other.Header()->setJobName("Site");
+  ASSERT_TRUE(other.Save());
+  {
+    QFile f(journal());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(full);
+  }
+  EXPECT_EQ(open()->Devices()->Count(), 0);
+
+  // The job that still thinks the file its own writes it whole.
+  cut->Devices()->Add(Nid(6), "", "VAV-6", true, true);
+  ASSERT_TRUE(cut->Save());
+  EXPECT_EQ(open()->Devices()->Count(), 5);
+}
+
+TEST_F(JobJournalTest, AJournalThatCannotBeWrittenLeavesTheWholeJobInTheFile) {
+  ASSERT_TRUE(QDir().mkpath(journal()));  // a folder in its place
+  job_->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+  ASSERT_TRUE(job_->Save());
+  EXPECT_NE(ReadAll(path()), file_);
+  EXPECT_EQ(open()->Devices()->Count(), 3);
+}
+
+TEST_F(JobJournalTest, AJournalAsLongAsTheJobIsFoldedIntoTheFile) {
+  // The same devices found again and again: at most as many records as the
+  // job has devices (and at least 64) before the file is written whole.
+  for (int i = 0; i < 64; ++i) {
+    job_->Devices()->Add(Nid(1 + i % 2), "", "again", true, true);
+    ASSERT_TRUE(job_->Save());
+  }
+  EXPECT_EQ(ReadAll(path()), file_);
+  job_->Devices()->Add(Nid(1), "", "again", true, true);
+  ASSERT_TRUE(job_->Save());
+  EXPECT_NE(ReadAll(path()), file_);
+  EXPECT_FALSE(QFile::exists(journal()));
+  EXPECT_EQ(WriteJobFile(*open()), WriteJobFile(*job_));
+}
+
+}  // namespace
