@@ -96,8 +96,8 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::vector<platform::Subscription> m_linkEvents;  // the link's and the tree's
   std::vector<platform::Subscription> m_waitEvents;  // the wait window's
 
-  // The handling of the later areas, still to come (each in its own file).
-  void m_frmMain_AWBLoadDeviceTree(bool bInitialLoad);  // cAWBAppMgr_link.cpp
+  // The device tree's load (cAWBAppMgr_link.cpp).
+  void m_frmMain_AWBLoadDeviceTree(bool bInitialLoad);
   // The Water tab (cAWBAppMgr_water.cpp): the valve count and the valve grid,
   // whose edits are stored in the open job and saved at once.
   void LoadWaterTab();
@@ -207,8 +207,6 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::vector<platform::Subscription> m_mainEvents;
   std::vector<platform::Subscription> m_groupsEvents;  // the Groups tab manager's
   platform::Subscription m_welcomeEvents;
-  // The events handed on to the later areas while they are still to come
-  // (named by event), and the tree loads asked for.
-  std::vector<QString> m_pendingEvents;
+  // The tree loads run (for the tests).
   long m_lTreeLoadsRequested = 0;
 };

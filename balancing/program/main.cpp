@@ -2,6 +2,7 @@
 #include "balancing/core/MMain.h"
 #include "balancing/core/awb_strings.h"
 #include "balancing/core/awb_views.h"
+#include "balancing/views/awb_pictures.h"
 #include "balancing/views/awb_views_parts.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/startup.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   struct EndsMain {
     ~EndsMain() { MMain::EndMain(); }
   } endsMain;
+  // Every window of the tool shows the program's icon.
+  QApplication::setWindowIcon(awbviews::ProgramIcon());
   platform::widgets::Install();
   platform::SetCommandLine(argc, argv);
   // An error no handler caught: "Error N: description", then every window

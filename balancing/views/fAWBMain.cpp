@@ -206,6 +206,8 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
   ConnectEquipmentTab();
   ConnectOverridesTab();
   ConnectWaterTab();
+  // After the last main button the chain starts again at the tree.
+  common::windows::SetTabOrder({cmdMainAction[3], treMain});
   Form_Initialize();
 }
 

@@ -1,5 +1,7 @@
 #include "balancing/views/fWelcome.h"
 
+#include "balancing/views/awb_pictures.h"
+
 #include "balancing/core/MMain.h"
 #include "balancing/views/ModHelp.h"
 #include "balancing/views/fAWBMain.h"
@@ -39,8 +41,7 @@ fWelcome::fWelcome() {
 
   imgWelcome = Create<QLabel>(this, "imgWelcome",
                               {0, 0, twips::FromPixelsX(kPictureWidthPx), twips::FromPixelsY(kPictureHeightPx)});
-  imgWelcome->setFrameShape(QFrame::Panel);
-  imgWelcome->setFrameShadow(QFrame::Sunken);
+  imgWelcome->setPixmap(awbviews::WelcomePicture());
   const char* options[] = {"201:Create New Job", "202:Open Existing Job", "203:Delete Existing Job"};
   const char* optionNames[] = {"optWelcome0", "optWelcome1", "optWelcome2"};
   for (int i = 0; i < 3; ++i)

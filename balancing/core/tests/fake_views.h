@@ -27,7 +27,6 @@
 
 class AppMgrProbe {
  public:
-  static const std::vector<QString>& Pending(const cAWBAppMgr& m) { return m.m_pendingEvents; }
   static long TreeLoads(const cAWBAppMgr& m) { return m.m_lTreeLoadsRequested; }
   static void Hold(cAWBAppMgr& m, std::shared_ptr<IAirBalance> ab, std::shared_ptr<IAWBWindow> wait,
                    std::shared_ptr<IAWBTree> tree, std::shared_ptr<IAWBGroups> groups,

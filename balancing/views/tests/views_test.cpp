@@ -211,14 +211,15 @@ TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
     b->setEnabled(true);
   w->treMain->setFocus();
   QStringList chain;
-  for (int i = 0; i < 15 && QApplication::focusWidget(); ++i) {
+  for (int i = 0; i < 16 && QApplication::focusWidget(); ++i) {
     chain << QApplication::focusWidget()->objectName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
-  EXPECT_EQ(chain,
-            (QStringList{"treMain", "qt_tabwidget_tabbar", "cboSelectGroup", "cmdNewGroup", "fgUnassigned",
-                         "cmdGroupAction0", "cmdGroupAction1", "cmdGroupAction2", "cmdGroupAction3", "fgAssigned",
-                         "cmdSaveGroup", "cmdMainAction0", "cmdMainAction1", "cmdMainAction2", "cmdMainAction3"}));
+  // After the last main button Tab comes back to the tree.
+  EXPECT_EQ(chain, (QStringList{"treMain", "qt_tabwidget_tabbar", "cboSelectGroup", "cmdNewGroup", "fgUnassigned",
+                                "cmdGroupAction0", "cmdGroupAction1", "cmdGroupAction2", "cmdGroupAction3",
+                                "fgAssigned", "cmdSaveGroup", "cmdMainAction0", "cmdMainAction1", "cmdMainAction2",
+                                "cmdMainAction3", "treMain"}));
   w->ssTabMain->setCurrentIndex(0);
 
   // A tab click raises its load; with no tree the Equipment tab is disabled.
