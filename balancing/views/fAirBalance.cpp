@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -460,8 +462,16 @@ void fAirBalance::reject() {
 Flow fAirBalance::ShowModal(IAWBMain& owner) {
   QPointer<QWidget> ownerWindow = fAWBMain::WidgetOf(owner);
   if (ownerWindow && ownerWindow->isVisible()) {
+    // Centred on the main window, but kept on its screen: the window is
+    // larger than the main window and would otherwise start off the edge.
     const QPoint centre = ownerWindow->geometry().center();
-    move(centre.x() - width() / 2, centre.y() - height() / 2);
+    QRect placed(centre.x() - width() / 2, centre.y() - height() / 2, width(), height());
+    if (const QScreen* screen = ownerWindow->screen()) {
+      const QRect area = screen->availableGeometry();
+      placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() - placed.width() + 1)));
+      placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() - placed.height() + 1)));
+    }
+    move(placed.topLeft());
   }
   (void)platform::ShowModal(this);
   return fAWBMain::Alive(owner) ? Flow::GoOn : Flow::Ended;

@@ -21,6 +21,7 @@
 #include <QAccessible>
 #include <QAccessibleTableCellInterface>
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -500,10 +501,16 @@ TEST_F(AirBalanceTest, TheViewsMakeTheWindowAndAManagerOfItsGridAndTheMainWindow
     EXPECT_EQ(main.fgABResults->Rows(), 7);
   }
 
-  // Shown modal over the main window, Close ends the show.
+  // Shown modal over the main window, and on its screen however near the
+  // edge the main window is; Close ends the show.
+  main.move(13, 13);
+  main.show();
   platform::testing::RealModalLoop loop;
   loop.then([](QWidget* dialog) {
     EXPECT_EQ(dialog->objectName(), "fAirBalance");
+    const QRect area = dialog->screen()->availableGeometry();
+    EXPECT_GE(dialog->x(), area.left());
+    EXPECT_GE(dialog->y(), area.top());
     platform::testing::PostClick(dialog, "cmdOKCancelHelp1");
   });
   EXPECT_EQ(window->ShowModal(main.View()), Flow::GoOn);
