@@ -5,7 +5,7 @@
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/views/awb_views_parts.h"
 #include "balancing/views/fAWBMain.h"
-#include "balancing/views/tests/link_fixture.h"
+#include "balancing/views/tests/window_fixture.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_model.h"
 #include "outside/jobs/job_store.h"

@@ -5,6 +5,7 @@
 #include "balancing/views/awb_views_parts.h"
 #include "balancing/views/ctlJobHeader.h"
 #include "balancing/views/fAWBMain.h"
+#include "balancing/views/tests/window_fixture.h"
 #include "balancing/views/fCreateJob.h"
 #include "balancing/views/fDlgAirFlowUnits.h"
 #include "common/windows/accessible_names.h"
@@ -42,26 +43,8 @@ using platform::testing::PostClick;
 
 const QDateTime kToday(QDate(2026, 3, 9), QTime(8, 0));
 
-class JobHeaderTest : public ::testing::Test {
+class JobHeaderTest : public awbtest::WindowTest {
  protected:
-  void SetUp() override {
-    awb::UseAWBStringTable();
-    RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", data_);
-    SetAWBViews(awbviews::Views());
-  }
-  void TearDown() override {
-    if (auto* main = fAWBMain::Current()) main->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  QString jobs() const { return QDir(data_).filePath("Palix AWB"); }
-  void writeJob(const QString& name, const QString& headerJson) const {
-    QDir().mkpath(jobs());
-    QFile f(QDir(jobs()).filePath(name + ".awb"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral(R"({"format":"PalixAWB job","version":1,"header":{"JobName":"%1",%2}})")
-                .arg(name, headerJson)
-                .toUtf8());
-  }
   std::shared_ptr<jobs::JobHeader> savedHeader(const QString& name) const {
     return jobs::JobStore::Global().OpenJob(name, jobs())->Header();
   }
@@ -84,7 +67,6 @@ class JobHeaderTest : public ::testing::Test {
   }
 
   platform::ScopedVirtualClock clock_{kToday};
-  QString data_ = platform::testing::MakeTempFolder("data");
   platform::testing::ScriptedBoxes boxes_;
 };
 

@@ -5,6 +5,7 @@
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/views/awb_views_parts.h"
 #include "balancing/views/fAWBMain.h"
+#include "balancing/views/tests/window_fixture.h"
 #include "balancing/views/fWelcome.h"
 #include "common/windows/accessible_names.h"
 #include "common/windows/twips.h"
@@ -36,26 +37,8 @@ namespace {
 using helpers::RegistryHelper;
 using platform::testing::PostClick;
 
-class ViewsTest : public ::testing::Test {
+class ViewsTest : public awbtest::WindowTest {
  protected:
-  void SetUp() override {
-    awb::UseAWBStringTable();
-    RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", data_);
-    SetAWBViews(awbviews::Views());
-  }
-  void TearDown() override {
-    if (auto* main = fAWBMain::Current()) main->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  QString jobs() const { return QDir(data_).filePath("Palix AWB"); }
-  void writeJob(const QString& name) const {
-    QDir().mkpath(jobs());
-    QFile f(QDir(jobs()).filePath(name + ".awb"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral(R"({"format":"PalixAWB job","version":1,"header":{"JobName":"%1","Technician":"Ann"}})")
-                .arg(name)
-                .toUtf8());
-  }
   // Pictures of the windows, where AWB_SCREENSHOT_DIR names a folder.
   static void Grab(QWidget* w, const char* name) {
     const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR");
@@ -72,13 +55,12 @@ class ViewsTest : public ::testing::Test {
     list->setCurrentItem(list->topLevelItem(row));
   }
 
-  QString data_ = platform::testing::MakeTempFolder("data");
   platform::testing::ScriptedBoxes boxes_;
 };
 
 TEST_F(ViewsTest, TheWelcomeDialogDeletesThenOpensASavedJobAndTheMainWindowShowsIt) {
-  writeJob("A");
-  writeJob("B");
+  writeJob("A", R"("Technician":"Ann")");
+  writeJob("B", R"("Technician":"Ann")");
   boxes_
       .expect("Confirm Job Deletion",
               "You are deleting A.\nThis will permanently remove this information from your computer.\n\nAre you "
@@ -164,7 +146,7 @@ TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
   platform::ScopedVirtualClock clock;
   lonsim::Network::SetCurrent(lonsim::Network::OpenFile(QStringLiteral(PALIX_DEMO_NETWORK)));
   helpers::LonTalkSettings().setNetworkInterface("LON1");
-  writeJob("A");
+  writeJob("A", R"("Technician":"Ann")");
   platform::testing::RealModalLoop loop;
   loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
     SelectRow(dialog, 0);

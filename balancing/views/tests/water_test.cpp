@@ -7,7 +7,7 @@
 #include "balancing/views/awb_views_parts.h"
 #include "balancing/views/cAWBWaterGrid.h"
 #include "balancing/views/fAWBMain.h"
-#include "balancing/views/tests/link_fixture.h"
+#include "balancing/views/tests/window_fixture.h"
 #include "common/windows/accessible_names.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_file.h"
@@ -42,24 +42,11 @@ constexpr const char* kFewerText =
     "Number of rows have changed. Previously stored information will be deleted. \n\nDo you want to use the new "
     "value?";
 
-class WaterTabTest : public ::testing::Test {
+class WaterTabTest : public awbtest::WindowTest {
  protected:
-  void SetUp() override {
-    awb::UseAWBStringTable();
-    RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", data_);
-    SetAWBViews(awbviews::Views());
-  }
   void TearDown() override {
-    if (auto* main = fAWBMain::Current()) main->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindowTest::TearDown();
     QLocale::setDefault(locale_);
-  }
-  QString jobs() const { return QDir(data_).filePath("Palix AWB"); }
-  void writeJob(const QString& name) const {
-    QDir().mkpath(jobs());
-    QFile f(QDir(jobs()).filePath(name + ".awb"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral(R"({"format":"PalixAWB job","version":1,"header":{"JobName":"%1"}})").arg(name).toUtf8());
   }
   // The job as its file holds it now.
   std::shared_ptr<jobs::Job> saved(const QString& name) const {
@@ -124,7 +111,6 @@ class WaterTabTest : public ::testing::Test {
 
   platform::ScopedVirtualClock clock_;
   awbtest::EmptyLink link_;  // the window's tree load finds no devices
-  QString data_ = platform::testing::MakeTempFolder("data");
   platform::testing::ScriptedBoxes boxes_;
   QLocale locale_;  // the process's, set again after a test that changed it
 };
