@@ -14,10 +14,7 @@ using platform::mr::OK;
 class AirBalanceTest : public AirBalanceFixture {
  protected:
   void expectCommLost() {
-    boxes_
-        .expect("Device Stopped Communicating Error",
-                "Communication to this device has failed.\n\nReconnect the device (NeuronID is 0B-00-00-00-00-01) "
-                "and try again, or open the job again to go on working with the device offline.")
+    boxes_.expect("Device Stopped Communicating Error", MMain::LoadResText(3079).replace('|', "0B-00-00-00-00-01"))
         .answer(OK);
   }
 };

@@ -130,8 +130,10 @@ TEST_F(HelpersTest, StringTableHoldsTheDesignsTextsAsTheyStand) {
     const char* text;
   } cases[] = {
       {103, "\\Palix.exe"},
+      {112, "Help"},  // the window design's "&Help" accelerator is not part of the entry
       {140, "Airflow Units = "},
       {205, " to Open"},
+      {722, " Assigned Equipment:"},
       {2021, "No."},
       {2038, "Calibrated"},
       {2054, "Actual Flow"},
@@ -144,11 +146,19 @@ TEST_F(HelpersTest, StringTableHoldsTheDesignsTextsAsTheyStand) {
        "You must enter a setpoint value in the following range:\n     0 - 21,186 cfm\n     0 - 10,000 L/s\n     0.000 "
        "- "
        "10.000 m3/s\n     0.0 - 600.0 m3/m"},
+      {3032, "     Minimum Airflow setpoint must be <= Maximum Airflow setpoint"},
       {3077,
        "One or more devices on the link are no longer communicating. The lists of devices\nfor each group will contain "
        "only communicating devices.\n\nIf you correct the communication problem, click on the group name in the\n"
        "drop-down list to refresh the list of communicating devices for that group."},
       {3085, "You must enter an ECM Motor Setting between 0 and 9"},
+      {3079,
+       "Communication to this device has failed.\nAny device communication operations will cause this message to "
+       "display.\n\nTo correct this problem and prevent this message from displaying, you can\n     1) Reconnect "
+       "Device (NeuronID is |):\n          Correct the physical communication problem with the device and\n          "
+       "click its name in the tree to refresh its views\n     2) Leave Device Offline:\n          Click the \"Open "
+       "Another Job\" button on the main screen and\n          select this job's name to work with this device "
+       "offline\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(MMain::LoadResText(c.id), c.text) << c.id;
   // Every message of the design has its title and its text.
