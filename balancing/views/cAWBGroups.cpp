@@ -1,5 +1,7 @@
 #include "balancing/views/cAWBGroups.h"
 
+#include "balancing/views/window_place.h"
+
 #include "balancing/core/MMain.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fDlgCreateNewGroup.h"
@@ -175,10 +177,7 @@ QString cAWBGroups::CreateNewGroup() {
   QString sName;
   for (;;) {
     fDlgCreateNewGroup dialog;
-    if (m_owner && m_owner->isVisible()) {
-      const QPoint centre = m_owner->geometry().center();
-      dialog.move(centre.x() - dialog.width() / 2, centre.y() - dialog.height() / 2);
-    }
+    awbviews::CentreOn(dialog, m_owner);
     (void)platform::ShowModal(&dialog);
     if (!m_owner || !m_oJob) return QString();  // the program ended meanwhile
     if (!dialog.OKClicked(sName)) return QString();

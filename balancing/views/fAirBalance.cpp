@@ -1,5 +1,7 @@
 #include "balancing/views/fAirBalance.h"
 
+#include "balancing/views/window_place.h"
+
 #include "balancing/core/MMain.h"
 #include "balancing/views/ModHelp.h"
 #include "balancing/views/fAWBMain.h"
@@ -459,23 +461,7 @@ void fAirBalance::reject() {
   common::boundary::Run([this] { cmdOKCancelHelp_Click(1); });
 }
 
-Flow fAirBalance::ShowModal(IAWBMain& owner) {
-  QPointer<QWidget> ownerWindow = fAWBMain::WidgetOf(owner);
-  if (ownerWindow && ownerWindow->isVisible()) {
-    // Centred on the main window, but kept on its screen: the window is
-    // larger than the main window and would otherwise start off the edge.
-    const QPoint centre = ownerWindow->geometry().center();
-    QRect placed(centre.x() - width() / 2, centre.y() - height() / 2, width(), height());
-    if (const QScreen* screen = ownerWindow->screen()) {
-      const QRect area = screen->availableGeometry();
-      placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() - placed.width() + 1)));
-      placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() - placed.height() + 1)));
-    }
-    move(placed.topLeft());
-  }
-  (void)platform::ShowModal(this);
-  return fAWBMain::Alive(owner) ? Flow::GoOn : Flow::Ended;
-}
+Flow fAirBalance::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, owner); }
 
 void fAirBalance::Unload() {
   tmrRefresh.setEnabled(false);

@@ -1,5 +1,7 @@
 #include "balancing/views/fAirBalanceSetup.h"
 
+#include "balancing/views/window_place.h"
+
 #include "balancing/core/MMain.h"
 #include "balancing/views/ModHelp.h"
 #include "balancing/views/fAWBMain.h"
@@ -173,12 +175,4 @@ bool fAirBalanceSetup::AcceptOutlets() {
   return true;
 }
 
-Flow fAirBalanceSetup::ShowModal(IAWBMain& owner) {
-  QPointer<QWidget> ownerWindow = fAWBMain::WidgetOf(owner);
-  if (ownerWindow && ownerWindow->isVisible()) {
-    const QPoint centre = ownerWindow->geometry().center();
-    move(centre.x() - width() / 2, centre.y() - height() / 2);
-  }
-  (void)platform::ShowModal(this);
-  return fAWBMain::Alive(owner) ? Flow::GoOn : Flow::Ended;
-}
+Flow fAirBalanceSetup::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, owner); }

@@ -1,5 +1,7 @@
 #include "balancing/views/fCreateJob.h"
 
+#include "balancing/views/window_place.h"
+
 #include "balancing/core/MMain.h"
 #include "balancing/views/ModHelp.h"
 #include "balancing/views/ctlJobHeader.h"
@@ -111,10 +113,7 @@ void fCreateJob::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-Flow fCreateJob::ShowModal(IAWBMain& owner) {
-  (void)platform::ShowModal(this);
-  return fAWBMain::Alive(owner) ? Flow::GoOn : Flow::Ended;
-}
+Flow fCreateJob::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, owner); }
 
 void fCreateJob::Unload() {
   hide();

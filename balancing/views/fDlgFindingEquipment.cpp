@@ -1,5 +1,7 @@
 #include "balancing/views/fDlgFindingEquipment.h"
 
+#include "balancing/views/window_place.h"
+
 #include "balancing/core/MMain.h"
 #include "common/windows/MCommonCEAPI_localize.h"
 #include "balancing/views/fAWBMain.h"
@@ -51,7 +53,7 @@ void fDlgFindingEquipment::Show(IAWBMain& owner) {
   QWidget* main = fAWBMain::WidgetOf(owner);
   m_owner = main;
   if (main) {
-    move(main->geometry().center() - rect().center());
+    awbviews::CentreOn(*this, main);
     winId();  // the native window, to be owned
     if (windowHandle() && main->windowHandle()) windowHandle()->setTransientParent(main->windowHandle());
   }

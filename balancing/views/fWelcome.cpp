@@ -1,5 +1,7 @@
 #include "balancing/views/fWelcome.h"
 
+#include "balancing/views/window_place.h"
+
 #include "balancing/views/awb_pictures.h"
 
 #include "balancing/core/MMain.h"
@@ -206,15 +208,7 @@ void fWelcome::cmdOKCancelHelp_Click(int Index) {
   }
 }
 
-Flow fWelcome::ShowModal(IAWBMain& owner) {
-  QPointer<QWidget> ownerWindow = fAWBMain::WidgetOf(owner);
-  if (ownerWindow && ownerWindow->isVisible()) {
-    const QPoint centre = ownerWindow->geometry().center();
-    move(centre.x() - width() / 2, centre.y() - height() / 2);
-  }
-  (void)platform::ShowModal(this);
-  return fAWBMain::Alive(owner) ? Flow::GoOn : Flow::Ended;
-}
+Flow fWelcome::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, owner); }
 
 bool fWelcome::OKClicked(QString& sJobName) const {
   sJobName = m_sJobName;
