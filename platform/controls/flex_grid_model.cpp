@@ -23,13 +23,13 @@ int FlexGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool FlexGridModel::readNumber(const QString& text, double& value) {
-  static const QLocale kNumbers = [] {
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    return c;
-  }();
+  // Cells hold the texts the technician sees and types, in the locale's
+  // convention ("1.200,5" under a comma-decimal locale); under the C locale a
+  // text with a group separator is no number.
+  QLocale numbers;
+  if (numbers.language() == QLocale::C) numbers.setNumberOptions(QLocale::RejectGroupSeparator);
   bool ok = false;
-  value = kNumbers.toDouble(text.trimmed(), &ok);
+  value = numbers.toDouble(text.trimmed(), &ok);
   return ok;
 }
 
@@ -44,7 +44,7 @@ QString FlexGridModel::displayText(long r, long c) const {
   const QString& format = column(c).format;
   if (format.isEmpty() || r < grid_->FixedRows()) return text;
   double value = 0;
-  return readNumber(text, value) ? platform::Format(value, format) : text;
+  return readNumber(text, value) ? platform::Format(value, format, /*useLocale=*/true) : text;
 }
 
 QString FlexGridModel::headerText(long c) const {

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -162,6 +163,17 @@ TEST(FlexGrid, ColumnFormatsShowNumbersWhileTheCellKeepsItsRawText) {
     EXPECT_EQ(grid.DisplayText(3, k.col), k.shown) << k.raw.toStdString();
     EXPECT_EQ(grid.model()->index(0, static_cast<int>(k.col)).data().toString(), k.shown);
   }
+  // Under a comma-decimal locale a cell holds the text as the technician sees
+  // and types it, and its column's format shows it in the same convention.
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  for (const Case& k : {Case{9, "1.200", "1.200"}, Case{9, "21186", "21.186"}, Case{5, "10,5", "10,50"},
+                        Case{6, "2", "2,00"}, Case{5, "abc", "abc"}}) {
+    grid.setTextMatrix(3, k.col, k.raw);
+    EXPECT_EQ(grid.TextMatrix(3, k.col), k.raw);
+    EXPECT_EQ(grid.DisplayText(3, k.col), k.shown) << k.raw.toStdString();
+  }
+  QLocale::setDefault(previous);
   // Numbers stand right, other texts left, unless the column says otherwise.
   grid.setTextMatrix(3, 5, "0.5");
   EXPECT_TRUE(grid.model()->index(0, 5).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
