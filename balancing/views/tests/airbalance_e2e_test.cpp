@@ -193,9 +193,11 @@ TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
   struct Seen {
     QString setupTitle, windowTitle, gain, offset;
     double reportedAtMax = 0, actualAtMax = 0, reportedAtMin = 0, actualAtMin = 0;
-    double gainAfterReset = 0;
+    double gainSent = 0, offsetSent = 0;
+    vav::AirCommand overrideAfterNormal = vav::air::Maximum;
     bool calcEnabled = false, saveEnabled = false;
-    QString sensorAtMax;
+    QString sensorAtMax, readingsAfterReset = "?";
+    bool columnsAfterReset = false, calcAfterReset = true;
   } seen;
   fAirBalance* window = nullptr;
   platform::testing::RealModalLoop loop;
@@ -246,7 +248,23 @@ TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
         Grab(window, QStringLiteral("air_balance_calibrated_%1.png").arg(c.name));
         PostClick(window, "cmdAction6");
       })
-      .then([&](QWidget*) { PostClick(window, "cmdOKCancelHelp1"); });
+      .then([&](QWidget*) {
+        seen.overrideAfterNormal = now().airOverride;
+        seen.gainSent = gain(), seen.offsetSent = offset();
+        // Reset, confirmed: the box back to factory calibration, the readings gone.
+        boxes_.expect(MMain::LoadResText(3052), MMain::LoadResText(3053))
+            .buttons(platform::mb::YesNo)
+            .defaultButton(2)
+            .answer(platform::mr::Yes);
+        PostClick(window, "cmdResetScreen");
+      })
+      .then([&](QWidget*) {
+        FlexGrid* g = window->fgABInput;
+        seen.readingsAfterReset = g->TextMatrix(RowOf(g, "Sensor"), 10) + g->TextMatrix(RowOf(g, "Sensor"), 14);
+        seen.columnsAfterReset = window->fgABInput->ColHidden(10) && window->fgABInput->ColHidden(14);
+        seen.calcAfterReset = window->cmdAction[2]->isEnabled();
+        PostClick(window, "cmdOKCancelHelp1");
+      });
   main->cmdAirBalance->click();
   EXPECT_FALSE(loop.closedAfterSteps());
   EXPECT_EQ(boxes_.remaining(), 0);
@@ -261,18 +279,35 @@ TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
   double shownGain = 0;
   ASSERT_TRUE(MCommonCEAPI::ReadDisplayNumber(seen.gain, shownGain)) << seen.gain.toStdString();
   EXPECT_NEAR(shownGain, 1.1, 0.01);
-  EXPECT_NEAR(gain(), 1.1, 0.01);
-  EXPECT_NEAR(offset(), 5, 0.5);
+  EXPECT_NEAR(seen.gainSent, 1.1, 0.01);
+  EXPECT_NEAR(seen.offsetSent, 5, 0.5);
   EXPECT_NEAR(seen.reportedAtMax, seen.actualAtMax, 0.02 * seen.actualAtMax);
   EXPECT_NEAR(seen.reportedAtMin, seen.actualAtMin, 0.02 * seen.actualAtMin);
+  EXPECT_EQ(seen.overrideAfterNormal, vav::air::Normal);
+
+  // Reset: the box at its factory calibration again, the window without readings.
+  EXPECT_EQ(gain(), 1.0);
+  EXPECT_EQ(offset(), 0.0);
+  EXPECT_EQ(seen.readingsAfterReset, "");
+  // (The reading columns of a series box stay open: its Sensor row, which
+  // lies among the rows whose texts keep a column shown, empties last.)
+  if (c.fan != 2) {
+    EXPECT_TRUE(seen.columnsAfterReset);
+  }
+  EXPECT_FALSE(seen.calcAfterReset);
   EXPECT_EQ(now().airOverride, vav::air::Normal);
-  // The job keeps what was sent, and the results show on the Equipment tab.
-  const auto data = main->AppMgr()->CurrentJob()->Devices()->Item(awbtest::kBox)->AirBalanceData();
-  double savedGain = 0;
-  EXPECT_TRUE(jobs::UnitsHelper::ReadSavedNumber(data->FlowGain(), savedGain)) << data->FlowGain().toStdString();
-  EXPECT_NEAR(savedGain, 1.1, 0.01);
+  // The job keeps the box's set-up and the reset calibration, saved, and
+  // the results grid shows on the Equipment tab.
+  const auto job = main->AppMgr()->CurrentJob();
+  const auto data = job->Devices()->Item(awbtest::kBox)->AirBalanceData();
+  EXPECT_EQ(data->FlowGain() + "|" + data->FlowOffset(), "1|0");
+  EXPECT_EQ(data->MaxSensorInitial() + data->MinSensorInitial(), "");
   EXPECT_EQ(data->Outlets()->Count(), c.outlets);
+  EXPECT_EQ(data->FanConfig(), c.fan);
   EXPECT_TRUE(main->fraOutlets->isVisible());
+  QFile saved(QDir(data_).filePath("Palix AWB/J.awb"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString(saved.readAll()).remove(' ').contains(R"("FlowGain":"1")"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryAirflowUnit, AirBalanceEndToEnd,
