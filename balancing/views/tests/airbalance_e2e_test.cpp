@@ -187,86 +187,87 @@ TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
   ASSERT_TRUE(main->cmdAirBalance->isVisible() && main->cmdAirBalance->isEnabled());
   units_ = c.units;
   perDisplay_ = jobs::UnitsHelper::SavedUnitsPerDisplayUnit(*main->AppMgr()->CurrentJob(), 5);
-  // Uncalibrated: the factory gain.
-  ASSERT_EQ(gain(), 1.0);
+  ASSERT_EQ(gain(), 1.0);  // uncalibrated: the factory gain
 
   struct Seen {
-    QString setupTitle, windowTitle, gain, offset;
-    double reportedAtMax = 0, actualAtMax = 0, reportedAtMin = 0, actualAtMin = 0;
-    double gainSent = 0, offsetSent = 0;
-    vav::AirCommand overrideAfterNormal = vav::air::Maximum;
+    QString setupTitle, windowTitle, gain, sensorAtMax, sensorVerified, hoodVerified;
     bool calcEnabled = false, saveEnabled = false;
-    QString sensorAtMax, readingsAfterReset = "?";
-    bool columnsAfterReset = false, calcAfterReset = true;
+    double reportedAtMax = 0, actualAtMax = 0, reportedAtMin = 0, actualAtMin = 0;
+    vav::AirCommand overrideAfterNormal = vav::air::Maximum;
   } seen;
   fAirBalance* window = nullptr;
-  platform::testing::RealModalLoop loop;
-  // The set-up dialog: the box's fan configuration preset, the outlets chosen.
-  loop.then([&](QWidget* setup) {
-        seen.setupTitle = setup->windowTitle();
-        setup->findChild<QLineEdit*>("txtOutlets")->setText(QString::number(c.outlets));
-        PostClick(setup, "cmdOKCancelHelp0");
-      })
-      // The air-balancing window: drive to maximum, the hood readings.
-      .then([&](QWidget* shown) {
-        window = dynamic_cast<fAirBalance*>(shown);
-        ASSERT_NE(window, nullptr);
-        QApplication::setActiveWindow(shown);
-        seen.windowTitle = shown->windowTitle();
-        PostClick(shown, "cmdAction0");
-      })
-      .then([&](QWidget*) {
-        EXPECT_EQ(now().airOverride, vav::air::Maximum);
-        EXPECT_FALSE(window->fgABInput->ColHidden(10));
-        enterHood(window->fgABInput, 10, c);
-        seen.sensorAtMax = window->fgABInput->TextMatrix(RowOf(window->fgABInput, "Sensor"), 10);
-        PostClick(window, "cmdAction1");
-      })
-      .then([&](QWidget*) {
-        EXPECT_EQ(now().airOverride, vav::air::Minimum);
-        enterHood(window->fgABInput, 14, c);
-        seen.calcEnabled = window->cmdAction[2]->isEnabled();
-        Grab(window, QStringLiteral("air_balance_run_%1.png").arg(c.name));
-        PostClick(window, "cmdAction2");
-      })
-      .then([&](QWidget*) {
-        seen.gain = window->lblFlowGain->text();
-        seen.offset = window->lblFlowOffset->text();
-        seen.saveEnabled = window->cmdAction[3]->isEnabled();
-        PostClick(window, "cmdAction3");
-      })
-      // Checked at both points, as the verification steps drive it.
-      .then([&](QWidget*) { PostClick(window, "cmdAction4"); })
-      .then([&](QWidget*) {
-        const vav::Reading r = now();
-        seen.reportedAtMax = r.reportedFlow, seen.actualAtMax = r.actualFlow;
-        PostClick(window, "cmdAction5");
-      })
-      .then([&](QWidget*) {
-        const vav::Reading r = now();
-        seen.reportedAtMin = r.reportedFlow, seen.actualAtMin = r.actualFlow;
-        Grab(window, QStringLiteral("air_balance_calibrated_%1.png").arg(c.name));
-        PostClick(window, "cmdAction6");
-      })
-      .then([&](QWidget*) {
-        seen.overrideAfterNormal = now().airOverride;
-        seen.gainSent = gain(), seen.offsetSent = offset();
-        // Reset, confirmed: the box back to factory calibration, the readings gone.
-        boxes_.expect(MMain::LoadResText(3052), MMain::LoadResText(3053))
-            .buttons(platform::mb::YesNo)
-            .defaultButton(2)
-            .answer(platform::mr::Yes);
-        PostClick(window, "cmdResetScreen");
-      })
-      .then([&](QWidget*) {
-        FlexGrid* g = window->fgABInput;
-        seen.readingsAfterReset = g->TextMatrix(RowOf(g, "Sensor"), 10) + g->TextMatrix(RowOf(g, "Sensor"), 14);
-        seen.columnsAfterReset = window->fgABInput->ColHidden(10) && window->fgABInput->ColHidden(14);
-        seen.calcAfterReset = window->cmdAction[2]->isEnabled();
-        PostClick(window, "cmdOKCancelHelp1");
-      });
-  main->cmdAirBalance->click();
-  EXPECT_FALSE(loop.closedAfterSteps());
+  const auto sensor = [&](long col) {
+    FlexGrid* g = window->fgABInput;
+    return g->TextMatrix(RowOf(g, "Sensor"), col);
+  };
+  // The hood's row: the primary row of a series box, else the Total row or the only outlet.
+  const auto hoodShown = [&](long col) {
+    FlexGrid* g = window->fgABInput;
+    const long row = c.fan == 2 ? RowOf(g, "Primary") : c.outlets > 1 ? RowOf(g, "Total") : RowOf(g, "1", 0);
+    return g->TextMatrix(row, col);
+  };
+  {
+    platform::testing::RealModalLoop loop;
+    // The set-up dialog: the box's fan configuration preset, the outlets chosen.
+    loop.then([&](QWidget* setup) {
+          seen.setupTitle = setup->windowTitle();
+          setup->findChild<QLineEdit*>("txtOutlets")->setText(QString::number(c.outlets));
+          PostClick(setup, "cmdOKCancelHelp0");
+        })
+        // The air-balancing window: the design airflow of each outlet, then
+        // drive to maximum and the hood readings.
+        .then([&](QWidget* shown) {
+          window = dynamic_cast<fAirBalance*>(shown);
+          ASSERT_NE(window, nullptr);
+          QApplication::setActiveWindow(shown);
+          seen.windowTitle = shown->windowTitle();
+          for (int i = 1; i <= c.outlets; ++i)
+            Type(window->fgABInput, RowOf(window->fgABInput, QString::number(i), 0), 9, hood(400.0 / c.outlets));
+          PostClick(shown, "cmdAction0");
+        })
+        .then([&](QWidget*) {
+          EXPECT_EQ(now().airOverride, vav::air::Maximum);
+          EXPECT_FALSE(window->fgABInput->ColHidden(10));
+          enterHood(window->fgABInput, 10, c);
+          seen.sensorAtMax = sensor(10);
+          PostClick(window, "cmdAction1");
+        })
+        .then([&](QWidget*) {
+          EXPECT_EQ(now().airOverride, vav::air::Minimum);
+          enterHood(window->fgABInput, 14, c);
+          seen.calcEnabled = window->cmdAction[2]->isEnabled();
+          Grab(window, QStringLiteral("air_balance_run_%1.png").arg(c.name));
+          PostClick(window, "cmdAction2");
+        })
+        .then([&](QWidget*) {
+          seen.gain = window->lblFlowGain->text();
+          seen.saveEnabled = window->cmdAction[3]->isEnabled();
+          PostClick(window, "cmdAction3");
+        })
+        // The verification steps: at maximum the hood readings again, beside
+        // the box's own; then minimum.
+        .then([&](QWidget*) { PostClick(window, "cmdAction4"); })
+        .then([&](QWidget*) {
+          const vav::Reading r = now();
+          seen.reportedAtMax = r.reportedFlow, seen.actualAtMax = r.actualFlow;
+          enterHood(window->fgABInput, 11, c);
+          seen.sensorVerified = sensor(11);
+          seen.hoodVerified = hoodShown(11);
+          PostClick(window, "cmdAction5");
+        })
+        .then([&](QWidget*) {
+          const vav::Reading r = now();
+          seen.reportedAtMin = r.reportedFlow, seen.actualAtMin = r.actualFlow;
+          Grab(window, QStringLiteral("air_balance_calibrated_%1.png").arg(c.name));
+          PostClick(window, "cmdAction6");
+        })
+        .then([&](QWidget*) {
+          seen.overrideAfterNormal = now().airOverride;
+          PostClick(window, "cmdOKCancelHelp1");
+        });
+    main->cmdAirBalance->click();
+    EXPECT_FALSE(loop.closedAfterSteps());
+  }
   EXPECT_EQ(boxes_.remaining(), 0);
 
   // The box is named as the link names it: by its location.
@@ -275,36 +276,90 @@ TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
   EXPECT_FALSE(seen.sensorAtMax.isEmpty());
   EXPECT_TRUE(seen.calcEnabled);
   EXPECT_TRUE(seen.saveEnabled);
-  // lonsim's box hides a gain of 1.1 and an offset of 5 %.
+  // lonsim's box hides a gain of 1.1 and an offset of 5 %: the fit finds
+  // them and the box now holds them.
   double shownGain = 0;
   ASSERT_TRUE(MCommonCEAPI::ReadDisplayNumber(seen.gain, shownGain)) << seen.gain.toStdString();
   EXPECT_NEAR(shownGain, 1.1, 0.01);
-  EXPECT_NEAR(seen.gainSent, 1.1, 0.01);
-  EXPECT_NEAR(seen.offsetSent, 5, 0.5);
+  EXPECT_NEAR(gain(), 1.1, 0.01);
+  EXPECT_NEAR(offset(), 5, 0.5);
+  // It reports what the hood reads, at both points, in the window's grid as well.
   EXPECT_NEAR(seen.reportedAtMax, seen.actualAtMax, 0.02 * seen.actualAtMax);
   EXPECT_NEAR(seen.reportedAtMin, seen.actualAtMin, 0.02 * seen.actualAtMin);
+  double sensorVerified = 0, hoodVerified = 0;
+  ASSERT_TRUE(MCommonCEAPI::ReadDisplayNumber(seen.sensorVerified, sensorVerified)) << seen.sensorVerified.toStdString();
+  ASSERT_TRUE(MCommonCEAPI::ReadDisplayNumber(seen.hoodVerified, hoodVerified)) << seen.hoodVerified.toStdString();
+  EXPECT_NEAR(sensorVerified, hoodVerified, 0.02 * hoodVerified);
   EXPECT_EQ(seen.overrideAfterNormal, vav::air::Normal);
-
-  // Reset: the box at its factory calibration again, the window without readings.
-  EXPECT_EQ(gain(), 1.0);
-  EXPECT_EQ(offset(), 0.0);
-  EXPECT_EQ(seen.readingsAfterReset, "");
-  // (The reading columns of a series box stay open: its Sensor row, which
-  // lies among the rows whose texts keep a column shown, empties last.)
-  if (c.fan != 2) {
-    EXPECT_TRUE(seen.columnsAfterReset);
-  }
-  EXPECT_FALSE(seen.calcAfterReset);
-  EXPECT_EQ(now().airOverride, vav::air::Normal);
-  // The job keeps the box's set-up and the reset calibration, saved, and
-  // the results grid shows on the Equipment tab.
+  // The Equipment tab: the results grid, the design airflow and the box's
+  // calibrated airflow as its percent.
+  EXPECT_TRUE(main->fraOutlets->isVisible());
+  double design = 0, percent = 0;
+  ASSERT_TRUE(MCommonCEAPI::ReadDisplayNumber(main->lblDesignAirFlowVal->text(), design));
+  EXPECT_NEAR(design * perDisplay_, 400, 0.01 * 400);
+  ASSERT_TRUE(MCommonCEAPI::ReadDisplayNumber(main->lblPctDesignFlowVal->text(), percent))
+      << main->lblPctDesignFlowVal->text().toStdString();
+  EXPECT_NEAR(percent, 100, 2);
   const auto job = main->AppMgr()->CurrentJob();
   const auto data = job->Devices()->Item(awbtest::kBox)->AirBalanceData();
-  EXPECT_EQ(data->FlowGain() + "|" + data->FlowOffset(), "1|0");
-  EXPECT_EQ(data->MaxSensorInitial() + data->MinSensorInitial(), "");
+  double savedGain = 0;
+  EXPECT_TRUE(jobs::UnitsHelper::ReadSavedNumber(data->FlowGain(), savedGain)) << data->FlowGain().toStdString();
+  EXPECT_NEAR(savedGain, 1.1, 0.01);
   EXPECT_EQ(data->Outlets()->Count(), c.outlets);
   EXPECT_EQ(data->FanConfig(), c.fan);
-  EXPECT_TRUE(main->fraOutlets->isVisible());
+
+  // Started again: the stored readings are back in the window, its drive
+  // buttons offer to clear them; reset, confirmed, returns the box to its
+  // factory calibration and empties the readings.
+  struct Again {
+    QString sensorLoaded, clearCaption, readingsAfterReset = "?";
+    bool columnsHidden = false, calcAfterReset = true;
+  } again;
+  {
+    platform::testing::RealModalLoop loop;
+    loop.then([&](QWidget* setup) { PostClick(setup, "cmdOKCancelHelp0"); })
+        .then([&](QWidget* shown) {
+          QApplication::setActiveWindow(shown);
+          again.sensorLoaded = sensor(10);
+          again.clearCaption = window->cmdAction[0]->text();
+          Grab(shown, QStringLiteral("air_balance_reopened_%1.png").arg(c.name));
+          boxes_.expect(MMain::LoadResText(3052), MMain::LoadResText(3053))
+              .buttons(platform::mb::YesNo)
+              .defaultButton(2)
+              .answer(platform::mr::Yes);
+          PostClick(shown, "cmdResetScreen");
+        })
+        .then([&](QWidget*) {
+          again.readingsAfterReset = sensor(10) + sensor(11) + sensor(14) + hoodShown(10) + hoodShown(14);
+          again.columnsHidden = window->fgABInput->ColHidden(10) && window->fgABInput->ColHidden(14);
+          again.calcAfterReset = window->cmdAction[2]->isEnabled();
+          PostClick(window, "cmdOKCancelHelp1");
+        });
+    main->cmdAirBalance->click();
+    EXPECT_FALSE(loop.closedAfterSteps());
+  }
+  EXPECT_EQ(boxes_.remaining(), 0);
+  // (The grid keeps the stored reading unrounded; its column format rounds what it shows.)
+  double loaded = 0, atMax = 0;
+  ASSERT_TRUE(MCommonCEAPI::ReadDisplayNumber(again.sensorLoaded, loaded)) << again.sensorLoaded.toStdString();
+  ASSERT_TRUE(MCommonCEAPI::ReadDisplayNumber(seen.sensorAtMax, atMax));
+  EXPECT_NEAR(loaded, atMax, 0.005 * atMax);
+  EXPECT_EQ(again.clearCaption, MMain::LoadResText(526));  // "Clear Maximum Values"
+  EXPECT_EQ(gain(), 1.0);
+  EXPECT_EQ(offset(), 0.0);
+  EXPECT_EQ(now().airOverride, vav::air::Normal);
+  EXPECT_EQ(again.readingsAfterReset, "");
+  // (A series box's reading columns stay open: its Sensor row, which lies
+  // among the rows whose texts keep a column shown, empties last.)
+  if (c.fan != 2) {
+    EXPECT_TRUE(again.columnsHidden);
+  }
+  EXPECT_FALSE(again.calcAfterReset);
+  // The job keeps the box's set-up and its design, with the calibration reset, saved.
+  EXPECT_EQ(data->FlowGain() + "|" + data->FlowOffset(), "1|0");
+  EXPECT_EQ(data->MaxSensorInitial() + data->MinSensorInitial() + data->MaxSensorCalibrated(), "");
+  EXPECT_EQ(data->Outlets()->Count(), c.outlets);
+  EXPECT_FALSE(data->Outlets()->Item(1)->MaxDesign().isEmpty());
   QFile saved(QDir(data_).filePath("Palix AWB/J.awb"));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString(saved.readAll()).remove(' ').contains(R"("FlowGain":"1")"));
