@@ -312,7 +312,7 @@ TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
   // buttons offer to clear them; reset, confirmed, returns the box to its
   // factory calibration and empties the readings.
   struct Again {
-    QString sensorLoaded, clearCaption, readingsAfterReset = "?";
+    QString sensorLoaded, clearCaption, minimumVerifyCaption, readingsAfterReset = "?";
     bool columnsHidden = false, calcAfterReset = true;
   } again;
   {
@@ -322,6 +322,7 @@ TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
           QApplication::setActiveWindow(shown);
           again.sensorLoaded = sensor(10);
           again.clearCaption = window->cmdAction[0]->text();
+          again.minimumVerifyCaption = window->cmdAction[5]->text();
           Grab(shown, QStringLiteral("air_balance_reopened_%1.png").arg(c.name));
           boxes_.expect(MMain::LoadResText(3052), MMain::LoadResText(3053))
               .buttons(platform::mb::YesNo)
@@ -345,6 +346,8 @@ TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
   ASSERT_TRUE(MCommonCEAPI::ReadDisplayNumber(seen.sensorAtMax, atMax));
   EXPECT_NEAR(loaded, atMax, 0.005 * atMax);
   EXPECT_EQ(again.clearCaption, MMain::LoadResText(526));  // "Clear Maximum Values"
+  // The minimum was driven to for verification but nothing was typed: it is a drive again.
+  EXPECT_EQ(again.minimumVerifyCaption, MMain::LoadResText(510));
   EXPECT_EQ(gain(), 1.0);
   EXPECT_EQ(offset(), 0.0);
   EXPECT_EQ(now().airOverride, vav::air::Normal);
