@@ -190,8 +190,8 @@ TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
   ASSERT_EQ(gain(), 1.0);  // uncalibrated: the factory gain
 
   struct Seen {
-    QString setupTitle, windowTitle, gain, sensorAtMax, sensorVerified, hoodVerified;
-    bool calcEnabled = false, saveEnabled = false;
+    QString setupTitle, windowTitle, gain, sensorAtMax, sensorVerified, hoodVerified, refusedCell = "?";
+    bool calcEnabled = false, saveEnabled = false, refusedEditing = false;
     double reportedAtMax = 0, actualAtMax = 0, reportedAtMin = 0, actualAtMin = 0;
     vav::AirCommand overrideAfterNormal = vav::air::Maximum;
   } seen;
@@ -221,6 +221,13 @@ TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
           ASSERT_NE(window, nullptr);
           QApplication::setActiveWindow(shown);
           seen.windowTitle = shown->windowTitle();
+          // Over 10,000 L/s in the job's units is refused, and stays in the editor.
+          FlexGrid* g = window->fgABInput;
+          boxes_.expect(MMain::LoadResText(3046), MMain::LoadResText(3047)).buttons(platform::mb::OKOnly).icon(0);
+          Type(g, RowOf(g, "1", 0), 9, hood(10050));
+          seen.refusedEditing = g->isEditing();
+          seen.refusedCell = g->TextMatrix(RowOf(g, "1", 0), 9);
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
           for (int i = 1; i <= c.outlets; ++i)
             Type(window->fgABInput, RowOf(window->fgABInput, QString::number(i), 0), 9, hood(400.0 / c.outlets));
           PostClick(shown, "cmdAction0");
@@ -273,6 +280,8 @@ TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
   // The box is named as the link names it: by its location.
   EXPECT_EQ(seen.setupTitle, "Air Balancing Setup - Room 101");
   EXPECT_TRUE(seen.windowTitle.endsWith(" - Room 101"));
+  EXPECT_TRUE(seen.refusedEditing);
+  EXPECT_EQ(seen.refusedCell, "");
   EXPECT_FALSE(seen.sensorAtMax.isEmpty());
   EXPECT_TRUE(seen.calcEnabled);
   EXPECT_TRUE(seen.saveEnabled);
