@@ -93,8 +93,10 @@ class AirBalanceEndToEnd : public ::testing::TestWithParam<RunCase> {
                              {"EnglishUnits", c.units == 0},
                              {"SIUnits", c.units != 0},
                              {"SIAirflowUnits", c.units == 0 ? 0 : static_cast<int>(c.units - 1)}};
-    const QJsonObject device{
-        {"NeuronID", awbtest::kBox}, {"ProgramID", awbtest::kMakerProgramId}, {"DeviceName", "VAV-101"}, {"IsVAV", true}};
+    const QJsonObject device{{"NeuronID", awbtest::kBox},
+                             {"ProgramID", awbtest::kMakerProgramId},
+                             {"DeviceName", "VAV-101"},
+                             {"IsVAV", true}};
     f.write(QJsonDocument(QJsonObject{{"format", "PalixAWB job"},
                                       {"version", 1},
                                       {"header", header},
@@ -127,7 +129,9 @@ class AirBalanceEndToEnd : public ::testing::TestWithParam<RunCase> {
 
   lonsim::Device& box() { return *network_->editDevice(awbtest::kBox); }
   vav::Reading now() { return vav::Evaluate(box(), platform::CurrentClock().elapsedMs()); }
-  double gain() { return vav::GainOf(box().configProperties[vav::FindConfigProperty(box(), 0, vav::code::FlowGain)].value); }
+  double gain() {
+    return vav::GainOf(box().configProperties[vav::FindConfigProperty(box(), 0, vav::code::FlowGain)].value);
+  }
   double offset() {
     return vav::PercentOf(
         box().configProperties[vav::FindConfigProperty(box(), vav::kOffsetScope, vav::kOffsetType)].value);
@@ -296,7 +300,8 @@ TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
   EXPECT_NEAR(seen.reportedAtMax, seen.actualAtMax, 0.02 * seen.actualAtMax);
   EXPECT_NEAR(seen.reportedAtMin, seen.actualAtMin, 0.02 * seen.actualAtMin);
   double sensorVerified = 0, hoodVerified = 0;
-  ASSERT_TRUE(MCommonCEAPI::ReadDisplayNumber(seen.sensorVerified, sensorVerified)) << seen.sensorVerified.toStdString();
+  ASSERT_TRUE(MCommonCEAPI::ReadDisplayNumber(seen.sensorVerified, sensorVerified))
+      << seen.sensorVerified.toStdString();
   ASSERT_TRUE(MCommonCEAPI::ReadDisplayNumber(seen.hoodVerified, hoodVerified)) << seen.hoodVerified.toStdString();
   EXPECT_NEAR(sensorVerified, hoodVerified, 0.02 * hoodVerified);
   EXPECT_EQ(seen.overrideAfterNormal, vav::air::Normal);
