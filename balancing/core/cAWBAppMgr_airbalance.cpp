@@ -317,6 +317,12 @@ void cAWBAppMgr::m_frmMain_StartAirBalance(bool& bCancel) {
   }
   if (!m_frmAB || !m_oAirManager) return;
 
+  // The new layout left the grids empty, with the reading columns as the
+  // last session left them; the window sets its drive buttons (and whether
+  // the readings are complete) from the grids, so they hold the stored
+  // readings first: a column a drive opened and nothing was typed into is
+  // closed, and its button drives again rather than offering to clear.
+  FillAirBalanceGrids(*data);
   const UnitsHelper helper;
   bool bTwoPoint = false;
   m_frmAB->InitAirBalancing(jobDevice->DeviceName(), helper.BoxManufacturerName(data->ManufacturerID()),
