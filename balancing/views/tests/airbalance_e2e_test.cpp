@@ -13,7 +13,7 @@
 #include "balancing/views/awb_views_parts.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fAirBalance.h"
-#include "balancing/views/tests/link_fixture.h"
+#include "balancing/views/tests/window_fixture.h"
 #include "common/MCommonCEAPI.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/helpers/registry_helper.h"
