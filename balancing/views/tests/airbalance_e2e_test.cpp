@@ -58,19 +58,16 @@ struct RunCase {
   const char* name;
 };
 
-class AirBalanceEndToEnd : public ::testing::TestWithParam<RunCase> {
+class AirBalanceEndToEnd : public awbtest::WindowTest, public ::testing::WithParamInterface<RunCase> {
  protected:
   void SetUp() override {
-    awb::UseAWBStringTable();
-    RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", data_);
+    WindowTest::SetUp();
     helpers::LonTalkSettings settings;
     settings.setNetworkInterface("LON1");
     settings.setDomainID("");
-    SetAWBViews(awbviews::Views());
   }
   void TearDown() override {
-    if (auto* main = fAWBMain::Current()) main->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindowTest::TearDown();
     linksvc::LinkServicesApp::Global().ReleaseLink();
     lonsim::Network::SetCurrent(nullptr);
     QLocale::setDefault(locale_);
@@ -173,7 +170,6 @@ class AirBalanceEndToEnd : public ::testing::TestWithParam<RunCase> {
   }
 
   QLocale locale_;  // the process's, set again afterwards
-  QString data_ = platform::testing::MakeTempFolder("data");
   platform::ScopedVirtualClock clock_;
   platform::testing::ScriptedBoxes boxes_;
   std::shared_ptr<lonsim::Network> network_;

@@ -6,6 +6,7 @@
 #include "balancing/core/tests/fake_views.h"
 #include "balancing/views/awb_views_parts.h"
 #include "balancing/views/fAWBMain.h"
+#include "balancing/views/tests/window_fixture.h"
 #include "common/MCommonCEAPI.h"
 #include "common/windows/accessible_names.h"
 #include "outside/helpers/lontalk_settings.h"
@@ -37,19 +38,16 @@ using platform::testing::PostClick;
 constexpr const char* kBox = "05C1A2000101";  // VAV-101 of the demo site
 const QString kLostTitle = QStringLiteral("Device Stopped Communicating Error");
 
-class EquipmentTest : public ::testing::Test {
+class EquipmentTest : public awbtest::WindowTest {
  protected:
   void SetUp() override {
-    awb::UseAWBStringTable();
-    RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder", data_);
+    WindowTest::SetUp();
     helpers::LonTalkSettings settings;
     settings.setNetworkInterface("LON1");
     settings.setDomainID("");
-    SetAWBViews(awbviews::Views());
   }
   void TearDown() override {
-    if (auto* main = fAWBMain::Current()) main->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindowTest::TearDown();
     lonsim::Network::SetCurrent(nullptr);
   }
 
@@ -131,7 +129,6 @@ class EquipmentTest : public ::testing::Test {
     if (!dir.isEmpty()) w->grab().save(QDir(dir).filePath(QLatin1String(name)));
   }
 
-  QString data_ = platform::testing::MakeTempFolder("data");
   platform::ScopedVirtualClock clock_;
   platform::testing::ScriptedBoxes boxes_;
   std::shared_ptr<lonsim::Network> network_;
