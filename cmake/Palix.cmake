@@ -1,3 +1,53 @@
+# The one layer map (cmake/layers.json): which folder is which layer, who may
+# include whom. scripts/check_layers.py reads it; so does the build, through
+# the script: every target's includes are checked before it compiles, so an
+# include against the map fails the build itself, and a core-side folder's
+# tests get a main without widgets and are checked with ldd.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(PALIX_LAYER_CHECK ${CMAKE_CURRENT_LIST_DIR}/../scripts/check_layers.py)
+set(PALIX_LAYER_MAP ${CMAKE_CURRENT_LIST_DIR}/layers.json)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PALIX_LAYER_MAP} ${PALIX_LAYER_CHECK})
+
+# palix_layer_of(<variable> <folder>): the layer's name of a folder of the
+# source tree ("platform", "outside", "common", "core", "window", "program";
+# empty for a folder the map leaves alone).
+function(palix_layer_of variable folder)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PALIX_LAYER_CHECK} --layer ${folder}
+                  OUTPUT_VARIABLE layer OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "The layer map (${PALIX_LAYER_MAP}) could not be read: ${failed}")
+  endif()
+  set(${variable} "${layer}" PARENT_SCOPE)
+endfunction()
+
+# palix_check_layers(<target> <files...>): before <target> compiles, the
+# includes of its files are checked against the layer map; one against it
+# fails the build, naming the file, the line and the rule.
+function(palix_check_layers target)
+  set(files "")
+  foreach(file IN LISTS ARGN)
+    if(file MATCHES "\\.(h|cpp)$")
+      if(NOT IS_ABSOLUTE "${file}")
+        set(file "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+      endif()
+      list(APPEND files "${file}")
+    endif()
+  endforeach()
+  if(NOT files)
+    return()
+  endif()
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.layers-checked)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${Python3_EXECUTABLE} ${PALIX_LAYER_CHECK} ${CMAKE_SOURCE_DIR} --files ${files}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files} ${PALIX_LAYER_CHECK} ${PALIX_LAYER_MAP}
+    COMMENT "Checking the includes of ${target} against the layer map"
+    VERBATIM)
+  add_custom_target(${target}_layers DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_layers)
+endfunction()
+
 # palix_library(<target> [LIBS <targets...>] [SOURCES <extra...>])
 # A static library made of every .cpp/.h of the calling folder (not its tests/).
 function(palix_library target)
@@ -7,14 +57,8 @@ function(palix_library target)
   add_library(${target} STATIC ${sources} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  palix_check_layers(${target} ${sources} ${ARG_SOURCES})
 endfunction()
-
-# Folders on the core side of the layers: they and their tests link no
-# QtWidgets (scripts/check_layers.py checks their includes, and each of their
-# test executables is checked with ldd). Every other folder is window code.
-set(PALIX_CORE_FOLDERS
-  platform outside/lonsim outside/helpers outside/link outside/flash outside/jobs outside/plugins
-  common flashwizard/engine balancing/core configbuilder/workspace)
 
 # palix_tests(<target> [LIBS <targets...>] [SOURCES <extra...>] [TIMEOUT <seconds>])
 # One GoogleTest executable made of the folder's tests/*.cpp, registered with CTest.
@@ -32,8 +76,10 @@ function(palix_tests target)
        ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
   add_executable(${target} ${sources} ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  palix_check_layers(${target} ${sources} ${ARG_SOURCES})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  if(folder IN_LIST PALIX_CORE_FOLDERS)
+  palix_layer_of(layer ${folder})
+  if(layer MATCHES "^(platform|outside|common|core)$")
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} palix_testing_core)
     add_test(NAME ${target}.LinksNoWidgets
              COMMAND sh -c "! ldd \"$1\" | grep -i libQt6Widgets" ldd-check $<TARGET_FILE:${target}>)
@@ -50,6 +96,7 @@ endfunction()
 function(palix_program target main)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
   add_executable(${target} ${main} ${ARG_SOURCES})
+  palix_check_layers(${target} ${main} ${ARG_SOURCES})
   # The real message boxes: the program's main installs them.
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} palix_widgets)
   set_property(GLOBAL APPEND PROPERTY PALIX_PROGRAMS ${target})

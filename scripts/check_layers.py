@@ -1,36 +1,51 @@
 #!/usr/bin/env python3
-"""Checks every include of the source tree against the folder rules.
+"""Checks includes against the folder rules of the one layer map,
+cmake/layers.json.
 
 Who may include whom: windows -> their own core -> common -> outside ->
-platform. The platform core, outside/ and the program cores include no
-QtWidgets header, nor does common/'s core; platform/controls,
-platform/widgets, platform/testing/widgets, common/windows and
-outside/plugins/windows are the window side of their layers, which only window
-code and the programs may use; no program folder includes another program's
-folder.
+platform. A file takes the layer of the deepest folder of the map that holds
+it and may include its own layer and the layers below; no layer below window
+code includes a QtWidgets header; no program folder includes another
+program's folder.
 
-  scripts/check_layers.py [ROOT]     (ROOT: the source tree, by default this one)
+  scripts/check_layers.py [ROOT]               every file of ROOT (by default this tree)
+  scripts/check_layers.py ROOT --files F...    only the files F (the build's check of a target)
+  scripts/check_layers.py --layer FOLDER       the layer's name of FOLDER (for the build)
+  scripts/check_layers.py --table              the README's table of the map
 
 Prints one line per violation and exits 1 when there is any.
 """
+import argparse
 import glob
+import json
 import os
 import re
 import sys
 
-PROGRAMS = ["flashwizard", "balancing", "configbuilder", "mainmenu"]
-CORES = {"flashwizard": "flashwizard/engine", "balancing": "balancing/core",
-         "configbuilder": "configbuilder/workspace"}
-WINDOWS = {"flashwizard": "flashwizard/wizard", "balancing": "balancing/views",
-           "configbuilder": "configbuilder/windows", "mainmenu": "mainmenu"}
-WINDOW_SIDE = ["platform/controls", "platform/widgets", "platform/testing/widgets", "common/windows",
-               "outside/plugins/windows"]
-SKIPPED_DIRS = {"build", "bench", "demo"}  # built output; tools that may use every layer
+MAP_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake", "layers.json")
 
-# Layers, from the bottom. A folder may include its own layer's folders and
-# the layers below, with the exceptions checked in violation().
-PLATFORM, OUTSIDE, COMMON, CORE, WINDOW, PROGRAM = range(6)
-LAYER_NAMES = ["the platform core", "outside/", "common/", "a program core", "window code", "a program"]
+
+def load_map(path=MAP_FILE):
+    with open(path, encoding="utf-8") as f:
+        layer_map = json.load(f)
+    names = [layer["name"] for layer in layer_map["layers"]]
+    folders = []
+    for entry in layer_map["folders"]:
+        folders.append((entry["folder"], names.index(entry["layer"]), entry.get("program")))
+    # Longest folder first: a file takes the layer of the deepest folder that holds it.
+    folders.sort(key=lambda f: -len(f[0]))
+    return {
+        "names": names,
+        "says": [layer["says"] for layer in layer_map["layers"]],
+        "widgets_from": names.index(layer_map["widgetsFrom"]),
+        "folders": folders,
+        "entries": layer_map["folders"],
+        "unchecked": set(layer_map["unchecked"]),
+    }
+
+
+MAP = load_map()
+LAYER_NAMES = MAP["says"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -62,23 +77,9 @@ def under(path, folder):
 def classify(path):
     """(layer, program) of a file or folder path relative to the root; None
     for what the rules leave alone."""
-    if any(under(path, side) for side in WINDOW_SIDE):
-        return (WINDOW, None)
-    if under(path, "platform"):
-        return (PLATFORM, None)
-    if under(path, "outside"):
-        return (OUTSIDE, None)
-    if under(path, "common"):
-        return (COMMON, None)
-    for program in PROGRAMS:
-        if program in CORES and under(path, CORES[program]):
-            return (CORE, program)
-        if program != "mainmenu" and under(path, WINDOWS[program]):
-            return (WINDOW, program)
-        if under(path, program):
-            # mainmenu is all window code; another program's own folder holds
-            # its main and its program-level tests.
-            return (WINDOW, program) if program == "mainmenu" else (PROGRAM, program)
+    for folder, layer, program in MAP["folders"]:
+        if under(path, folder):
+            return (layer, program)
     return None
 
 
@@ -86,7 +87,7 @@ def violation(source, target):
     """Why the file source may not include target (None when it may)."""
     layer, program = source
     if target == "widgets":
-        if layer in (PLATFORM, OUTSIDE, COMMON, CORE):
+        if layer < MAP["widgets_from"]:
             return "a file of %s includes a QtWidgets header" % LAYER_NAMES[layer]
         return None
     target_layer, target_program = target
@@ -103,16 +104,17 @@ def source_files(root):
     for folder, dirs, files in os.walk(root):
         rel = os.path.relpath(folder, root)
         dirs[:] = sorted(d for d in dirs if not d.startswith(".") and
-                         not (rel == "." and (d in SKIPPED_DIRS or d.startswith("build"))))
+                         not (rel == "." and (d in MAP["unchecked"] or d.startswith("build"))))
         for name in sorted(files):
             if name.endswith((".h", ".cpp")):
                 yield os.path.normpath(os.path.join(rel, name)).replace(os.sep, "/")
 
 
-def check(root):
-    widgets = widgets_headers()
+def check_files(root, paths, widgets=None):
+    """The violations of the given files (paths relative to root)."""
+    widgets = widgets if widgets is not None else widgets_headers()
     problems = []
-    for path in source_files(root):
+    for path in paths:
         source = classify(path)
         if source is None:
             continue
@@ -142,13 +144,45 @@ def check(root):
     return problems
 
 
+def check(root):
+    return check_files(root, source_files(root))
+
+
+def table():
+    """The README's table of the folders and their layers, from the map."""
+    rows = ["| folder | layer | program | QtWidgets |", "| --- | --- | --- | --- |"]
+    for folder, layer, program in sorted(MAP["folders"]):
+        rows.append("| `%s` | %s | %s | %s |" % (folder, LAYER_NAMES[layer], program or "",
+                                                  "yes" if layer >= MAP["widgets_from"] else "no"))
+    return "\n".join(rows)
+
+
 def main(argv):
-    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    problems = check(os.path.abspath(root))
+    parser = argparse.ArgumentParser(description="Checks includes against the folder rules of cmake/layers.json.")
+    parser.add_argument("root", nargs="?", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."),
+                        help="the source tree (by default this one)")
+    parser.add_argument("--files", nargs="+", metavar="FILE", help="check only these files (as the build does)")
+    parser.add_argument("--layer", metavar="FOLDER", help="print the layer of a folder and end")
+    parser.add_argument("--table", action="store_true", help="print the README's table of the layers and end")
+    args = parser.parse_args(argv[1:])
+    root = os.path.abspath(args.root)
+    if args.table:
+        print(table())
+        return 0
+    if args.layer is not None:
+        found = classify(os.path.normpath(args.layer).replace(os.sep, "/"))
+        print(MAP["names"][found[0]] if found else "")
+        return 0
+    if args.files:
+        paths = [os.path.relpath(os.path.abspath(f), root).replace(os.sep, "/") for f in args.files]
+        problems = check_files(root, [p for p in paths if p.endswith((".h", ".cpp"))])
+    else:
+        problems = check(root)
     for p in problems:
         print(p)
     if problems:
-        print("check_layers: %d include(s) against the folder rules" % len(problems), file=sys.stderr)
+        print("check_layers: %d include(s) against the folder rules (cmake/layers.json)" % len(problems),
+              file=sys.stderr)
         return 1
     return 0
 
