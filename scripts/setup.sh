@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ ccache pkg-config python3
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   xvfb xauth x11-utils fonts-dejavu-core
   clang-14 libclang-rt-14-dev clang-format git locales
 )

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 
-#include <QScopeGuard>
+#include <QScopedValueRollback>
 
 using flashsvc::DeviceCollection;
 using flashsvc::DownloadDeviceInfo;
@@ -130,8 +130,7 @@ bool CFDStateMgr::AddDevicesToLink(const std::shared_ptr<DeviceCollection>& oDev
   devicesAdded_ = std::make_shared<DeviceCollection>();
   // The link's confirmations count while the adding runs, whatever the
   // program state (a cancel sets 24 meanwhile).
-  adding_ = true;
-  const auto done = qScopeGuard([this] { adding_ = false; });
+  const QScopedValueRollback adding(adding_, true);
   bool result = false;
   try {
     bool allConfirmed = true;

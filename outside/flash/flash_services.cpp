@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -215,8 +216,7 @@ void DownloadManager::SaveConfiguration(const std::shared_ptr<DeviceCollection>&
   const auto records = RecordsOf(devices);
   if (records.empty()) return;
   auto self = shared_from_this();
-  running_ = true;
-  const auto notRunning = qScopeGuard([this] { running_ = false; });  // also when a listener raises
+  const QScopedValueRollback running(running_, true);  // also when a listener raises
   cancelled_ = false;
   auto saveOne = [&](int, const std::shared_ptr<DownloadDeviceInfo>& record) {
     platform::DoEvents();

@@ -10,7 +10,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStringList>
-#include <array>
+#include <zlib.h>
 
 namespace flashsvc {
 
@@ -56,18 +56,8 @@ bool KindOfFileName(const QString& fileName, ImageFileKind* kind) {
 }
 
 quint32 Crc32(const QByteArray& data) {
-  static const std::array<quint32, 256> table = [] {
-    std::array<quint32, 256> t{};
-    for (quint32 i = 0; i < 256; ++i) {
-      quint32 c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  quint32 crc = 0xFFFFFFFFu;
-  for (char ch : data) crc = table[(crc ^ static_cast<quint8>(ch)) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  return static_cast<quint32>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size())));
 }
 
 quint32 ImageFile::imageCrc() const { return Crc32(image); }

@@ -67,6 +67,7 @@ struct ImageFile {
 constexpr qint64 kMaxImageFileBytes = 16 * 1024 * 1024;
 constexpr qint64 kMaxImageBytes = 16 * 1024 * 1024;
 
+// The CRC-32 (zlib's) of data, as image files and the network check it.
 quint32 Crc32(const QByteArray& data);
 
 // Reads an image file. Raises error 53 when it does not exist, 75 when it

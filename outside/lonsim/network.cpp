@@ -20,6 +20,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
+#include <zlib.h>
 
 namespace lonsim {
 
@@ -45,12 +46,10 @@ QString Pairs(const QString& neuronId) {
   return pairs.join('-');
 }
 
+// CRC-32 (zlib's) of data, continued from crc (0 to begin).
 quint32 Crc32(quint32 crc, const QByteArray& data) {
-  for (char ch : data) {
-    crc ^= static_cast<quint8>(ch);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return crc;
+  return static_cast<quint32>(
+      crc32(crc, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size())));
 }
 
 QByteArray ReadFileBytes(const QString& path) {
@@ -809,7 +808,7 @@ HostProcessor Network::readHostInfo(const QString& neuronId) {
 // ---------------------------------------------------------------------------
 // Transfers
 
-quint32 Network::Checksum(const QByteArray& image) { return Crc32(0xFFFFFFFFu, image) ^ 0xFFFFFFFFu; }
+quint32 Network::Checksum(const QByteArray& image) { return Crc32(0, image); }
 
 std::unique_ptr<ImageTransfer> Network::beginNeuronTransfer(const QString& neuronId, const QString& imageName,
                                                             const QString& programId, const QString& revision,
@@ -913,7 +912,7 @@ ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
     // until a whole image has been taken.
     d->image.name = target_.imageName;
     d->image.size = bytes_;
-    d->image.checksum = crc_ ^ 0xFFFFFFFFu;
+    d->image.checksum = crc_;
     if (nextBlock_ == 0) {
       d->mode = 3;
       d->subMode = 0;
@@ -940,7 +939,7 @@ ImageTransfer::Result ImageTransfer::finish() {
     if (!host && bytes_ > 0) net->changed(d->neuronId);
     return Result::NoAnswer;
   }
-  const quint32 received = crc_ ^ 0xFFFFFFFFu;
+  const quint32 received = crc_;
   const bool passes = bytes_ == target_.size && received == target_.crc;
   if (host) {
     if (d->host && passes) {

@@ -103,7 +103,7 @@ class ImageTransfer {
   Target target_;
   int nextBlock_ = 0;
   qint64 bytes_ = 0;
-  quint32 crc_ = 0xFFFFFFFFu;
+  quint32 crc_ = 0;  // CRC-32 of the blocks so far
   bool over_ = false;
   bool failed_ = false;
 };

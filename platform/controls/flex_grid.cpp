@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <cmath>
@@ -174,13 +175,6 @@ struct Quiet {
   explicit Quiet(int& n) : n_(n) { ++n_; }
   ~Quiet() { --n_; }
   int& n_;
-};
-
-// Clears a flag when the scope ends, also by an exception of a listener.
-struct FlagScope {
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  bool& flag_;
 };
 
 }  // namespace
@@ -551,7 +545,7 @@ void FlexGrid::commitData(QWidget* editor) {
   const long c = editIndex_.column();
   bool cancel = false;
   {
-    FlagScope raised(validating_);
+    const QScopedValueRollback raised(validating_, true);  // also when a listener raises
     ValidateEdit.raise(r, c, cancel);
   }
   if (cancel) {
@@ -615,8 +609,8 @@ bool FlexGrid::tickFromTechnician(const QModelIndex& index, bool ticked) {
   if (cancel) return false;
   tickText_ = ticked ? QStringLiteral("True") : QStringLiteral("False");
   {
-    FlagScope validating(validating_);
-    FlagScope tick(tickValidating_);
+    const QScopedValueRollback validating(validating_, true);
+    const QScopedValueRollback tick(tickValidating_, true);
     ValidateEdit.raise(r, c, cancel);
   }
   if (cancel) return false;
