@@ -19,9 +19,15 @@
 // cost per device grows with the job, for comparison. After each run the job
 // on disk is opened again and must hold every device.
 //
-// Process CPU times vary under load from other programs; for a repeatable
-// check of the growth count instructions instead, e.g.
-//   valgrind --tool=callgrind build/rel/bench/palix_awb_bench --benchmark_filter='Journal/(1000|4000)/'
+// Process CPU times vary with the load other programs put on the machine;
+// instruction counts do not. For a repeatable check of the growth run each
+// size alone under callgrind and divide the inclusive counts of
+// platform::VirtualClock::RunUntil (the whole discovery),
+// cAWBAppMgr::m_oLinkManager_NewLinkDevice (the tool's work for the devices
+// announced) and cAWBAppMgr::m_oLinkManager_LoadActiveLinkComplete (the end
+// of discovery) by three runs times the devices; in build/rel:
+//   valgrind --tool=callgrind --callgrind-out-file=cg.1000 bench/palix_awb_bench --benchmark_filter=Journal/1000/
+//   callgrind_annotate --inclusive=yes --threshold=100 cg.1000 | grep -E 'RunUntil|NewLinkDevice|LoadActiveLink'
 //
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALIX_BENCH=ON
 //   cmake --build build/rel --target palix_awb_bench
