@@ -5,16 +5,29 @@
 // is the core's and the job store's). The job is a new one, so its file is
 // written whole once and then each device found goes to its journal.
 //
-// Reported per run: the real time of the discovery against the channel's own
-// time for it (the virtual clock's advance: the Query Status messages and
-// the reads of each box), and the CPU time per device, for the whole run and
-// for the devices announced alone (the end of discovery, which adds the
-// job's devices that are not live, looks each up in the live list); the
-// ratio of the cost per device announced at 1,000 devices to that at 250
-// shows that a device announced costs the same however many the job holds. "WholeFile" makes each
-// save write the whole file (a change besides the device, as before the
-// journal) for comparison. At the end the job on disk is opened again and
-// must hold every device.
+// "Journal" runs 1,000, 4,000 and 16,000 devices. Reported per run: the real
+// time of the discovery against the channel's own time for it (the virtual
+// clock's advance: the Query Status messages and the reads of each box), and
+// the process CPU time per device in three parts: the whole discovery, the
+// devices announced (until the link reports the last one) and the end of
+// discovery (from there until the wait window goes: the job's devices that
+// the link did not find are added to the tree). At the end a table gives
+// each part's CPU time per device at every size and its growth from the
+// smallest size to the largest (1.00: a device costs the same however large
+// the site). "WholeFile" (250 and 1,000 devices) makes each save write the
+// whole file (a change besides the device, as before the journal), so its
+// cost per device grows with the job, for comparison. After each run the job
+// on disk is opened again and must hold every device.
+//
+// Process CPU times vary with the load other programs put on the machine;
+// instruction counts do not. For a repeatable check of the growth run each
+// size alone under callgrind and divide the inclusive counts of
+// platform::VirtualClock::RunUntil (the whole discovery),
+// cAWBAppMgr::m_oLinkManager_NewLinkDevice (the tool's work for the devices
+// announced) and cAWBAppMgr::m_oLinkManager_LoadActiveLinkComplete (the end
+// of discovery) by three runs times the devices; in build/rel:
+//   valgrind --tool=callgrind --callgrind-out-file=cg.1000 bench/palix_awb_bench --benchmark_filter=Journal/1000/
+//   callgrind_annotate --inclusive=yes --threshold=100 cg.1000 | grep -E 'RunUntil|NewLinkDevice|LoadActiveLink'
 //
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALIX_BENCH=ON
 //   cmake --build build/rel --target palix_awb_bench
@@ -27,24 +40,29 @@
 #include "platform/clock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
+#include <string>
 
 namespace {
 
 using namespace awbtest;
 
-// The channel's time of a discovery, by kind and size, for the summary.
-std::map<std::pair<bool, int>, double> g_channelSeconds;
-// The CPU time per device announced (probe, record, save), by kind and size.
-std::map<std::pair<bool, int>, double> g_announcedPerDevice;
+// What a run gave, per kind ("Journal", "WholeFile") and size, for the summary.
+struct Figures {
+  double realSeconds = 0, channelSeconds = 0;
+  double cpuPerDevice = 0, announcedPerDevice = 0, endPerDevice = 0;  // seconds
+};
+std::map<std::string, std::map<int, Figures>> g_figures;
 
 struct Run {
   double channelMs = 0;
+  double real = 0;        // the whole discovery
   double cpu = 0;         // the whole discovery
-  double announcing = 0;  // until the link reports the last device (the job's others are added after)
+  double announcing = 0;  // until the link reports the last device (the end of discovery follows)
   int recorded = 0;
   int onDisk = 0;
 };
@@ -80,6 +98,8 @@ Run Discover(benchmark::State& state, bool wholeFile) {
         });
   const std::int64_t before = clock->elapsedMs();
   const double cpuBefore = bench::ProcessCpuSeconds();
+  QElapsedTimer real;
+  real.start();
   auto ended = linksvc::LinkServicesApp::Global().LinkManager()->LinkDiscovered.subscribe(
       [&](bool) { run.announcing = bench::ProcessCpuSeconds() - cpuBefore; });
   state.ResumeTiming();
@@ -87,6 +107,7 @@ Run Discover(benchmark::State& state, bool wholeFile) {
   const bool done = clock->RunUntil([&] { return wait && wait->calls.contains("Unload"); }, 24LL * 3600 * 1000);
   state.PauseTiming();
   run.cpu = bench::ProcessCpuSeconds() - cpuBefore;
+  run.real = static_cast<double>(real.nsecsElapsed()) / 1e9;
   run.channelMs = static_cast<double>(clock->elapsedMs() - before);
   if (!done) state.SkipWithError("discovery did not end");
   change.reset();
@@ -106,31 +127,60 @@ void AWBDiscoveryIntoJob(benchmark::State& state, bool wholeFile) {
                                 {"minHeatFlow", 150}, {"maxHeatFlow", 300}, {"responseMs", 0}};
   }));
   Run run;
-  double cpu = 0, channelMs = 0, announcing = 0;
+  double real = 0, cpu = 0, channelMs = 0, announcing = 0;
   for (auto _ : state) {
     run = Discover(state, wholeFile);
+    real += run.real;
     cpu += run.cpu;
     announcing += run.announcing;
     channelMs += run.channelMs;
   }
   lonsim::Network::SetCurrent(nullptr);
   if (run.recorded != devices || run.onDisk != devices) state.SkipWithError("a device is missing from the job");
-  const double iterations = static_cast<double>(state.iterations());
-  state.SetComplexityN(devices);
-  state.counters["channel_s"] = channelMs / 1000.0 / iterations;
-  g_channelSeconds[{wholeFile, devices}] = channelMs / 1000.0 / iterations;
-  state.counters["cpu_us_per_device"] = cpu * 1e6 / iterations / devices;
-  state.counters["announced_us_per_device"] = announcing * 1e6 / iterations / devices;
-  g_announcedPerDevice[{wholeFile, devices}] = announcing / iterations / devices;
+  const double perRun = 1.0 / static_cast<double>(state.iterations());
+  Figures& f = g_figures[wholeFile ? "WholeFile" : "Journal"][devices];
+  f.realSeconds = real * perRun;
+  f.channelSeconds = channelMs / 1000.0 * perRun;
+  f.cpuPerDevice = cpu * perRun / devices;
+  f.announcedPerDevice = announcing * perRun / devices;
+  f.endPerDevice = (cpu - announcing) * perRun / devices;
+  state.counters["channel_s"] = f.channelSeconds;
+  state.counters["cpu_us_per_device"] = f.cpuPerDevice * 1e6;
+  state.counters["announced_us_per_device"] = f.announcedPerDevice * 1e6;
+  state.counters["end_us_per_device"] = f.endPerDevice * 1e6;
   state.counters["on_disk"] = run.onDisk;
 }
 
 void Journal(benchmark::State& state) { AWBDiscoveryIntoJob(state, false); }
 void WholeFile(benchmark::State& state) { AWBDiscoveryIntoJob(state, true); }
 
+// Each part's CPU time per device at every size that ran, and its growth
+// from the smallest to the largest; then the real time against the
+// channel's at the largest.
+void PrintSummary(const std::string& kind, const std::map<int, Figures>& sizes) {
+  if (sizes.empty()) return;
+  const auto& [smallest, first] = *sizes.begin();
+  const auto& [largest, last] = *sizes.rbegin();
+  std::printf("\n%s: CPU time per device (us)\n  %-26s", kind.c_str(), "devices");
+  for (const auto& [n, f] : sizes) std::printf("%10d", n);
+  std::printf("   %d / %d\n", largest, smallest);
+  const auto row = [&](const char* what, double Figures::*part) {
+    std::printf("  %-26s", what);
+    for (const auto& [n, f] : sizes) std::printf("%10.1f", f.*part * 1e6);
+    if (first.*part > 0) std::printf("   %.2f", last.*part / first.*part);
+    std::printf("\n");
+  };
+  row("whole discovery", &Figures::cpuPerDevice);
+  row("devices announced", &Figures::announcedPerDevice);
+  row("end of discovery", &Figures::endPerDevice);
+  if (last.channelSeconds > 0)
+    std::printf("%s: %d devices in %.3f s for %.1f s of the channel's time (%.1f %%)\n", kind.c_str(), largest,
+                last.realSeconds, last.channelSeconds, 100.0 * last.realSeconds / last.channelSeconds);
+}
+
 }  // namespace
 
-BENCHMARK(Journal)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->Complexity(benchmark::oN);
+BENCHMARK(Journal)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(WholeFile)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
@@ -143,28 +193,8 @@ int main(int argc, char** argv) {
   settings.setDomainID("");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  // Real time per device at 1,000 against 250 (1.0: no growth with the job),
-  // and real time against the channel's own time for the discovery.
-  const auto perDevice = [&](const std::string& name, int n) { return reporter.Time(name).real / n; };
-  for (const bool wholeFile : {false, true}) {
-    const std::string name = wholeFile ? "WholeFile" : "Journal";
-    const double small = perDevice(name + "/250/iterations:3", 250);
-    const double large = perDevice(name + "/1000/iterations:3", 1000);
-    if (small > 0 && large > 0)
-      std::printf("%s: real time per device at 1000 / at 250: %.2f\n", name.c_str(), large / small);
-    const double announcedSmall = g_announcedPerDevice[{wholeFile, 250}];
-    const double announcedLarge = g_announcedPerDevice[{wholeFile, 1000}];
-    if (announcedSmall > 0 && announcedLarge > 0)
-      std::printf("%s: CPU time per device announced at 1000 / at 250: %.2f (%.0f us at 1000)\n", name.c_str(),
-                  announcedLarge / announcedSmall, announcedLarge * 1e6);
-    const double real = reporter.Time(name + "/1000/iterations:3").real;
-    const double channel = g_channelSeconds[{wholeFile, 1000}];
-    if (real > 0 && channel > 0)
-      std::printf("%s: 1000 devices in %.3f s for %.1f s of the channel's time (%.1f %%)\n", name.c_str(), real,
-                  channel, 100.0 * real / channel);
-  }
+  benchmark::RunSpecifiedBenchmarks();
+  for (const auto& [kind, sizes] : g_figures) PrintSummary(kind, sizes);
   benchmark::Shutdown();
   return 0;
 }

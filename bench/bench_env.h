@@ -1,9 +1,12 @@
 #pragma once
 // What every benchmark program does around its benchmarks: settings, the
 // registry and the runtime folder in a temporary folder of its own (never
-// the user's), and the run of the benchmarks named on the command line.
+// the user's), the run of the benchmarks named on the command line, and the
+// timing of a piece of work paired with its bare baseline.
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -24,6 +27,33 @@ inline int RunBenchmarks(int& argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
+}
+
+// Times a piece of work and its bare baseline in turn in every iteration of
+// one benchmark loop, so that both meet the same machine, page cache and
+// heap; each runs once untimed first, so the timed runs find a warm heap.
+// Reports the mean real time of each per iteration ("<what>_ms" and
+// "bare_ms") and their ratio ("ratio"); the benchmark's own time is the
+// pair's.
+template <typename Work, typename Bare>
+void TimePaired(benchmark::State& state, const std::string& what, Work&& work, Bare&& bare) {
+  using Clock = std::chrono::steady_clock;
+  work();
+  bare();
+  std::int64_t workNs = 0, bareNs = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    work();
+    const Clock::time_point between = Clock::now();
+    bare();
+    const Clock::time_point end = Clock::now();
+    workNs += std::chrono::duration_cast<std::chrono::nanoseconds>(between - start).count();
+    bareNs += std::chrono::duration_cast<std::chrono::nanoseconds>(end - between).count();
+  }
+  const double perIteration = 1e-6 / static_cast<double>(state.iterations());
+  state.counters[what + "_ms"] = static_cast<double>(workNs) * perIteration;
+  state.counters["bare_ms"] = static_cast<double>(bareNs) * perIteration;
+  state.counters["ratio"] = bareNs > 0 ? static_cast<double>(workNs) / static_cast<double>(bareNs) : 0.0;
 }
 
 // The console report, with the real and CPU time per iteration of each run

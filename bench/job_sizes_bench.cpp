@@ -1,14 +1,22 @@
 // Opening and saving balancing jobs of 500, 5,000 and 20,000 devices (20
-// outlets each) through the job store, against a bare QJsonDocument read and
-// write of the same file with the same sync to disk (QSaveFile), and the
-// ratio of the two. Each job file is built before its benchmark is timed.
+// outlets each) through the job store, each paired in the same loop with a
+// bare QJsonDocument read or write of the same file with the same sync to
+// disk (QSaveFile): every iteration times the store's work and then the
+// bare one (bench::TimePaired), after one untimed run of each, so both meet
+// a warm heap and the same machine. The counters give each one's time per
+// iteration ("store_ms", "bare_ms") and their ratio; every benchmark runs
+// three repetitions. The save saves a job that has changed (the technician
+// in its header, as a technician's edit does), so each one writes the whole
+// file; a save of an unchanged job would only look at the file. Each job
+// file is built before its benchmark is timed.
 //
+//   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build/rel --target palix_job_bench
 //   build/rel/bench/palix_job_bench
 #include "bench/bench_env.h"
 #include "outside/jobs/job_model.h"
 #include "outside/jobs/job_store.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -83,51 +91,36 @@ void BareWrite(const JobFile& f, const QJsonDocument& doc) {
   if (!out.commit()) std::abort();
 }
 
-void JobStoreOpen(benchmark::State& state) {
+// A job opened through the store against a bare read and parse of its file.
+void JobOpen(benchmark::State& state) {
   const JobFile& f = FileOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(StoreOpen(f));
+  bench::TimePaired(
+      state, "store", [&] { benchmark::DoNotOptimize(StoreOpen(f)); }, [&] { benchmark::DoNotOptimize(BareRead(f)); });
 }
 
-void JobBareRead(benchmark::State& state) {
-  const JobFile& f = FileOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(BareRead(f));
-}
-
-void JobStoreSave(benchmark::State& state) {
+// A changed job saved through the store (the whole file) against a bare
+// write of the same document.
+void ChangedJobSave(benchmark::State& state) {
   const JobFile& f = FileOf(static_cast<int>(state.range(0)));
   const auto job = StoreOpen(f);
-  for (auto _ : state) StoreSave(*job);
-}
-
-void JobBareWrite(benchmark::State& state) {
-  const JobFile& f = FileOf(static_cast<int>(state.range(0)));
   const QJsonDocument doc = BareRead(f);
-  for (auto _ : state) BareWrite(f, doc);
+  int saves = 0;
+  bench::TimePaired(
+      state, "store",
+      [&] {
+        job->Header()->setTechnician(QStringLiteral("Technician %1").arg(++saves));
+        StoreSave(*job);
+      },
+      [&] { BareWrite(f, doc); });
+  // Each save wrote the file: the last change is on the disk.
+  const auto header = JobStore::Global().ReadJobHeader(f.name, f.dir.path());
+  if (!header || header->Technician() != QStringLiteral("Technician %1").arg(saves))
+    state.SkipWithError("the save did not write the job");
 }
 
-// Open and save through the store, then the bare read and write, in turn;
-// the counter "ratio" is the store's time over the bare time.
-void JobStoreOverBareRatio(benchmark::State& state) {
-  const JobFile& f = FileOf(static_cast<int>(state.range(0)));
-  qint64 store = 0, bare = 0;
-  for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
-    StoreSave(*StoreOpen(f));
-    store += t.nsecsElapsed();
-    t.restart();
-    BareWrite(f, BareRead(f));
-    bare += t.nsecsElapsed();
-  }
-  state.counters["ratio"] = bare > 0 ? static_cast<double>(store) / static_cast<double>(bare) : 0.0;
-}
-
-#define PALIX_JOB_SIZES(B) BENCHMARK(B)->Arg(500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)
-PALIX_JOB_SIZES(JobStoreOpen);
-PALIX_JOB_SIZES(JobBareRead);
-PALIX_JOB_SIZES(JobStoreSave);
-PALIX_JOB_SIZES(JobBareWrite);
-PALIX_JOB_SIZES(JobStoreOverBareRatio);
+#define PALIX_JOB_SIZES(B) BENCHMARK(B)->Arg(500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Repetitions(3)
+PALIX_JOB_SIZES(JobOpen);
+PALIX_JOB_SIZES(ChangedJobSave);
 
 }  // namespace
 

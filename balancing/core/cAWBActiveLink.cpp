@@ -74,11 +74,10 @@ std::shared_ptr<linksvc::LinkDevice> cAWBActiveLink::GetActiveDevice(const QStri
 
 std::shared_ptr<linksvc::LinkDevice> cAWBActiveLink::GetGenericLiveDevice(const QString& sNeuronID) {
   if (!m_OWSLink) return nullptr;
-  const auto devices = m_OWSLink->GetDevices(0);
-  if (!devices) return nullptr;
-  for (const auto& device : *devices)
-    if (device && device->NeuronID() == sNeuronID) return device;
-  return nullptr;
+  // The link finds its device in any case; the tool takes it only under the
+  // Neuron ID exactly as the link gives it.
+  auto device = m_OWSLink->DeviceByNeuronID(sNeuronID);
+  return device && device->NeuronID() == sNeuronID ? device : nullptr;
 }
 
 void cAWBActiveLink::CancelDiscovery() {

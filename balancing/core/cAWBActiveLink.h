@@ -30,7 +30,8 @@ class cAWBActiveLink : public IAWBViewManager {
   bool LoadActiveLink(bool bInitialLoad);
   // The live device with that 8-character device ID, or nothing.
   std::shared_ptr<linksvc::LinkDevice> GetActiveDevice(const QString& sDeviceID);
-  // The first live device whose Neuron ID is exactly that one, or nothing.
+  // The live device (of the link's device list) whose Neuron ID is exactly
+  // that one, or nothing; a look-up in the link's index.
   std::shared_ptr<linksvc::LinkDevice> GetGenericLiveDevice(const QString& sNeuronID);
   void CancelDiscovery();
   // Closes the link and lets it go; every failure is ignored.

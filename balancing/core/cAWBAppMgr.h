@@ -81,7 +81,8 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   // the device as far as it was found. Every failure counts as not live.
   bool FindLiveDevice(const QString& sIdentifier, std::shared_ptr<linksvc::LinkDevice>& oLiveDevice);
   // Adds the job's devices to the tree: without a group name every device
-  // that is not live, with one every device of that group (under the
+  // that is not live (one the link found in this discovery counts as live
+  // without a probe), with one every device of that group (under the
   // group's node only).
   void AddJobDevicesToTree(const QString& sGroupName = QString());
 

@@ -190,6 +190,10 @@ void cAWBAppMgr::AddJobDevicesToTree(const QString& sGroupName) {
   const bool bGroupMode = !sGroupName.isEmpty();
   for (const auto& device : *job->Devices()) {
     if (bGroupMode && device->GroupName() != sGroupName) continue;
+    // At the end of a discovery a device the link found has just answered
+    // the link's Query Status and is in the tree already: it is passed over
+    // without a probe of its own.
+    if (!bGroupMode && m_oLinkManager && m_oLinkManager->GetGenericLiveDevice(device->NeuronID())) continue;
     std::shared_ptr<linksvc::LinkDevice> oLive;
     const bool bLive = FindLiveDevice(device->NeuronID(), oLive);
     if (!bGroupMode && bLive) continue;

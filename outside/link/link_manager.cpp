@@ -256,6 +256,12 @@ std::shared_ptr<LinkDevice> LinkManager::DeviceByID(const QString& deviceId) {
   return std::make_shared<LinkDevice>(d->network, dev->neuronId);
 }
 
+std::shared_ptr<LinkDevice> LinkManager::DeviceByNeuronID(const QString& neuronId) {
+  const lonsim::Device* dev = neuronId.isEmpty() ? nullptr : d->network->findDevice(neuronId);
+  if (!dev || !dev->onLink || !d->foundAt.contains(dev->neuronId)) return nullptr;
+  return std::make_shared<LinkDevice>(d->network, dev->neuronId);
+}
+
 std::shared_ptr<linksvc::DirectoryEntry> LinkManager::DeviceEntry(const QString& deviceId) {
   const lonsim::Device* dev = deviceId.isEmpty() ? nullptr : d->network->findDeviceById(deviceId);
   if (!dev || !dev->onLink)

@@ -41,7 +41,8 @@
 // 7 taking back devices found during a discovery.
 //
 // The link's device list (GetDevices, LinkNetwork.Devices) holds the devices
-// found or added back since the link services started; DeviceByID and
+// found or added back since the link services started (DeviceByNeuronID finds
+// one of them without building the list); DeviceByID and
 // DeviceEntry reach every device in the link's database (the devices of the
 // network that are on the link).
 //
@@ -214,6 +215,10 @@ class LinkManager : public std::enable_shared_from_this<LinkManager> {
   std::shared_ptr<linksvc::DirectoryEntry> DeviceEntry(const QString& deviceId);
   // The device with that device ID, or nothing.
   std::shared_ptr<LinkDevice> DeviceByID(const QString& deviceId);
+  // The device of the link's device list (GetDevices) with that Neuron ID,
+  // in any case as the link's other calls take it, or nothing; found in the
+  // list's own index, so a look-up costs the same however long the list is.
+  std::shared_ptr<LinkDevice> DeviceByNeuronID(const QString& neuronId);
   // The device's firmware revision ("" when it does not answer or is not known).
   void DeviceRevision(const std::shared_ptr<LinkDevice>& device, QString& revision);
   std::shared_ptr<NetworkInterfaceList> NetworkInterfaces();

@@ -2,6 +2,7 @@
 // network-interface dialog while it does not open), discovery behind the
 // wait window with every device recorded in the job and the tree, Cancel,
 // devices that do not answer, and the lookups of live devices.
+#include "balancing/core/MMain.h"
 #include "balancing/core/cAWBDevice.h"
 #include "balancing/core/tests/core_fixture.h"
 #include "balancing/core/tests/fake_views.h"
@@ -41,7 +42,7 @@ class AppMgrLinkTest : public AppMgrFixture {
                           {"devices", devices}};
     f.write(QJsonDocument(doc).toJson());
   }
-  static QJsonObject Stored(const char* nid, const char* name, const char* group, bool vav) {
+  static QJsonObject Stored(const QString& nid, const char* name, const char* group, bool vav) {
     return QJsonObject{{"NeuronID", nid}, {"DeviceName", name}, {"GroupName", group}, {"IsVAV", vav}};
   }
   // The tree load of the open job, run until discovery has ended.
@@ -129,6 +130,53 @@ TEST_F(AppMgrLinkTest, DiscoveryRecordsEveryDeviceInTheJobAndTheTreeAndAddsTheJo
   trees_[0]->NodeClicked.raise(AWBNodeType::OtherDevice, QString(kPlain), false);
   EXPECT_EQ(main_->shown, (std::vector<AWBMainTab>{AWBMainTab::Equipment, AWBMainTab::Equipment}));
   EXPECT_EQ(main_->onlineVAV, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}}));
+}
+
+TEST_F(AppMgrLinkTest, TheEndOfDiscoveryAddsTheJobsDevicesTheLinkDidNotFindWithoutProbingAny) {
+  // The job holds a box the link finds, one it does not, one that answers its
+  // probe but cannot be bound (quiet from the first read of its points until
+  // the end of the discovery), and one under its Neuron ID in lower case,
+  // which is not the link's.
+  const QString lowerPlain = QString(kPlain).toLower();
+  writeJobWith("Site", {Stored(kBox, "Box", "Floor 1", true), Stored(kAway, "Gone box", "Floor 2", true),
+                        Stored(kNvBox, "NV box", "", true), Stored(lowerPlain, "Plain", "", false)});
+  ASSERT_TRUE(run({Open("Site")}));
+  std::int64_t firstRead = -1;  // after the start of the probe
+  {
+    const auto nv = std::make_shared<linksvc::LinkDevice>(network_, kNvBox);
+    const auto start = platform::CurrentClock().elapsedMs();
+    const qsizetype from = network_->trace().size();
+    ASSERT_TRUE(MMain::QueryDeviceStatus(nv));
+    cAWBDevice().setOnlineDevice(nv);
+    for (qsizetype i = from; i < network_->trace().size() && firstRead < 0; ++i)
+      if (network_->trace()[i].kind == "ReadNV") firstRead = network_->trace()[i].atMs - start;
+    ASSERT_GT(firstRead, 0);
+  }
+  const auto link = linksvc::LinkServicesApp::Global().LinkManager();
+  auto unbindable =
+      link->DeviceAddedToLink.subscribe([&](const QString& nid, const QString&, const QString&, const QString&) {
+        if (nid == kNvBox) network_->editDevice(kNvBox)->quietFor(platform::CurrentClock().elapsedMs() + firstRead, -1);
+      });
+  qsizetype endsAt = -1;
+  auto ended = link->LinkDiscovered.subscribe([&](bool) {
+    network_->setAnswering(kNvBox, true);
+    endsAt = network_->trace().size();
+  });
+  loadTree();
+  ASSERT_GE(endsAt, 0);
+
+  // Each node as "Neuron ID, device ID, live".
+  QStringList nodes;
+  for (const auto& a : trees_[0]->added) nodes << QString("%1, %2, %3").arg(a.neuronId, a.deviceId).arg(a.active);
+  EXPECT_EQ(nodes, (QStringList{QString(kBox) + ", " + deviceIdOf(kBox) + ", 1",
+                                QString(kForeignBox) + ", " + deviceIdOf(kForeignBox) + ", 1",
+                                QString(kNvBox) + ", " + deviceIdOf(kNvBox) + ", 0",
+                                QString(kPlain) + ", " + deviceIdOf(kPlain) + ", 1", QString(kAway) + ", , 0",
+                                lowerPlain + ", , 0"}));
+  // The devices the link found are passed over unprobed, the others have
+  // nothing to probe.
+  for (qsizetype i = endsAt; i < network_->trace().size(); ++i)
+    EXPECT_NE(network_->trace()[i].kind, "QueryStatus") << network_->trace()[i].neuronId.toStdString();
 }
 
 // The interface named in the settings is not there: the dialog comes back on

@@ -89,6 +89,39 @@ TEST_F(LinkManagerTest, DiscoveryAnnouncesAnsweringApplicationDevicesOnTheMessag
   EXPECT_EQ(link->GetDevices(0)->Count(), 4);
 }
 
+TEST_F(LinkManagerTest, DeviceByNeuronIDFindsADeviceOfTheLinksListInAnyCase) {
+  UseNetwork({Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102", {{"answers", false}}),
+              Device("05C1A2000103", "Router", {{"kind", 2}})});
+  auto link = OpenLink();
+  EXPECT_EQ(link->DeviceByNeuronID("05C1A2000101"), nullptr) << "not found before a discovery";
+  bool started = false;
+  link->StartDiscovery(false, 2, started);
+  clock_->RunFor(10000);
+
+  struct Case {
+    QString neuronId;
+    QString found;  // the Neuron ID of the device found, "" none
+  };
+  for (const Case& c : {Case{"05C1A2000101", "05C1A2000101"}, Case{"05c1a2000101", "05C1A2000101"},
+                        Case{"05C1A2000103", "05C1A2000103"}, Case{"05C1A2000102", ""}, Case{"04A0B1C20001", ""},
+                        Case{"05C1A2000999", ""}, Case{"05C1A20001", ""}, Case{"", ""}}) {
+    SCOPED_TRACE(c.neuronId.toStdString());
+    const auto device = link->DeviceByNeuronID(c.neuronId);
+    EXPECT_EQ(device ? device->NeuronID() : QString(), c.found);
+  }
+
+  // Off the link it is not found; back on, it is again.
+  bool accepted = false;
+  link->RemoveLinkDevice("05C1A2000101", "", "", accepted);
+  ASSERT_TRUE(accepted);
+  clock_->RunFor(1000);
+  EXPECT_EQ(link->DeviceByNeuronID("05C1A2000101"), nullptr);
+  link->AddLinkDevice("05C1A2000101", "", accepted);
+  ASSERT_TRUE(accepted);
+  clock_->RunFor(1000);
+  EXPECT_TRUE(link->DeviceByNeuronID("05C1A2000101"));
+}
+
 TEST_F(LinkManagerTest, TheBalancingToolSeesTheSameLinkAndMayStopOrReleaseItFromInsideAnEvent) {
   UseNetwork({Device("05C1A2000101", "VAV-101"), Device("05C1A2000102", "VAV-102"), Device("05C1A2000103", "VAV-103")});
   auto link = LinkServicesApp::Global().LinkManager();
