@@ -62,7 +62,7 @@ NetworkInterfaceErrorDialog::NetworkInterfaceErrorDialog(const char* objectName,
   lblNIError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   cboNetworkInterface = Create<QComboBox>(this, "cboNetworkInterface", {120, 1440, 5520, 315});
   cboNetworkInterface->setEditable(true);
-  cboNetworkInterface->setAccessibleName(QStringLiteral("Network interface"));
+  names::Name(cboNetworkInterface, "cboNetworkInterface", QStringLiteral("Network interface"));
   constexpr double kTop = 1935;
   cmdNIError[1] = Create<QPushButton>(this, "cmdNIError1", {2310, kTop, twips::kButtonWidth, twips::kButtonHeight},
                                       QStringLiteral("742:Retry"));
