@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 
 using helpers::LonTalkSettings;
@@ -250,6 +251,7 @@ void NetworkSettingsDialog::Form_Load() {
     if (option) optDomainLength[*option]->setChecked(true);
     txtDomain->setMaxLength(std::max(option ? 2 * *option : 0, length));
     txtDomain->setEnabled(true);
+    tabStopOnCheckedLength();
   }
 
   std::shared_ptr<NetworkInterfaceList> list;
@@ -270,7 +272,20 @@ void NetworkSettingsDialog::Form_Load() {
 
 void NetworkSettingsDialog::selectLength(int index) {
   optDomainLength[index]->setChecked(true);
+  tabStopOnCheckedLength();
   optDomainLength_Click(index);
+}
+
+void NetworkSettingsDialog::tabStopOnCheckedLength() {
+  // An option that takes the focus becomes the stop itself (Qt's rule for
+  // exclusive options); one set by code is made it here.
+  const bool anyChecked = std::any_of(optDomainLength.begin(), optDomainLength.end(),
+                                      [](const auto& entry) { return entry.second->isChecked(); });
+  for (auto& [length, option] : optDomainLength) {
+    const bool stop = anyChecked ? option->isChecked() : length == kDomainLengths[0];
+    const int policy = option->focusPolicy();
+    option->setFocusPolicy(Qt::FocusPolicy(stop ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+  }
 }
 
 void NetworkSettingsDialog::optDomainLength_Click(int index) {
