@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
@@ -81,7 +82,9 @@ QString Breach(const QWidget* w) {
     // A button with a caption is named by it (an option may add the label
     // of its group); a button with only a picture or "..." by what it starts.
     const bool captioned = !caption.isEmpty() && caption != QLatin1String("...");
-    if (captioned && !name.contains(caption))
+    // A caption wider than its place is broken into lines, also inside a word.
+    const auto squeezed = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    if (captioned && !squeezed(name).contains(squeezed(caption)))
       return QStringLiteral("\"%1\" is not its caption \"%2\"").arg(name, caption);
   }
   return QString();

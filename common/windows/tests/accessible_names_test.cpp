@@ -68,6 +68,11 @@ TEST(AccessibleNames, TheCheckNamesEveryControlThatBreaksTheRule) {
 
   save->setAccessibleName("Keep");
   EXPECT_EQ(NameRuleBreaches(&window), QStringList{"cmdSave: \"Keep\" is not its caption \"Save\""});
+
+  // A caption wrapped to its place is spoken in one line.
+  save->setText("&Save the Con\nfiguration");
+  save->setAccessibleName("Save the Configuration");
+  EXPECT_EQ(NameRuleBreaches(&window), QStringList());
 }
 
 // Two controls in sight together are never spoken alike; controls of pages
