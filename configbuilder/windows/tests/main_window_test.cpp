@@ -862,6 +862,27 @@ TEST_F(MainWindow, EveryControlOfTheBuildersWindowsIsNamedByTheRule) {
   EXPECT_EQ(NameRuleBreaches(&paste), QStringList());
   cfrmPCFWarning warning;
   EXPECT_EQ(NameRuleBreaches(&warning), QStringList());
+  // The message box with each set of buttons, while it is up.
+  cfrmMessageBox box;
+  for (long style : {0, 1, 3, 4}) {
+    ScriptedModals modals;
+    modals.onNext([&](QWidget* shown) {
+      shown->show();
+      EXPECT_EQ(NameRuleBreaches(shown), QStringList()) << style;
+      shown->hide();
+      return 0;
+    });
+    box.DisplayMsg("Title", "Text", 8, style);
+  }
+  // The plug-in's workspace over the list, with each feature.
+  Go({"Alpha"});
+  ClickRow(0);
+  for (int feature : {plugins::vav::VavPlugIn::EditValues, plugins::vav::VavPlugIn::Summary}) {
+    w.mnuPIFeature_Click(feature);
+    platform::DoEvents();
+    ASSERT_TRUE(w.fraWorkspace->isVisible()) << feature;
+    EXPECT_EQ(NameRuleBreaches(&w), QStringList()) << feature;
+  }
 }
 
 }  // namespace

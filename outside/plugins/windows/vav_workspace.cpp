@@ -134,7 +134,8 @@ VavWorkspace::VavWorkspace(QWidget* parent)
   connect(grdValues_, &QTableWidget::cellChanged, this, &VavWorkspace::valueEdited);
 
   txtSummary_->setObjectName(QStringLiteral("txtSummary"));
-  txtSummary_->setAccessibleName(QStringLiteral("Summary"));
+  // Named for what it holds, apart from the feature that shows it ("Summary").
+  txtSummary_->setAccessibleName(QStringLiteral("Configuration file summary"));
   txtSummary_->setReadOnly(true);
 
   lblProblem_->setObjectName(QStringLiteral("lblProblem"));
