@@ -5,7 +5,6 @@
 #include "flashwizard/wizard/frmOptions.h"
 #include "flashwizard/wizard/frmStep3Status.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
-#include "outside/flash/tests/image_fixture.h"
 
 #include <QAccessible>
 #include <QFrame>
@@ -35,13 +34,8 @@ TEST_F(WizardTest, EveryControlOfTheWizardsWindowsIsNamedByTheRule) {
     walked << window->visiblePage();
     EXPECT_EQ(common::names::NameRuleBreaches(window.get()), QStringList());
   };
-  // Another maker's image, beside the demo's sets, for the page of its targets.
-  const QString folder = platform::testing::MakeTempFolder("images");
-  flashtest::WriteDemoSets(folder);
-  flashtest::Write(folder, "RS20-16.xif", flashtest::Xif("8000010A12030402", "RS-20", "RS-20 Room Sensor", "1.6"));
-  flashtest::Write(folder, "RS20-16.nxe",
-                   flashtest::Nxe("8000010A12030402", "RS-20", "RS-20 Room Sensor", "1.6", 2048));
-  flashsvc::ImageFileCatalog().setImageFolder(folder);
+  // Another maker's image for the page of its targets.
+  UseAnotherMakersImage();
   StartAndEnable();
   walk();
   ASSERT_TRUE(Discover());
