@@ -195,9 +195,13 @@ TEST_F(NetworkDialogs, EveryControlIsNamedAndTabEntersTheLengthsAtTheOneThatIsSe
     EXPECT_EQ(QApplication::focusWidget(), dialog.txtDomain);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), dialog.optDomainLength.at(3));
-    // The arrows choose another length; Tab comes back to it.
+    // The arrows choose another length, where Tab then comes back; so does
+    // the length Defaults sets.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     EXPECT_TRUE(dialog.optDomainLength.at(6)->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.optDomainLength.at(6));
     dialog.cmdDefaults->click();
     dialog.txtDomain->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
