@@ -136,6 +136,8 @@ void FPalixMain::Form_Load() {
   {
     const SuiteResources resources;
     picPanel->setPixmap(resources.GetPicture(101, SuiteResources::kPanelKind));
+    // The picture shows the suite's name; it passes the focus straight on.
+    picPanel->setAccessibleName(QStringLiteral("Palix"));
     for (int row = 0; row < RowCount; ++row) {
       if (!IsRow(row)) continue;
       lblAppName[row]->setText(LoadResString(320 + row));

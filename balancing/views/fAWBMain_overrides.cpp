@@ -117,8 +117,9 @@ void fAWBMain::LayoutOverridesTab() {
   common::names::NameByLabel(cboOVGroup, lblOverrides[1]);
   common::names::NameByLabel(cboOVOverride, lblOverrides[3]);
   common::names::Name(fgOverrides, QStringLiteral("fgOverrides"), MMain::LoadResText(935));
+  // The percentage the first choice drives to, told apart from the choice itself.
   common::names::Name(txtOvrDamperPct, QStringLiteral("txtOvrDamperPct"),
-                      common::names::PlainCaption(optOverride[0]->text()));
+                      common::names::PlainCaption(optOverride[0]->text()) + QStringLiteral(" (%)"));
   // A choice whose caption is cut at its place shows it whole in its tooltip.
   for (auto* choice : optOverride) {
     QStyleOptionButton option;

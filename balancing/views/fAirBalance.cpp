@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -187,6 +188,12 @@ void fAirBalance::Form_Load() {
   common::names::NameButtons({cmdAction[0], cmdAction[1], cmdAction[2], cmdAction[3], cmdAction[4], cmdAction[5],
                               cmdAction[6], cmdResetScreen, cmdOKCancelHelp[0], cmdOKCancelHelp[1],
                               cmdOKCancelHelp[2]});
+  // The two drives to maximum and to minimum flow are told apart by their step.
+  const std::pair<int, int> stepOfDrive[] = {{0, 0}, {1, 1}, {4, 3}, {5, 4}};
+  for (const auto& [button, step] : stepOfDrive)
+    cmdAction[button]->setAccessibleName(
+        QStringLiteral("%1 (%2)").arg(common::names::PlainCaption(cmdAction[button]->text()),
+                                      common::names::PlainCaption(lblStep[step]->text())));
   common::names::NameByLabel(txtECMTens, lblECM[0]);
   common::names::NameByLabel(txtECMUnits, lblECM[1]);
   common::names::Name(fgABInput, QStringLiteral("fgABInput"), fraSteps->title());

@@ -18,16 +18,21 @@ namespace common::names {
 QString PlainCaption(const QString& caption);
 // Each button is named by its caption.
 void NameButtons(std::initializer_list<QAbstractButton*> buttons);
-// The control is named by the label's caption.
+// The control is named by the label's caption. A part that a screen reader
+// finds on its own (an editable combo box's text, a tab widget's tab bar)
+// takes the same name, here and in Name.
 void NameByLabel(QWidget* control, const QLabel* label);
 // Names the control (its objectName) and, when given, the caption it is
 // spoken by.
 void Name(QWidget* control, const QString& objectName, const QString& caption = QString());
 
-// The controls of the window a technician can operate (those hidden on
-// their own aside, until they show) whose accessible name
-// breaks the rule (none, an access-key "&", a trailing ":", or a button
-// named other than by its caption), one line each: "objectName: why".
+// The controls of the window that take the focus (those hidden on their own
+// aside, until they show) whose accessible name breaks the rule: none, an
+// access-key "&", a trailing ":", a button named other than by its caption,
+// or, among the controls in sight together, a name another one has too
+// (letter case aside; a part shares its control's name). Only the controls
+// in front are in sight together: walk a window of pages page by page.
+// One line each: "objectName: why".
 QStringList NameRuleBreaches(const QWidget* window);
 
 }  // namespace common::names

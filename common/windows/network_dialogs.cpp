@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 
 using helpers::LonTalkSettings;
@@ -62,7 +63,7 @@ NetworkInterfaceErrorDialog::NetworkInterfaceErrorDialog(const char* objectName,
   lblNIError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   cboNetworkInterface = Create<QComboBox>(this, "cboNetworkInterface", {120, 1440, 5520, 315});
   cboNetworkInterface->setEditable(true);
-  cboNetworkInterface->setAccessibleName(QStringLiteral("Network interface"));
+  names::Name(cboNetworkInterface, "cboNetworkInterface", QStringLiteral("Network interface"));
   constexpr double kTop = 1935;
   cmdNIError[1] = Create<QPushButton>(this, "cmdNIError1", {2310, kTop, twips::kButtonWidth, twips::kButtonHeight},
                                       QStringLiteral("742:Retry"));
@@ -250,6 +251,7 @@ void NetworkSettingsDialog::Form_Load() {
     if (option) optDomainLength[*option]->setChecked(true);
     txtDomain->setMaxLength(std::max(option ? 2 * *option : 0, length));
     txtDomain->setEnabled(true);
+    tabStopOnCheckedLength();
   }
 
   std::shared_ptr<NetworkInterfaceList> list;
@@ -270,7 +272,20 @@ void NetworkSettingsDialog::Form_Load() {
 
 void NetworkSettingsDialog::selectLength(int index) {
   optDomainLength[index]->setChecked(true);
+  tabStopOnCheckedLength();
   optDomainLength_Click(index);
+}
+
+void NetworkSettingsDialog::tabStopOnCheckedLength() {
+  // An option that takes the focus becomes the stop itself (Qt's rule for
+  // exclusive options); one set by code is made it here.
+  const bool anyChecked = std::any_of(optDomainLength.begin(), optDomainLength.end(),
+                                      [](const auto& entry) { return entry.second->isChecked(); });
+  for (auto& [length, option] : optDomainLength) {
+    const bool stop = anyChecked ? option->isChecked() : length == kDomainLengths[0];
+    const int policy = option->focusPolicy();
+    option->setFocusPolicy(Qt::FocusPolicy(stop ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+  }
 }
 
 void NetworkSettingsDialog::optDomainLength_Click(int index) {

@@ -203,6 +203,9 @@ class NetworkSettingsDialog : public QDialog {
   void Form_Load();
   bool ValidateDomain();
   void selectLength(int index);
+  // Tab enters the lengths at the one that is set (the first when none is);
+  // the arrows move among them.
+  void tabStopOnCheckedLength();
   // The id box's key handler: true when the key was taken.
   bool txtDomain_KeyPress(const QKeyEvent& key);
 

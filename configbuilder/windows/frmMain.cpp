@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QAction>
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -786,24 +787,42 @@ void frmMain::ShowFeatureButtons() {
 
 // --- mouse, keys and focus ------------------------------------------------------------
 
+void frmMain::followWorkspaceControl() {
+  // After the event that changed it, once the control is named and shown.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!fraWorkspace) return;
+        const QWidget* control =
+            fraWorkspace->findChild<QWidget*>(QString::fromLatin1(cPIManagerCB::WorkspaceControlName),
+                                              Qt::FindDirectChildrenOnly);
+        fraWorkspace->setVisible(control && !control->isHidden());
+      },
+      Qt::QueuedConnection);
+}
+
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   if (unloaded_ || !m_oMenu || !client) return false;
   const QEvent::Type type = event->type();
   if (watched == fraWorkspace) {
     if (type == QEvent::ChildAdded || type == QEvent::ChildRemoved) {
+      // The control added is watched for its own closing and showing again.
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      if (type == QEvent::ChildAdded && child->isWidgetType()) child->installEventFilter(this);
       const bool hasControl = fraWorkspace->findChild<QWidget*>(QString::fromLatin1(cPIManagerCB::WorkspaceControlName),
                                                                 Qt::FindDirectChildrenOnly) != nullptr;
-      QMetaObject::invokeMethod(
-          this,
-          [this] {
-            if (fraWorkspace)
-              fraWorkspace->setVisible(
-                  fraWorkspace->findChild<QWidget*>(QString::fromLatin1(cPIManagerCB::WorkspaceControlName),
-                                                    Qt::FindDirectChildrenOnly) != nullptr);
-          },
-          Qt::QueuedConnection);
+      followWorkspaceControl();
       if (hasControl) fraWorkspace->raise();
     }
+    return false;
+  }
+  if (watched->parent() == fraWorkspace && watched->isWidgetType()) {
+    auto* control = static_cast<QWidget*>(watched);
+    // The workspace closed by its Close or Escape: the keyboard goes back
+    // to the list the frame lay over (Qt would pass it on to the next control).
+    if (type == QEvent::Hide && !event->spontaneous() && control->isAncestorOf(QApplication::focusWidget()))
+      fgList->setFocus(Qt::OtherFocusReason);
+    if (type == QEvent::ShowToParent || type == QEvent::HideToParent) followWorkspaceControl();
     return false;
   }
   if (watched == picVSplitter) {

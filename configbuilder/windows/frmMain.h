@@ -235,6 +235,9 @@ class frmMain : public QMainWindow, private MenuCBWindow {
   // Runs fn at a window-event boundary: an error nobody caught is reported
   // and ends the program.
   void guarded(const std::function<void()>& fn);
+  // The workspace frame shows while a plug-in's workspace control is in it
+  // and not closed (soon after the change).
+  void followWorkspaceControl();
   void Status(const QString& text);
   QString ResText(int id, QString& cache);
 

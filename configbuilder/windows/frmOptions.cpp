@@ -1,5 +1,6 @@
 #include "configbuilder/windows/frmOptions.h"
 
+#include "common/windows/accessible_names.h"
 #include "common/windows/context_help.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
@@ -42,7 +43,7 @@ frmOptions::frmOptions(QWidget* owner)
   lblCaption->hide();
 
   tabOptions = new QTabWidget(this);
-  tabOptions->setObjectName(QStringLiteral("tabOptions"));
+  common::names::Name(tabOptions, QStringLiteral("tabOptions"), QStringLiteral("Options tabs"));
   auto* general = new QWidget;
   general->setObjectName(QStringLiteral("tabOptionsGeneral"));
   auto* units = new QWidget;

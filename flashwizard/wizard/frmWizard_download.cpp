@@ -76,7 +76,9 @@ void frmWizard::buildDownloadPage() {
   name(pbarS5DwnldSeqStatus, "pbarS5DwnldSeqStatus", "Download progress");
   pbarS5DwnldSeqStatus->setTextVisible(false);
   cmdS5Cancel = new QPushButton("&Cancel", p);
-  name(cmdS5Cancel, "cmdS5Cancel", cmdS5Cancel->text());
+  // Spoken apart from the bar's Cancel, which leaves the wizard: this one
+  // stops the download.
+  name(cmdS5Cancel, "cmdS5Cancel", "Cancel Download");
   cmdS5Cancel->setAutoDefault(false);
   cmdS5Cancel->setEnabled(false);
   common::boundary::Connect(cmdS5Cancel, &QPushButton::clicked, this, [this] {

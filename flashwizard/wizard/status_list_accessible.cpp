@@ -45,7 +45,10 @@ class StatusLineAccessible : public QAccessibleInterface {
     const QRect r = list_->visualRect(index());
     return {list_->viewport()->mapToGlobal(r.topLeft()), r.size()};
   }
-  QAccessible::Role role() const override { return QAccessible::ListItem; }
+  // A blank line only parts the lines around it: a reader tells it as such.
+  QAccessible::Role role() const override {
+    return isValid() && list_->item(row_)->text().trimmed().isEmpty() ? QAccessible::Separator : QAccessible::ListItem;
+  }
 
   QAccessible::State state() const override {
     QAccessible::State s;

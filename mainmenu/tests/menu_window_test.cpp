@@ -4,6 +4,7 @@
 #include "common/windows/accessible_names.h"
 #include "common/windows/event_boundary.h"
 #include "mainmenu/FPalixMain.h"
+#include "mainmenu/frmRestart.h"
 #include "mainmenu/MPalixMain.h"
 #include "mainmenu/tests/standins.h"
 #include "platform/testing/scripted_boxes.h"
@@ -319,8 +320,12 @@ TEST_F(MenuWindow, EveryButtonHasTheNameOfWhatItDoes) {
     ASSERT_NE(button, nullptr) << row;
     EXPECT_EQ(button->accessibleName(), QString::fromUtf8(name)) << row;
   }
-  // ... by the rule every program's windows keep.
+  // ... by the rule every program's windows keep, the restart notice's too
+  // (made, not shown: showing it ends the tool).
   EXPECT_EQ(common::names::NameRuleBreaches(menu.get()), QStringList());
+  EXPECT_EQ(menu->picPanel->accessibleName(), "Palix");
+  frmRestart restart;
+  EXPECT_EQ(common::names::NameRuleBreaches(&restart), QStringList());
 }
 
 TEST_F(MenuWindow, TabFromExitSkipsThePanelBothWays) {

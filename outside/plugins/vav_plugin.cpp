@@ -33,6 +33,7 @@ void VavPlugIn::RunFeature(int index, const QString& path) {
     }
   }
   feature_ = index;
+  FeatureRun.raise();
   Changed.raise();
 }
 

@@ -47,6 +47,9 @@ class VavPlugIn : public DevicePlugIn, public PlugInStatus {
 
   // Raised whenever anything the workspace shows changed.
   platform::Event<> Changed;
+  // Raised when a feature runs, before Changed: the workspace shows again if
+  // the technician closed it.
+  platform::Event<> FeatureRun;
 
  private:
   std::shared_ptr<const ProgramIdInfo> programIdInfo_;

@@ -3,6 +3,7 @@
 // is tested with the wizard's dialogs).
 #include "common/windows/network_dialogs.h"
 
+#include "common/windows/accessible_names.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/link/link_manager.h"
 #include "outside/lonsim/network.h"
@@ -10,11 +11,13 @@
 #include "platform/strings.h"
 #include "platform/testing/scripted_boxes.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using common::windows::NetworkInterfaceErrorDialog;
@@ -161,6 +164,50 @@ TEST_F(NetworkDialogs, SettingsTakeTheirTextsIconHelpAndLinkFromTheProgram) {
   NetworkSettingsDialog failing("fDlgOptions", design, nullptr);
   EXPECT_EQ(failing.cboNetworkInterface->currentText(), "LON2");
   EXPECT_FALSE(failing.cboNetworkInterface->isEnabled());
+}
+
+TEST_F(NetworkDialogs, EveryControlIsNamedAndTabEntersTheLengthsAtTheOneThatIsSet) {
+  NetworkInterfaceErrorDialog error("fDlgNIError", ErrorDesign(), nullptr);
+  error.InitLink(Link({"LON1", "LON2"}));
+  error.Form_Load();
+  EXPECT_EQ(common::names::NameRuleBreaches(&error), QStringList());
+  EXPECT_EQ(error.cboNetworkInterface->lineEdit()->accessibleName(), "Network interface");
+  error.Unload();
+
+  // Stored: a domain of three bytes. With one interface the combo box is
+  // disabled and the dialog opens on the length that is set.
+  LonTalkSettings().setDomainID("0A0B0C");
+  for (const QStringList& interfaces : {QStringList{"LON2"}, QStringList{"LON1", "LON2"}}) {
+    SCOPED_TRACE(interfaces.join(' ').toStdString());
+    LinkServicesApp::Global().ReleaseLink();
+    Link(interfaces);
+    NetworkSettingsDialog dialog("fDlgOptions", SettingsDesign(), nullptr);
+    EXPECT_EQ(common::names::NameRuleBreaches(&dialog), QStringList());
+    EXPECT_EQ(dialog.cboNetworkInterface->lineEdit()->accessibleName(), "Network Interface");
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    const bool oneInterface = interfaces.size() == 1;
+    EXPECT_EQ(QApplication::focusWidget(),
+              oneInterface ? static_cast<QWidget*>(dialog.optDomainLength.at(3)) : dialog.cboNetworkInterface);
+    if (!oneInterface) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.optDomainLength.at(3));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.txtDomain);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.optDomainLength.at(3));
+    // The arrows choose another length, where Tab then comes back; so does
+    // the length Defaults sets.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_TRUE(dialog.optDomainLength.at(6)->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.optDomainLength.at(6));
+    dialog.cmdDefaults->click();
+    dialog.txtDomain->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.optDomainLength.at(0));
+    dialog.cmdCancel->click();
+  }
 }
 
 }  // namespace

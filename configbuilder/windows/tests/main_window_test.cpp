@@ -534,6 +534,115 @@ TEST_F(MainWindow, AFileNamedOnTheCommandLineOpensInItsFirstFeature) {
   EXPECT_EQ(w.fraWorkspace->findChild<QWidget*>("ctlWorkspace"), nullptr);
 }
 
+// The configuration values: Tab and Shift+Tab go from cell to cell and out
+// at either end, Ctrl+Tab out from any cell, also while editing; Close and
+// Escape close the workspace back to the file list; the next feature opens it again.
+TEST_F(MainWindow, TheConfigurationValuesLetTheKeyboardOutAndCloseBackToTheList) {
+  const QString file = WritePcf(root_ + "/Beta/x.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=180\n");
+  modMain::g_oCmdLine = std::make_shared<cCmdLine>();
+  modMain::g_oCmdLine->Parse(file);
+  frmMain& w = Open();
+  QApplication::setActiveWindow(&w);
+  QWidget* workspace = w.fraWorkspace->findChild<QWidget*>("ctlWorkspace");
+  ASSERT_NE(workspace, nullptr);
+  auto* grid = workspace->findChild<QTableWidget*>("grdValues");
+  auto* close = workspace->findChild<QPushButton*>("cmdClose");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(close, nullptr);
+  ASSERT_TRUE(grid->isVisible());
+  EXPECT_TRUE(w.grab().save(ShotFolder() + "/main_values.png"));
+  const auto focus = [] { return QApplication::focusWidget(); };
+  const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(focus(), k, mods); };
+  const auto inWorkspace = [&] { return workspace->isAncestorOf(focus()); };
+  const int last = grid->rowCount() - 1;
+  ASSERT_GT(last, 0);
+  constexpr int kLastColumn = 3;  // the range; the name column is hidden
+
+  // Tab through every shown cell, out after the last; Shift+Tab back in and
+  // through them again, out before the first to Close.
+  grid->setFocus(Qt::TabFocusReason);
+  grid->setCurrentCell(0, 0);
+  for (int i = 1; i < grid->rowCount() * 4; ++i) key(Qt::Key_Tab);
+  ASSERT_EQ(focus(), grid);
+  EXPECT_EQ(grid->currentRow(), last);
+  EXPECT_EQ(grid->currentColumn(), kLastColumn);
+  key(Qt::Key_Tab);
+  ASSERT_NE(focus(), nullptr);
+  EXPECT_FALSE(inWorkspace()) << focus()->objectName().toStdString();
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(focus(), grid);
+  EXPECT_EQ(grid->currentRow(), last);
+  for (int i = 1; i < grid->rowCount() * 4; ++i) key(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(focus(), grid);
+  EXPECT_EQ(grid->currentRow(), 0);
+  EXPECT_EQ(grid->currentColumn(), 0);
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focus(), close);
+  // The arrows move between the cells.
+  key(Qt::Key_Tab);
+  key(Qt::Key_Down);
+  key(Qt::Key_Right);
+  EXPECT_EQ(grid->currentRow(), 1);
+  EXPECT_EQ(grid->currentColumn(), 1);
+
+  // Ctrl+Tab and Ctrl+Shift+Tab leave from any cell.
+  key(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_FALSE(inWorkspace());
+  grid->setFocus(Qt::OtherFocusReason);
+  key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(focus(), close);
+  // ... also from a value being edited, which is kept.
+  const int row = grid->findItems("Minimum airflow setpoint", Qt::MatchExactly).value(0)->row();
+  grid->setFocus(Qt::OtherFocusReason);
+  grid->setCurrentCell(row, 1);
+  grid->editItem(grid->item(row, 1));
+  auto* editor = qobject_cast<QLineEdit*>(focus());
+  ASSERT_NE(editor, nullptr);
+  editor->setText("240");
+  key(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_FALSE(inWorkspace());
+  EXPECT_EQ(grid->item(row, 1)->text(), "240");
+  EXPECT_TRUE(ReadAll(file).contains("MinAirflow=240")) << ReadAll(file).toStdString();
+
+  // Escape while editing drops the edit; Escape again closes the workspace,
+  // and the keyboard is back on the list.
+  grid->setFocus(Qt::OtherFocusReason);
+  grid->editItem(grid->item(row, 1));
+  ASSERT_NE(qobject_cast<QLineEdit*>(focus()), nullptr);
+  key(Qt::Key_Escape);
+  EXPECT_EQ(focus(), grid);
+  EXPECT_TRUE(workspace->isVisible());
+  key(Qt::Key_Escape);
+  platform::DoEvents();
+  EXPECT_FALSE(w.fraWorkspace->isVisible());
+  EXPECT_EQ(focus(), w.fgList);
+  EXPECT_EQ(w.CurrentFilePath(), file);  // the file stays selected, its features offered
+  ASSERT_EQ(w.cmdDevice.size(), 3u);
+
+  // The feature opens it again; Close, reached by the keyboard, closes it.
+  w.cmdDevice[1]->click();
+  platform::DoEvents();
+  ASSERT_TRUE(w.fraWorkspace->isVisible());
+  ASSERT_EQ(w.fraWorkspace->findChild<QWidget*>("ctlWorkspace"), workspace);
+  grid->setFocus(Qt::OtherFocusReason);
+  grid->setCurrentCell(0, 0);
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(focus(), close);
+  key(Qt::Key_Space);
+  platform::DoEvents();
+  EXPECT_FALSE(w.fraWorkspace->isVisible());
+  EXPECT_EQ(focus(), w.fgList);
+  // The summary closes the same way.
+  w.mnuPIFeature_Click(plugins::vav::VavPlugIn::Summary);
+  platform::DoEvents();
+  ASSERT_TRUE(w.fraWorkspace->isVisible());
+  workspace->findChild<QPlainTextEdit*>("txtSummary")->setFocus(Qt::OtherFocusReason);
+  key(Qt::Key_Escape);
+  platform::DoEvents();
+  EXPECT_FALSE(w.fraWorkspace->isVisible());
+  EXPECT_EQ(focus(), w.fgList);
+}
+
 TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllows) {
   WritePcf(root_ + "/Alpha/c.pcf", Header("99F3A75209030497") + "\n");  // no plug-in serves it
   frmMain& w = Open();
@@ -753,6 +862,27 @@ TEST_F(MainWindow, EveryControlOfTheBuildersWindowsIsNamedByTheRule) {
   EXPECT_EQ(NameRuleBreaches(&paste), QStringList());
   cfrmPCFWarning warning;
   EXPECT_EQ(NameRuleBreaches(&warning), QStringList());
+  // The message box with each set of buttons, while it is up.
+  cfrmMessageBox box;
+  for (long style : {0, 1, 3, 4}) {
+    ScriptedModals modals;
+    modals.onNext([&](QWidget* shown) {
+      shown->show();
+      EXPECT_EQ(NameRuleBreaches(shown), QStringList()) << style;
+      shown->hide();
+      return 0;
+    });
+    box.DisplayMsg("Title", "Text", 8, style);
+  }
+  // The plug-in's workspace over the list, with each feature.
+  Go({"Alpha"});
+  ClickRow(0);
+  for (int feature : {plugins::vav::VavPlugIn::EditValues, plugins::vav::VavPlugIn::Summary}) {
+    w.mnuPIFeature_Click(feature);
+    platform::DoEvents();
+    ASSERT_TRUE(w.fraWorkspace->isVisible()) << feature;
+    EXPECT_EQ(NameRuleBreaches(&w), QStringList()) << feature;
+  }
 }
 
 }  // namespace

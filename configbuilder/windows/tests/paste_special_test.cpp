@@ -2,6 +2,7 @@
 // and texts its boxes refuse, Paste's enabling, Cancel and the close box; and
 // as the progress window of a real numbered paste: closing by itself after
 // success, Cancel between copies, and the close box while copying.
+#include "common/windows/accessible_names.h"
 #include "configbuilder/windows/cfrmMessageBox.h"
 #include "configbuilder/windows/cfrmPasteN.h"
 #include "configbuilder/windows/tests/dialog_fixture.h"
@@ -202,6 +203,8 @@ TEST_F(PasteSpecial, CancelWhilePastingStopsAfterTheCopyInProgress) {
     EXPECT_FALSE(window->cmdCancel->isVisibleTo(w));
     EXPECT_EQ(window->cmdOkay->pos(), window->cmdHelp->pos());
     EXPECT_EQ(Lines(window), (QStringList{Line("C1.pcf", " OK."), "Paste Operation Aborted on User Request!"}));
+    // The progress window's controls are named as the dialog's are.
+    EXPECT_EQ(common::names::NameRuleBreaches(w), QStringList());
     w->show();
     w->grab().save(ShotFolder() + "/paste_progress.png");
     window->cmdOkay->click();

@@ -31,7 +31,10 @@ class AccessibilityTest : public WizardTest {
       QAccessibleInterface* line = iface->child(row);
       ASSERT_NE(line, nullptr) << row;
       ASSERT_EQ(line->text(QAccessible::Name), list->item(row)->text()) << row;
-      ASSERT_EQ(line->role(), QAccessible::ListItem) << row;
+      // A blank line parts the others; every item has its text.
+      ASSERT_EQ(line->role(),
+                list->item(row)->text().trimmed().isEmpty() ? QAccessible::Separator : QAccessible::ListItem)
+          << row;
       ASSERT_EQ(iface->indexOfChild(line), row) << row;
       ASSERT_EQ(line->parent(), iface) << row;
     }
@@ -93,6 +96,14 @@ TEST_F(AccessibilityTest, TheDownloadLinesAndTheSummaryAreItemsOfTheirList) {
   QStringList read;
   for (int row = list->count() - 5; row < list->count(); ++row) read << iface->child(row)->text(QAccessible::Name);
   EXPECT_EQ(read, fdwtest::kSuccessSummary);
+  // The summary's blank lines are no items without a name.
+  ASSERT_EQ(fdwtest::kSuccessSummary.at(0), "");
+  EXPECT_EQ(iface->child(list->count() - 5)->role(), QAccessible::Separator);
+  for (int row = 0; row < list->count(); ++row) {
+    if (iface->child(row)->role() == QAccessible::ListItem) {
+      EXPECT_FALSE(iface->child(row)->text(QAccessible::Name).isEmpty()) << row;
+    }
+  }
 }
 
 TEST_F(AccessibilityTest, ARowSaysWhetherItIsTickedAndAnnouncesEachChange) {

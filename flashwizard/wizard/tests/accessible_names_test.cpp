@@ -3,10 +3,12 @@
 #include "common/windows/accessible_names.h"
 #include "flashwizard/wizard/frmNIError.h"
 #include "flashwizard/wizard/frmOptions.h"
+#include "flashwizard/wizard/frmStep3Status.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
 
 #include <QAccessible>
 #include <QFrame>
+#include <algorithm>
 
 namespace {
 
@@ -24,11 +26,49 @@ TEST_F(WizardTest, OnlyThePageInFrontIsShowingToAScreenReader) {
   EXPECT_EQ(window->visiblePage(), 1);
 }
 
+// Every page in front as the technician reaches it, and every dialog.
 TEST_F(WizardTest, EveryControlOfTheWizardsWindowsIsNamedByTheRule) {
+  QList<int> walked;
+  const auto walk = [&] {
+    SCOPED_TRACE(testing::Message() << "page " << window->visiblePage());
+    walked << window->visiblePage();
+    EXPECT_EQ(common::names::NameRuleBreaches(window.get()), QStringList());
+  };
+  // Another maker's image for the page of its targets.
+  UseAnotherMakersImage();
   StartAndEnable();
-  EXPECT_EQ(common::names::NameRuleBreaches(window.get()), QStringList());
+  walk();
+  ASSERT_TRUE(Discover());
+  walk();
+  Click(WizardCmd::Next);
+  walk();
+  for (const char* entry : {"RS20-16", "PVC100-210"}) {
+    window->cboS2Files->setCurrentIndex(window->cboS2Files->findText(entry));
+    {
+      platform::testing::ScriptedBoxes boxes;
+      boxes.expect(Title, Silent);
+      Click(WizardCmd::Next);
+    }
+    ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets) << entry;
+    walk();
+    if (QString(entry) == "RS20-16") Click(WizardCmd::Back);
+  }
+  Tick(H(), 0);
+  Click(WizardCmd::Next);
+  walk();
+  Click(WizardCmd::Download);
+  clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
+  walk();
+  std::sort(walked.begin(), walked.end());
+  EXPECT_EQ(walked, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+  // The download page's Cancel stops the download; the bar's leaves the wizard.
+  EXPECT_EQ(window->cmdS5Cancel->accessibleName(), "Cancel Download");
+  EXPECT_EQ(window->button(WizardCmd::Cancel)->accessibleName(), "Cancel");
+
   frmOptions options(window.get());
   EXPECT_EQ(common::names::NameRuleBreaches(&options), QStringList());
+  frmStep3Status status(window.get());
+  EXPECT_EQ(common::names::NameRuleBreaches(&status), QStringList());
   frmNIError niError(window.get());
   platform::testing::ScriptedModals modals;
   modals.onNext([](QWidget* shown) {

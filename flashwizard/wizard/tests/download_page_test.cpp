@@ -7,7 +7,6 @@
 #include "flashwizard/engine/tests/summary_lines.h"
 #include "flashwizard/wizard/frmStep3Status.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
-#include "outside/flash/tests/image_fixture.h"
 #include "outside/lonsim/network.h"
 #include "platform/testing/test_env.h"
 
@@ -321,12 +320,7 @@ TEST_F(DownloadPageTest, ARunThatFailsToStartShowsTheFinishedButtons) {
 }
 
 TEST_F(DownloadPageTest, AnotherMakersImageKeepsTheChosenProgramWhenTheImageCarriesANewOne) {
-  const QString folder = platform::testing::MakeTempFolder("images");
-  flashtest::WriteDemoSets(folder);
-  flashtest::Write(folder, "RS20-16.xif", flashtest::Xif("8000010A12030402", "RS-20", "RS-20 Room Sensor", "1.6"));
-  flashtest::Write(folder, "RS20-16.nxe",
-                   flashtest::Nxe("8000010A12030402", "RS-20", "RS-20 Room Sensor", "1.6", 2048));
-  flashsvc::ImageFileCatalog().setImageFolder(folder);
+  UseAnotherMakersImage();
   ToTargets("RS20-16", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
   QComboBox* combo = window->cboS3NHProgramIDs;
   const int rs20 = combo->findText("800001-0A12-0304-01");

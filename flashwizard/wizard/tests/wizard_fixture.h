@@ -10,6 +10,7 @@
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "outside/flash/image_catalog.h"
+#include "outside/flash/tests/image_fixture.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/lonsim/network.h"
 #include "platform/clock.h"
@@ -108,6 +109,16 @@ class WizardTest : public ::testing::Test {
     if (expectBoxes) expectBoxes(boxes);
     Click(WizardCmd::Next);
     ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
+  }
+  // The image folder: the demo's sets and another maker's image, "RS20-16"
+  // (program ID 8000010A12030402), which the demo site's RS-20 runs.
+  static void UseAnotherMakersImage() {
+    const QString folder = platform::testing::MakeTempFolder("images");
+    flashtest::WriteDemoSets(folder);
+    flashtest::Write(folder, "RS20-16.xif", flashtest::Xif("8000010A12030402", "RS-20", "RS-20 Room Sensor", "1.6"));
+    flashtest::Write(folder, "RS20-16.nxe",
+                     flashtest::Nxe("8000010A12030402", "RS-20", "RS-20 Room Sensor", "1.6", 2048));
+    flashsvc::ImageFileCatalog().setImageFolder(folder);
   }
   controls::ListView* H() const { return window->lvwS3HTargetDevicesList; }
   controls::ListView* NH() const { return window->lvwS3NHTargetDevicesList; }

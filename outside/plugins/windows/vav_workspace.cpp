@@ -5,14 +5,92 @@
 #include "outside/plugins/windows/workspace_controls.h"
 
 #include <QDir>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace plugins::windows {
+
+namespace {
+
+// The configuration values: Tab and Shift+Tab go from cell to cell and
+// leave the grid after its last and before its first cell; Ctrl+Tab and
+// Ctrl+Shift+Tab leave it from any cell, also while a value is being
+// edited; the arrows move between the cells.
+class ValuesGrid : public QTableWidget {
+ public:
+  using QTableWidget::edit;
+  using QTableWidget::QTableWidget;
+
+ protected:
+  bool focusNextPrevChild(bool next) override {
+    if (atEnd(next)) return QWidget::focusNextPrevChild(next);
+    return QTableWidget::focusNextPrevChild(next);
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if (const std::optional<bool> next = CtrlTab(*event)) {
+      QWidget::focusNextPrevChild(*next);
+      return;
+    }
+    QTableWidget::keyPressEvent(event);
+  }
+
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+    if (!QTableWidget::edit(index, trigger, event)) return false;
+    if (QWidget* editor = indexWidget(index)) editor->installEventFilter(this);
+    return true;
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Before the editor's own Tab, which would move to the next cell.
+    if (event->type() == QEvent::KeyPress && watched == indexWidget(currentIndex())) {
+      if (const std::optional<bool> next = CtrlTab(*static_cast<QKeyEvent*>(event))) {
+        auto* editor = static_cast<QWidget*>(watched);
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        QWidget::focusNextPrevChild(*next);
+        return true;
+      }
+    }
+    return QTableWidget::eventFilter(watched, event);
+  }
+
+ private:
+  // Ctrl+Tab: forward; Ctrl+Shift+Tab: back; any other key: none.
+  static std::optional<bool> CtrlTab(const QKeyEvent& key) {
+    if (!(key.modifiers() & Qt::ControlModifier)) return std::nullopt;
+    if (key.key() == Qt::Key_Backtab) return false;
+    if (key.key() == Qt::Key_Tab) return !(key.modifiers() & Qt::ShiftModifier);
+    return std::nullopt;
+  }
+
+  // Whether Tab (next) or Shift+Tab leaves from the current cell: it is the
+  // last or the first shown cell, or there is none.
+  bool atEnd(bool next) const {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return true;
+    const QHeaderView* header = horizontalHeader();
+    int column = -1;
+    for (int v = 0; v < header->count(); ++v) {
+      const int logical = header->logicalIndex(next ? header->count() - 1 - v : v);
+      if (!header->isSectionHidden(logical)) {
+        column = logical;
+        break;
+      }
+    }
+    return current.row() == (next ? rowCount() - 1 : 0) && current.column() == column;
+  }
+};
+
+}  // namespace
 
 QWidget* CreateWorkspaceControl(const QString& className, QWidget* parent) {
   if (className == QLatin1String(vav::kWorkspaceClass)) return new VavWorkspace(parent);
@@ -22,9 +100,10 @@ QWidget* CreateWorkspaceControl(const QString& className, QWidget* parent) {
 VavWorkspace::VavWorkspace(QWidget* parent)
     : QWidget(parent),
       lblCaption_(new QLabel(this)),
+      cmdClose_(new QPushButton(QStringLiteral("Close"), this)),
       lblFile_(new QLabel(this)),
       pages_(new QStackedWidget(this)),
-      grdValues_(new QTableWidget(0, 5, pages_)),
+      grdValues_(new ValuesGrid(0, 5, pages_)),
       txtSummary_(new QPlainTextEdit(pages_)),
       lblProblem_(new QLabel(this)) {
   lblCaption_->setObjectName(QStringLiteral("lblCaption"));
@@ -34,6 +113,12 @@ VavWorkspace::VavWorkspace(QWidget* parent)
   // The caption and the file wrap in a narrow workspace; the tooltip and the
   // accessible name hold the whole text.
   lblCaption_->setWordWrap(true);
+  cmdClose_->setObjectName(QStringLiteral("cmdClose"));
+  cmdClose_->setAccessibleName(cmdClose_->text());
+  cmdClose_->setAccessibleDescription(QStringLiteral("Closes the workspace and goes back to the file list"));
+  cmdClose_->setToolTip(QStringLiteral("Close the workspace (Esc)"));
+  cmdClose_->setAutoDefault(false);
+  connect(cmdClose_, &QPushButton::clicked, this, &QWidget::hide);
   lblFile_->setObjectName(QStringLiteral("lblFile"));
   lblFile_->setWordWrap(true);
   pages_->setObjectName(QStringLiteral("pages"));
@@ -49,7 +134,8 @@ VavWorkspace::VavWorkspace(QWidget* parent)
   connect(grdValues_, &QTableWidget::cellChanged, this, &VavWorkspace::valueEdited);
 
   txtSummary_->setObjectName(QStringLiteral("txtSummary"));
-  txtSummary_->setAccessibleName(QStringLiteral("Summary"));
+  // Named for what it holds, apart from the feature that shows it ("Summary").
+  txtSummary_->setAccessibleName(QStringLiteral("Configuration file summary"));
   txtSummary_->setReadOnly(true);
 
   lblProblem_->setObjectName(QStringLiteral("lblProblem"));
@@ -62,16 +148,34 @@ VavWorkspace::VavWorkspace(QWidget* parent)
   pages_->addWidget(txtSummary_);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(lblCaption_);
+  auto* top = new QHBoxLayout;
+  top->addWidget(lblCaption_, 1);
+  top->addWidget(cmdClose_, 0, Qt::AlignTop);
+  layout->addLayout(top);
   layout->addWidget(lblFile_);
   layout->addWidget(pages_, 1);
   layout->addWidget(lblProblem_);
+  setTabOrder(cmdClose_, grdValues_);
+  setTabOrder(grdValues_, txtSummary_);
+}
+
+void VavWorkspace::keyPressEvent(QKeyEvent* event) {
+  // Escape that no control inside took (an edit in progress takes it).
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    hide();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void VavWorkspace::AttachPlugIn(const std::shared_ptr<const PlugInInfo>& info, const void*) {
   changed_.reset();
+  featureRun_.reset();
   plugIn_ = info ? std::dynamic_pointer_cast<vav::VavPlugIn>(info->LoadedPlugIn()) : nullptr;
-  if (plugIn_) changed_ = plugIn_->Changed.subscribe([this] { refresh(); });
+  if (plugIn_) {
+    changed_ = plugIn_->Changed.subscribe([this] { refresh(); });
+    featureRun_ = plugIn_->FeatureRun.subscribe([this] { show(); });
+  }
   refresh();
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 // The workspace of the VAV plug-in: a caption over the feature that ran last,
-// the configuration values (value column editable) or the summary.
+// the configuration values (value column editable) or the summary. Close and
+// Escape close the workspace (it hides); the next feature that runs shows it
+// again.
 #include "outside/plugins/device_plugin.h"
 #include "platform/event.h"
 
 #include <QStringList>
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 
@@ -30,12 +34,16 @@ class VavWorkspace : public QWidget, public WorkspaceControl {
 
   void AttachPlugIn(const std::shared_ptr<const PlugInInfo>& info, const void* host) override;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void refresh();
   void fillRows(const vav::Configuration& c);
   void valueEdited(int row, int column);
 
   QLabel* lblCaption_;
+  QPushButton* cmdClose_;
   QLabel* lblFile_;
   QStackedWidget* pages_;
   QTableWidget* grdValues_;
@@ -43,6 +51,7 @@ class VavWorkspace : public QWidget, public WorkspaceControl {
   QLabel* lblProblem_;
   std::shared_ptr<vav::VavPlugIn> plugIn_;
   platform::Subscription changed_;
+  platform::Subscription featureRun_;
   QStringList rowNames_;  // the values the grid's rows show
   bool filling_ = false;
 };
