@@ -334,6 +334,30 @@ TEST_F(PasteSafety, ReplaceKeepsTheOldFileUntilTheCopyIsWhole) {
   EXPECT_EQ(All(current_), (QStringList{"big (1).pcf", "big.pcf"}));
 }
 
+TEST_F(PasteSafety, APastePastTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
+  const QString old = WriteFile(current_ + "/big.pcf", "the old file");
+  const QString big = WriteFile(root_ + "/src/big.pcf", QByteArray(256 * 1024, 'b'));
+  platform::testing::ScopedFileSizeLimit limit(64 * 1024);
+  ASSERT_TRUE(limit.ok()) << limit.why().toStdString();
+  ScriptedMessageBox box;
+  box.expect("Confirm Replace", "", Replace, YesNo2, Yes);
+  box.expect("Copy/Paste Error",
+             "An unexpected error has occurred while pasting the file \"big.pcf\".  Correct the problem and try "
+             "again.\nError: (61) Disk full.",
+             Critical, 0, OK);
+  ops_.PasteFile(big, false);
+  EXPECT_EQ(Read(old), "the old file");
+  EXPECT_EQ(All(current_), (QStringList{"big.pcf", "src"}));
+  EXPECT_TRUE(pasted_.isEmpty());
+
+  // A numbered copy: the technician is asked whether to go on with the next.
+  script_.target = "big";
+  box.expect("Copy/Paste Error", "", Critical, 4, No);
+  ops_.PasteFileN(big, false);
+  EXPECT_EQ(All(current_), (QStringList{"big.pcf", "src"}));
+  EXPECT_TRUE(pasted_.isEmpty());
+}
+
 TEST_F(PasteSafety, TheSourceReachedThroughASecondMountIsNeverDeleted) {
   const QString second = root_ + "/second";
   QDir().mkpath(second);
