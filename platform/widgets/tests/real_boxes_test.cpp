@@ -147,6 +147,8 @@ TEST_F(RealBox, TakesTheProgramNameAndOwner) {
 TEST_F(RealBox, HelpButtonShowsHelpAndKeepsTheBoxUp) {
   platform::ClearHelpRequests();
   const QString file = platform::testing::TestRoot() + "/missing/PalixAWB.chm";
+  QList<platform::HelpRequest> reported;  // the program's own box would say so
+  platform::SetMissingHelpReport([&](const platform::HelpRequest& r) { reported << r; });
   BoxDriver driver([&](QMessageBox* box) {
     QAbstractButton* help = box->button(QMessageBox::Help);
     ASSERT_NE(help, nullptr);
@@ -162,6 +164,9 @@ TEST_F(RealBox, HelpButtonShowsHelpAndKeepsTheBoxUp) {
   ASSERT_EQ(requests.size(), 2);
   EXPECT_EQ(requests[0].helpFile, file);
   EXPECT_EQ(requests[0].context, 4021);
+  ASSERT_EQ(reported.size(), 2);
+  EXPECT_EQ(reported[0].helpFile, file);
+  EXPECT_EQ(reported[0].context, 4021);
 }
 
 // ---- modal windows
