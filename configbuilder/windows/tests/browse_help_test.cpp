@@ -4,11 +4,11 @@
 #include "platform/app.h"
 #include "platform/error.h"
 #include "platform/help.h"
+#include "platform/testing/desktop_urls.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/widgets/scripted_modals.h"
 #include "platform/testing/test_env.h"
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -64,19 +64,10 @@ TEST(FolderDialog, OpensAtTheInitialFolderShowsItsPathAndReturnsTheChoice) {
 
 namespace {
 
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl& url) { urls.append(url); }
-};
-
 TEST(FormHelp, OpensTheProgramsHelpFileAtTheWindowsContextOrSaysItIsNotInstalled) {
   modMain::UseCBStringTable();
   platform::ClearHelpRequests();
-  UrlCatcher catcher;
-  QDesktopServices::setUrlHandler("file", &catcher, "open");
+  platform::testing::CaughtDesktopUrls catcher;
   const QString file = QDir(platform::ProgramFolder()).filePath("PalixCB.chm");
   platform::testing::ScriptedBoxes boxes;
   for (const char* topic : {"0", "2"})
@@ -101,7 +92,7 @@ TEST(FormHelp, OpensTheProgramsHelpFileAtTheWindowsContextOrSaysItIsNotInstalled
     EXPECT_EQ(platform::CurrentError().number(), 91);
   }
   EXPECT_EQ(platform::HelpRequests().size(), 2);
-  EXPECT_TRUE(catcher.urls.isEmpty());
+  EXPECT_TRUE(catcher.urls().isEmpty());
 
   // Where a help file is installed, it is opened and nothing is said.
   const QString folder = platform::testing::MakeTempFolder("program");
@@ -112,11 +103,8 @@ TEST(FormHelp, OpensTheProgramsHelpFileAtTheWindowsContextOrSaysItIsNotInstalled
   qputenv("PALIX_PROGRAM_DIR", folder.toLocal8Bit());
   modHTMLHelp::ShowFormHelp(&dlg);
   qputenv("PALIX_PROGRAM_DIR", programFolder);
-  QDesktopServices::unsetUrlHandler("file");
-  EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(installed.fileName())});
+  EXPECT_EQ(catcher.urls(), QList<QUrl>{QUrl::fromLocalFile(installed.fileName())});
   EXPECT_EQ(boxes.remaining(), 0);
 }
 
 }  // namespace
-
-#include "browse_help_test.moc"
