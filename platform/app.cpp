@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QMutex>
 #include <cerrno>
+#include <csignal>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -146,5 +147,7 @@ QString RuntimeFolder() {
   }
   return path;
 }
+
+void FailWritesPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace platform

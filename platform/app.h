@@ -28,4 +28,10 @@ bool PrevInstance(const QString& programName);
 // $XDG_RUNTIME_DIR/palix, else a private folder in the temporary folder).
 QString RuntimeFolder();
 
+// A write past the process's file-size limit (RLIMIT_FSIZE) fails with its
+// error, as on a full disk, and the program reports it, instead of the kernel
+// ending the program with SIGXFSZ. Every program's start-up calls it
+// (platform::widgets::Install does).
+void FailWritesPastFileSizeLimit();
+
 }  // namespace platform

@@ -26,6 +26,14 @@ QList<HelpRequest>& Requests() {
   return requests;
 }
 
+MissingHelpReport& Report() {
+  static MissingHelpReport report;
+  return report;
+}
+
+const state::Registration kMissingHelpReportState(
+    "missing help report", state::Kind::Reset, [] { return static_cast<bool>(Report()); }, [] { Report() = nullptr; });
+
 const state::Registration kHelpRequestsState(
     "recorded help requests", state::Kind::Reset,
     [] {
@@ -46,8 +54,17 @@ void ShowHelp(const QString& helpFile, int context) {
   }
   // The help viewer is the desktop's: the file is opened whole, as there is
   // no viewer here that knows the help file's context ids.
-  if (!helpFile.isEmpty() && QFileInfo(helpFile).isFile()) QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+  const QFileInfo file(helpFile);
+  if (!helpFile.isEmpty() && file.isFile()) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+    return;
+  }
+  // A copy: the report may replace itself while it shows its box.
+  if (const MissingHelpReport report = Report())
+    report(HelpRequest{helpFile.isEmpty() ? helpFile : file.absoluteFilePath(), context});
 }
+
+void SetMissingHelpReport(MissingHelpReport report) { Report() = std::move(report); }
 
 QList<HelpRequest> HelpRequests() {
   QMutexLocker locker(&RequestsLock());

@@ -1,9 +1,11 @@
 #pragma once
 // Help requests: a help file and a context id. The suite's help files are
-// opened with the desktop's handler where one exists, silently nothing
-// otherwise. Every request is recorded so tests can see what was asked.
+// opened with the desktop's handler where one exists; a request whose help
+// file is not there is told by the program's own box (none ships). Every
+// request is recorded so tests can see what was asked.
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QObject;
 
@@ -19,7 +21,16 @@ struct HelpRequest {
   int context = 0;
 };
 
+// Opens helpFile with the desktop's viewer; where there is no such file,
+// the program's MissingHelpReport says so.
 void ShowHelp(const QString& helpFile, int context);
+
+// What the program shows for a request whose help file is not there, given
+// the request with the full path that was looked for: its own box, its text
+// from its string table. Each program's string-table set-up installs it;
+// while none is installed, nothing is shown.
+using MissingHelpReport = std::function<void(const HelpRequest& request)>;
+void SetMissingHelpReport(MissingHelpReport report);
 
 // The requests made so far in this process, oldest first.
 QList<HelpRequest> HelpRequests();

@@ -1,11 +1,11 @@
 #include "platform/json.h"
 
 #include "platform/error.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace platform {
 
@@ -46,9 +46,7 @@ QJsonDocument ReadJsonFile(const QString& path) {
 
 void WriteJsonFile(const QString& path, const QJsonDocument& doc) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(doc.toJson(QJsonDocument::Indented)) < 0 || !f.commit())
-    Raise(err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+  WriteWholeFile(path, doc.toJson(QJsonDocument::Indented));
 }
 
 }  // namespace platform

@@ -32,6 +32,7 @@
 #include "platform/error.h"
 #include "platform/file_lock.h"
 #include "platform/process_state.h"
+#include "platform/whole_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -41,7 +42,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <array>
@@ -455,9 +455,7 @@ std::shared_ptr<const Tree> Load(const QString& path) {
 void Save(const QString& path, std::shared_ptr<const Tree> tree, qsizetype sizeHint) {
   const QByteArray bytes = TreeText(*tree, sizeHint);
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
-    Raise(err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+  WriteWholeFile(path, bytes);
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) == 0) Remember(path, StampOf(st), std::move(tree), bytes);
 }

@@ -19,7 +19,8 @@ platform::Error FromErrno(int errnoValue, bool forFile) {
     case EROFS: number = err::PermissionDenied; break;
     case EEXIST: number = err::FileAlreadyExists; break;
     case ENOSPC:
-    case EDQUOT: return platform::Error(DiskFull, QStringLiteral("Disk full"));
+    case EDQUOT:
+    case EFBIG: return platform::Error(DiskFull, QStringLiteral("Disk full"));
     case ENAMETOOLONG:
     case EINVAL: number = err::BadFileName; break;
     default: break;

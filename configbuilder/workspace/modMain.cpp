@@ -4,6 +4,8 @@
 #include "outside/helpers/registry_helper.h"
 #include "platform/error.h"
 #include "platform/format.h"
+#include "platform/help.h"
+#include "platform/msgbox.h"
 #include "platform/process_state.h"
 #include "platform/strings.h"
 
@@ -87,9 +89,22 @@ class MessageText {
 
 }  // namespace
 
+namespace {
+
+constexpr int kHelpNotInstalled = 5042;
+
+// The help file looked for ("%s") and the topic ("%0"), in a plain box.
+void ReportMissingHelp(const platform::HelpRequest& request) {
+  platform::MsgBox(LoadMsg(kHelpNotInstalled + 1, request.helpFile, request.context, QString()),
+                   platform::mb::OKOnly + platform::mb::Exclamation, LoadResText(kHelpNotInstalled));
+}
+
+}  // namespace
+
 void UseCBStringTable() {
   initCBResources();
   platform::UseStringTable(QStringLiteral(":/strings/PalixCB.txt"));
+  platform::SetMissingHelpReport(ReportMissingHelp);
 }
 
 QString LoadResText(int id) {

@@ -29,7 +29,8 @@ inline constexpr AppVersion CurrentVersion{};
 // the main window unloads.
 extern std::shared_ptr<cRegistryCB> g_oRegistry;
 
-// Makes PalixCB's string table the one platform::LoadResString reads.
+// Makes PalixCB's string table the one platform::LoadResString reads, and
+// the builder's box the one that tells a help file is not installed.
 void UseCBStringTable();
 
 // The string-table entry; never fails: a missing entry gives

@@ -3,13 +3,13 @@
 #include "platform/error.h"
 #include "platform/process.h"
 #include "platform/process_state.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QStringDecoder>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -71,10 +71,7 @@ QString ReadOthersText(const QString& path) {
 bool SaveText(const QString& path, const QString& text) {
   if (path.isEmpty()) return false;
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(text.toUtf8());
-  return file.commit();
+  return platform::TryWriteWholeFile(path, text.toUtf8()).isEmpty();
 }
 
 bool IsSectionHeader(const QString& line) { return line.trimmed().startsWith('['); }

@@ -4,7 +4,8 @@
 // the types that already claim the extension, a .desktop file that opens a
 // file with the configuration builder, and that file as the type's default in
 // mimeapps.list. Everything is written for the current user only, below
-// $XDG_DATA_HOME and $XDG_CONFIG_HOME, each file through QSaveFile.
+// $XDG_DATA_HOME and $XDG_CONFIG_HOME, each file whole in place of the old
+// one (platform/whole_file.h).
 #include <QString>
 #include <functional>
 

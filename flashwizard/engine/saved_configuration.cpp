@@ -2,11 +2,11 @@
 
 #include "outside/flash/config_store.h"
 #include "outside/flash/flash_paths.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace fdw {
 
@@ -47,10 +47,7 @@ QMap<QString, QByteArray> PendingConfigurations(const QStringList& neuronIds) {
 
 void KeepPendingConfigurations(const QMap<QString, QByteArray>& kept) {
   for (auto it = kept.begin(); it != kept.end(); ++it) {
-    QSaveFile file(flashsvc::SnapshotPath(it.key()));
-    if (!file.open(QIODevice::WriteOnly)) continue;
-    file.write(it.value());
-    (void)file.commit();
+    (void)platform::TryWriteWholeFile(flashsvc::SnapshotPath(it.key()), it.value());
   }
 }
 

@@ -1,5 +1,7 @@
 #include "flashwizard/engine/string_table.h"
 
+#include "platform/help.h"
+#include "platform/msgbox.h"
 #include "platform/process_state.h"
 #include "platform/strings.h"
 
@@ -22,12 +24,26 @@ void ensureTable() {
   if (!g_inUse) UseFDWStringTable();
 }
 
+constexpr int kTitle = 101;
+constexpr int kHelpNotInstalled = 7010;
+
+// The help file looked for ("?") and the topic ("!"), in the wizard's box.
+void ReportMissingHelp(const platform::HelpRequest& request) {
+  QString text = Res(kHelpNotInstalled);
+  // The topic first: the path may hold a "!" of its own.
+  if (const int topic = text.indexOf(QLatin1Char('!')); topic >= 0)
+    text.replace(topic, 1, QString::number(request.context));
+  if (const int file = text.indexOf(QLatin1Char('?')); file >= 0) text.replace(file, 1, request.helpFile);
+  platform::MsgBox(text, platform::mb::OKOnly + platform::mb::Exclamation, Res(kTitle));
+}
+
 }  // namespace
 
 void UseFDWStringTable() {
   initFDWResources();
   platform::UseStringTable(QStringLiteral(":/strings/PalixFDW.txt"));
   g_inUse = true;
+  platform::SetMissingHelpReport(ReportMissingHelp);
 }
 
 QString Res(int id) {

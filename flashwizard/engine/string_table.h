@@ -4,7 +4,8 @@
 
 namespace fdw {
 
-// Makes PalixFDW's table the one platform::LoadResString reads.
+// Makes PalixFDW's table the one platform::LoadResString reads, and the
+// wizard's box the one that tells a help file is not installed.
 void UseFDWStringTable();
 
 // A text of the table (raises error 326 for an unknown id).

@@ -1,13 +1,13 @@
 #include "outside/flash/image_file.h"
 
 #include "platform/error.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
 #include <zlib.h>
@@ -261,10 +261,7 @@ QByteArray EncodeImageFile(const ImageFile& f) {
 
 void WriteImageFile(const QString& path, const ImageFile& file) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(EncodeImageFile(file)) < 0 || !f.commit())
-    platform::Raise(platform::err::PathFileAccess,
-                    QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+  platform::WriteWholeFile(path, EncodeImageFile(file));
 }
 
 }  // namespace flashsvc

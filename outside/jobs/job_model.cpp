@@ -3,12 +3,12 @@
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_store.h"
 #include "platform/error.h"
+#include "platform/whole_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <unistd.h>
 
@@ -142,18 +142,9 @@ QString Job::FilePath() const {
 namespace {
 
 bool WriteAtomically(const QString& path, const QByteArray& bytes, QString* whyNot) {
-  QSaveFile file(path);
-  const auto failed = [&] {
-    if (whyNot) *whyNot = file.errorString();
-    return false;
-  };
-  if (!file.open(QIODevice::WriteOnly)) return failed();
-  if (file.write(bytes) != bytes.size()) {
-    failed();
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit() || failed();
+  const QString why = platform::TryWriteWholeFile(path, bytes);
+  if (whyNot) *whyNot = why;
+  return why.isEmpty();
 }
 
 }  // namespace

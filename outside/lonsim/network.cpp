@@ -9,6 +9,7 @@
 #include "platform/json.h"
 #include "platform/process_state.h"
 #include "platform/registry.h"
+#include "platform/whole_file.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
 #include <zlib.h>
@@ -63,10 +63,7 @@ QByteArray ReadFileBytes(const QString& path) {
 
 void WriteFileBytes(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-    platform::Raise(platform::err::PathFileAccess,
-                    QStringLiteral("Path/File access error: %1: %2").arg(path, f.errorString()));
+  platform::WriteWholeFile(path, bytes);
 }
 
 int ModelByte(const QString& programId) {

@@ -2,10 +2,10 @@
 
 #include "outside/plugins/pcf_header.h"
 #include "platform/error.h"
+#include "platform/whole_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace plugins::vav {
 
@@ -160,8 +160,7 @@ QByteArray Configuration::body() const {
 }
 
 void Configuration::Save(const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(header_ + body()) < 0 || !file.commit())
+  if (!platform::TryWriteWholeFile(path, header_ + body()).isEmpty())
     platform::Raise(platform::err::PathFileAccess,
                     platform::StandardText(platform::err::PathFileAccess) + QStringLiteral(": '%1'").arg(path));
   modified_ = false;

@@ -101,4 +101,32 @@ ScopedMount::~ScopedMount() {
   if (!at_.isEmpty()) ::umount2(QFile::encodeName(at_).constData(), MNT_DETACH);
 }
 
+ScopedFileSizeLimit::ScopedFileSizeLimit(long long bytes) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  if (::getrlimit(RLIMIT_FSIZE, &limit_) != 0) {
+    why_ = ErrnoText("the file-size limit cannot be read (getrlimit)");
+    return;
+  }
+  if (::sigaction(SIGXFSZ, &ignore, &action_) != 0) {
+    why_ = ErrnoText("SIGXFSZ cannot be ignored (sigaction)");
+    return;
+  }
+  struct rlimit lower = limit_;
+  lower.rlim_cur = static_cast<rlim_t>(bytes);
+  if (limit_.rlim_max != RLIM_INFINITY && lower.rlim_cur > limit_.rlim_max) lower.rlim_cur = limit_.rlim_max;
+  if (::setrlimit(RLIMIT_FSIZE, &lower) != 0) {
+    why_ = ErrnoText("no file-size limit can be set (setrlimit)");
+    ::sigaction(SIGXFSZ, &action_, nullptr);
+    return;
+  }
+  set_ = true;
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+  if (!set_) return;
+  ::setrlimit(RLIMIT_FSIZE, &limit_);
+  ::sigaction(SIGXFSZ, &action_, nullptr);
+}
+
 }  // namespace platform::testing

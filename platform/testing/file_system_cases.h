@@ -1,10 +1,13 @@
 #pragma once
 // File-system cases a test makes for itself: rights that are checked even
-// when the tests run as root, and mounts (a second mount of a folder, a tiny
+// when the tests run as root, mounts (a second mount of a folder, a tiny
 // file system that fills up) in a mount namespace of the test's own, so
-// nothing reaches the machine's mounts. Each reports why it cannot be made,
-// for the test to skip with that reason.
+// nothing reaches the machine's mounts, and a file-size limit. Each reports
+// why it cannot be made, for the test to skip with that reason.
 #include <QString>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 namespace platform::testing {
 
@@ -43,6 +46,28 @@ class ScopedMount {
  private:
   ScopedMount() = default;
   QString at_;
+  QString why_;
+};
+
+// While it lives, no file of the process can grow past bytes (RLIMIT_FSIZE,
+// which any user may lower): a write past it fails with EFBIG, as the
+// programs have it (platform::FailWritesPastFileSizeLimit), where SIGXFSZ
+// would otherwise end the test. The old limit and signal action come back
+// when it goes. ok() false: the limit cannot be set, why() says why.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(long long bytes);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+  bool ok() const { return why_.isEmpty(); }
+  QString why() const { return why_; }
+
+ private:
+  struct rlimit limit_ {};
+  struct sigaction action_ {};
+  bool set_ = false;
   QString why_;
 };
 

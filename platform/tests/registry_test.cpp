@@ -1,6 +1,7 @@
 #include "platform/error.h"
 #include "platform/file_lock.h"
 #include "platform/registry.h"
+#include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
@@ -193,6 +194,29 @@ TEST(Registry, AWriteThatCannotBeSavedRaises75NamingTheFile) {
     EXPECT_TRUE(e.description().startsWith("Path/File access error")) << e.what();
     EXPECT_TRUE(e.description().contains(file)) << e.what();
   }
+}
+
+TEST(Registry, AWriteTheDiskCutsShortRaises75AndKeepsTheStoreAsItWas) {
+  const QString file = FreshFile();
+  RegistryStore store(file);
+  store.SetString(Hive::HKCU, "K", "x", "kept");
+  const QByteArray before = ReadAll(file);
+  {
+    platform::testing::ScopedFileSizeLimit limit(before.size());
+    ASSERT_TRUE(limit.ok()) << limit.why().toStdString();
+    try {
+      store.SetString(Hive::HKCU, "K", "y", QString(8 * 1024, 'y'));
+      ADD_FAILURE() << "no error";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), 75);
+      EXPECT_EQ(e.description(), "Path/File access error: " + file + ": File too large");
+    }
+  }
+  EXPECT_EQ(ReadAll(file), before);
+  EXPECT_EQ(RegistryStore(file).StringValue(Hive::HKCU, "K", "x"), "kept");
+  EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "y", "none"), "none");
+  EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"registry.json", "registry.json.lock"}));
 }
 
 TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {

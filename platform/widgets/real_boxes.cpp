@@ -1,5 +1,6 @@
 #include "platform/widgets/real_boxes.h"
 
+#include "platform/app.h"
 #include "platform/help.h"
 
 #include <QAbstractButton>
@@ -127,6 +128,9 @@ int ShowRealModal(QWidget* window) {
   return 0;
 }
 
-void Install() { SetRealBoxes(ShowRealBox, ShowRealModal); }
+void Install() {
+  SetRealBoxes(ShowRealBox, ShowRealModal);
+  FailWritesPastFileSizeLimit();
+}
 
 }  // namespace platform::widgets

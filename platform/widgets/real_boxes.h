@@ -9,7 +9,9 @@
 namespace platform::widgets {
 
 // Installs ShowRealBox and ShowRealModal behind platform::MsgBox and
-// platform::ShowModal. Installing again changes nothing.
+// platform::ShowModal, and makes a write past the file-size limit fail with
+// its error (platform::FailWritesPastFileSizeLimit), so that every program
+// reports it. Installing again changes nothing.
 void Install();
 
 // A QMessageBox for the request; returns the button chosen (mr::...).

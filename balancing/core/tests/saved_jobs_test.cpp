@@ -4,6 +4,7 @@
 #include "balancing/core/cAWBSavedJobs.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_store.h"
+#include "platform/testing/file_system_cases.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 
@@ -224,4 +225,33 @@ TEST_F(SavedJobsTest, FailedSaveIsShownOnceWithTheJobsNameAndTheReason) {
   boxes_.expect(kNotSaved, "The job a/b could not be saved:\n\n\"a/b\" cannot be the name of a job file.")
       .icon(platform::mb::Exclamation);
   EXPECT_FALSE(saved.SaveCurrentJob());
+}
+
+TEST_F(SavedJobsTest, ASaveThatTheDiskCutsShortIsShownAndKeepsTheSavedFile) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  saved.InitCurrentJob("North");
+  saved.CurrentJob()->Devices()->Add("0B0000000001", "", "VAV-1", true, true);
+  ASSERT_TRUE(saved.SaveCurrentJob());
+  QFile file(QDir(jobs()).filePath("North.awb"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  {
+    platform::testing::ScopedFileSizeLimit limit(before.size());
+    ASSERT_TRUE(limit.ok()) << limit.why().toStdString();
+    for (int n = 2; n <= 12; ++n)
+      saved.CurrentJob()->Devices()->Add(QString("0B00000000%1").arg(n, 2, 10, QChar('0')), "",
+                                         QString("VAV-%1").arg(n), true, true);
+    boxes_.expect(kNotSaved, "The job North could not be saved:\n\nFile too large").icon(platform::mb::Exclamation);
+    EXPECT_FALSE(saved.SaveCurrentJob());
+  }
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  // Nothing half-written is left beside it but the journal, whose last line
+  // was cut short and is passed over.
+  for (const QString& name : QDir(jobs()).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_TRUE(name == "North.awb" || name == "North.awb.journal") << name.toStdString();
+  saved.InitCurrentJob("North");
+  EXPECT_EQ(saved.CurrentJob()->Devices()->Item("0B0000000001")->DeviceName(), "VAV-1");
 }

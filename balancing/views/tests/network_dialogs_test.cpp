@@ -11,6 +11,7 @@
 #include "outside/lonsim/network.h"
 #include "platform/error.h"
 #include "platform/help.h"
+#include "platform/testing/scripted_boxes.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
 #include <QComboBox>
@@ -51,6 +52,16 @@ class NetworkDialogsTest : public ::testing::Test {
     const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR");
     if (!dir.isEmpty()) w->grab().save(QDir(dir).filePath(QLatin1String(name)));
   }
+  // Help with no help file installed (none ships): the tool's message names
+  // the file looked for and the dialog's topic.
+  static void ExpectNoHelpFile(platform::testing::ScriptedBoxes& boxes, int context) {
+    boxes
+        .expect("Help Not Installed", "No help can be shown, as this help file is not installed:\n\n" +
+                                          QDir::current().absoluteFilePath("PalixPlexa5.chm") +
+                                          "\n\nHelp topic: " + QString::number(context))
+        .icon(platform::mb::Exclamation)
+        .answer(platform::mr::OK);
+  }
   static QStringList Items(const QComboBox* combo) {
     QStringList names;
     for (int i = 0; i < combo->count(); ++i) names << combo->itemText(i);
@@ -72,6 +83,8 @@ TEST_F(NetworkDialogsTest, TheErrorDialogFailsWithoutALinkAndWithOneOffersItsInt
   }
   EXPECT_EQ(LonTalkSettings().NetworkInterface(), "LON2");
 
+  platform::testing::ScriptedBoxes boxes;
+  ExpectNoHelpFile(boxes, 210);
   platform::testing::ScriptedModals modals;
   modals.onNext([](QWidget* window) -> int {
     auto* dialog = qobject_cast<fDlgNIError*>(window);
@@ -103,6 +116,8 @@ TEST_F(NetworkDialogsTest, TheErrorDialogFailsWithoutALinkAndWithOneOffersItsInt
 
 TEST_F(NetworkDialogsTest, SettingsFromTheWelcomeDialogShowTheSettingsDialogAndOKStoresTheDomain) {
   Link();
+  platform::testing::ScriptedBoxes boxes;
+  ExpectNoHelpFile(boxes, 610);
   platform::testing::ScriptedModals modals;
   modals.onNext([](QWidget* window) -> int {
     auto* welcome = dynamic_cast<fWelcome*>(window);

@@ -1,18 +1,22 @@
 #include "configbuilder/windows/folder_dialog.h"
 #include "configbuilder/windows/modHTMLHelp.h"
+#include "configbuilder/workspace/modMain.h"
 #include "platform/app.h"
 #include "platform/error.h"
 #include "platform/help.h"
+#include "platform/testing/desktop_urls.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/widgets/scripted_modals.h"
 #include "platform/testing/test_env.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,8 +64,18 @@ TEST(FolderDialog, OpensAtTheInitialFolderShowsItsPathAndReturnsTheChoice) {
 
 namespace {
 
-TEST(FormHelp, OpensTheProgramsHelpFileAtTheWindowsContext) {
+TEST(FormHelp, OpensTheProgramsHelpFileAtTheWindowsContextOrSaysItIsNotInstalled) {
+  modMain::UseCBStringTable();
   platform::ClearHelpRequests();
+  platform::testing::CaughtDesktopUrls catcher;
+  const QString file = QDir(platform::ProgramFolder()).filePath("PalixCB.chm");
+  platform::testing::ScriptedBoxes boxes;
+  for (const char* topic : {"0", "2"})
+    boxes
+        .expect("Help Not Installed",
+                "No help can be shown, as this help file is not installed:\n\n" + file + "\n\nHelp topic: " + topic)
+        .icon(platform::mb::Exclamation)
+        .answer(platform::mr::OK);
   QWidget dlg;
   modHTMLHelp::ShowFormHelp(&dlg);  // no context set: 0
   modHTMLHelp::SetHelpContextID(&dlg, 2);
@@ -70,7 +84,7 @@ TEST(FormHelp, OpensTheProgramsHelpFileAtTheWindowsContext) {
   ASSERT_EQ(asked.size(), 2);
   EXPECT_EQ(asked[0].context, 0);
   EXPECT_EQ(asked[1].context, 2);
-  EXPECT_EQ(asked[1].helpFile, QDir(platform::ProgramFolder()).filePath("PalixCB.chm"));
+  EXPECT_EQ(asked[1].helpFile, file);
   try {
     modHTMLHelp::ShowFormHelp(nullptr);
     ADD_FAILURE() << "no error without a window";
@@ -78,6 +92,19 @@ TEST(FormHelp, OpensTheProgramsHelpFileAtTheWindowsContext) {
     EXPECT_EQ(platform::CurrentError().number(), 91);
   }
   EXPECT_EQ(platform::HelpRequests().size(), 2);
+  EXPECT_TRUE(catcher.urls().isEmpty());
+
+  // Where a help file is installed, it is opened and nothing is said.
+  const QString folder = platform::testing::MakeTempFolder("program");
+  QFile installed(folder + "/PalixCB.chm");
+  ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+  installed.close();
+  const QByteArray programFolder = qgetenv("PALIX_PROGRAM_DIR");
+  qputenv("PALIX_PROGRAM_DIR", folder.toLocal8Bit());
+  modHTMLHelp::ShowFormHelp(&dlg);
+  qputenv("PALIX_PROGRAM_DIR", programFolder);
+  EXPECT_EQ(catcher.urls(), QList<QUrl>{QUrl::fromLocalFile(installed.fileName())});
+  EXPECT_EQ(boxes.remaining(), 0);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // What the dialog tests share: the string table, a settings store of its
 // own, and the suite's data folder (with its shared templates folder) in a
 // temporary folder.
+#include "configbuilder/windows/modHTMLHelp.h"
 #include "configbuilder/workspace/cRegistryCB.h"
 #include "configbuilder/workspace/modMain.h"
 #include "outside/helpers/registry_helper.h"
+#include "platform/msgbox.h"
+#include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
@@ -42,6 +45,16 @@ class DialogTest : public ::testing::Test {
   static QString ShotFolder() {
     const QString shots = qEnvironmentVariable("PALIX_SCREENSHOT_DIR");
     return shots.isEmpty() ? platform::testing::MakeTempFolder("grab") : shots;
+  }
+
+  // Help with no help file installed (none ships): the builder's box names
+  // the file looked for and the window's topic.
+  static void ExpectNoHelpFile(platform::testing::ScriptedBoxes& boxes, int context) {
+    boxes
+        .expect("Help Not Installed", "No help can be shown, as this help file is not installed:\n\n" +
+                                          modHTMLHelp::HelpFile() + "\n\nHelp topic: " + QString::number(context))
+        .icon(platform::mb::Exclamation)
+        .answer(platform::mr::OK);
   }
 
   QString dataFolder_;

@@ -454,7 +454,11 @@ TEST_F(NewPCFDialog, CancelCreatesNothingAndKeepsTheCheckBox) {
   EXPECT_FALSE(dlg->chkLaunchConfig->isChecked());
   ClickRow(*dlg, 1);
   QTest::mouseClick(dlg->chkLaunchConfig, Qt::LeftButton);
-  dlg->cmdHelp->click();
+  {
+    platform::testing::ScriptedBoxes boxes;
+    ExpectNoHelpFile(boxes, 1);
+    dlg->cmdHelp->click();
+  }
   ASSERT_EQ(platform::HelpRequests().size(), 1);
   EXPECT_EQ(platform::HelpRequests()[0].context, 1);
   dlg->move(40, 60);  // the technician moves it

@@ -159,6 +159,9 @@ TEST_F(Options, BrowsePutsTheChosenFolderInTheBox) {
 
 TEST_F(Options, HelpOpensTheTopicOfTheShownTab) {
   platform::ClearHelpRequests();
+  platform::testing::ScriptedBoxes boxes;
+  ExpectNoHelpFile(boxes, 3);
+  ExpectNoHelpFile(boxes, 4);
   frmOptions dlg;
   dlg.show();
   dlg.cmdHelp->click();

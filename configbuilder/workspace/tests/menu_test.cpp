@@ -9,6 +9,8 @@
 #include "configbuilder/workspace/tests/cb_fixture.h"
 #include "outside/plugins/tests/pcf_files.h"
 #include "platform/help.h"
+#include "platform/msgbox.h"
+#include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
@@ -383,10 +385,21 @@ TEST_F(MenuFeatures, PluginHelpOpensTheHelpFileOfTheSelectedFilesPlugIn) {
   menu_->DoHelpsMenu(1, frm_);  // no plug-in: nothing
   EXPECT_TRUE(platform::HelpRequests().isEmpty());
   pim_.PCFSelectionChanged(withPlugIn_, nullptr);
+  // No help file is installed (none ships): the plug-in's help and the
+  // builder's contents each say so, naming the file looked for.
+  platform::testing::ScriptedBoxes boxes;
+  for (const QString& file : {QDir::current().absoluteFilePath("help/vav.CHM"), cMenuCB::HelpFile()})
+    boxes
+        .expect("Help Not Installed",
+                "No help can be shown, as this help file is not installed:\n\n" + file + "\n\nHelp topic: 0")
+        .icon(platform::mb::Exclamation)
+        .answer(platform::mr::OK);
   menu_->DoHelpsMenu(1, frm_);
   ASSERT_EQ(platform::HelpRequests().size(), 1);
   EXPECT_TRUE(platform::HelpRequests()[0].helpFile.endsWith("vav.CHM"));
   EXPECT_EQ(platform::HelpRequests()[0].context, 0);
+  menu_->DoHelpsMenu(0, frm_);
+  EXPECT_EQ(boxes.remaining(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <functional>
+#include <iostream>
+#include <optional>
 
 namespace {
 
@@ -288,7 +290,7 @@ TEST_F(Paste, ABaseNameThatLeadsOutOfTheFolderIsRefused) {
 
 }  // namespace
 
-// Links, second mounts and a full disk, made in the test.
+// Links, second mounts, a full disk and the file-size limit, made in the test.
 class PasteSafety : public Paste {
  protected:
   static qint64 Seconds(const QString& path) { return QFileInfo(path).lastModified().toSecsSinceEpoch(); }
@@ -297,41 +299,59 @@ class PasteSafety : public Paste {
   }
 };
 
+// A paste that a full disk or the file-size limit cuts short is reported,
+// keeps the file it would have replaced and leaves nothing half-written.
 TEST_F(PasteSafety, ReplaceKeepsTheOldFileUntilTheCopyIsWhole) {
-  current_ = root_ + "/disk";
-  QDir().mkpath(current_);
-  auto disk = platform::testing::ScopedMount::Tmpfs(current_, 64 * 1024);
-  if (!disk.ok()) GTEST_SKIP() << disk.why().toStdString();
-  const QString old = WriteFile(current_ + "/big.pcf", "the old file");
   const QString big = WriteFile(root_ + "/src/big.pcf", QByteArray(256 * 1024, 'b'));
-  ScriptedMessageBox box;
-  box.expect("Confirm Replace", "", Replace, YesNo2, Yes);
-  box.expect("Copy/Paste Error",
-             "An unexpected error has occurred while pasting the file \"big.pcf\".  Correct the problem and try "
-             "again.\nError: (61) Disk full.",
-             Critical, 0, OK);
-  ops_.PasteFile(big, false);
-  EXPECT_EQ(Read(old), "the old file");
-  EXPECT_EQ(All(current_), QStringList{"big.pcf"});  // nothing half-written left behind
-  EXPECT_TRUE(pasted_.isEmpty());
+  for (const bool fullDisk : {true, false}) {
+    SCOPED_TRACE(fullDisk ? "a full disk" : "the file-size limit");
+    current_ = root_ + (fullDisk ? "/disk" : "/limited");
+    QDir().mkpath(current_);
+    std::optional<platform::testing::ScopedMount> disk;
+    std::optional<platform::testing::ScopedFileSizeLimit> limit;
+    if (fullDisk) {
+      disk.emplace(platform::testing::ScopedMount::Tmpfs(current_, 64 * 1024));
+      if (!disk->ok()) {
+        std::cout << "a full disk is not tried: " << disk->why().toStdString() << "\n";
+        continue;
+      }
+    } else {
+      limit.emplace(64 * 1024);
+      ASSERT_TRUE(limit->ok()) << limit->why().toStdString();
+    }
+    const QString old = WriteFile(current_ + "/big.pcf", "the old file");
+    ScriptedMessageBox box;
+    box.expect("Confirm Replace", "", Replace, YesNo2, Yes);
+    box.expect("Copy/Paste Error",
+               "An unexpected error has occurred while pasting the file \"big.pcf\".  Correct the problem and try "
+               "again.\nError: (61) Disk full.",
+               Critical, 0, OK);
+    ops_.PasteFile(big, false);
+    EXPECT_EQ(Read(old), "the old file");
+    EXPECT_EQ(All(current_), QStringList{"big.pcf"});  // nothing half-written left behind
+    EXPECT_TRUE(pasted_.isEmpty());
 
-  // A cut across file systems: the source stays as well.
-  box.expect("Confirm Replace", "", Move, YesNo2, Yes);
-  box.expect("Cut/Paste Error", "", Critical, 0, OK);
-  ops_.PasteFile(big, true);
-  EXPECT_EQ(Read(old), "the old file");
-  EXPECT_EQ(Read(big).size(), 256 * 1024);
-  EXPECT_EQ(All(current_), QStringList{"big.pcf"});
+    // A cut across file systems: the source stays as well.
+    if (fullDisk) {
+      box.expect("Confirm Replace", "", Move, YesNo2, Yes);
+      box.expect("Cut/Paste Error", "", Critical, 0, OK);
+      ops_.PasteFile(big, true);
+      EXPECT_EQ(Read(old), "the old file");
+      EXPECT_EQ(Read(big).size(), 256 * 1024);
+      EXPECT_EQ(All(current_), QStringList{"big.pcf"});
+    }
 
-  // A numbered copy over an existing one, the same.
-  script_.target = "big";
-  script_.copies = 1;
-  WriteFile(current_ + "/big (1).pcf", "old copy");
-  box.expect("Confirm Replace", "", Replace, YesNo2, Yes);
-  box.expect("Copy/Paste Error", "", Critical, 4, No);
-  ops_.PasteFileN(big, false);
-  EXPECT_EQ(Read(current_ + "/big (1).pcf"), "old copy");
-  EXPECT_EQ(All(current_), (QStringList{"big (1).pcf", "big.pcf"}));
+    // A numbered copy over an existing one, the same.
+    script_.target = "big";
+    script_.copies = 1;
+    WriteFile(current_ + "/big (1).pcf", "old copy");
+    box.expect("Confirm Replace", "", Replace, YesNo2, Yes);
+    box.expect("Copy/Paste Error", "", Critical, 4, No);
+    ops_.PasteFileN(big, false);
+    EXPECT_EQ(Read(current_ + "/big (1).pcf"), "old copy");
+    EXPECT_EQ(All(current_), (QStringList{"big (1).pcf", "big.pcf"}));
+    EXPECT_TRUE(pasted_.isEmpty());
+  }
 }
 
 TEST_F(PasteSafety, TheSourceReachedThroughASecondMountIsNeverDeleted) {

@@ -7,7 +7,11 @@
 #include "flashwizard/engine/tests/download_fixture.h"
 #include "outside/flash/flash_services.h"
 #include "outside/flash/image_catalog.h"
+#include "outside/flash/config_store.h"
 #include "platform/error.h"
+#include "platform/testing/file_system_cases.h"
+
+#include <QFile>
 
 using flashsvc::DeviceCollection;
 using flashsvc::DownloadStep;
@@ -179,6 +183,35 @@ TEST_F(DownloadSteps, ADeviceThatFailsAStepDropsOutOfTheLaterSteps) {
     Restart();
     events.clear();
   }
+}
+
+// A save the disk cuts short fails each device, and the configurations an
+// earlier download saved stay as they were.
+TEST_F(DownloadSteps, ASaveConfigurationTheDiskCutsShortFailsEachDeviceAndKeepsTheSavedOnes) {
+  Start();
+  RunNeuronSteps();
+  const auto saved = [] {
+    QStringList files;
+    for (const char* nid : {kA, kB, kC}) {
+      QFile file(flashsvc::SnapshotPath(nid));
+      files << (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+    }
+    return files;
+  };
+  const QStringList before = saved();
+  ASSERT_FALSE(before.contains(QString()));
+  Restart();
+  events.clear();
+
+  Start();
+  {
+    platform::testing::ScopedFileSizeLimit limit(64);
+    ASSERT_TRUE(limit.ok()) << limit.why().toStdString();
+    stateMgr->StateChange(State(14));
+  }
+  EXPECT_EQ(EventsWith("dm log"), QStringList({"dm log failed 05C1A2000101 1", "dm log failed 05C1A2000102 1",
+                                               "dm log failed 05C1A2000103 1"}));
+  EXPECT_EQ(saved(), before);
 }
 
 TEST_F(DownloadSteps, CancelInsideASaveOrTransferEndsItAfterTheCurrentDevice) {

@@ -16,6 +16,7 @@
 #include "platform/testing/widgets/scripted_modals.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,6 +75,17 @@ class DialogTest : public ::testing::Test {
     platform::RegistryStore store;
     store.CreateKey(platform::Hive::HKLM, kDriversKey);
     for (const QString& name : names) store.CreateKey(platform::Hive::HKLM, QString(kDriversKey) + "\\" + name);
+  }
+
+  // Help with no help file installed (none ships): the wizard's box names
+  // the file looked for and the dialog's topic.
+  static void ExpectNoHelpFile(ScriptedBoxes& boxes, int context) {
+    boxes
+        .expect("Palix Flash Download Wizard", "No help can be shown, as this help file is not installed:\n\n" +
+                                                   QFileInfo(MHelp::HelpFile()).absoluteFilePath() +
+                                                   "\n\nHelp topic: " + QString::number(context))
+        .icon(platform::mb::Exclamation)
+        .answer(platform::mr::OK);
   }
 
   platform::testing::ScriptedModals noModals;
@@ -160,6 +172,8 @@ TEST_F(DialogTest, ErrorDialogRetryAnswersTrueOnlyWhenRetryWasTheLastButton) {
        false},
       {"escape", [](frmNIError& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false},
   };
+  ScriptedBoxes boxes;
+  for (int n = 0; n < 2; ++n) ExpectNoHelpFile(boxes, 210);  // the two cases with Help
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     frmNIError dialog;
@@ -213,6 +227,8 @@ TEST_F(DialogTest, SettingsShowTheirTextsAndTheLinksInterfaces) {
   EXPECT_TRUE(dialog.cboNetworkInterface->isEnabled());
   EXPECT_TRUE(Option(dialog, 3)->isChecked());
   EXPECT_EQ(dialog.txtDomain->text(), "1A2B3C");
+  ScriptedBoxes boxes;
+  ExpectNoHelpFile(boxes, 610);
   dialog.cmdHelp->click();
   EXPECT_EQ(platform::HelpRequests().last().context, 610);
 }
@@ -319,6 +335,8 @@ TEST_F(DialogTest, EnterPressesTheFocusedButtonAndTheDefaultOnlyWhenNoButtonHasT
   EXPECT_EQ(LonTalkSettings().NetworkInterface(), "LON2");
 
   Drivers({"LON1", "LON2"});
+  ScriptedBoxes boxes;
+  ExpectNoHelpFile(boxes, 210);
   for (int button : {0, 2}) {  // Close, Help
     SCOPED_TRACE(button);
     frmNIError dialog;

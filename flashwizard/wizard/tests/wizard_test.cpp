@@ -272,13 +272,22 @@ TEST_F(WizardTest, ClosingTheErrorDialogEndsTheWizardWithABlankReason) {
 }
 
 TEST_F(WizardTest, HelpAndF1OpenTheContextOfThePage) {
+  const QString file = platform::ProgramFolder() + "/help/PalixPlexa5.chm";
+  // No help file is installed (none ships): each request says so, naming the
+  // file looked for and the page's topic.
+  ScriptedBoxes boxes;
+  for (int context : {300, 300, 310, 300})
+    boxes
+        .expect("Palix Flash Download Wizard", "No help can be shown, as this help file is not installed:\n\n" + file +
+                                                   "\n\nHelp topic: " + QString::number(context))
+        .icon(platform::mb::Exclamation)
+        .answer(platform::mr::OK);
   StartAndEnable();
   Click(WizardCmd::Help);
   window->Form_KeyDown(112);
   ASSERT_TRUE(Discover());
   window->activateWindow();
   QTest::keyClick(window->lstS1StatusList, Qt::Key_F1);
-  const QString file = platform::ProgramFolder() + "/help/PalixPlexa5.chm";
   const auto requests = platform::HelpRequests();
   ASSERT_EQ(requests.size(), 3);
   EXPECT_EQ(requests[0].helpFile, file);
@@ -291,6 +300,7 @@ TEST_F(WizardTest, HelpAndF1OpenTheContextOfThePage) {
   Click(WizardCmd::Help);
   EXPECT_EQ(platform::HelpRequests().last().helpFile, file);
   EXPECT_EQ(platform::HelpRequests().last().context, 300);
+  EXPECT_EQ(boxes.remaining(), 0);
 }
 
 TEST(WizardHelp, ContextOfEachWizardState) {

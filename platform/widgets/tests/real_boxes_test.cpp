@@ -1,12 +1,15 @@
 // The real message box and modal show, offscreen.
 #include "platform/help.h"
 #include "platform/msgbox.h"
+#include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/scripted_modals.h"
+#include "platform/whole_file.h"
 #include "platform/widgets/real_boxes.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +19,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <functional>
+#include <signal.h>
+#include <sys/resource.h>
 
 using platform::MsgBox;
 using platform::ShowModal;
@@ -142,6 +147,8 @@ TEST_F(RealBox, TakesTheProgramNameAndOwner) {
 TEST_F(RealBox, HelpButtonShowsHelpAndKeepsTheBoxUp) {
   platform::ClearHelpRequests();
   const QString file = platform::testing::TestRoot() + "/missing/PalixAWB.chm";
+  QList<platform::HelpRequest> reported;  // the program's own box would say so
+  platform::SetMissingHelpReport([&](const platform::HelpRequest& r) { reported << r; });
   BoxDriver driver([&](QMessageBox* box) {
     QAbstractButton* help = box->button(QMessageBox::Help);
     ASSERT_NE(help, nullptr);
@@ -157,6 +164,9 @@ TEST_F(RealBox, HelpButtonShowsHelpAndKeepsTheBoxUp) {
   ASSERT_EQ(requests.size(), 2);
   EXPECT_EQ(requests[0].helpFile, file);
   EXPECT_EQ(requests[0].context, 4021);
+  ASSERT_EQ(reported.size(), 2);
+  EXPECT_EQ(reported[0].helpFile, file);
+  EXPECT_EQ(reported[0].context, 4021);
 }
 
 // ---- modal windows
@@ -226,4 +236,30 @@ TEST(ShowModal, RealWidgetIsApplicationModalUntilHidden) {
   QTimer::singleShot(0, closing, [closing] { closing->close(); });
   EXPECT_EQ(ShowModal(closing), 0);
   EXPECT_EQ(ShowModal(nullptr), 0);
+}
+
+// ---- what a program's main installs
+
+TEST(Install, AWritePastTheFileSizeLimitFailsWithItsErrorAndTheProgramGoesOn) {
+  struct sigaction before {};
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &byDefault, &before), 0);
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+
+  platform::widgets::Install();
+  // The test's own boxes again (the tests' main installs these).
+  platform::SetRealBoxes(platform::testing::AnswerUnexpectedBox, platform::widgets::ShowRealModal);
+  struct rlimit lower = limit;
+  lower.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
+  // Without the signal ignored, the kernel ends this process here.
+  const QString path = platform::testing::MakeTempFolder("limit") + "/big";
+  const QString why = platform::TryWriteWholeFile(path, QByteArray(16 * 1024, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::sigaction(SIGXFSZ, &before, nullptr);
+
+  EXPECT_EQ(why, "File too large");
+  EXPECT_FALSE(QFileInfo::exists(path));
 }

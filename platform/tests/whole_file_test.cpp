@@ -1,0 +1,87 @@
+// A file written whole in place of an old one, and a write that the disk cuts
+// short (the file-size limit, a full disk): the old file stays as it was,
+// nothing is left beside it, and the reason is the system's.
+#include "platform/error.h"
+#include "platform/testing/file_system_cases.h"
+#include "platform/testing/test_env.h"
+#include "platform/whole_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+TEST(WholeFile, TakesTheOldFilesPlace) {
+  const QString folder = platform::testing::MakeTempFolder("whole");
+  WriteAll(folder + "/a.json", "old");
+  EXPECT_EQ(platform::TryWriteWholeFile(folder + "/a.json", "new contents"), "");
+  EXPECT_EQ(ReadAll(folder + "/a.json"), "new contents");
+  platform::WriteWholeFile(folder + "/b.json", "");
+  EXPECT_EQ(Entries(folder), (QStringList{"a.json", "b.json"}));
+}
+
+// Small writes wait in Qt's buffer until the flush, larger ones go to the
+// disk at once: both are cut short, in place of an old file or not.
+TEST(WholeFile, AWriteCutShortKeepsTheOldFileAndLeavesNothingBehind) {
+  const QString limited = platform::testing::MakeTempFolder("limit");
+  const QString full = platform::testing::MakeTempFolder("full");
+  auto disk = platform::testing::ScopedMount::Tmpfs(full, 64 * 1024);
+  struct Case {
+    QString folder;
+    const char* reason;
+  };
+  std::vector<Case> cases{{limited, "File too large"}};
+  if (disk.ok()) cases.push_back({full, "No space left on device"});
+  else std::cout << "a full disk is not tried: " << disk.why().toStdString() << "\n";
+
+  for (const Case& c : cases) {
+    WriteAll(c.folder + "/old.json", "the old file");
+    std::optional<platform::testing::ScopedFileSizeLimit> limit;
+    if (c.folder == limited) {
+      limit.emplace(4096);
+      ASSERT_TRUE(limit->ok()) << limit->why().toStdString();
+    } else {
+      QFile filler(c.folder + "/filler");  // to the last block
+      ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+      while (filler.write(QByteArray(4096, 'f')) == 4096) {
+      }
+    }
+    const QStringList cut = Entries(c.folder);
+    for (int size : {6000, 64 * 1024}) {
+      SCOPED_TRACE(c.reason + std::string(", ") + std::to_string(size) + " bytes");
+      const QByteArray bytes(size, 'n');
+      EXPECT_EQ(platform::TryWriteWholeFile(c.folder + "/old.json", bytes), c.reason);
+      EXPECT_EQ(platform::TryWriteWholeFile(c.folder + "/new.json", bytes), c.reason);
+      EXPECT_EQ(ReadAll(c.folder + "/old.json"), "the old file");
+      EXPECT_EQ(Entries(c.folder), cut);
+    }
+    try {
+      platform::WriteWholeFile(c.folder + "/old.json", QByteArray(64 * 1024, 'n'));
+      ADD_FAILURE() << "no error raised";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), 75);
+      EXPECT_EQ(e.description(), "Path/File access error: " + c.folder + "/old.json: " + c.reason);
+    }
+  }
+}
