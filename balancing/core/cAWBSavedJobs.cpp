@@ -4,6 +4,7 @@
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_store.h"
 #include "platform/error.h"
+#include "platform/msgbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@ namespace {
 // Messages of our own (title N, text N + 1; "|" the job's name).
 constexpr long kNameInUse = 3090;
 constexpr long kSaveFailed = 3092;
+constexpr long kJournalLeftOut = 3100;
 }  // namespace
 
 cAWBSavedJobs::~cAWBSavedJobs() {
@@ -69,8 +71,14 @@ void cAWBSavedJobs::ClearJobHeaders() {
 }
 
 void cAWBSavedJobs::InitCurrentJob(const QString& sJobName) {
-  m_oJob = JobStore::Global().OpenJob(sJobName, m_sJobsFolder);
+  QString notice;
+  m_oJob = JobStore::Global().OpenJob(sJobName, m_sJobsFolder, &notice);
   m_eJobUnits = GetJobUnits();
+  if (!notice.isEmpty())
+    MMain::ShowResMessage(kJournalLeftOut,
+                          MMain::LoadResText(kJournalLeftOut + 1).replace(QLatin1Char('|'), sJobName) +
+                              QStringLiteral("\n\n") + notice,
+                          platform::mb::Exclamation);
 }
 
 bool cAWBSavedJobs::SaveCurrentJob() {

@@ -34,7 +34,8 @@ class cAWBSavedJobs {
   // The open job (nullptr before the first InitCurrentJob).
   const std::shared_ptr<jobs::Job>& CurrentJob() const { return m_oJob; }
   // Opens the named job (a new empty one for a name the folder does not
-  // hold). The job store's failures reach the caller.
+  // hold). The job store's failures reach the caller. When the store kept
+  // devices of the job's journal out, the technician is told (title 3100).
   void InitCurrentJob(const QString& sJobName);
   long CurrentJobUnits() const { return m_eJobUnits; }
   // Writes the open job; False when that failed. A failure is shown to the

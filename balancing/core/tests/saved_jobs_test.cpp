@@ -130,6 +130,34 @@ TEST_F(SavedJobsTest, DeleteTakesTheNameOfTheLastListingsHeader) {
   EXPECT_FALSE(saved.DeleteJob("Alpha"));  // already gone
 }
 
+TEST_F(SavedJobsTest, AJobWhoseJournalIsDamagedOpensWithEveryGoodRecordAndABox) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  saved.InitCurrentJob("North");
+  ASSERT_TRUE(saved.SaveCurrentJob());
+  for (const char* nid : {"0B0000000001", "0B0000000002", "0B0000000003"}) {
+    saved.CurrentJob()->Devices()->Add(nid, "", nid, true, true);
+    ASSERT_TRUE(saved.SaveCurrentJob());
+  }
+  QFile journal(QDir(jobs()).filePath("North.awb.journal"));
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  QList<QByteArray> lines = journal.readAll().split('\n');
+  journal.close();
+  lines[2] = "{\"NeuronID\":";
+  write("North.awb.journal", lines.join('\n'));
+  // Kept before with the same content: kept under that name.
+  write("North.awb.journal.damaged-20260101-101010", lines.join('\n'));
+  boxes_
+      .expect("Devices Left Out of the Job",
+              "The job North was opened without some of the devices found for it:\n\n"
+              "Line 3 of North.awb.journal could not be read and was left out; its other 2 device records were "
+              "taken in. The journal was kept beside the job as North.awb.journal.damaged-20260101-101010.")
+      .icon(platform::mb::Exclamation)
+      .buttons(platform::mb::OKOnly);
+  saved.InitCurrentJob("North");
+  EXPECT_EQ(saved.CurrentJob()->Devices()->Count(), 2);
+}
+
 TEST_F(SavedJobsTest, CraftedHeaderNameNeverReachesAFileOutsideTheJobsFolder) {
   cAWBSavedJobs saved;
   ASSERT_TRUE(saved.InitSavedJobs());
