@@ -104,6 +104,7 @@ bool cAWBAppMgr::RunAWBApp() {
         bJobOpen = true;
       } else {
         m_oSavedJobs->InitCurrentJob(QString::fromLatin1(kTempJobName));
+        m_bJobOpen = false;
         bool bEnded = false;
         QString sNewName = ShowCreateJobDialog(bEnded);
         if (bEnded) {
@@ -134,6 +135,7 @@ bool cAWBAppMgr::RunAWBApp() {
     if (main) main->Unload();
     return false;
   }
+  m_bJobOpen = true;
   TermAndRelease(m_oGroupsManager);
   TermAndRelease(m_oWaterManager);
   TermAndRelease(m_oOverrideManager);

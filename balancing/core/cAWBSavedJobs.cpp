@@ -81,6 +81,16 @@ void cAWBSavedJobs::InitCurrentJob(const QString& sJobName) {
                           platform::mb::Exclamation);
 }
 
+bool cAWBSavedJobs::IsOpenJob(const QString& sJobName) const {
+  if (!m_oJob || !IsPlainJobName(sJobName)) return false;
+  const QString openFile = m_oJob->FilePath();
+  if (openFile.isEmpty()) return false;
+  const QFileInfo listed(JobFilePath(m_sJobsFolder, sJobName));
+  const QFileInfo open(openFile);
+  if (listed.absoluteFilePath() == open.absoluteFilePath()) return true;
+  return listed.exists() && listed.canonicalFilePath() == open.canonicalFilePath();
+}
+
 bool cAWBSavedJobs::SaveCurrentJob() {
   bool saved = false;
   QString whyNot;
@@ -120,13 +130,8 @@ bool cAWBSavedJobs::DeleteJob(const QString& sJobName) {
   if (!m_colJobHeaders) return false;
   for (const auto& header : *m_colJobHeaders) {
     if (header->JobName() != sJobName) continue;
-    // The name comes from the file's header: it names a file only when it is a plain file name.
-    if (!IsPlainJobName(sJobName)) return false;
-    const QString path = JobFilePath(m_sJobsFolder, sJobName);
-    QFile file(path);
-    if (!file.exists()) return false;
-    file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-    return file.remove();
+    // The name comes from the file's header: the store takes it only when it is a plain file name.
+    return JobStore().DeleteJob(sJobName, m_sJobsFolder);
   }
   return false;
 }

@@ -33,6 +33,9 @@ class cAWBSavedJobs {
   JobHeaderList JobHeaders();
   // The open job (nullptr before the first InitCurrentJob).
   const std::shared_ptr<jobs::Job>& CurrentJob() const { return m_oJob; }
+  // True when the job of that name in the last listing is the open one:
+  // the open job writes to its file (links followed).
+  bool IsOpenJob(const QString& sJobName) const;
   // Opens the named job (a new empty one for a name the folder does not
   // hold). The job store's failures reach the caller. When the store kept
   // devices of the job's journal out, the technician is told (title 3100).
@@ -49,8 +52,8 @@ class cAWBSavedJobs {
   // SaveCurrentJob.
   bool SaveNewJob();
   // Deletes the file of the job of that name in the last listing (also a
-  // read-only one); False for a name the last listing lacks, a header name
-  // that is no plain file name, or a failed deletion.
+  // read-only one) with its journal; False for a name the last listing
+  // lacks, a header name that is no plain file name, or a failed deletion.
   bool DeleteJob(const QString& sJobName);
 
   const QString& JobsFolder() const { return m_sJobsFolder; }

@@ -193,4 +193,20 @@ std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const
   }
 }
 
+bool JobStore::DeleteJob(const QString& jobName, const QString& jobsFolder) const {
+  if (!IsPlainJobName(jobName)) return false;
+  const QString path = JobFilePath(jobsFolder, jobName);
+  QFile file(path);
+  if (!file.exists()) return false;
+  // A read-only file goes too; a link goes without touching what it leads to.
+  if (!QFileInfo(path).isSymLink())
+    file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+  if (!file.remove()) return false;
+  // What the journal held belongs to the job: it goes with it.
+  const QString journal = JobJournalPath(path);
+  QFile::remove(journal);
+  for (const QString& kept : KeptJournals(journal)) QFile::remove(kept);
+  return true;
+}
+
 }  // namespace jobs

@@ -46,6 +46,12 @@ class JobStore {
   // plain file name, so that the job could not be opened by it (the reason
   // goes to the program's warnings, naming the file).
   std::shared_ptr<JobHeader> ReadJobHeader(const QString& jobName, const QString& jobsFolder) const;
+
+  // Deletes the file of the job stored under jobName (also a read-only one)
+  // and its journal, kept journals included; False when the name is no plain
+  // file name, there is no such file or it could not be deleted (then
+  // nothing is).
+  bool DeleteJob(const QString& jobName, const QString& jobsFolder) const;
 };
 
 }  // namespace jobs

@@ -130,6 +130,29 @@ TEST_F(SavedJobsTest, DeleteTakesTheNameOfTheLastListingsHeader) {
   EXPECT_FALSE(saved.DeleteJob("Alpha"));  // already gone
 }
 
+TEST_F(SavedJobsTest, DeletingAJobDeletesItsJournalAndTheJournalsKeptBesideItAndNothingElse) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  saved.InitCurrentJob("Alpha");
+  ASSERT_TRUE(saved.SaveCurrentJob());
+  saved.CurrentJob()->Devices()->Add("0B0000000001", "", "VAV-1", true, true);
+  ASSERT_TRUE(saved.SaveCurrentJob());
+  ASSERT_TRUE(QFile::exists(QDir(jobs()).filePath("Alpha.awb.journal")));
+  write("Alpha.awb.journal.damaged-20260101-101010", "kept");
+  write("Alpha.awb.journal.damaged-20260101-101010-2", "kept");
+  // Files that only look like it stay: notes of the technician's, another
+  // job's journal, and a job whose name begins like a kept journal.
+  write("Alpha.awb.journal.damaged-notes", "mine");
+  write("alpha.awb.journal", "another job's");
+  writeJob("Alpha.awb.journal.damaged-20260101-101010.awb", "Alpha.awb.journal.damaged-20260101-101010");
+  saved.JobHeaders();
+  EXPECT_TRUE(saved.DeleteJob("Alpha"));
+  QStringList left = QDir(jobs()).entryList(QDir::Files);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{"Alpha.awb.journal.damaged-20260101-101010.awb", "Alpha.awb.journal.damaged-notes",
+                               "alpha.awb.journal"}));
+}
+
 TEST_F(SavedJobsTest, AJobWhoseJournalIsDamagedOpensWithEveryGoodRecordAndABox) {
   cAWBSavedJobs saved;
   ASSERT_TRUE(saved.InitSavedJobs());
