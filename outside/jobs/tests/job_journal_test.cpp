@@ -322,4 +322,42 @@ TEST_F(JobJournalTest, AJournalThatCannotBeReadIsToldAndSetAside) {
   EXPECT_EQ(ReadAll(QDir(folder_).filePath(kept().first())), bytes);
 }
 
+TEST_F(JobJournalTest, AJournalIsAppendedToOnlyWhileTheFileIsTheOneItExtends) {
+  // Another program puts a file in the job file's place and sets its
+  // modification time back: the job is written whole over it, and no device
+  // goes to a journal that names the old file.
+  struct Case {
+    const char* what;
+    std::function<QByteArray(const QByteArray&)> replace;
+    bool appended;
+  };
+  const std::vector<Case> cases{
+      {"same size, other bytes", [](QByteArray b) { return b.replace("VAV-1", "VAV-X"); }, false},
+      {"longer", [](QByteArray b) { return b.replace("VAV-1", "VAV-1 (old)"); }, false},
+      {"the same bytes written again", [](QByteArray b) { return b; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    job_->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+    ASSERT_TRUE(job_->Save());
+    const QDateTime modified = QFileInfo(path()).lastModified();
+    const QString other = path() + ".other";
+    WriteAll(other, c.replace(file_));
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::rename(other, path()));
+    {
+      QFile f(path());
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    job_->Devices()->Add(Nid(4), "", "VAV-4", true, true);
+    ASSERT_TRUE(job_->Save());
+    EXPECT_EQ(QFile::exists(journal()), c.appended);
+    const auto reopened = open();
+    EXPECT_EQ(Devices(*reopened), Devices(*job_));
+    EXPECT_EQ(reopened->Devices()->Item(Nid(1))->DeviceName(), "VAV-1");
+  }
+}
+
 }  // namespace
