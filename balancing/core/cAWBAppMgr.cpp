@@ -88,6 +88,7 @@ bool cAWBAppMgr::RunAWBApp() {
       if (auto mgr = weak.lock()) mgr->m_frmWelcome_DeleteJobFromDisk(sJobName);
     });
     m_frmWelcome->setJobListData(m_oSavedJobs->JobHeaders());
+    m_oSavedJobs->ShowLeftOutJobs();
 
     if (m_frmWelcome->ShowModal(*m_frmMain) == Flow::Ended) {
       m_welcomeEvents.reset();

@@ -19,6 +19,7 @@ namespace {
 constexpr long kNameInUse = 3090;
 constexpr long kSaveFailed = 3092;
 constexpr long kJournalLeftOut = 3100;
+constexpr long kJobsLeftOut = 3102;  // "|" the jobs folder
 }  // namespace
 
 cAWBSavedJobs::~cAWBSavedJobs() {
@@ -55,13 +56,25 @@ JobHeaderList cAWBSavedJobs::JobHeaders() {
 
 void cAWBSavedJobs::LoadJobHeaders() {
   const JobStore store;
+  m_colLeftOut.clear();
   const QFileInfoList files =
       QDir(m_sJobsFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
   for (const QFileInfo& file : files) {
     const QString name = file.fileName();
     if (name.size() < 4 || name.right(4).toUpper() != QLatin1String(".AWB")) continue;
-    if (auto header = store.ReadJobHeader(name.left(name.size() - 4), m_sJobsFolder)) m_colJobHeaders->Add(header);
+    QString whyNot;
+    if (auto header = store.ReadJobHeader(name.left(name.size() - 4), m_sJobsFolder, &whyNot))
+      m_colJobHeaders->Add(header);
+    else if (!whyNot.isEmpty()) m_colLeftOut << whyNot;
   }
+}
+
+void cAWBSavedJobs::ShowLeftOutJobs() {
+  if (m_colLeftOut.isEmpty() || m_colLeftOut == m_colLeftOutShown) return;
+  m_colLeftOutShown = m_colLeftOut;
+  const QString text = MMain::LoadResText(kJobsLeftOut + 1).replace(QLatin1Char('|'), m_sJobsFolder) +
+                       QStringLiteral("\n\n") + m_colLeftOut.join(QLatin1Char('\n'));
+  MMain::ShowResMessage(kJobsLeftOut, text, platform::mb::Exclamation);
 }
 
 void cAWBSavedJobs::ClearJobHeaders() {

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QtDebug>
 #include <optional>
 
 namespace jobs {
@@ -174,9 +173,15 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
   return job;
 }
 
-std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const QString& jobsFolder) const {
-  if (!IsPlainJobName(jobName)) return nullptr;
+std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const QString& jobsFolder,
+                                                   QString* whyNot) const {
+  if (whyNot) whyNot->clear();
   const QString path = JobFilePath(jobsFolder, jobName);
+  if (!IsPlainJobName(jobName)) {
+    if (whyNot)
+      *whyNot = QStringLiteral("%1: \"%2\" cannot be the name of a job file.").arg(QFileInfo(path).fileName(), jobName);
+    return nullptr;
+  }
   try {
     const std::optional<QByteArray> bytes = ReadBytes(path);
     if (!bytes) return nullptr;
@@ -188,7 +193,7 @@ std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const
                           .arg(QFileInfo(path).fileName(), header->JobName()));
     return header;
   } catch (const std::exception&) {
-    qWarning().noquote() << "Job file left out of the list:" << platform::ErrorText(platform::CurrentError());
+    if (whyNot) *whyNot = platform::CurrentError().description();
     return nullptr;
   }
 }

@@ -43,9 +43,10 @@ class JobStore {
 
   // The header of the job stored under jobName, or nullptr when there is no
   // such file, it cannot be read as a job file or its header's name is no
-  // plain file name, so that the job could not be opened by it (the reason
-  // goes to the program's warnings, naming the file).
-  std::shared_ptr<JobHeader> ReadJobHeader(const QString& jobName, const QString& jobsFolder) const;
+  // plain file name, so that the job could not be opened by it; whyNot (when
+  // given) then holds the reason, naming the file ("" when there is no file).
+  std::shared_ptr<JobHeader> ReadJobHeader(const QString& jobName, const QString& jobsFolder,
+                                           QString* whyNot = nullptr) const;
 
   // Deletes the file of the job stored under jobName (also a read-only one)
   // and its journal, kept journals included; False when the name is no plain

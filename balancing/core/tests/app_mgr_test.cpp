@@ -71,6 +71,22 @@ TEST_F(AppMgrTest, OpenAnotherJobDoesNotDeleteTheJobStillOpen) {
   EXPECT_EQ(mgr->CurrentJob()->Header()->JobName(), "B");
 }
 
+TEST_F(AppMgrTest, JobFilesLeftOutOfTheListAreToldOnce) {
+  writeJob("A");
+  QFile broken(QDir(jobs()).filePath("Broken.awb"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("{");
+  broken.close();
+  boxes_
+      .expect("Jobs Left Out of the List",
+              "These job files in " + jobs() +
+                  " are not in the job list, because they cannot be opened:\n\nBroken.awb: line 1, column 2: "
+                  "unterminated object")
+      .icon(platform::mb::Exclamation);
+  EXPECT_TRUE(run({Create({}), Open("A")}));
+  EXPECT_EQ(script_.welcomesMade, 2);
+}
+
 TEST_F(AppMgrTest, QuittingUnloadsTheMainWindowAndReleasesTheManagerOnlyAfterTheLoop) {
   EXPECT_FALSE(run({Quit()}));
   EXPECT_EQ(main_->unloads, 1);

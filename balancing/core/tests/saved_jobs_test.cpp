@@ -4,6 +4,7 @@
 #include "balancing/core/cAWBSavedJobs.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_store.h"
+#include "platform/testing/file_system_cases.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 
@@ -84,26 +85,39 @@ TEST_F(SavedJobsTest, ListsJobFilesByTheirHeadersAndLeavesOutDamagedOnes) {
   EXPECT_EQ(Names(saved.JobHeaders()), (QStringList{"ALPHA", "Another name"}));
 }
 
-TEST_F(SavedJobsTest, EveryListedJobOpens) {
+TEST_F(SavedJobsTest, EveryListedJobOpensAndTheFilesLeftOutAreToldOnceWithTheirReasons) {
   cAWBSavedJobs saved;
   ASSERT_TRUE(saved.InitSavedJobs());
   writeJob("Good.awb", "Good");
   writeJob("Empty.awb", "");
   writeJob("Dots.awb", "Wing A..B");
-  writeJob("Slash.awb", "a/b");
-  static QStringList warnings;
-  warnings.clear();
-  const QtMessageHandler previous =
-      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+  write("Broken.awb", "{\"format\":\"PalixAWB job\",\"version\":1,\"hea");
+  writeJob("Locked.awb", "Locked");
+  writeJob("Back\\slash.awb", "Back");
+  saved.ShowLeftOutJobs();  // nothing listed yet: nothing to tell
+  const platform::testing::PermissionsChecked checked;
+  ASSERT_TRUE(QFile::setPermissions(QDir(jobs()).filePath("Locked.awb"), QFileDevice::WriteOwner));
   const JobHeaderList headers = saved.JobHeaders();
-  qInstallMessageHandler(previous);
   EXPECT_EQ(Names(headers), QStringList{"Good"});
   for (const QString& name : Names(headers)) EXPECT_NO_THROW(saved.InitCurrentJob(name));
-  ASSERT_EQ(warnings.size(), 3);
-  warnings.sort();
-  EXPECT_TRUE(warnings[0].contains("Dots.awb: header.JobName: \"Wing A..B\" cannot be")) << warnings[0].toStdString();
-  EXPECT_TRUE(warnings[1].contains("Empty.awb: header.JobName")) << warnings[1].toStdString();
-  EXPECT_TRUE(warnings[2].startsWith("Job file left out of the list: Error 321")) << warnings[2].toStdString();
+  const QString text = "These job files in " + jobs() +
+                       " are not in the job list, because they cannot be opened:\n\n"
+                       "Back\\slash.awb: \"Back\\slash\" cannot be the name of a job file.\n"
+                       "Broken.awb: line 1, column 42: unterminated string\n"
+                       "Dots.awb: header.JobName: \"Wing A..B\" cannot be the name of a job file.\n"
+                       "Empty.awb: header.JobName: \"\" cannot be the name of a job file.\n" +
+                       QDir(jobs()).filePath("Locked.awb") + ": Permission denied";
+  boxes_.expect("Jobs Left Out of the List", text).icon(platform::mb::Exclamation);
+  saved.ShowLeftOutJobs();
+  saved.JobHeaders();
+  saved.ShowLeftOutJobs();  // the same files for the same reasons: told once
+  // Another file left out: told again, with every file.
+  writeJob("Slash.awb", "a/b");
+  saved.JobHeaders();
+  boxes_.expect("Jobs Left Out of the List",
+                text + "\nSlash.awb: header.JobName: \"a/b\" cannot be the name of a job file.");
+  saved.ShowLeftOutJobs();
+  EXPECT_EQ(boxes_.remaining(), 0);
 }
 
 TEST_F(SavedJobsTest, DeleteTakesTheNameOfTheLastListingsHeader) {
