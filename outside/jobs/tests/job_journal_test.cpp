@@ -322,6 +322,39 @@ TEST_F(JobJournalTest, AJournalThatCannotBeReadIsToldAndSetAside) {
   EXPECT_EQ(ReadAll(QDir(folder_).filePath(kept().first())), bytes);
 }
 
+TEST_F(JobJournalTest, AJournalThatCannotBeKeptOnAFullDiskIsStillFoldedAndTold) {
+  const QString disk = folder_ + "/disk";
+  ASSERT_TRUE(QDir().mkpath(disk));
+  auto mount = platform::testing::ScopedMount::Tmpfs(disk, 64 * 1024);
+  if (!mount.ok()) GTEST_SKIP() << mount.why().toStdString();
+  Job job(disk);
+  job.Header()->setJobName("Site");
+  ASSERT_TRUE(job.Save());
+  for (int i = 1; i <= 3; ++i) {
+    job.Devices()->Add(Nid(i), "", QStringLiteral("VAV-%1").arg(i), true, true);
+    ASSERT_TRUE(job.Save());
+  }
+  const QString journalPath = JobJournalPath(JobFilePath(disk, "Site"));
+  QList<QByteArray> lines = ReadAll(journalPath).split('\n');
+  lines[2] = QByteArray(lines[2].size(), '#');  // in place: the disk need not give more
+  WriteAll(journalPath, lines.join('\n'));
+  for (const qsizetype chunk : {4096, 1}) {
+    QFile filler(disk + "/filler" + QString::number(chunk));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (filler.write(QByteArray(chunk, 'f')) == chunk) {
+    }
+  }
+  QString notice;
+  const auto opened = JobStore::Global().OpenJob("Site", disk, &notice);
+  EXPECT_EQ(opened->Devices()->Count(), 2);
+  EXPECT_EQ(notice,
+            "Line 3 of Site.awb.journal could not be read and was left out; its other 2 device records were taken "
+            "in. The journal could not be kept beside the job: No space left on device.");
+  EXPECT_EQ(ReadAll(journalPath), lines.join('\n'));
+  EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
+            (QStringList{"filler1", "filler4096", "Site.awb", "Site.awb.journal"}));
+}
+
 TEST_F(JobJournalTest, AJournalIsAppendedToOnlyWhileTheFileIsTheOneItExtends) {
   // Another program puts a file in the job file's place and sets its
   // modification time back: the job is written whole over it, and no device
