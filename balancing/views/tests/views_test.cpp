@@ -140,12 +140,15 @@ TEST_F(ViewsTest, ADeletedJobTakesItsJournalAndAJobWithADamagedJournalOpensWithE
               "be read and was left out; its other 2 device records were taken in. The journal was kept beside the "
               "job as B.awb.journal.damaged-20260101-101010.")
       .icon(platform::mb::Exclamation);
+  // Delete Existing Job on the first row, as the welcome dialog's next steps.
+  const auto deleteFirstRow = [](platform::testing::RealModalLoop& loop) -> platform::testing::RealModalLoop& {
+    return loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome2"); }).then([](QWidget* dialog) {
+      SelectRow(dialog, 0);
+      PostClick(dialog, "cmdOKCancelHelp0");
+    });
+  };
   platform::testing::RealModalLoop loop;
-  loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome2"); })
-      .then([](QWidget* dialog) {
-        SelectRow(dialog, 0);
-        PostClick(dialog, "cmdOKCancelHelp0");
-      })
+  deleteFirstRow(loop)
       .then([this](QWidget* dialog) {
         EXPECT_EQ(Rows(dialog), (QStringList{"B"}));
         EXPECT_EQ(QDir(jobs()).entryList(QDir::Files).filter("A."), QStringList{});
@@ -172,15 +175,10 @@ TEST_F(ViewsTest, ADeletedJobTakesItsJournalAndAJobWithADamagedJournalOpensWithE
               "job list.")
       .icon(platform::mb::Exclamation);
   platform::testing::RealModalLoop again;
-  again.then([](QWidget* dialog) { PostClick(dialog, "optWelcome2"); })
-      .then([](QWidget* dialog) {
-        SelectRow(dialog, 0);
-        PostClick(dialog, "cmdOKCancelHelp0");
-      })
-      .then([](QWidget* dialog) {
-        EXPECT_EQ(Rows(dialog), QStringList{"B"});
-        PostClick(dialog, "cmdOKCancelHelp1");
-      });
+  deleteFirstRow(again).then([](QWidget* dialog) {
+    EXPECT_EQ(Rows(dialog), QStringList{"B"});
+    PostClick(dialog, "cmdOKCancelHelp1");
+  });
   main->findChild<QPushButton*>("cmdMainAction1")->click();
   EXPECT_TRUE(QFile::exists(QDir(jobs()).filePath("B.awb")));
   EXPECT_EQ(boxes_.remaining(), 0);
