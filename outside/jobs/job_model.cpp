@@ -157,10 +157,6 @@ bool WriteAtomically(const QString& path, const QByteArray& bytes, QString* whyN
   return file.commit() || failed();
 }
 
-}  // namespace
-
-namespace {
-
 std::optional<detail::FileStamp> StampOf(const QString& path) {
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;

@@ -52,10 +52,6 @@ std::optional<QByteArray> ReadBytes(const QString& path) {
   return file.readAll();
 }
 
-}  // namespace
-
-namespace {
-
 // The journals kept beside a job file: "<journal>.damaged-<yyyyMMdd-hhmmss>",
 // with "-2", "-3", ... when that name is taken.
 QStringList KeptJournals(const QString& journalPath) {
