@@ -88,6 +88,7 @@ bool cAWBAppMgr::RunAWBApp() {
       if (auto mgr = weak.lock()) mgr->m_frmWelcome_DeleteJobFromDisk(sJobName);
     });
     m_frmWelcome->setJobListData(m_oSavedJobs->JobHeaders());
+    m_oSavedJobs->ShowLeftOutJobs();
 
     if (m_frmWelcome->ShowModal(*m_frmMain) == Flow::Ended) {
       m_welcomeEvents.reset();
@@ -104,6 +105,7 @@ bool cAWBAppMgr::RunAWBApp() {
         bJobOpen = true;
       } else {
         m_oSavedJobs->InitCurrentJob(QString::fromLatin1(kTempJobName));
+        m_bJobOpen = false;
         bool bEnded = false;
         QString sNewName = ShowCreateJobDialog(bEnded);
         if (bEnded) {
@@ -134,6 +136,7 @@ bool cAWBAppMgr::RunAWBApp() {
     if (main) main->Unload();
     return false;
   }
+  m_bJobOpen = true;
   TermAndRelease(m_oGroupsManager);
   TermAndRelease(m_oWaterManager);
   TermAndRelease(m_oOverrideManager);

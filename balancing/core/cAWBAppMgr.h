@@ -187,6 +187,9 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
                                    const QString& sMaxHeatFlow, bool& bSucceeded);
 
   QString m_sJobName;
+  // A job is open in the main window (the welcome loop chose one and has
+  // not begun creating another since): its file is not deleted under it.
+  bool m_bJobOpen = false;
   QString m_sEquipmentNeuronID;
   QString m_sSelectedID;
   bool m_bCommLost = false;

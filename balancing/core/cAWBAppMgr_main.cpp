@@ -5,6 +5,10 @@
 #include "balancing/core/cAWBAppMgr.h"
 #include "platform/msgbox.h"
 
+namespace {
+constexpr long kJobIsOpen = 3104;  // title N, text N + 1; "|" the job's name
+}  // namespace
+
 void cAWBAppMgr::SubscribeMain() {
   if (!m_frmMain) return;
   const std::weak_ptr<cAWBAppMgr> weak = weak_from_this();
@@ -82,6 +86,13 @@ void cAWBAppMgr::m_oTreeManager_NodeClicked(AWBNodeType eNodeType, const QString
 
 void cAWBAppMgr::m_frmWelcome_DeleteJobFromDisk(const QString& sJobName) {
   if (!m_oSavedJobs) return;
+  // The job still open in the main window (Open Another Job) would be
+  // written back by its next save.
+  if (m_bJobOpen && m_oSavedJobs->IsOpenJob(sJobName)) {
+    MMain::ShowResMessage(kJobIsOpen, MMain::LoadResText(kJobIsOpen + 1).replace(QLatin1Char('|'), sJobName),
+                          platform::mb::OKOnly + platform::mb::Exclamation);
+    return;
+  }
   if (m_oSavedJobs->DeleteJob(sJobName)) {
     if (m_frmWelcome) m_frmWelcome->setJobListData(m_oSavedJobs->JobHeaders());
     return;

@@ -4,6 +4,7 @@
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_store.h"
 #include "platform/error.h"
+#include "platform/msgbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@ namespace {
 // Messages of our own (title N, text N + 1; "|" the job's name).
 constexpr long kNameInUse = 3090;
 constexpr long kSaveFailed = 3092;
+constexpr long kJournalLeftOut = 3100;
+constexpr long kJobsLeftOut = 3102;  // "|" the jobs folder
 }  // namespace
 
 cAWBSavedJobs::~cAWBSavedJobs() {
@@ -53,13 +56,25 @@ JobHeaderList cAWBSavedJobs::JobHeaders() {
 
 void cAWBSavedJobs::LoadJobHeaders() {
   const JobStore store;
+  m_colLeftOut.clear();
   const QFileInfoList files =
       QDir(m_sJobsFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
   for (const QFileInfo& file : files) {
     const QString name = file.fileName();
     if (name.size() < 4 || name.right(4).toUpper() != QLatin1String(".AWB")) continue;
-    if (auto header = store.ReadJobHeader(name.left(name.size() - 4), m_sJobsFolder)) m_colJobHeaders->Add(header);
+    QString whyNot;
+    if (auto header = store.ReadJobHeader(name.left(name.size() - 4), m_sJobsFolder, &whyNot))
+      m_colJobHeaders->Add(header);
+    else if (!whyNot.isEmpty()) m_colLeftOut << whyNot;
   }
+}
+
+void cAWBSavedJobs::ShowLeftOutJobs() {
+  if (m_colLeftOut.isEmpty() || m_colLeftOut == m_colLeftOutShown) return;
+  m_colLeftOutShown = m_colLeftOut;
+  const QString text = MMain::LoadResText(kJobsLeftOut + 1).replace(QLatin1Char('|'), m_sJobsFolder) +
+                       QStringLiteral("\n\n") + m_colLeftOut.join(QLatin1Char('\n'));
+  MMain::ShowResMessage(kJobsLeftOut, text, platform::mb::Exclamation);
 }
 
 void cAWBSavedJobs::ClearJobHeaders() {
@@ -69,8 +84,24 @@ void cAWBSavedJobs::ClearJobHeaders() {
 }
 
 void cAWBSavedJobs::InitCurrentJob(const QString& sJobName) {
-  m_oJob = JobStore::Global().OpenJob(sJobName, m_sJobsFolder);
+  QString notice;
+  m_oJob = JobStore::Global().OpenJob(sJobName, m_sJobsFolder, &notice);
   m_eJobUnits = GetJobUnits();
+  if (!notice.isEmpty())
+    MMain::ShowResMessage(kJournalLeftOut,
+                          MMain::LoadResText(kJournalLeftOut + 1).replace(QLatin1Char('|'), sJobName) +
+                              QStringLiteral("\n\n") + notice,
+                          platform::mb::Exclamation);
+}
+
+bool cAWBSavedJobs::IsOpenJob(const QString& sJobName) const {
+  if (!m_oJob || !IsPlainJobName(sJobName)) return false;
+  const QString openFile = m_oJob->FilePath();
+  if (openFile.isEmpty()) return false;
+  const QFileInfo listed(JobFilePath(m_sJobsFolder, sJobName));
+  const QFileInfo open(openFile);
+  if (listed.absoluteFilePath() == open.absoluteFilePath()) return true;
+  return listed.exists() && listed.canonicalFilePath() == open.canonicalFilePath();
 }
 
 bool cAWBSavedJobs::SaveCurrentJob() {
@@ -112,13 +143,8 @@ bool cAWBSavedJobs::DeleteJob(const QString& sJobName) {
   if (!m_colJobHeaders) return false;
   for (const auto& header : *m_colJobHeaders) {
     if (header->JobName() != sJobName) continue;
-    // The name comes from the file's header: it names a file only when it is a plain file name.
-    if (!IsPlainJobName(sJobName)) return false;
-    const QString path = JobFilePath(m_sJobsFolder, sJobName);
-    QFile file(path);
-    if (!file.exists()) return false;
-    file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-    return file.remove();
+    // The name comes from the file's header: the store takes it only when it is a plain file name.
+    return JobStore().DeleteJob(sJobName, m_sJobsFolder);
   }
   return false;
 }

@@ -11,6 +11,7 @@
 #include "platform/indexed_list.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace jobs {
@@ -29,12 +30,21 @@ class cAWBSavedJobs {
   // Finds or makes the jobs folder; True when one is known.
   bool InitSavedJobs();
   // The headers of the jobs in the folder, listed anew on every read, in the
-  // folder's name order (a file whose header cannot be read is left out).
+  // folder's name order (a file whose header cannot be read is left out, and
+  // kept with its reason for ShowLeftOutJobs).
   JobHeaderList JobHeaders();
+  // Tells the technician which job files the last listing left out and why
+  // (title 3102), once: the same files again, with the same reasons, show
+  // nothing more. Nothing when none was left out.
+  void ShowLeftOutJobs();
   // The open job (nullptr before the first InitCurrentJob).
   const std::shared_ptr<jobs::Job>& CurrentJob() const { return m_oJob; }
+  // True when the job of that name in the last listing is the open one:
+  // the open job writes to its file (links followed).
+  bool IsOpenJob(const QString& sJobName) const;
   // Opens the named job (a new empty one for a name the folder does not
-  // hold). The job store's failures reach the caller.
+  // hold). The job store's failures reach the caller. When the store kept
+  // devices of the job's journal out, the technician is told (title 3100).
   void InitCurrentJob(const QString& sJobName);
   long CurrentJobUnits() const { return m_eJobUnits; }
   // Writes the open job; False when that failed. A failure is shown to the
@@ -48,8 +58,8 @@ class cAWBSavedJobs {
   // SaveCurrentJob.
   bool SaveNewJob();
   // Deletes the file of the job of that name in the last listing (also a
-  // read-only one); False for a name the last listing lacks, a header name
-  // that is no plain file name, or a failed deletion.
+  // read-only one) with its journal; False for a name the last listing
+  // lacks, a header name that is no plain file name, or a failed deletion.
   bool DeleteJob(const QString& sJobName);
 
   const QString& JobsFolder() const { return m_sJobsFolder; }
@@ -65,4 +75,6 @@ class cAWBSavedJobs {
   std::shared_ptr<jobs::Job> m_oJob;
   long m_eJobUnits = 0;
   QString m_sLastSaveFailure;  // the failure last shown, until a save succeeds
+  QStringList m_colLeftOut;    // the last listing's left-out files, each with its reason
+  QStringList m_colLeftOutShown;
 };

@@ -38,6 +38,7 @@ constexpr int kPictureRole = Qt::UserRole + 1;  // a header cell's sort mark
 constexpr double kListLeft = 120;
 constexpr double kListTop = 375;
 constexpr double kLabelTop = 60;
+constexpr int kTemplateRefused = 5213;  // "%s" the template, then the reason
 
 // Refuses a text holding a character a file name cannot hold (a paste).
 class FileNameValidator : public QValidator {
@@ -375,9 +376,18 @@ bool cfrmNewPCFDlg::CreateFromTemplate() {
   const QString sProgID = SelectedProgramID().remove('-');
   if (m_sFilename.isEmpty()) return false;
   const QString folder = modMain::GetSharedConfigsFolder();
-  const std::optional<QString> sTemplate = folder.isEmpty() ? std::nullopt : newpcf::TemplateFile(folder, sProgID);
+  QString whyNot;
+  const std::optional<QString> sTemplate = folder.isEmpty() ? std::nullopt
+                                                            : newpcf::TemplateFile(folder, sProgID, &whyNot);
   if (!sTemplate) {
     const QString expected = QDir(folder).filePath(sProgID + QStringLiteral(".pcft"));
+    if (!whyNot.isEmpty()) {
+      // There is a file, or a name, but it is refused: why, not that it is missing.
+      platform::MsgBox(modMain::ReplaceTextToken(modMain::LoadResText(kTemplateRefused), expected) + '\n' + whyNot,
+                       platform::mb::OKOnly + platform::mb::Exclamation, modMain::LoadResText(1600), QString(), 0,
+                       this);
+      return false;
+    }
     ShowCreateError(expected,
                     platform::Error(platform::err::FileNotFound, platform::StandardText(platform::err::FileNotFound)));
     return false;

@@ -193,17 +193,33 @@ bool IsProgramID(const QString& sProgID) {
   });
 }
 
-std::optional<QString> TemplateFile(const QString& folder, const QString& sProgID) {
+std::optional<QString> TemplateFile(const QString& folder, const QString& sProgID, QString* whyNot) {
   // Whatever the catalogue calls the program, only a template of the folder
   // itself is taken: the ID is sixteen hexadecimal digits, and the file
   // found (links followed) lies in the folder.
-  if (folder.isEmpty() || !IsProgramID(sProgID)) return std::nullopt;
+  if (whyNot) whyNot->clear();
+  if (folder.isEmpty()) return std::nullopt;
+  if (!IsProgramID(sProgID)) {
+    if (whyNot)
+      *whyNot = QStringLiteral(
+                    "\"%1\" is not a program ID of 16 hexadecimal digits, so it names no template of the "
+                    "templates folder.")
+                    .arg(sProgID);
+    return std::nullopt;
+  }
   const QString name = sProgID + QStringLiteral(".pcft");
   const QDir dir(folder);
   const QString realFolder = QFileInfo(folder).canonicalFilePath();
   const auto inFolder = [&](const QString& path) {
     const QFileInfo file(path);
-    return file.isFile() && !realFolder.isEmpty() && QFileInfo(file.canonicalFilePath()).absolutePath() == realFolder;
+    if (!file.isFile() || realFolder.isEmpty()) return false;
+    if (QFileInfo(file.canonicalFilePath()).absolutePath() == realFolder) return true;
+    if (whyNot)
+      *whyNot = QStringLiteral(
+                    "It leads to \"%1\", outside the templates folder \"%2\"; only a template kept in "
+                    "that folder is used.")
+                    .arg(file.canonicalFilePath(), realFolder);
+    return false;
   };
   if (inFolder(dir.filePath(name))) return dir.filePath(name);
   for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))

@@ -90,8 +90,10 @@ bool IsProgramID(const QString& sProgID);
 
 // The template file of a program ID in folder: <ID>.pcft, the extension in
 // any case; nothing when there is none, when sProgID is no program ID, or
-// when the file found (links followed) lies outside the folder.
-std::optional<QString> TemplateFile(const QString& folder, const QString& sProgID);
+// when the file found (links followed) lies outside the folder. For the last
+// two, whyNot (when given) says why, as the technician may read it; it is
+// empty when there is no such file.
+std::optional<QString> TemplateFile(const QString& folder, const QString& sProgID, QString* whyNot = nullptr);
 
 // True when a directory entry other than a folder holds the name sPath: a
 // file, or a link, also one that leads nowhere.

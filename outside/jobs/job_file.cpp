@@ -408,40 +408,55 @@ QByteArray WriteJournalRecord(const JobDevice& device) {
   return w.take() + '\n';
 }
 
-int FoldJobJournal(const QByteArray& journal, const QByteArray& fileDigest, Job& job, bool* whole) {
+JournalFold FoldJobJournal(const QByteArray& journal, const QByteArray& fileDigest, Job& job) {
   const detail::ReadingJobFile reading;
-  if (whole) *whole = false;
-  qsizetype start = 0;
-  // The next whole line ("" at the end, or for a last line cut short).
-  const auto nextLine = [&]() -> QByteArray {
-    const qsizetype end = journal.indexOf('\n', start);
-    if (end < 0) return QByteArray();
-    QByteArray line = journal.mid(start, end - start);
-    start = end + 1;
-    return line;
-  };
+  JournalFold fold;
+  if (journal.isEmpty()) return fold;
+  // The lines as written: each ends in "\n"; text after the last one is a
+  // line cut short.
+  QList<QByteArray> lines = journal.split('\n');
+  const bool cutShort = !lines.last().isEmpty();
+  if (!cutShort) lines.removeLast();
+  for (qsizetype n = 1; n < lines.size(); ++n)
+    if (!lines[n].trimmed().isEmpty()) ++fold.records;
+
   QJsonParseError error{};
-  const QJsonObject head = QJsonDocument::fromJson(nextLine(), &error).object();
-  if (error.error != QJsonParseError::NoError ||
-      head.value(QLatin1String("format")).toString() != QLatin1String(kJournalFormat) ||
-      head.value(QLatin1String("version")).toInt() != kJobFileVersion ||
-      head.value(QLatin1String("file")).toString().toLatin1() != fileDigest)
-    return 0;
-  const Reader r(QStringLiteral("journal"));
-  int folded = 0;
-  for (QByteArray line = nextLine(); !line.isEmpty(); line = nextLine()) {
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) break;
-    try {
-      const Place at{nullptr, "record", folded};
-      ReadDevice(r, doc.object(), at, job);
-    } catch (const platform::Error&) {
-      break;
-    }
-    ++folded;
+  const QJsonObject head = QJsonDocument::fromJson(lines.first(), &error).object();
+  const bool isJournal = error.error == QJsonParseError::NoError &&
+                         head.value(QLatin1String("format")).toString() == QLatin1String(kJournalFormat) &&
+                         head.value(QLatin1String("version")).toInt() == kJobFileVersion;
+  if (!isJournal) {
+    fold.damaged << 1;
+    return fold;
   }
-  if (whole) *whole = start == journal.size();
-  return folded;
+  if (head.value(QLatin1String("file")).toString().toLatin1() != fileDigest) return fold;
+  fold.ofThisFile = true;
+
+  const Reader r(QStringLiteral("journal"));
+  const Place at{nullptr, "record"};
+  for (qsizetype n = 1; n < lines.size(); ++n) {
+    if (lines[n].trimmed().isEmpty()) continue;
+    const int lineNumber = static_cast<int>(n + 1);
+    const QJsonDocument doc = QJsonDocument::fromJson(lines[n], &error);
+    bool good = !(cutShort && n == lines.size() - 1) && error.error == QJsonParseError::NoError && doc.isObject();
+    if (good) {
+      // Read into a job of its own first: a record refused half-way leaves
+      // nothing of it in the job.
+      try {
+        Job scratch(job.JobsFolder());
+        ReadDevice(r, doc.object(), at, scratch);
+      } catch (const platform::Error&) {
+        good = false;
+      }
+    }
+    if (!good) {
+      fold.damaged << lineNumber;
+      continue;
+    }
+    ReadDevice(r, doc.object(), at, job);
+    ++fold.folded;
+  }
+  return fold;
 }
 
 }  // namespace jobs

@@ -52,10 +52,13 @@
 // Each record is a device as "devices" holds it, whole: it replaces the
 // device of that Neuron ID (or adds it), group included. Opening a job folds
 // the journal in; a journal of another file (the job file was written anew,
-// or deleted and made again) is passed over, and so is a last line that was
-// cut short. A reader that knows no journal reads the file as it was before
-// those devices were found.
+// or deleted and made again) is passed over. A line that is no device record
+// (damaged, or cut short at the end) is left out and every other record is
+// taken in; the store then keeps the journal as it found it beside the job
+// (job_store.h) and says so. A reader that knows no journal reads the file as
+// it was before those devices were found.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -84,11 +87,20 @@ QByteArray JobFileDigest(const QByteArray& jobFileBytes);
 class JobDevice;
 QByteArray WriteJournalHeader(const QByteArray& fileDigest);
 QByteArray WriteJournalRecord(const JobDevice& device);
-// Folds a journal's records into a job read from the file of that digest;
-// returns the number of records folded (0 for the journal of another file).
-// The records stop at the first line that is cut short or no device record;
-// whole (when given) tells whether every line was one.
-int FoldJobJournal(const QByteArray& journal, const QByteArray& fileDigest, Job& job, bool* whole = nullptr);
+// What folding a journal into a job gave.
+struct JournalFold {
+  bool ofThisFile = false;  // its first line names the file of that digest
+  int folded = 0;           // the records taken in
+  int records = 0;          // the lines after the first (blank ones aside)
+  QList<int> damaged;       // the lines left out, numbered from 1: the first
+                            // line when it is no journal's, or records that
+                            // are no device record or are cut short
+};
+// Folds a journal's records into a job read from the file of that digest.
+// A journal of another file folds nothing and has no damaged line; in a
+// journal of this file every device record is folded and every other line
+// is passed over.
+JournalFold FoldJobJournal(const QByteArray& journal, const QByteArray& fileDigest, Job& job);
 
 // The text of the job report (Job::CreateReport).
 QString JobReportText(const Job& job);

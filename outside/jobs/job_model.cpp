@@ -5,11 +5,13 @@
 #include "platform/error.h"
 #include "platform/whole_file.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <ctime>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace jobs {
@@ -147,13 +149,48 @@ bool WriteAtomically(const QString& path, const QByteArray& bytes, QString* whyN
   return why.isEmpty();
 }
 
+std::optional<detail::FileStamp> StampOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  const auto ns = [](const timespec& t) { return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  return detail::FileStamp{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), st.st_size, ns(st.st_mtim),
+                           ns(st.st_ctim)};
+}
+
+// A stamp taken this close to the file's last change may be followed, within
+// the same tick of the file system's clock, by a change that leaves it as it
+// was: it tells the version apart only once its content was compared later.
+// A file system that keeps whole seconds gets two seconds, any other a
+// tenth of one, well above the kernel's clock tick.
+bool StampTells(const detail::FileStamp& stamp) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const qint64 nowNs = static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  const bool wholeSeconds = stamp.modified % 1'000'000'000 == 0 && stamp.changed % 1'000'000'000 == 0;
+  return nowNs - std::max(stamp.modified, stamp.changed) >= (wholeSeconds ? 2'000'000'000 : 100'000'000);
+}
+
 }  // namespace
 
 void Job::FileHolds(const QString& path, const QByteArray& bytes, int journalled) const {
-  const QFileInfo info(path);
-  file_ = {path, info.size(), info.lastModified().toMSecsSinceEpoch(), JobFileDigest(bytes), journalled};
+  const std::optional<detail::FileStamp> stamp = StampOf(path);
+  file_ = {path, stamp.value_or(detail::FileStamp{}), stamp && StampTells(*stamp), JobFileDigest(bytes), journalled};
   devices_->unsaved_.clear();
   devices_->unsavedThrough_ = detail::gJobChanges;
+}
+
+bool Job::FileStillHeld(const QString& path) const {
+  const std::optional<detail::FileStamp> now = StampOf(path);
+  if (!now || now->size != file_.stamp.size) return false;
+  if (*now == file_.stamp && file_.stampTells) return true;
+  // Touched, replaced, or too recent to tell by its stamp: its content tells.
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError || JobFileDigest(bytes) != file_.digest) return false;
+  file_.stamp = *now;
+  file_.stampTells = StampTells(*now);
+  return true;
 }
 
 // Appends the devices added since the last save to the journal; False when
@@ -163,9 +200,7 @@ bool Job::AppendToJournal(const QString& path) const {
   if (file_.path.isEmpty() || file_.path != path) return false;
   if (devices.unsavedThrough_ == 0 || devices.unsavedThrough_ != detail::gJobChanges) return false;
   // The file must still be the one the journal extends.
-  const QFileInfo info(path);
-  if (!info.exists() || info.size() != file_.size || info.lastModified().toMSecsSinceEpoch() != file_.modified)
-    return false;
+  if (!FileStillHeld(path)) return false;
   if (devices.unsaved_.empty()) return true;
   // A journal as long as the job is folded into the file (each device found
   // again in later visits would otherwise make it grow without end).

@@ -32,6 +32,17 @@ inline int gReadingJobFile = 0;
 inline void Changed() {
   if (gReadingJobFile == 0) ++gJobChanges;
 }
+// A file's identity, size and times as the file system keeps them: any
+// write to the file, or another file put in its place, changes them (the
+// change time, unlike the modification time, cannot be set back).
+struct FileStamp {
+  quint64 device = 0;
+  quint64 inode = 0;
+  qint64 size = -1;
+  qint64 modified = -1;  // nanoseconds
+  qint64 changed = -1;
+  bool operator==(const FileStamp&) const = default;
+};
 // While it lives, filling a job from its file counts as no change.
 class ReadingJobFile {
  public:
@@ -321,7 +332,8 @@ class Job {
   // held the job is devices added (JobDeviceList::Add), they are appended to
   // the file's journal instead (job_file.h), so that a save after each
   // device found costs the same in a large job as in a small one; any other
-  // change, or a journal as long as the job, writes the whole file anew,
+  // change, a journal as long as the job, or a file on disk that is no
+  // longer the one the journal extends writes the whole file anew,
   // atomically (write, then rename), and ends the journal.
   bool Save(QString* whyNot = nullptr) const;
   // Writes a plain-text report of the job beside its file (<job name>
@@ -334,18 +346,21 @@ class Job {
 
  private:
   friend class JobStore;
-  // What the job file holds of the job: its path and state when it last
-  // held the job, and the devices appended to its journal since.
+  // What the job file holds of the job: its path, stamp and content when it
+  // last held the job, and the devices appended to its journal since.
   struct FileState {
     QString path;  // "" when the file may hold something else
-    qint64 size = -1;
-    qint64 modified = -1;
+    detail::FileStamp stamp;
+    bool stampTells = false;  // the stamp alone tells this version from a later one
     QByteArray digest;
     int journalled = 0;
   };
   // The file (of those bytes, with that many journal records folded in)
   // holds the job as it stands.
   void FileHolds(const QString& path, const QByteArray& bytes, int journalled) const;
+  // The file at path is still the one the journal extends: the same size
+  // and stamp, or, when the stamp changed or may not tell, the same content.
+  bool FileStillHeld(const QString& path) const;
   bool AppendToJournal(const QString& path) const;
 
   mutable FileState file_;

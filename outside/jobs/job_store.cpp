@@ -3,10 +3,14 @@
 #include "outside/jobs/job_file.h"
 #include "platform/error.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtDebug>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 namespace jobs {
@@ -48,9 +52,90 @@ std::optional<QByteArray> ReadBytes(const QString& path) {
   return file.readAll();
 }
 
+// The journals kept beside a job file: "<journal>.damaged-<yyyyMMdd-hhmmss>",
+// with "-2", "-3", ... when that name is taken.
+QStringList KeptJournals(const QString& journalPath) {
+  const QFileInfo journal(journalPath);
+  const QRegularExpression kept(
+      QStringLiteral("^%1\\.damaged-\\d{8}-\\d{6}(-\\d+)?$").arg(QRegularExpression::escape(journal.fileName())));
+  QStringList out;
+  const QDir folder = journal.absoluteDir();
+  const QString pattern = journal.fileName() + QStringLiteral(".damaged-*");
+  for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+    if (kept.match(name).hasMatch()) out << folder.filePath(name);
+  return out;
+}
+
+// Keeps a journal as it was found beside the job: a copy of its bytes, as
+// it stays the job's journal until the job is next written whole (one copy
+// for the same bytes), or, when it could not be read, the file itself.
+// Returns the name it is kept under, or "" with the reason in whyNot.
+QString KeepJournal(const QString& journalPath, const std::optional<QByteArray>& bytes, QString* whyNot) {
+  if (bytes)
+    for (const QString& kept : KeptJournals(journalPath))
+      if (QFileInfo(kept).size() == bytes->size() && ReadBytes(kept) == bytes) return QFileInfo(kept).fileName();
+  const QString stem = journalPath + QStringLiteral(".damaged-") +
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+  QString aside = stem;
+  for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+    aside = stem + QLatin1Char('-') + QString::number(n);
+  if (bytes) {
+    // A disk that fills up can cut the copy short without the save file
+    // noticing: the copy counts only when all of it is there.
+    QSaveFile copy(aside);
+    errno = 0;
+    const bool written = copy.open(QIODevice::WriteOnly) && copy.write(*bytes) == bytes->size() && copy.commit();
+    const int error = errno;
+    if (!written || QFileInfo(aside).size() != bytes->size()) {
+      if (written) QFile::remove(aside);
+      *whyNot = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : copy.errorString();
+      return QString();
+    }
+  } else if (QFile journal(journalPath); !journal.rename(aside)) {
+    *whyNot = journal.errorString();
+    return QString();
+  }
+  return QFileInfo(aside).fileName();
+}
+
+// "3", "3 and 5", "3, 5 and 9"; ten numbers at most, then how many more.
+QString LineList(const QList<int>& lines) {
+  constexpr int kShown = 10;
+  QStringList shown;
+  for (int i = 0; i < lines.size() && i < kShown; ++i) shown << QString::number(lines[i]);
+  if (lines.size() > kShown)
+    return shown.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(lines.size() - kShown);
+  if (shown.size() == 1) return shown.first();
+  const QString last = shown.takeLast();
+  return shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// What the technician is told of a journal that gave less than it holds.
+QString JournalNotice(const QString& journalName, const JournalFold& fold, const QString& unreadable) {
+  if (!unreadable.isEmpty())
+    return QStringLiteral("%1 could not be read (%2), so none of the devices it holds were taken in.")
+        .arg(journalName, unreadable);
+  if (!fold.ofThisFile)
+    return fold.records == 0
+               ? QStringLiteral("The first line of %1 could not be read; it holds no device record.").arg(journalName)
+               : QStringLiteral(
+                     "The first line of %1 could not be read, so none of the %2 device records it "
+                     "holds were taken in.")
+                     .arg(journalName)
+                     .arg(fold.records);
+  const QString which = fold.damaged.size() == 1 ? QStringLiteral("Line %1 of %2 could not be read and was left out")
+                                                 : QStringLiteral("Lines %1 of %2 could not be read and were left out");
+  const QString rest = fold.folded == 0 ? QStringLiteral("it holds no other device record.")
+                       : fold.folded == 1
+                           ? QStringLiteral("its other device record was taken in.")
+                           : QStringLiteral("its other %1 device records were taken in.").arg(fold.folded);
+  return which.arg(LineList(fold.damaged), journalName) + QStringLiteral("; ") + rest;
+}
+
 }  // namespace
 
-std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jobsFolder) const {
+std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jobsFolder, QString* notice) const {
+  if (notice) notice->clear();
   if (!IsPlainJobName(jobName))
     platform::Raise(platform::err::BadFileName,
                     QStringLiteral("\"%1\" cannot be the name of a job file.").arg(jobName));
@@ -63,20 +148,44 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
   }
   ReadJobFile(*bytes, QFileInfo(path).fileName(), *job);
   // The devices found since the file was written.
-  int journalled = 0;
-  bool whole = true;
-  QFile journal(JobJournalPath(path));
-  if (journal.open(QIODevice::ReadOnly))
-    journalled = FoldJobJournal(journal.readAll(), JobFileDigest(*bytes), *job, &whole);
-  job->FileHolds(path, *bytes, journalled);
-  // A journal cut short is no journal to append to: the next save writes the job whole.
-  if (!whole) job->file_.path.clear();
+  const QString journalPath = JobJournalPath(path);
+  JournalFold fold;
+  std::optional<QByteArray> journal;
+  QString unreadable;
+  if (QFileInfo(journalPath).isFile()) {
+    QFile file(journalPath);
+    if (file.open(QIODevice::ReadOnly)) journal = file.readAll();
+    if (!journal || file.error() != QFileDevice::NoError) {
+      unreadable = file.errorString();
+      journal.reset();
+    }
+  }
+  if (journal) fold = FoldJobJournal(*journal, JobFileDigest(*bytes), *job);
+  job->FileHolds(path, *bytes, fold.folded);
+  // A journal of another file, or one that gave less than it holds, is no
+  // journal to append to: the next save writes the job whole.
+  if ((journal && !(fold.ofThisFile && fold.damaged.isEmpty())) || !unreadable.isEmpty()) job->file_.path.clear();
+  if (fold.damaged.isEmpty() && unreadable.isEmpty()) return job;
+
+  const QString journalName = QFileInfo(journalPath).fileName();
+  QString why;
+  const QString kept = KeepJournal(journalPath, unreadable.isEmpty() ? journal : std::nullopt, &why);
+  if (notice)
+    *notice = JournalNotice(journalName, fold, unreadable) + QLatin1Char(' ') +
+              (kept.isEmpty() ? QStringLiteral("The journal could not be kept beside the job: %1.").arg(why)
+                              : QStringLiteral("The journal was kept beside the job as %1.").arg(kept));
   return job;
 }
 
-std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const QString& jobsFolder) const {
-  if (!IsPlainJobName(jobName)) return nullptr;
+std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const QString& jobsFolder,
+                                                   QString* whyNot) const {
+  if (whyNot) whyNot->clear();
   const QString path = JobFilePath(jobsFolder, jobName);
+  if (!IsPlainJobName(jobName)) {
+    if (whyNot)
+      *whyNot = QStringLiteral("%1: \"%2\" cannot be the name of a job file.").arg(QFileInfo(path).fileName(), jobName);
+    return nullptr;
+  }
   try {
     const std::optional<QByteArray> bytes = ReadBytes(path);
     if (!bytes) return nullptr;
@@ -88,9 +197,25 @@ std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const
                           .arg(QFileInfo(path).fileName(), header->JobName()));
     return header;
   } catch (const std::exception&) {
-    qWarning().noquote() << "Job file left out of the list:" << platform::ErrorText(platform::CurrentError());
+    if (whyNot) *whyNot = platform::CurrentError().description();
     return nullptr;
   }
+}
+
+bool JobStore::DeleteJob(const QString& jobName, const QString& jobsFolder) const {
+  if (!IsPlainJobName(jobName)) return false;
+  const QString path = JobFilePath(jobsFolder, jobName);
+  QFile file(path);
+  if (!file.exists()) return false;
+  // A read-only file goes too; a link goes without touching what it leads to.
+  if (!QFileInfo(path).isSymLink())
+    file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+  if (!file.remove()) return false;
+  // What the journal held belongs to the job: it goes with it.
+  const QString journal = JobJournalPath(path);
+  QFile::remove(journal);
+  for (const QString& kept : KeptJournals(journal)) QFile::remove(kept);
+  return true;
 }
 
 }  // namespace jobs

@@ -31,13 +31,28 @@ class JobStore {
   // named jobName, inch-pound) when no such file exists. Raises 52 for a
   // name that is not a plain file name, 75 when the file cannot be read and
   // 321 (naming the file) when it is not a job file; the file is never changed.
-  std::shared_ptr<Job> OpenJob(const QString& jobName, const QString& jobsFolder) const;
+  //
+  // The devices of the file's journal are folded in (job_file.h). A journal
+  // that cannot be read, or has lines that are no device record (its first
+  // line included), gives every record it can and is kept as it was found
+  // beside the job, as "<journal>.damaged-<yyyyMMdd-hhmmss>" (once for the
+  // same content); notice (when given) then says, for the technician, what
+  // was left out and where the journal was kept, and is empty otherwise. The
+  // next save writes the job whole.
+  std::shared_ptr<Job> OpenJob(const QString& jobName, const QString& jobsFolder, QString* notice = nullptr) const;
 
   // The header of the job stored under jobName, or nullptr when there is no
   // such file, it cannot be read as a job file or its header's name is no
-  // plain file name, so that the job could not be opened by it (the reason
-  // goes to the program's warnings, naming the file).
-  std::shared_ptr<JobHeader> ReadJobHeader(const QString& jobName, const QString& jobsFolder) const;
+  // plain file name, so that the job could not be opened by it; whyNot (when
+  // given) then holds the reason, naming the file ("" when there is no file).
+  std::shared_ptr<JobHeader> ReadJobHeader(const QString& jobName, const QString& jobsFolder,
+                                           QString* whyNot = nullptr) const;
+
+  // Deletes the file of the job stored under jobName (also a read-only one)
+  // and its journal, kept journals included; False when the name is no plain
+  // file name, there is no such file or it could not be deleted (then
+  // nothing is).
+  bool DeleteJob(const QString& jobName, const QString& jobsFolder) const;
 };
 
 }  // namespace jobs

@@ -38,6 +38,14 @@ const QList<Model>& Models() {
   return models;
 }
 
+// Values that must keep their order: the first at most the second (a file
+// that holds them otherwise is read as it is, and its summary warns).
+struct OrderedPair {
+  const char* low;
+  const char* high;
+};
+constexpr OrderedPair kOrderedPairs[] = {{"MinAirflow", "MaxAirflow"}};
+
 [[noreturn]] void Refuse(const QString& source, const QString& what) {
   platform::Raise(platform::err::BadFileFormat, QStringLiteral("%1: %2").arg(source, what));
 }
@@ -123,6 +131,27 @@ Configuration Configuration::Parse(const QByteArray& bytes, const Model& model, 
   return c;
 }
 
+bool Configuration::KeepsOrder(const QString& name, double value, QString* why) const {
+  for (const OrderedPair& pair : kOrderedPairs) {
+    const bool isLow = name == QLatin1String(pair.low);
+    if (!isLow && name != QLatin1String(pair.high)) continue;
+    const int low = lineOf(QLatin1String(pair.low));
+    const int high = lineOf(QLatin1String(pair.high));
+    if (low < 0 || high < 0 || lines_[low].definition < 0 || lines_[high].definition < 0) continue;
+    const ValueDefinition& lowDef = model_->values[lines_[low].definition];
+    const ValueDefinition& highDef = model_->values[lines_[high].definition];
+    const double lowValue = isLow ? value : lines_[low].text.toDouble();
+    const double highValue = isLow ? lines_[high].text.toDouble() : value;
+    if (lowValue <= highValue) continue;
+    if (why)
+      *why = QStringLiteral("%1 must be <= %2: %3 is above %4 %5.")
+                 .arg(lowDef.caption, highDef.caption, QString::number(lowValue, 'f', lowDef.decimals),
+                      QString::number(highValue, 'f', highDef.decimals), highDef.unit);
+    return false;
+  }
+  return true;
+}
+
 int Configuration::lineOf(const QString& name) const {
   for (int i = 0; i < lines_.size(); ++i)
     if (lines_[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
@@ -145,6 +174,7 @@ bool Configuration::setValue(const QString& name, const QString& text, QString* 
   const ValueDefinition& def = model_->values[lines_[i].definition];
   double v = 0;
   if (!Check(def, text, &v, why)) return false;
+  if (!KeepsOrder(def.name, v, why)) return false;
   const QString written = QString::number(v, 'f', def.decimals);
   if (written != lines_[i].text) {
     lines_[i].text = written;

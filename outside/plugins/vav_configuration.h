@@ -72,7 +72,8 @@ class Configuration {
   double value(const QString& name) const;
   QString text(const QString& name) const;
   // Sets a value from its text; false (and why) when the text is not a number
-  // in range; the value is then unchanged.
+  // in range, or would put a minimum above its maximum (MinAirflow and
+  // MaxAirflow); the value is then unchanged.
   bool setValue(const QString& name, const QString& text, QString* why = nullptr);
   bool modified() const { return modified_; }
 
@@ -81,6 +82,8 @@ class Configuration {
  private:
   int lineOf(const QString& name) const;
   static bool Check(const ValueDefinition& def, const QString& text, double* value, QString* why);
+  // The value name may take value as its pair's order goes.
+  bool KeepsOrder(const QString& name, double value, QString* why) const;
 
   const Model* model_ = nullptr;
   QByteArray header_;

@@ -51,6 +51,42 @@ TEST_F(AppMgrTest, DeletingAJobRefreshesTheListOrReportsTheFailure) {
   EXPECT_EQ(script_.listsShown, (std::vector<QStringList>{{"A", "B"}, {"B"}}));
 }
 
+TEST_F(AppMgrTest, OpenAnotherJobDoesNotDeleteTheJobStillOpen) {
+  writeJob("A");
+  writeJob("a");
+  writeJob("B");
+  ASSERT_TRUE(run({Open("A")}));
+  const auto mgr = main_->mgr;  // Open Another Job: the same manager
+  boxes_
+      .expect("Job Is Open",
+              "The job A is open and cannot be deleted now. Open another job first; then A can be deleted from the "
+              "job list.")
+      .icon(platform::mb::Exclamation);
+  // The open job is refused (a job whose name differs in case is not it);
+  // once a new job is begun, the old one is no longer open.
+  script_.passes = {WelcomePass{true, {}, {"A", "a"}, {}}, Open("B", {"A"})};
+  EXPECT_TRUE(mgr->RunAWBApp());
+  EXPECT_EQ(script_.listsShown,
+            (std::vector<QStringList>{{"A", "a", "B"}, {"A", "a", "B"}, {"A", "B"}, {"A", "B"}, {"B"}}));
+  EXPECT_EQ(mgr->CurrentJob()->Header()->JobName(), "B");
+}
+
+TEST_F(AppMgrTest, JobFilesLeftOutOfTheListAreToldOnce) {
+  writeJob("A");
+  QFile broken(QDir(jobs()).filePath("Broken.awb"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("{");
+  broken.close();
+  boxes_
+      .expect("Jobs Left Out of the List",
+              "These job files in " + jobs() +
+                  " are not in the job list, because they cannot be opened:\n\nBroken.awb: line 1, column 2: "
+                  "unterminated object")
+      .icon(platform::mb::Exclamation);
+  EXPECT_TRUE(run({Create({}), Open("A")}));
+  EXPECT_EQ(script_.welcomesMade, 2);
+}
+
 TEST_F(AppMgrTest, QuittingUnloadsTheMainWindowAndReleasesTheManagerOnlyAfterTheLoop) {
   EXPECT_FALSE(run({Quit()}));
   EXPECT_EQ(main_->unloads, 1);

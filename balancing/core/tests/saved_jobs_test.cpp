@@ -85,26 +85,39 @@ TEST_F(SavedJobsTest, ListsJobFilesByTheirHeadersAndLeavesOutDamagedOnes) {
   EXPECT_EQ(Names(saved.JobHeaders()), (QStringList{"ALPHA", "Another name"}));
 }
 
-TEST_F(SavedJobsTest, EveryListedJobOpens) {
+TEST_F(SavedJobsTest, EveryListedJobOpensAndTheFilesLeftOutAreToldOnceWithTheirReasons) {
   cAWBSavedJobs saved;
   ASSERT_TRUE(saved.InitSavedJobs());
   writeJob("Good.awb", "Good");
   writeJob("Empty.awb", "");
   writeJob("Dots.awb", "Wing A..B");
-  writeJob("Slash.awb", "a/b");
-  static QStringList warnings;
-  warnings.clear();
-  const QtMessageHandler previous =
-      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+  write("Broken.awb", "{\"format\":\"PalixAWB job\",\"version\":1,\"hea");
+  writeJob("Locked.awb", "Locked");
+  writeJob("Back\\slash.awb", "Back");
+  saved.ShowLeftOutJobs();  // nothing listed yet: nothing to tell
+  const platform::testing::PermissionsChecked checked;
+  ASSERT_TRUE(QFile::setPermissions(QDir(jobs()).filePath("Locked.awb"), QFileDevice::WriteOwner));
   const JobHeaderList headers = saved.JobHeaders();
-  qInstallMessageHandler(previous);
   EXPECT_EQ(Names(headers), QStringList{"Good"});
   for (const QString& name : Names(headers)) EXPECT_NO_THROW(saved.InitCurrentJob(name));
-  ASSERT_EQ(warnings.size(), 3);
-  warnings.sort();
-  EXPECT_TRUE(warnings[0].contains("Dots.awb: header.JobName: \"Wing A..B\" cannot be")) << warnings[0].toStdString();
-  EXPECT_TRUE(warnings[1].contains("Empty.awb: header.JobName")) << warnings[1].toStdString();
-  EXPECT_TRUE(warnings[2].startsWith("Job file left out of the list: Error 321")) << warnings[2].toStdString();
+  const QString text = "These job files in " + jobs() +
+                       " are not in the job list, because they cannot be opened:\n\n"
+                       "Back\\slash.awb: \"Back\\slash\" cannot be the name of a job file.\n"
+                       "Broken.awb: line 1, column 42: unterminated string\n"
+                       "Dots.awb: header.JobName: \"Wing A..B\" cannot be the name of a job file.\n"
+                       "Empty.awb: header.JobName: \"\" cannot be the name of a job file.\n" +
+                       QDir(jobs()).filePath("Locked.awb") + ": Permission denied";
+  boxes_.expect("Jobs Left Out of the List", text).icon(platform::mb::Exclamation);
+  saved.ShowLeftOutJobs();
+  saved.JobHeaders();
+  saved.ShowLeftOutJobs();  // the same files for the same reasons: told once
+  // Another file left out: told again, with every file.
+  writeJob("Slash.awb", "a/b");
+  saved.JobHeaders();
+  boxes_.expect("Jobs Left Out of the List",
+                text + "\nSlash.awb: header.JobName: \"a/b\" cannot be the name of a job file.");
+  saved.ShowLeftOutJobs();
+  EXPECT_EQ(boxes_.remaining(), 0);
 }
 
 TEST_F(SavedJobsTest, DeleteTakesTheNameOfTheLastListingsHeader) {
@@ -129,6 +142,57 @@ TEST_F(SavedJobsTest, DeleteTakesTheNameOfTheLastListingsHeader) {
   EXPECT_EQ(name, "Alpha");
   EXPECT_FALSE(QFile::exists(QDir(jobs()).filePath("Alpha.awb")));
   EXPECT_FALSE(saved.DeleteJob("Alpha"));  // already gone
+}
+
+TEST_F(SavedJobsTest, DeletingAJobDeletesItsJournalAndTheJournalsKeptBesideItAndNothingElse) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  saved.InitCurrentJob("Alpha");
+  ASSERT_TRUE(saved.SaveCurrentJob());
+  saved.CurrentJob()->Devices()->Add("0B0000000001", "", "VAV-1", true, true);
+  ASSERT_TRUE(saved.SaveCurrentJob());
+  ASSERT_TRUE(QFile::exists(QDir(jobs()).filePath("Alpha.awb.journal")));
+  write("Alpha.awb.journal.damaged-20260101-101010", "kept");
+  write("Alpha.awb.journal.damaged-20260101-101010-2", "kept");
+  // Files that only look like it stay: notes of the technician's, another
+  // job's journal, and a job whose name begins like a kept journal.
+  write("Alpha.awb.journal.damaged-notes", "mine");
+  write("alpha.awb.journal", "another job's");
+  writeJob("Alpha.awb.journal.damaged-20260101-101010.awb", "Alpha.awb.journal.damaged-20260101-101010");
+  saved.JobHeaders();
+  EXPECT_TRUE(saved.DeleteJob("Alpha"));
+  QStringList left = QDir(jobs()).entryList(QDir::Files);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{"Alpha.awb.journal.damaged-20260101-101010.awb", "Alpha.awb.journal.damaged-notes",
+                               "alpha.awb.journal"}));
+}
+
+TEST_F(SavedJobsTest, AJobWhoseJournalIsDamagedOpensWithEveryGoodRecordAndABox) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  saved.InitCurrentJob("North");
+  ASSERT_TRUE(saved.SaveCurrentJob());
+  for (const char* nid : {"0B0000000001", "0B0000000002", "0B0000000003"}) {
+    saved.CurrentJob()->Devices()->Add(nid, "", nid, true, true);
+    ASSERT_TRUE(saved.SaveCurrentJob());
+  }
+  QFile journal(QDir(jobs()).filePath("North.awb.journal"));
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  QList<QByteArray> lines = journal.readAll().split('\n');
+  journal.close();
+  lines[2] = "{\"NeuronID\":";
+  write("North.awb.journal", lines.join('\n'));
+  // Kept before with the same content: kept under that name.
+  write("North.awb.journal.damaged-20260101-101010", lines.join('\n'));
+  boxes_
+      .expect("Devices Left Out of the Job",
+              "The job North was opened without some of the devices found for it:\n\n"
+              "Line 3 of North.awb.journal could not be read and was left out; its other 2 device records were "
+              "taken in. The journal was kept beside the job as North.awb.journal.damaged-20260101-101010.")
+      .icon(platform::mb::Exclamation)
+      .buttons(platform::mb::OKOnly);
+  saved.InitCurrentJob("North");
+  EXPECT_EQ(saved.CurrentJob()->Devices()->Count(), 2);
 }
 
 TEST_F(SavedJobsTest, CraftedHeaderNameNeverReachesAFileOutsideTheJobsFolder) {

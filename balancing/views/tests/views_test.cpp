@@ -11,6 +11,7 @@
 #include "common/windows/twips.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/helpers/registry_helper.h"
+#include "outside/jobs/job_model.h"
 #include "outside/link/link_manager.h"
 #include "outside/lonsim/network.h"
 #include "platform/clock.h"
@@ -99,6 +100,88 @@ TEST_F(ViewsTest, TheWelcomeDialogDeletesThenOpensASavedJobAndTheMainWindowShows
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(main->isVisible());
   EXPECT_EQ(main->windowTitle(), "Palix Air and Water Balancing Tool");
+}
+
+TEST_F(ViewsTest, ADeletedJobTakesItsJournalAndAJobWithADamagedJournalOpensWithEveryGoodRecord) {
+  // Two saved jobs, each with devices found since its file was written.
+  ASSERT_TRUE(QDir().mkpath(jobs()));
+  for (const char* name : {"A", "B"}) {
+    jobs::Job job(jobs());
+    job.Header()->setJobName(name);
+    ASSERT_TRUE(job.Save());
+    for (const char* nid : {"0B0000000001", "0B0000000002", "0B0000000003"}) {
+      job.Devices()->Add(nid, "", nid, true, false);
+      ASSERT_TRUE(job.Save());
+    }
+  }
+  const QString journalB = QDir(jobs()).filePath("B.awb.journal");
+  QFile f(journalB);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QList<QByteArray> lines = f.readAll().split('\n');
+  f.close();
+  lines[2] = "{\"NeuronID\":\"0B00";  // the second device's record
+  // Kept once before: kept under that name again.
+  for (const QString& path : {journalB, journalB + ".damaged-20260101-101010"}) {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(lines.join('\n'));
+  }
+  const auto confirm = [this](const QString& name) {
+    boxes_
+        .expect("Confirm Job Deletion", "You are deleting " + name +
+                                            ".\nThis will permanently remove this information from your computer."
+                                            "\n\nAre you sure you want to delete this file?")
+        .answer(platform::mr::Yes);
+  };
+  confirm("A");
+  boxes_
+      .expect("Devices Left Out of the Job",
+              "The job B was opened without some of the devices found for it:\n\nLine 3 of B.awb.journal could not "
+              "be read and was left out; its other 2 device records were taken in. The journal was kept beside the "
+              "job as B.awb.journal.damaged-20260101-101010.")
+      .icon(platform::mb::Exclamation);
+  // Delete Existing Job on the first row, as the welcome dialog's next steps.
+  const auto deleteFirstRow = [](platform::testing::RealModalLoop& loop) -> platform::testing::RealModalLoop& {
+    return loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome2"); }).then([](QWidget* dialog) {
+      SelectRow(dialog, 0);
+      PostClick(dialog, "cmdOKCancelHelp0");
+    });
+  };
+  platform::testing::RealModalLoop loop;
+  deleteFirstRow(loop)
+      .then([this](QWidget* dialog) {
+        EXPECT_EQ(Rows(dialog), (QStringList{"B"}));
+        EXPECT_EQ(QDir(jobs()).entryList(QDir::Files).filter("A."), QStringList{});
+        PostClick(dialog, "optWelcome1");
+      })
+      .then([](QWidget* dialog) {
+        SelectRow(dialog, 0);
+        PostClick(dialog, "cmdOKCancelHelp0");
+      });
+  fAWBMain::ShowNew();
+  fAWBMain* main = fAWBMain::Current();
+  ASSERT_NE(main, nullptr);
+  const auto job = main->AppMgr()->CurrentJob();
+  QStringList found;
+  for (const auto& d : *job->Devices()) found << d->NeuronID();
+  EXPECT_EQ(found, (QStringList{"0B0000000001", "0B0000000003"}));
+  EXPECT_EQ(QDir(jobs()).entryList({"B.awb.journal.damaged-*"}).size(), 1);
+
+  // Open Another Job does not delete the job still open.
+  confirm("B");
+  boxes_
+      .expect("Job Is Open",
+              "The job B is open and cannot be deleted now. Open another job first; then B can be deleted from the "
+              "job list.")
+      .icon(platform::mb::Exclamation);
+  platform::testing::RealModalLoop again;
+  deleteFirstRow(again).then([](QWidget* dialog) {
+    EXPECT_EQ(Rows(dialog), QStringList{"B"});
+    PostClick(dialog, "cmdOKCancelHelp1");
+  });
+  main->findChild<QPushButton*>("cmdMainAction1")->click();
+  EXPECT_TRUE(QFile::exists(QDir(jobs()).filePath("B.awb")));
+  EXPECT_EQ(boxes_.remaining(), 0);
 }
 
 TEST_F(ViewsTest, CreatingAJobSavesItUnderTheNameGivenAndExitEndsTheProgram) {

@@ -641,6 +641,28 @@ TEST_F(MainWindow, TheConfigurationValuesLetTheKeyboardOutAndCloseBackToTheList)
   platform::DoEvents();
   EXPECT_FALSE(w.fraWorkspace->isVisible());
   EXPECT_EQ(focus(), w.fgList);
+
+TEST_F(MainWindow, AMinimumAirflowAboveTheMaximumIsRefusedWithTheRuleAndNothingIsWritten) {
+  const QByteArray content = Header(kCooling) + "\nPalixVAV 1\nMinAirflow=180\nMaxAirflow=800\n";
+  const QString file = WritePcf(root_ + "/Beta/x.pcf", content);
+  modMain::g_oCmdLine = std::make_shared<cCmdLine>();
+  modMain::g_oCmdLine->Parse(file);
+  frmMain& w = Open();
+  auto* values = w.fraWorkspace->findChild<QTableWidget*>("grdValues");
+  auto* problem = w.fraWorkspace->findChild<QLabel*>("lblProblem");
+  ASSERT_NE(values, nullptr);
+  ASSERT_NE(problem, nullptr);
+  ASSERT_EQ(values->item(0, 4)->text(), "MinAirflow");
+  values->item(0, 1)->setText("900");  // an edit the grid commits
+  EXPECT_EQ(ReadAll(file), content);
+  EXPECT_EQ(values->item(0, 1)->text(), "180");
+  EXPECT_FALSE(problem->isHidden());
+  EXPECT_EQ(problem->text(), "Minimum airflow setpoint must be <= Maximum airflow setpoint: 900 is above 800 cfm.");
+  EXPECT_TRUE(w.grab().save(ShotFolder() + "/main_values_refused.png"));
+  // A pair in order is written, and the line goes.
+  values->item(0, 1)->setText("800");
+  EXPECT_TRUE(ReadAll(file).contains("\nMinAirflow=800\nMaxAirflow=800\n"));
+  EXPECT_TRUE(problem->isHidden());
 }
 
 TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllows) {

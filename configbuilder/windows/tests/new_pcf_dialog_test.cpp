@@ -503,7 +503,7 @@ TEST_F(NewPCFDialog, TheDemoSitesTemplatesAreListed) {
 namespace {
 
 // Whatever the catalogue calls a program, only a template inside the
-// templates folder is copied, every OK that creates nothing says so, and a
+// templates folder is copied, every OK that creates nothing says why, and a
 // link in the new file's place is asked about and replaced, never written
 // through.
 TEST_F(NewPCFDialog, OnlyATemplateOfTheFolderIsCopiedAndNeverThroughALink) {
@@ -527,19 +527,25 @@ TEST_F(NewPCFDialog, OnlyATemplateOfTheFolderIsCopiedAndNeverThroughALink) {
     ADD_FAILURE() << "no row " << id.toStdString() << " in " << cells.join(", ").toStdString();
     return false;
   };
-  for (const QString id : {"../outside/x1234", "short"}) {
+  // Refused, with the reason: a file of that name exists outside the folder.
+  const auto refused = [&](const QString& id, const QString& why) {
     auto dlg = open();
-    if (!select(*dlg, id)) continue;
+    if (!select(*dlg, id)) return;
     dlg->txtFilename->setText("x");
     ScriptedBoxes boxes;
-    const platform::Error e(platform::err::FileNotFound, platform::StandardText(platform::err::FileNotFound));
-    boxes.expect("New Palix Configuration File",
-                 modMain::LoadMsg(5002, configs_ + "/" + id + ".pcft", e.number(), e.description()));
+    boxes
+        .expect("New Palix Configuration File",
+                "The template \"" + configs_ + "/" + id + ".pcft\" cannot be used to create the file.\n" + why)
+        .icon(platform::mb::Exclamation);
     dlg->cmdOK->click();
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_FALSE(QFile::exists(current_ + "/x.pcf"));
     EXPECT_EQ(boxes.remaining(), 0);
-  }
+  };
+  for (const QString id : {"../outside/x1234", "short"})
+    refused(id, "\"" + id +
+                    "\" is not a program ID of 16 hexadecimal digits, so it names no template of the templates "
+                    "folder.");
 
   // A link that leads nowhere holds the name: asked about, then replaced.
   const QString elsewhere = platform::testing::MakeTempFolder("elsewhere");
@@ -556,6 +562,16 @@ TEST_F(NewPCFDialog, OnlyATemplateOfTheFolderIsCopiedAndNeverThroughALink) {
   EXPECT_FALSE(QFileInfo(current_ + "/Linked.pcf").isSymLink());
   EXPECT_EQ(ReadAll(current_ + "/Linked.pcf"), Template(kCooling));
   EXPECT_FALSE(QFile::exists(elsewhere + "/created.pcf"));
+
+  // A template in the folder that is a link to a file outside it is listed
+  // (it reads as a template) but refused, saying where it leads.
+  WritePcf(elsewhere + "/kept.pcft", Template(kCooling));
+  ASSERT_TRUE(QFile::remove(configs_ + "/" + kCooling + ".pcft"));
+  ASSERT_TRUE(QFile::remove(configs_ + "/" + QString(kCooling).toLower() + ".pcft"));
+  ASSERT_TRUE(QFile::link(elsewhere + "/kept.pcft", configs_ + "/" + kCooling + ".pcft"));
+  refused(kCooling, "It leads to \"" + QFileInfo(elsewhere + "/kept.pcft").canonicalFilePath() +
+                        "\", outside the templates folder \"" + QFileInfo(configs_).canonicalFilePath() +
+                        "\"; only a template kept in that folder is used.");
 }
 
 }  // namespace

@@ -187,7 +187,14 @@ TEST_F(TemplateCopy, OnlyATemplateInsideTheTemplatesFolderIsTaken) {
     EXPECT_EQ(newpcf::TemplateFile(folder, id), std::nullopt) << id;
   // Nor can a link in the folder.
   ASSERT_TRUE(QFile::link(root + "/secret/ABCDEF0123456789.pcft", folder + "/ABCDEF0123456789.pcft"));
-  EXPECT_EQ(newpcf::TemplateFile(folder, "ABCDEF0123456789"), std::nullopt);
+  QString why;
+  EXPECT_EQ(newpcf::TemplateFile(folder, "ABCDEF0123456789", &why), std::nullopt);
+  EXPECT_TRUE(
+      why.startsWith("It leads to \"" + QFileInfo(root).canonicalFilePath() + "/secret/ABCDEF0123456789.pcft\""))
+      << why.toStdString();
+  // A template that is not there is only missing.
+  EXPECT_EQ(newpcf::TemplateFile(folder, "0123456789ABCDEF", &why), std::nullopt);
+  EXPECT_EQ(why, "");
   // A link to a template of the folder itself is one.
   cbtest::WriteFile(folder + "/real.pcft", "inside");
   ASSERT_TRUE(QFile::link(folder + "/real.pcft", folder + "/99F3A75205030420.pcft"));

@@ -1,13 +1,16 @@
 // The job file's journal: devices added since the file was written are
 // appended beside it and folded back in on open; any other change writes the
 // whole file anew; a journal of another file, or one cut short, never adds
-// anything wrong, and a failed append loses nothing.
+// anything wrong, a damaged line costs no other record and is kept and told,
+// and a failed append loses nothing.
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_store.h"
+#include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -18,6 +21,12 @@ namespace {
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
 }
 
 QString Nid(int i) { return QStringLiteral("05C1A2%1").arg(i, 6, 16, QLatin1Char('0')).toUpper(); }
@@ -38,7 +47,11 @@ class JobJournalTest : public ::testing::Test {
     job_ = open();
     file_ = ReadAll(path());
   }
-  std::shared_ptr<Job> open() const { return JobStore::Global().OpenJob("Site", folder_); }
+  std::shared_ptr<Job> open(QString* notice = nullptr) const {
+    return JobStore::Global().OpenJob("Site", folder_, notice);
+  }
+  // The journals kept beside the job.
+  QStringList kept() const { return QDir(folder_).entryList({"Site.awb.journal.damaged-*"}); }
   QString path() const { return JobFilePath(folder_, "Site"); }
   QString journal() const { return JobJournalPath(path()); }
   // The devices of a job: Neuron ID, name and group.
@@ -192,6 +205,192 @@ TEST_F(JobJournalTest, AJournalAsLongAsTheJobIsFoldedIntoTheFile) {
   EXPECT_NE(ReadAll(path()), file_);
   EXPECT_FALSE(QFile::exists(journal()));
   EXPECT_EQ(WriteJobFile(*open()), WriteJobFile(*job_));
+}
+
+TEST_F(JobJournalTest, ADamagedLineCostsNoOtherRecordAndTheJournalIsKeptAndTold) {
+  // Four devices found one by one: the journal's lines 2 to 5.
+  for (int i = 3; i <= 6; ++i) {
+    job_->Devices()->Add(Nid(i), "", QStringLiteral("VAV-%1").arg(i), true, true);
+    ASSERT_TRUE(job_->Save());
+  }
+  const QList<QByteArray> lines = ReadAll(journal()).split('\n');
+  ASSERT_EQ(lines.size(), 6);  // and the empty text after the last line's end
+  // A record whose air-balance data is refused half-way would rename VAV-1.
+  const QByteArray halfWay =
+      QStringLiteral(R"({"NeuronID":"%1","DeviceName":"Half","airBalance":{"FlowGain":7}})").arg(Nid(1)).toUtf8();
+  const QString kKept = " The journal was kept beside the job as Site.awb.journal.damaged-\\d{8}-\\d{6}.";
+  struct Case {
+    const char* what;
+    std::function<QByteArray()> journal;
+    QStringList devices;  // the Neuron IDs after the job's own two
+    QString notice;       // a pattern
+  };
+  const auto with = [&](std::initializer_list<std::pair<int, QByteArray>> replaced, bool cutLast = false) {
+    QList<QByteArray> out = lines;
+    for (const auto& [line, bytes] : replaced) out[line - 1] = bytes;
+    QByteArray joined = out.join('\n');
+    if (cutLast) joined.chop(6);
+    return joined;
+  };
+  const std::vector<Case> cases{
+      {"a line that is no JSON",
+       [&] {
+         return with({{3, "{\"NeuronID\":\"05C1"}});
+       },
+       {Nid(3), Nid(5), Nid(6)},
+       "Line 3 of Site\\.awb\\.journal could not be read and was left out; its other 3 device records were taken "
+       "in\\." +
+           kKept},
+      {"two lines, one a record refused half-way",
+       [&] {
+         return with({{3, "\x01\x02"}, {5, halfWay}});
+       },
+       {Nid(3), Nid(5)},
+       "Lines 3 and 5 of Site\\.awb\\.journal could not be read and were left out; its other 2 device records were "
+       "taken in\\." +
+           kKept},
+      {"the last line cut short",
+       [&] { return with({}, true); },
+       {Nid(3), Nid(4), Nid(5)},
+       "Line 5 of Site\\.awb\\.journal could not be read and was left out; its other 3 device records were taken "
+       "in\\." +
+           kKept},
+      {"the first line",
+       [&] {
+         return with({{1, "{\"format\":\"PalixAWB job jour"}});
+       },
+       {},
+       "The first line of Site\\.awb\\.journal could not be read, so none of the 4 device records it holds were "
+       "taken in\\." +
+           kKept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : kept()) QFile::remove(QDir(folder_).filePath(name));
+    const QByteArray damaged = c.journal();
+    WriteAll(journal(), damaged);
+    QString notice;
+    const auto opened = open(&notice);
+    QStringList found;
+    for (const auto& d : *opened->Devices()) found << d->NeuronID();
+    EXPECT_EQ(found, QStringList({Nid(1), Nid(2)}) + c.devices);
+    EXPECT_EQ(opened->Devices()->Item(Nid(1))->DeviceName(), "VAV-1");
+    EXPECT_TRUE(QRegularExpression("^" + c.notice + "$").match(notice).hasMatch()) << notice.toStdString();
+    ASSERT_EQ(kept().size(), 1);
+    EXPECT_TRUE(notice.endsWith(kept().first() + "."));
+    EXPECT_EQ(ReadAll(QDir(folder_).filePath(kept().first())), damaged);
+    EXPECT_EQ(ReadAll(journal()), damaged);  // still the job's journal until the job is written whole
+    // Opened again: told again, kept once.
+    QString again;
+    open(&again);
+    EXPECT_EQ(again, notice);
+    EXPECT_EQ(kept().size(), 1);
+  }
+
+  // The next device found writes the job whole with every record taken in;
+  // the kept journal stays beside it.
+  for (const QString& name : kept()) QFile::remove(QDir(folder_).filePath(name));
+  WriteAll(journal(), with({{3, "damaged"}}));
+  auto opened = open();
+  opened->Devices()->Add(Nid(7), "", "VAV-7", true, true);
+  ASSERT_TRUE(opened->Save());
+  EXPECT_FALSE(QFile::exists(journal()));
+  EXPECT_EQ(kept().size(), 1);
+  QString notice;
+  EXPECT_EQ(Devices(*open(&notice)), Devices(*opened));
+  EXPECT_EQ(opened->Devices()->Count(), 6);
+  EXPECT_EQ(notice, "");
+}
+
+TEST_F(JobJournalTest, AJournalThatCannotBeReadIsToldAndSetAside) {
+  job_->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+  ASSERT_TRUE(job_->Save());
+  const QByteArray bytes = ReadAll(journal());
+  {
+    const platform::testing::PermissionsChecked checked;
+    ASSERT_TRUE(QFile::setPermissions(journal(), QFileDevice::WriteOwner));
+    QString notice;
+    EXPECT_EQ(open(&notice)->Devices()->Count(), 2);
+    ASSERT_EQ(kept().size(), 1);
+    EXPECT_EQ(notice,
+              "Site.awb.journal could not be read (Permission denied), so none of the devices it holds were "
+              "taken in. The journal was kept beside the job as " +
+                  kept().first() + ".");
+  }
+  EXPECT_FALSE(QFile::exists(journal()));
+  QFile::setPermissions(QDir(folder_).filePath(kept().first()), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(ReadAll(QDir(folder_).filePath(kept().first())), bytes);
+}
+
+TEST_F(JobJournalTest, AJournalThatCannotBeKeptOnAFullDiskIsStillFoldedAndTold) {
+  const QString disk = folder_ + "/disk";
+  ASSERT_TRUE(QDir().mkpath(disk));
+  auto mount = platform::testing::ScopedMount::Tmpfs(disk, 64 * 1024);
+  if (!mount.ok()) GTEST_SKIP() << mount.why().toStdString();
+  Job job(disk);
+  job.Header()->setJobName("Site");
+  ASSERT_TRUE(job.Save());
+  for (int i = 1; i <= 3; ++i) {
+    job.Devices()->Add(Nid(i), "", QStringLiteral("VAV-%1").arg(i), true, true);
+    ASSERT_TRUE(job.Save());
+  }
+  const QString journalPath = JobJournalPath(JobFilePath(disk, "Site"));
+  QList<QByteArray> lines = ReadAll(journalPath).split('\n');
+  lines[2] = QByteArray(lines[2].size(), '#');  // in place: the disk need not give more
+  WriteAll(journalPath, lines.join('\n'));
+  for (const qsizetype chunk : {4096, 1}) {
+    QFile filler(disk + "/filler" + QString::number(chunk));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (filler.write(QByteArray(chunk, 'f')) == chunk) {
+    }
+  }
+  QString notice;
+  const auto opened = JobStore::Global().OpenJob("Site", disk, &notice);
+  EXPECT_EQ(opened->Devices()->Count(), 2);
+  EXPECT_EQ(notice,
+            "Line 3 of Site.awb.journal could not be read and was left out; its other 2 device records were taken "
+            "in. The journal could not be kept beside the job: No space left on device.");
+  EXPECT_EQ(ReadAll(journalPath), lines.join('\n'));
+  EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
+            (QStringList{"filler1", "filler4096", "Site.awb", "Site.awb.journal"}));
+}
+
+TEST_F(JobJournalTest, AJournalIsAppendedToOnlyWhileTheFileIsTheOneItExtends) {
+  // Another program puts a file in the job file's place and sets its
+  // modification time back: the job is written whole over it, and no device
+  // goes to a journal that names the old file.
+  struct Case {
+    const char* what;
+    std::function<QByteArray(const QByteArray&)> replace;
+    bool appended;
+  };
+  const std::vector<Case> cases{
+      {"same size, other bytes", [](QByteArray b) { return b.replace("VAV-1", "VAV-X"); }, false},
+      {"longer", [](QByteArray b) { return b.replace("VAV-1", "VAV-1 (old)"); }, false},
+      {"the same bytes written again", [](QByteArray b) { return b; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    job_->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+    ASSERT_TRUE(job_->Save());
+    const QDateTime modified = QFileInfo(path()).lastModified();
+    const QString other = path() + ".other";
+    WriteAll(other, c.replace(file_));
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::rename(other, path()));
+    {
+      QFile f(path());
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    job_->Devices()->Add(Nid(4), "", "VAV-4", true, true);
+    ASSERT_TRUE(job_->Save());
+    EXPECT_EQ(QFile::exists(journal()), c.appended);
+    const auto reopened = open();
+    EXPECT_EQ(Devices(*reopened), Devices(*job_));
+    EXPECT_EQ(reopened->Devices()->Item(Nid(1))->DeviceName(), "VAV-1");
+  }
 }
 
 }  // namespace

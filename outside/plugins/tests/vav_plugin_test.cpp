@@ -78,6 +78,16 @@ TEST(VavConfiguration, ARefusedChangeKeepsTheValueAndAFailedSaveKeepsTheOldFile)
   EXPECT_FALSE(c.setValue("Nothing", "1", &why));
   EXPECT_EQ(c.text("MinAirflow"), "200");
   EXPECT_FALSE(c.modified());
+  // The minimum airflow stays at most the maximum, from either side.
+  EXPECT_FALSE(c.setValue("MinAirflow", "900", &why));
+  EXPECT_EQ(why, "Minimum airflow setpoint must be <= Maximum airflow setpoint: 900 is above 800 cfm.");
+  EXPECT_FALSE(c.setValue("maxairflow", "150.2", &why));
+  EXPECT_EQ(why, "Minimum airflow setpoint must be <= Maximum airflow setpoint: 200 is above 150 cfm.");
+  EXPECT_EQ(c.text("MinAirflow"), "200");
+  EXPECT_EQ(c.text("MaxAirflow"), "800");
+  EXPECT_FALSE(c.modified());
+  ASSERT_TRUE(c.setValue("MinAirflow", "800", &why));
+  ASSERT_TRUE(c.setValue("MinAirflow", "200", &why));
 
   const QString folder = platform::testing::MakeTempFolder("vav");
   const QString path = WritePcf(folder + "/a.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=100\n");
