@@ -2,15 +2,13 @@
 
 #include "outside/jobs/job_file.h"
 #include "platform/error.h"
+#include "platform/whole_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 namespace jobs {
@@ -80,15 +78,8 @@ QString KeepJournal(const QString& journalPath, const std::optional<QByteArray>&
   for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
     aside = stem + QLatin1Char('-') + QString::number(n);
   if (bytes) {
-    // A disk that fills up can cut the copy short without the save file
-    // noticing: the copy counts only when all of it is there.
-    QSaveFile copy(aside);
-    errno = 0;
-    const bool written = copy.open(QIODevice::WriteOnly) && copy.write(*bytes) == bytes->size() && copy.commit();
-    const int error = errno;
-    if (!written || QFileInfo(aside).size() != bytes->size()) {
-      if (written) QFile::remove(aside);
-      *whyNot = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : copy.errorString();
+    if (const QString why = platform::TryWriteWholeFile(aside, *bytes); !why.isEmpty()) {
+      *whyNot = why;
       return QString();
     }
   } else if (QFile journal(journalPath); !journal.rename(aside)) {
