@@ -641,6 +641,7 @@ TEST_F(MainWindow, TheConfigurationValuesLetTheKeyboardOutAndCloseBackToTheList)
   platform::DoEvents();
   EXPECT_FALSE(w.fraWorkspace->isVisible());
   EXPECT_EQ(focus(), w.fgList);
+}
 
 TEST_F(MainWindow, AMinimumAirflowAboveTheMaximumIsRefusedWithTheRuleAndNothingIsWritten) {
   const QByteArray content = Header(kCooling) + "\nPalixVAV 1\nMinAirflow=180\nMaxAirflow=800\n";
