@@ -313,9 +313,20 @@ TEST_F(SavedJobsTest, ASaveThatTheDiskCutsShortIsShownAndKeepsTheSavedFile) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), before);
   // Nothing half-written is left beside it but the journal, whose last line
-  // was cut short and is passed over.
+  // was cut short: the next open takes in its whole records, passes over the
+  // cut one and says so.
   for (const QString& name : QDir(jobs()).entryList(QDir::Files | QDir::Hidden))
     EXPECT_TRUE(name == "North.awb" || name == "North.awb.journal") << name.toStdString();
+  QFile journal(QDir(jobs()).filePath("North.awb.journal"));
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  write("North.awb.journal.damaged-20260101-101010", journal.readAll());  // kept under that name
+  boxes_
+      .expect("Devices Left Out of the Job",
+              "The job North was opened without some of the devices found for it:\n\n"
+              "Line 3 of North.awb.journal could not be read and was left out; its other device record was "
+              "taken in. The journal was kept beside the job as North.awb.journal.damaged-20260101-101010.")
+      .icon(platform::mb::Exclamation);
   saved.InitCurrentJob("North");
   EXPECT_EQ(saved.CurrentJob()->Devices()->Item("0B0000000001")->DeviceName(), "VAV-1");
+  EXPECT_EQ(saved.CurrentJob()->Devices()->Count(), 2);
 }
