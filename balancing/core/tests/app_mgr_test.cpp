@@ -113,6 +113,9 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   // Tab loads: no tree disables the Equipment tab; a device node enables it.
   std::shared_ptr<FakeOverrides> overrides;
   UseFakeOverrides(overrides);
+  AWBViews views = CurrentAWBViews();
+  views.createWaterGrid = [](IAWBMain&) { return std::make_shared<FakeWaterGrid>(); };
+  SetAWBViews(std::move(views));
   for (long tab = 0; tab <= 4; ++tab) w.AWBLoadMainTab.raise(tab);
   struct Case {
     AWBNodeType node;
