@@ -12,6 +12,7 @@
 #include "balancing/views/fAirBalance.h"
 #include "common/windows/accessible_names.h"
 #include "outside/jobs/job_model.h"
+#include "outside/jobs/units_helper.h"
 #include "platform/clock.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/ole_color.h"
@@ -283,6 +284,26 @@ TEST_F(AirBalanceTest, EntriesOutsideTheirColumnsBoundsAreRefusedWithTheirMessag
       EXPECT_EQ(results_.TextMatrix(3, c.col), c.text);
       EXPECT_EQ(toggles, (std::vector<bool>{true, true}));
     }
+  }
+}
+
+TEST_F(AirBalanceTest, TheVelocityRefusalGivesItsRangeInTheUnitTheJobShowsVelocitiesIn) {
+  MakeGrid();
+  Show();
+  for (bool inchPound : {false, true}) {
+    SCOPED_TRACE(inchPound);
+    jobs::JobHeader header;
+    header.setEnglishUnits(inchPound);
+    header.setSIUnits(!inchPound);
+    const QString unit = jobs::UnitsHelper::UnitLabelFor(header, 4);
+    Init(false, 2, inchPound);
+    Expect(3044).answer(mr::OK);
+    Edit(3, 7, "99999");
+    Key(Qt::Key_Escape);
+    ASSERT_FALSE(boxes_.shown().isEmpty());
+    bool named = false;
+    for (const QString& line : boxes_.shown().last().text.split('\n')) named = named || line.endsWith(" " + unit);
+    EXPECT_TRUE(named) << boxes_.shown().last().text.toStdString();
   }
 }
 
