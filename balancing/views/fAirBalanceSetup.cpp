@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,6 +36,7 @@ constexpr int kOutletsChanged = 3014;
 constexpr int kOutletsOutOfRange = 3018;
 constexpr int kAskYesNo = platform::mb::YesNo + platform::mb::Exclamation + platform::mb::DefaultButton2;
 constexpr long kInletSizes = 11;
+constexpr long kMinOutlets = 1;
 
 // The whole value of a number in the outlet box (exact halves to the even neighbour).
 bool OutletCount(const QString& sText, long& n) {
@@ -43,6 +45,10 @@ bool OutletCount(const QString& sText, long& n) {
   n = static_cast<long>(std::nearbyint(value));
   return true;
 }
+
+// The outlet count the box shows: a box without stored outlets starts at one,
+// the fewest that OK takes.
+QString OutletText(long lNumOutlets) { return QString::number(std::max(lNumOutlets, kMinOutlets)); }
 
 }  // namespace
 
@@ -106,7 +112,7 @@ void fAirBalanceSetup::Init(const QString& sDeviceName, long eFanConfig, long lM
   optFanConfig[eFanConfig]->setChecked(true);
   optBoxMfr[lManufacturerID]->setChecked(true);
   cboInlet->setCurrentIndex(static_cast<int>(eInletSize));
-  txtOutlets->setText(QString::number(lNumOutlets));
+  txtOutlets->setText(OutletText(lNumOutlets));
   m_eFanConfig = eFanConfig;
   m_lManufacturerID = lManufacturerID;
   m_eInletSize = eInletSize;
@@ -161,14 +167,14 @@ void fAirBalanceSetup::cmdOKCancelHelp_Click(int Index) {
 bool fAirBalanceSetup::AcceptOutlets() {
   long n = 0;
   const bool bNumber = OutletCount(txtOutlets->text(), n);
-  if (!bNumber || n < 1 || n > kMaxOutlets) {
+  if (!bNumber || n < kMinOutlets || n > kMaxOutlets) {
     MMain::ShowResMessage(kOutletsOutOfRange, QString(), platform::mb::OKOnly);
-    txtOutlets->setText(QString::number(m_lNumOutlets));
+    txtOutlets->setText(OutletText(m_lNumOutlets));
     return false;
   }
   if (n == m_lNumOutlets) return true;
   if (m_lNumOutlets != 0 && MMain::ShowResMessage(kOutletsChanged, QString(), kAskYesNo) != platform::mr::Yes) {
-    txtOutlets->setText(QString::number(m_lNumOutlets));
+    txtOutlets->setText(OutletText(m_lNumOutlets));
     return false;
   }
   m_lNumOutlets = n;

@@ -119,7 +119,7 @@ TEST_F(WaterTabTest, ValveCountsFollowTheRulesAndEveryAppliedCountIsStored) {
   writeJob("A");
   fAWBMain* w = openOnWaterTab();
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->txtValves->text(), "0");
+  EXPECT_EQ(w->txtValves->text(), "1");  // a job without valves starts at the fewest that Apply takes
   EXPECT_EQ(w->fgWater->Rows(), 2);
   EXPECT_EQ(column(w->fgWater, 5), (QStringList{"Actual Pressure Drop", "ft. H2O"}));
   EXPECT_EQ(common::names::NameRuleBreaches(w), QStringList{});
@@ -149,14 +149,14 @@ TEST_F(WaterTabTest, ValveCountsFollowTheRulesAndEveryAppliedCountIsStored) {
     const char* text;
     long valves;
   };
-  for (const Case c : {Case{"2.5", 2}, Case{"3.5", 4}, Case{"4", 4}, Case{"300", 300}}) {
+  for (const Case c : {Case{"1", 1}, Case{"2.5", 2}, Case{"3.5", 4}, Case{"4", 4}, Case{"300", 300}}) {
     SCOPED_TRACE(c.text);
     apply(w, c.text);
     EXPECT_EQ(raised.back(), c.valves);
     EXPECT_EQ(w->fgWater->Rows(), c.valves + 2);
     EXPECT_EQ(saved("A")->WaterData()->ValveCount(), c.valves);
   }
-  EXPECT_EQ(raised.size(), 4u);
+  EXPECT_EQ(raised.size(), 5u);
 
   // Fewer valves must be agreed to: No restores the count, Yes cuts the rows.
   boxes_.expect(kFewer, kFewerText).answer(platform::mr::No);
