@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -74,8 +75,10 @@ fAirBalanceSetup::fAirBalanceSetup() {
   txtOutlets->setMaxLength(2);
   const char* buttons[] = {"110:OK", "111:Cancel", "112:Help"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2"};
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 3; ++i) {
     cmdOKCancelHelp[i] = Create<QPushButton>(this, buttonNames[i], {1215.0 + 1215 * i, 2925, 1095, 375}, buttons[i]);
+    cmdOKCancelHelp[i]->setAutoDefault(false);  // Enter acts on the focused button (keyPressEvent)
+  }
   // The box's own data is shown, not chosen here.
   fra[2]->setEnabled(false);
   fra[0]->setEnabled(false);
@@ -179,6 +182,11 @@ bool fAirBalanceSetup::AcceptOutlets() {
   }
   m_lNumOutlets = n;
   return true;
+}
+
+void fAirBalanceSetup::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);  // Enter: OK, the default button; Esc: as Cancel
 }
 
 Flow fAirBalanceSetup::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, owner); }
