@@ -108,6 +108,8 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   w.UploadSetpoints.raise(device, n, b);
   w.StartAirBalance.raise(b);
   w.OverridesActionRequest.raise(n, n2, n3, s1);
+  boxes_.expect("Job Report Written",
+                "The report of the job A was written to:\n\n" + QDir(jobs()).filePath("A Report.txt"));
   w.CreateJobReport.raise();
 
   // Tab loads: no tree disables the Equipment tab; a device node enables it.
