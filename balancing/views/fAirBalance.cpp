@@ -388,10 +388,11 @@ void fAirBalance::cmdResetScreen_Click() {
   PerformButtonAction(true, -1, false);
 }
 
-// A box this window drove to its maximum or minimum is not left there when
-// the window goes without the technician's word: Yes returns it to normal as
-// Return to Normal does, then the window closes; No (and Escape or the close
-// box on the question) keeps the window open with the box as it is.
+// A box driven to its maximum or minimum (as the drive buttons drive it) is
+// not left there when the window goes without the technician's word: Yes
+// returns it to normal as Return to Normal does, then the window closes; any
+// other answer (No, Escape or the close box on the question) keeps the
+// window open with the box as it is.
 bool fAirBalance::ConfirmClose() {
   if (m_sCurrentOverride != MMain::LoadResText(983) && m_sCurrentOverride != MMain::LoadResText(984)) return true;
   const int answer =
