@@ -71,8 +71,10 @@ QString BytesToString(const QByteArray& bytes) {
 }
 
 QString HexToPercent(const QString& sHex, bool bFlag) {
-  const float value = static_cast<float>(UnsignedHex(sHex)) / 200.0f;
-  if (!bFlag && value > 100.0f) return DoubleText(static_cast<double>(value) - 327.67);
+  const double raw = UnsignedHex(sHex);
+  const float value = static_cast<float>(raw) / 200.0f;
+  // Above 100 % the 16 bits are a negative value in two's complement.
+  if (!bFlag && value > 100.0f) return DoubleText((raw - 65536.0) / 200.0);
   return SingleText(value);
 }
 

@@ -36,8 +36,9 @@ QByteArray HexToBytes(const QString& sHex, bool& bSuccess);
 QString BytesToString(const QByteArray& bytes);
 
 // The hexadecimal text read as an unsigned number, divided by 200 in single
-// precision, as text. With bFlag False a value above 100 becomes
-// value - 327.67 (the constant is 327.67 as it stands).
+// precision, as text. With bFlag False a value above 100 is a negative one
+// (its 16 bits in two's complement): "FF38" gives -1, as PercentToHex("-1")
+// writes it.
 QString HexToPercent(const QString& sHex, bool bFlag);
 
 // 4 hexadecimal digits of the text's leading number x 200 ("." decimal point,

@@ -17,8 +17,8 @@ class cAWBUnits;
 class IAWBWaterGrid : public IAWBViewManager {
  public:
   // Keeps the grid and the units object and lays out one row per valve with
-  // the three unit labels: 0 on success, 2 for fewer than 1 valve (the grid
-  // is let go again).
+  // the three unit labels: 0 on success, 2 for fewer than 1 valve (the unit
+  // labels are shown and the grid is let go again).
   virtual long InitWaterGrid(long lNumberOfValves, const std::shared_ptr<cAWBUnits>& oUnitConverter,
                              const QString& sUnitsSize, const QString& sUnitsFlow, const QString& sUnitsPressure) = 0;
   // Cuts or adds valve rows; the rows kept keep their texts.

@@ -522,8 +522,10 @@ void cAWBAppMgr::m_oAirManager_CalibrateWithValues(long HoodValLow, long HoodVal
     MMain::ShowResMessage(CalibrationMessage(code), QString(), platform::mb::OKOnly);
     return;
   }
+  // The offset as the box will hold it once saved, so that it reads the same
+  // before Save and after.
   QString sGain = MCommonCEAPI::DoubleText(dGain);
-  QString sOffset = MCommonCEAPI::DoubleText(dOffset);
+  QString sOffset = MCommonCEAPI::DoubleText(cAWBDevice::HeldFlowOffset(dOffset));
   if (m_frmAB) m_frmAB->UpdateFlowGainOffset(sGain, sOffset);
   if (const auto keyed = job->Devices()->Item(sKey)) {
     keyed->AirBalanceData()->setFlowGain(cAWBUnits::FormatNumberForSavedJob(sGain));

@@ -7,11 +7,14 @@
 #include "platform/error.h"
 #include "platform/msgbox.h"
 
+#include <QDir>
+
 namespace {
 // The caption of the assigned list follows the group's name.
 constexpr int kAssignedCaption = 722;
-// Our own message (title N, text N + 1; "|" the job's name).
+// Our own messages (title N, text N + 1; "|" the job's name).
 constexpr long kReportFailed = 3098;
+constexpr long kReportWritten = 3112;
 }  // namespace
 
 void cAWBAppMgr::SubscribeGroups() {
@@ -123,9 +126,9 @@ void cAWBAppMgr::m_oGroupsManager_EnableGroupActions(bool bSaveGroup, bool bAdd,
   m_frmMain->GroupButtonEnable(3, bRemoveAll);
 }
 
-// The report is written beside the job file; a report that could not be
-// written is told, so that no technician goes looking for a file that is
-// not there.
+// The report is written beside the job file, and the technician is told
+// where; a report that could not be written is told too, so that no
+// technician goes looking for a file that is not there.
 void cAWBAppMgr::m_frmMain_CreateJobReport() {
   m_frmMain_SaveCurrentJob();
   const auto job = CurrentJob();
@@ -137,7 +140,13 @@ void cAWBAppMgr::m_frmMain_CreateJobReport() {
   } catch (const std::exception&) {
     whyNot = platform::CurrentError().description();
   }
-  if (bWritten) return;
+  if (bWritten) {
+    MMain::ShowResMessage(kReportWritten,
+                          MMain::LoadResText(kReportWritten + 1).replace(QLatin1Char('|'), job->Header()->JobName()) +
+                              QStringLiteral("\n\n") + QDir::toNativeSeparators(job->ReportPath()),
+                          platform::mb::OKOnly + platform::mb::Information);
+    return;
+  }
   const QString text = MMain::LoadResText(kReportFailed + 1).replace(QLatin1Char('|'), job->Header()->JobName()) +
                        QStringLiteral("\n\n") + whyNot;
   MMain::ShowResMessage(kReportFailed, text, platform::mb::OKOnly + platform::mb::Exclamation);

@@ -50,7 +50,7 @@ void cAWBAppMgr::LoadWaterTab() {
   const auto water = job->WaterData();
   const long count = water->ValveCount();
   m_frmMain->setWaterValvesQuantity(count);
-  if (count <= 0) return;
+  // Without valves no manager is kept, but the grid's unit row is the job's.
   if (NewWaterManager(count) != 0) return;
   for (int i = 1; i <= count && m_oWaterManager; ++i) {
     const auto& v = *water->Item(i);

@@ -67,6 +67,10 @@ double SavedNumber(const QString& text) {
 // A number as the codecs read it ("." as the decimal point).
 QString PlainNumber(double value) { return QString::number(value, 'g', 15); }
 
+// The whole number of 0.005 % steps the encoder writes for an offset (before
+// it keeps its low 16 bits).
+long long OffsetSteps(const QString& sPercent) { return HundredthsValue(LeadingNumber(sPercent) * 2.0, false); }
+
 // 4 hexadecimal digits of a whole number's low 16 bits.
 QString Word(long value) {
   return QString::number(static_cast<quint32>(value) & 0xFFFFu, 16).toUpper().rightJustified(4, QLatin1Char('0'));
@@ -426,6 +430,10 @@ bool cAWBDevice::DownloadSetpoints() {
   });
 }
 
+double cAWBDevice::HeldFlowOffset(double dOffset) {
+  return static_cast<double>(OffsetSteps(PlainNumber(dOffset))) / 200.0;
+}
+
 bool cAWBDevice::DownloadCalibration(const QString& sFlowGain, const QString& sFlowOffset) {
   const double gain = TextValue(sFlowGain);
   const double offset = TextValue(sFlowOffset);
@@ -435,7 +443,7 @@ bool cAWBDevice::DownloadCalibration(const QString& sFlowGain, const QString& sF
   const QString gainText = PlainNumber(gain);
   const QString offsetText = PlainNumber(offset);
   const long long gainRaw = HundredthsValue(LeadingNumber(gainText) * 20.0, false);
-  const long long offsetRaw = HundredthsValue(LeadingNumber(offsetText) * 2.0, false);
+  const long long offsetRaw = OffsetSteps(offsetText);
   if (gainRaw < 0 || gainRaw > 0xFFFF) {
     MMain::ShowResMessage(kGainRefused, MMain::LoadResText(kGainRefused + 1).replace(QLatin1Char('|'), sFlowGain), 48);
     return false;

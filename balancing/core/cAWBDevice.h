@@ -144,6 +144,9 @@ class cAWBDevice {
   // refused with a message, and nothing is written: the gain and offset the
   // object holds stay as they were.
   bool DownloadCalibration(const QString& sFlowGain, const QString& sFlowOffset);
+  // The flow offset the box holds when it is sent dOffset: the box keeps
+  // offsets in steps of 0.005 %, so -1.4537 is held, and read back, as -1.455.
+  static double HeldFlowOffset(double dOffset);
 
   // The point type code of a configuration property / network variable (None
   // for no point of interest and for nullptr). Reading a variable's

@@ -36,6 +36,8 @@ long cAWBWaterGrid::InitWaterGrid(long lNumberOfValves, const std::shared_ptr<cA
     m_fgEvents.push_back(m_fg->AfterEdit.subscribe(
         [this](long Row, long Col) { common::boundary::Run([&] { m_fg_AfterEdit(Row, Col); }); }));
     if (lNumberOfValves < 1) {
+      // No valve rows yet, but the headers already speak the job's units.
+      ShowUnitLabels(sUnitsSize, sUnitsFlow, sUnitsPressure);
       m_fgEvents.clear();
       m_fg.clear();
       return 2;
@@ -52,14 +54,19 @@ long cAWBWaterGrid::FormatWaterGrid(const QString& sUnitsSize, const QString& sU
   m_fg->setCol(0);
   m_fg->setRows(m_lRowCount);
   for (long r = kHeaderRows; r < m_lRowCount; ++r) m_fg->setTextMatrix(r, 0, QString::number(r - 1));
-  m_fg->setTextMatrix(kUnitsRow, 2, sUnitsSize);
-  m_fg->setTextMatrix(kUnitsRow, 4, sUnitsFlow);
-  m_fg->setTextMatrix(kUnitsRow, 5, sUnitsPressure);
-  m_fg->setTextMatrix(kUnitsRow, 6, sUnitsFlow);
+  ShowUnitLabels(sUnitsSize, sUnitsFlow, sUnitsPressure);
   for (long c = 2; c <= 6; ++c)
     m_fg->setColFormat(c, m_oUnits ? m_oUnits->GetGridDisplayFormat(false, -1, c) : QString());
   m_fg->setColEditMask(1, QString(kLocationLength, QLatin1Char('a')));
   return 0;
+}
+
+void cAWBWaterGrid::ShowUnitLabels(const QString& sUnitsSize, const QString& sUnitsFlow,
+                                   const QString& sUnitsPressure) {
+  m_fg->setTextMatrix(kUnitsRow, 2, sUnitsSize);
+  m_fg->setTextMatrix(kUnitsRow, 4, sUnitsFlow);
+  m_fg->setTextMatrix(kUnitsRow, 5, sUnitsPressure);
+  m_fg->setTextMatrix(kUnitsRow, 6, sUnitsFlow);
 }
 
 void cAWBWaterGrid::UpdateValveQty(long lNewValveCount) {

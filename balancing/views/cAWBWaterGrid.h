@@ -32,6 +32,8 @@ class cAWBWaterGrid : public IAWBWaterGrid {
 
  private:
   long FormatWaterGrid(const QString& sUnitsSize, const QString& sUnitsFlow, const QString& sUnitsPressure);
+  // The job's units in the grid's unit row.
+  void ShowUnitLabels(const QString& sUnitsSize, const QString& sUnitsFlow, const QString& sUnitsPressure);
   void m_fg_ValidateEdit(long Row, long Col, bool& Cancel);
   void m_fg_AfterEdit(long Row, long Col);
 

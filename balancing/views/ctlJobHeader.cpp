@@ -118,7 +118,7 @@ ctlJobHeader::ctlJobHeader(QWidget* parent) : QWidget(parent) {
     common::boundary::Connect(txtJob[i], &QLineEdit::textChanged, this, [this] { txtJob_Change(); });
   for (auto* opt : optUnits) common::boundary::Connect(opt, &QRadioButton::clicked, this, [this] { optUnits_Click(); });
   common::boundary::Connect(cmdAirFlowUnits, &QPushButton::clicked, this, [this] { cmdAirFlowUnits_Click(); });
-  common::boundary::Connect(cmdSaveJob, &QPushButton::clicked, this, [this] { SaveJobHeader(); });
+  common::boundary::Connect(cmdSaveJob, &QPushButton::clicked, this, [this] { cmdSaveJob_Click(); });
   common::windows::SetTabOrder({txtJob[0], txtJob[1], txtJob[2], txtJob[3], txtJob[4], txtJob[5], txtJob[6], txtJob[7],
                                 txtJob[8], txtJob[9], optUnits[0], optUnits[1], cmdAirFlowUnits, cmdSaveJob});
 }
@@ -201,6 +201,21 @@ void ctlJobHeader::SaveJobHeader() {
   m_oHeader->setSIAirflowUnits(m_eAirflowUnits == -1 ? 0 : m_eAirflowUnits);
   m_oHeader.reset();
   SaveHeaderData.raise();
+}
+
+bool ctlJobHeader::ConfirmJobDate() {
+  txtJob_Validate(kDateField);
+  if (m_iFailedField != kDateField) return true;
+  (void)MMain::ShowResMessage(kDateError, QString(), platform::mb::OKOnly);
+  QLineEdit* date = txtJob[kDateField];
+  date->setFocus(Qt::OtherFocusReason);
+  date->selectAll();
+  return false;
+}
+
+// A date that is no real date is never written into the job.
+void ctlJobHeader::cmdSaveJob_Click() {
+  if (ConfirmJobDate()) SaveJobHeader();
 }
 
 QString ctlJobHeader::GetAirflowUnitsText(long eUnits) {

@@ -38,9 +38,13 @@ class ctlJobHeader : public QWidget {
   bool JobFieldsValid(long& eErrorMessage);
   // A field was typed in or a unit chosen since the first load.
   bool DisplayedDataChanged() const { return m_bChanged; }
-  // Writes the fields into the header last loaded and raises SaveHeaderData;
-  // the same as pressing Save.
+  // Writes the fields into the header last loaded, as they stand, and raises
+  // SaveHeaderData. (The Save button first asks ConfirmJobDate.)
   void SaveJobHeader();
+  // The date field holds a real date: it is written in the shown format
+  // ("mm-dd-yyyy") and True. Otherwise message 3020 tells the writings taken,
+  // the field gets the focus with its text selected, and False.
+  bool ConfirmJobDate();
 
   // The fields were written into the header.
   platform::Event<> SaveHeaderData;
@@ -76,6 +80,7 @@ class ctlJobHeader : public QWidget {
   void cmdAirFlowUnits_Click();
   void txtJob_Change();
   void txtJob_Validate(int Index);
+  void cmdSaveJob_Click();
   QString AirflowUnitsCaption() const;
 
   bool m_bCreateMode = false;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,6 +28,10 @@ constexpr long kMaxValves = 300;
 constexpr long kWaterColWidth[] = {555, 2670, 840, 840, 840, 840, 840};
 constexpr int kWaterTitle[] = {2021, 2022, 2050, 2051, 2052, 2053, 2054};
 constexpr int kWaterUnits[] = {0, 0, 138, 0, 134, 135, 134};
+
+// The valve count the box shows: a job without valves starts at one, the
+// fewest that Apply takes.
+QString ValveCountText(long lValveCount) { return QString::number(std::max(lValveCount, kMinValves)); }
 }  // namespace
 
 void fAWBMain::BuildWaterTab() {
@@ -45,7 +50,7 @@ void fAWBMain::BuildWaterTab() {
     fgWater->setColWidth(c, kWaterColWidth[c]);
     if (c >= 1) fgWater->setFixedAlignment(c, Qt::AlignCenter);
   }
-  txtValves->setText(QString::number(m_lValveCount));
+  txtValves->setText(ValveCountText(m_lValveCount));
 }
 
 void fAWBMain::ConnectWaterTab() {
@@ -65,7 +70,7 @@ void fAWBMain::LayoutWaterTab() {
 
 void fAWBMain::setWaterValvesQuantity(long lNewValue) {
   m_lValveCount = lNewValue;
-  txtValves->setText(QString::number(lNewValue));
+  txtValves->setText(ValveCountText(lNewValue));
 }
 
 void fAWBMain::cmdWaterApply_Click(int Index) {
@@ -81,7 +86,7 @@ void fAWBMain::cmdWaterApply_Click(int Index) {
   if (n < m_lValveCount && MMain::ShowResMessage(3012, QString(),
                                                  platform::mb::YesNo + platform::mb::Exclamation +
                                                      platform::mb::DefaultButton2) != platform::mr::Yes) {
-    txtValves->setText(QString::number(m_lValveCount));
+    txtValves->setText(ValveCountText(m_lValveCount));
     txtValves->setFocus();
     txtValves->selectAll();
     return;

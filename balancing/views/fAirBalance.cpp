@@ -44,6 +44,9 @@ constexpr double kStatusPitch = 345;
 const QString kDrive = QStringLiteral("Drive");
 const QString kClear = QStringLiteral("Clear");
 
+// "Box Still Driven" (title N, text N + 1; "|" the override in force).
+constexpr long kStillDriven = 3110;
+
 // The drive buttons and their captions in drive and clear mode.
 constexpr int kDriveButtons[] = {0, 1, 4, 5};
 int DriveCaption(long function) { return function == 0 || function == 4 ? 511 : 510; }
@@ -392,9 +395,26 @@ void fAirBalance::cmdResetScreen_Click() {
   PerformButtonAction(true, -1, false);
 }
 
+// A box driven to its maximum or minimum (as the drive buttons drive it) is
+// not left there when the window goes without the technician's word: Yes
+// returns it to normal as Return to Normal does, then the window closes; any
+// other answer (No, Escape or the close box on the question) keeps the
+// window open with the box as it is.
+bool fAirBalance::ConfirmClose() {
+  if (m_sCurrentOverride != MMain::LoadResText(983) && m_sCurrentOverride != MMain::LoadResText(984)) return true;
+  const int answer =
+      MMain::ShowResMessage(kStillDriven,
+                            MMain::LoadResText(kStillDriven + 1).replace(QLatin1Char('|'), m_sCurrentOverride),
+                            platform::mb::YesNo + platform::mb::Exclamation + platform::mb::DefaultButton2);
+  if (answer != platform::mr::Yes) return false;
+  cmdAction_Click(6);
+  return true;
+}
+
 void fAirBalance::cmdOKCancelHelp_Click(int Index) {
   switch (Index) {
     case 1:
+      if (!ConfirmClose()) break;
       hide();
       PerformButtonAction(true, -1, false);
       break;

@@ -81,6 +81,9 @@ class fAirBalance : public QDialog, public IAirBalance {
   void txtECM_Change(QLineEdit* box);
   void txtECM_Validate(QLineEdit* box, bool& Cancel);
   bool ReturnToNormalAllowed();
+  // Before Close: True when the window may go (asking first while the box
+  // is driven to its maximum or minimum).
+  bool ConfirmClose();
   // One status refresh: RefreshStatus raised, its answers shown.
   void UpdateStatusFromBox();
   static bool IsValidECMDigit(const QString& sText);

@@ -19,11 +19,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,6 +37,7 @@ constexpr int kOutletsChanged = 3014;
 constexpr int kOutletsOutOfRange = 3018;
 constexpr int kAskYesNo = platform::mb::YesNo + platform::mb::Exclamation + platform::mb::DefaultButton2;
 constexpr long kInletSizes = 11;
+constexpr long kMinOutlets = 1;
 
 // The whole value of a number in the outlet box (exact halves to the even neighbour).
 bool OutletCount(const QString& sText, long& n) {
@@ -43,6 +46,10 @@ bool OutletCount(const QString& sText, long& n) {
   n = static_cast<long>(std::nearbyint(value));
   return true;
 }
+
+// The outlet count the box shows: a box without stored outlets starts at one,
+// the fewest that OK takes.
+QString OutletText(long lNumOutlets) { return QString::number(std::max(lNumOutlets, kMinOutlets)); }
 
 }  // namespace
 
@@ -68,8 +75,10 @@ fAirBalanceSetup::fAirBalanceSetup() {
   txtOutlets->setMaxLength(2);
   const char* buttons[] = {"110:OK", "111:Cancel", "112:Help"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2"};
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 3; ++i) {
     cmdOKCancelHelp[i] = Create<QPushButton>(this, buttonNames[i], {1215.0 + 1215 * i, 2925, 1095, 375}, buttons[i]);
+    cmdOKCancelHelp[i]->setAutoDefault(false);  // Enter acts on the focused button (keyPressEvent)
+  }
   // The box's own data is shown, not chosen here.
   fra[2]->setEnabled(false);
   fra[0]->setEnabled(false);
@@ -106,7 +115,7 @@ void fAirBalanceSetup::Init(const QString& sDeviceName, long eFanConfig, long lM
   optFanConfig[eFanConfig]->setChecked(true);
   optBoxMfr[lManufacturerID]->setChecked(true);
   cboInlet->setCurrentIndex(static_cast<int>(eInletSize));
-  txtOutlets->setText(QString::number(lNumOutlets));
+  txtOutlets->setText(OutletText(lNumOutlets));
   m_eFanConfig = eFanConfig;
   m_lManufacturerID = lManufacturerID;
   m_eInletSize = eInletSize;
@@ -161,18 +170,23 @@ void fAirBalanceSetup::cmdOKCancelHelp_Click(int Index) {
 bool fAirBalanceSetup::AcceptOutlets() {
   long n = 0;
   const bool bNumber = OutletCount(txtOutlets->text(), n);
-  if (!bNumber || n < 1 || n > kMaxOutlets) {
+  if (!bNumber || n < kMinOutlets || n > kMaxOutlets) {
     MMain::ShowResMessage(kOutletsOutOfRange, QString(), platform::mb::OKOnly);
-    txtOutlets->setText(QString::number(m_lNumOutlets));
+    txtOutlets->setText(OutletText(m_lNumOutlets));
     return false;
   }
   if (n == m_lNumOutlets) return true;
   if (m_lNumOutlets != 0 && MMain::ShowResMessage(kOutletsChanged, QString(), kAskYesNo) != platform::mr::Yes) {
-    txtOutlets->setText(QString::number(m_lNumOutlets));
+    txtOutlets->setText(OutletText(m_lNumOutlets));
     return false;
   }
   m_lNumOutlets = n;
   return true;
+}
+
+void fAirBalanceSetup::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);  // Enter: OK, the default button; Esc: as Cancel
 }
 
 Flow fAirBalanceSetup::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, owner); }

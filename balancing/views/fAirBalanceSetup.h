@@ -44,6 +44,9 @@ class fAirBalanceSetup : public QDialog, public IAirBalanceSetup {
   QLineEdit* txtOutlets;
   std::array<QPushButton*, 3> cmdOKCancelHelp{};
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void cmdOKCancelHelp_Click(int Index);
   bool AcceptOutlets();

@@ -101,6 +101,8 @@ void fCreateJob::OKClick() {
     (void)MMain::ShowResMessage(eErrorMessage, QString(), platform::mb::OKOnly);
     return;
   }
+  // The date as it stands now, whatever field was validated last.
+  if (!ctlJobHeaderCreate->ConfirmJobDate()) return;
   ctlJobHeaderCreate->SaveJobHeader();
   m_bOK = true;
   hide();

@@ -7,6 +7,7 @@
 #include "common/windows/event_boundary.h"
 #include "platform/msgbox.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,8 @@ fDlgCreateNewGroup::fDlgCreateNewGroup() {
   txtNewName->setMaxLength(80);
   OKButton = Create<QPushButton>(this, "OKButton", {1800, 1080, 1095, 375}, "OK");
   CancelButton = Create<QPushButton>(this, "CancelButton", {3045, 1080, 1095, 375}, "Cancel");
+  for (QPushButton* button : {OKButton, CancelButton})
+    button->setAutoDefault(false);  // Enter acts on the focused button (keyPressEvent)
   MMain::LocalizeFormCaption(this);
   MMain::LocalizeForm(this);
   common::names::NameButtons({OKButton, CancelButton});
@@ -57,4 +60,9 @@ void fDlgCreateNewGroup::CancelButton_Click() {
   txtNewName->clear();
   m_bOK = false;
   hide();
+}
+
+void fDlgCreateNewGroup::keyPressEvent(QKeyEvent* event) {
+  if (common::windows::PressFocusedButton(this, event)) return;
+  QDialog::keyPressEvent(event);  // Enter: OK, the default button; Esc: Cancel
 }

@@ -54,9 +54,10 @@ TEST(Codecs, PercentAtTwoHundredAPercent) {
   struct Decode {
     const char* hex;
     double percent;
-  } decodes[] = {{"4E20", 100.0},           {"4E21", 100.005 - 327.67},
-                 {"FF38", 326.68 - 327.67}, {"2710", 50.0},
-                 {"0001", 0.005},           {"0000", 0.0}};
+  } decodes[] = {{"4E20", 100.0}, {"4E21", 100.005 - 327.68},
+                 {"FF38", -1.0},  {"FEDD", -1.455},
+                 {"2710", 50.0},  {"0001", 0.005},
+                 {"0000", 0.0}};
   for (const Decode& d : decodes) EXPECT_NEAR(TextValue(HexToPercent(d.hex, false)), d.percent, 1e-4) << d.hex;
   EXPECT_EQ(HexToPercent("2710", false), "50");
   EXPECT_NEAR(TextValue(HexToPercent("FF38", true)), 326.68, 1e-4);  // with the flag, no wrap
@@ -66,6 +67,9 @@ TEST(Codecs, PercentAtTwoHundredAPercent) {
     const char* hex;
   } encodes[] = {{"100", "4E20"}, {"-1", "FF38"}, {"50", "2710"}, {"0", "0000"}, {"12.5 %", "09C4"}, {"x", "0000"}};
   for (const Encode& e : encodes) EXPECT_EQ(PercentToHex(e.percent), e.hex) << e.percent;
+  // What is written reads back as it was written, negative percentages too.
+  for (const char* percent : {"-1", "-1.455", "-163.84", "99.995"})
+    EXPECT_DOUBLE_EQ(TextValue(HexToPercent(PercentToHex(percent), false)), TextValue(percent)) << percent;
 }
 
 TEST(Codecs, HundredthsRoundHalvesToEvenAndKeepFourDigits) {

@@ -65,7 +65,7 @@ TEST_F(AirBalanceTest, EveryResultOfTheFitShowsItsMessage) {
   // hood% = gain x sensor% + offset, in percent of the 425 L/s nominal flow
   grid_->CalibrateWithValues.raise(131, 461, 100, 400);
   EXPECT_EQ(ab_->lblFlowGain, "1.100");
-  EXPECT_EQ(ab_->lblFlowOffset, "4.941");
+  EXPECT_EQ(ab_->lblFlowOffset, "4.940");                // 4.941 as the box holds it: in steps of 0.005 %
   EXPECT_NEAR(data().FlowGain().toDouble(), 1.1, 1e-6);  // stored unrounded, in the saved jobs' convention
 
   // A box that does not answer has no nominal flow: two messages, in order.
@@ -73,6 +73,25 @@ TEST_F(AirBalanceTest, EveryResultOfTheFitShowsItsMessage) {
   expectCommLost();
   boxes_.expect("Calibration Calculation Error", awb::Res(3065)).answer(OK);
   grid_->CalibrateWithValues.raise(131, 461, 100, 400);
+}
+
+TEST_F(AirBalanceTest, TheCalibrationShownAfterCalculateIsWhatTheBoxShowsAfterSave) {
+  open(1);
+  ASSERT_TRUE(start());
+  grid_->cells[0][10] = "461";  // both points read: Save sends the offset
+  grid_->cells[0][14] = "131";
+  struct Case {
+    long hoodLow, hoodHigh, ucmLow, ucmHigh;
+  };
+  for (const Case& c : {Case{131, 461, 100, 400}, Case{50, 461, 100, 400}, Case{95, 390, 100, 400}}) {
+    SCOPED_TRACE(c.hoodLow);
+    grid_->CalibrateWithValues.raise(c.hoodLow, c.hoodHigh, c.ucmLow, c.ucmHigh);
+    const QString gain = ab_->lblFlowGain, offset = ab_->lblFlowOffset;
+    ASSERT_TRUE(ab_->save());
+    const QStringList t = ab_->refresh();
+    EXPECT_EQ(t[5], gain);
+    EXPECT_EQ(t[6], offset);
+  }
 }
 
 TEST_F(AirBalanceTest, AZeroHoodReadingAtMinimumGivesAGainOnlyFit) {

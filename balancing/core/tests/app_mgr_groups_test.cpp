@@ -215,10 +215,17 @@ TEST_F(AppMgrGroupsLiveTest, SavingAGroupRefreshesExactlyItsNodeWithLiveAndOffli
   EXPECT_TRUE(tree->added.empty());
 }
 
-TEST_F(AppMgrGroupsTest, TheReportIsWrittenBesideTheJobOrItsFailureIsTold) {
+TEST_F(AppMgrGroupsTest, TheReportIsWrittenBesideTheJobAndWhereOrItsFailureIsTold) {
   const auto mgr = open();
   mgr->CurrentJob()->Header()->setProjectNumber("P-17");  // saved first
+  boxes_
+      .expect("Job Report Written",
+              "The report of the job Site was written to:\n\n" + QDir(jobs()).filePath("Site Report.txt"))
+      .buttons(platform::mb::OKOnly)
+      .icon(platform::mb::Information)
+      .answer(platform::mr::OK);
   main_->CreateJobReport.raise();
+  EXPECT_EQ(boxes_.remaining(), 0);
   EXPECT_EQ(saved()->Header()->ProjectNumber(), "P-17");
   QFile report(QDir(jobs()).filePath("Site Report.txt"));
   ASSERT_TRUE(report.open(QIODevice::ReadOnly));

@@ -144,11 +144,16 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   w.UploadSetpoints.raise(device, n, b);
   w.StartAirBalance.raise(b);
   w.OverridesActionRequest.raise(n, n2, n3, s1);
+  boxes_.expect("Job Report Written",
+                "The report of the job A was written to:\n\n" + QDir(jobs()).filePath("A Report.txt"));
   w.CreateJobReport.raise();
 
   // Tab loads: no tree disables the Equipment tab; a device node enables it.
   std::shared_ptr<FakeOverrides> overrides;
   UseFakeOverrides(overrides);
+  AWBViews views = CurrentAWBViews();
+  views.createWaterGrid = [](IAWBMain&) { return std::make_shared<FakeWaterGrid>(); };
+  SetAWBViews(std::move(views));
   for (long tab = 0; tab <= 4; ++tab) w.AWBLoadMainTab.raise(tab);
   struct Case {
     AWBNodeType node;

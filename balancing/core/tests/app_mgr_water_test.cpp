@@ -50,20 +50,23 @@ class AppMgrWaterTest : public AppMgrFixture {
 TEST_F(AppMgrWaterTest, AValveCountMakesTheGridAndIsSavedAndTheSameCountAgainDoesNothing) {
   writeJob("A");
   ASSERT_TRUE(run({Open("A")}));
-  // A job without valves shows 0 and lays out no grid.
+  // A job without valves shows 0 and lays out no valve rows; the grid is
+  // given the job's unit labels, and no manager is kept.
   loadWaterTab();
   EXPECT_EQ(main_->waterValves, 0);
-  EXPECT_TRUE(grids_.empty());
+  ASSERT_EQ(grids_.size(), 1u);
+  EXPECT_EQ(grid().calls, QStringList{"InitWaterGrid(0,in.,gpm,ft. H2O)"});
+  EXPECT_FALSE(AppMgrProbe::HoldsWater(*main_->mgr));
 
   // A count the grid refuses stores nothing and keeps no manager.
   apply(0);
-  ASSERT_EQ(grids_.size(), 1u);
+  ASSERT_EQ(grids_.size(), 2u);
   EXPECT_EQ(grid().calls, QStringList{"InitWaterGrid(0,in.,gpm,ft. H2O)"});
   EXPECT_FALSE(AppMgrProbe::HoldsWater(*main_->mgr));
   EXPECT_EQ(saved("A")->WaterData()->ValveCount(), 0);
 
   apply(3);
-  ASSERT_EQ(grids_.size(), 2u);
+  ASSERT_EQ(grids_.size(), 3u);
   EXPECT_EQ(grid().calls, QStringList{"InitWaterGrid(3,in.,gpm,ft. H2O)"});
   EXPECT_TRUE(grid().hasUnits);
   EXPECT_EQ(saved("A")->WaterData()->ValveCount(), 3);
@@ -83,15 +86,15 @@ TEST_F(AppMgrWaterTest, AValveCountMakesTheGridAndIsSavedAndTheSameCountAgainDoe
   apply(2);
   EXPECT_EQ(grid().calls.last(), "UpdateValveQty(2)");
   EXPECT_EQ(saved("A")->WaterData()->ValveCount(), 2);
-  EXPECT_EQ(grids_.size(), 2u);
+  EXPECT_EQ(grids_.size(), 3u);
 
   // The tab loaded again shows the count and lays out a new grid with the valves.
   loadWaterTab();
   EXPECT_EQ(main_->waterValves, 2);
-  ASSERT_EQ(grids_.size(), 3u);
+  ASSERT_EQ(grids_.size(), 4u);
   EXPECT_EQ(grid().rows, (std::vector<QStringList>{{"Boiler room", "", "", "", "", ""}, QStringList(6, "")}));
   // Only the newest grid's edits reach the job.
-  grids_[1]->UpdateDeviceValve.raise(short{1}, 1L, QStringLiteral("stale"));
+  grids_[2]->UpdateDeviceValve.raise(short{1}, 1L, QStringLiteral("stale"));
   EXPECT_EQ(main_->mgr->CurrentJob()->WaterData()->Item(1)->Location(), "Boiler room");
 }
 

@@ -257,7 +257,10 @@ TEST_F(DeviceTest, CalibrationIsWrittenAndReadBackAndWrappedValuesAreRefused) {
   bool valid = false;
   cAWBDevice again = bind(kBox);
   EXPECT_NEAR(again.VAVFlowGain(valid), 1.05, 1e-6);
-  EXPECT_NEAR(again.VAVFlowOffset(valid), -2.5 + 0.01, 1e-4);  // read with the constant 327.67
+  EXPECT_DOUBLE_EQ(again.VAVFlowOffset(valid), -2.5);  // a negative offset reads back as written
+  // The offset the box holds: its nearest step of 0.005 %.
+  for (const auto& [sent, held] : {std::pair{-1.4537, -1.455}, {4.941, 4.94}, {-2.5, -2.5}, {0.0024, 0.0}})
+    EXPECT_DOUBLE_EQ(cAWBDevice::HeldFlowOffset(sent), held) << sent;
 
   struct Refused {
     const char* gain;

@@ -12,6 +12,7 @@
 #include "balancing/views/fAirBalance.h"
 #include "common/windows/accessible_names.h"
 #include "outside/jobs/job_model.h"
+#include "outside/jobs/units_helper.h"
 #include "platform/clock.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/ole_color.h"
@@ -283,6 +284,26 @@ TEST_F(AirBalanceTest, EntriesOutsideTheirColumnsBoundsAreRefusedWithTheirMessag
       EXPECT_EQ(results_.TextMatrix(3, c.col), c.text);
       EXPECT_EQ(toggles, (std::vector<bool>{true, true}));
     }
+  }
+}
+
+TEST_F(AirBalanceTest, TheVelocityRefusalGivesItsRangeInTheUnitTheJobShowsVelocitiesIn) {
+  MakeGrid();
+  Show();
+  for (bool inchPound : {false, true}) {
+    SCOPED_TRACE(inchPound);
+    jobs::JobHeader header;
+    header.setEnglishUnits(inchPound);
+    header.setSIUnits(!inchPound);
+    const QString unit = jobs::UnitsHelper::UnitLabelFor(header, 4);
+    Init(false, 2, inchPound);
+    Expect(3044).answer(mr::OK);
+    Edit(3, 7, "99999");
+    Key(Qt::Key_Escape);
+    ASSERT_FALSE(boxes_.shown().isEmpty());
+    bool named = false;
+    for (const QString& line : boxes_.shown().last().text.split('\n')) named = named || line.endsWith(" " + unit);
+    EXPECT_TRUE(named) << boxes_.shown().last().text.toStdString();
   }
 }
 
@@ -681,6 +702,49 @@ TEST_F(AirBalanceWindowTest, ReturnToNormalIsOfferedWhileTheBoxIsOverridden) {
   Click(6);
   EXPECT_EQ(Log(), QStringList({"Override 9 \"\""}));
   EXPECT_FALSE(window_->cmdAction[6]->isEnabled());
+}
+
+TEST_F(AirBalanceWindowTest, ClosingWhileTheBoxIsDrivenToALimitAsksFirstAndNeverLeavesItSo) {
+  enum class Way { CloseButton, CloseBox, Escape };
+  const auto close = [this](Way way) {
+    switch (way) {
+      case Way::CloseButton: window_->cmdOKCancelHelp[1]->click(); break;
+      case Way::CloseBox: window_->close(); break;
+      case Way::Escape: QTest::keyClick(window_.get(), Qt::Key_Escape); break;
+    }
+  };
+  InitWindow();
+  for (Way way : {Way::CloseButton, Way::CloseBox, Way::Escape}) {
+    for (const char* driven : {"Drive Maximum", "Drive Minimum"}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(way) << " " << driven);
+      Show();
+      override_text_ = driven;
+      Click(0);
+      Log();
+      // No (as Escape and the close box answer the question): the window
+      // stays, the box as it is.
+      const QString question = MMain::LoadResText(3111).replace('|', driven);
+      Expect(3110, question).buttons(mb::YesNo).icon(mb::Exclamation).defaultButton(2).answer(mr::No);
+      close(way);
+      EXPECT_TRUE(window_->isVisible());
+      EXPECT_EQ(Log(), QStringList());
+      EXPECT_EQ(Mode(0), "Clear");
+      // Yes: back to normal first, then the window goes.
+      Expect(3110, question).answer(mr::Yes);
+      override_text_ = "Auto";
+      close(way);
+      EXPECT_EQ(Log(), QStringList({"Override 9 \"\""}));
+      EXPECT_FALSE(window_->isVisible());
+      EXPECT_EQ(Mode(0), "Drive");
+    }
+  }
+  // Not driven: the window closes without a question.
+  Show();
+  override_text_ = "Drive Open";  // an override of the Overrides tab, not this window's
+  clock_->RunFor(10000);
+  window_->cmdOKCancelHelp[1]->click();
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(boxes_.remaining(), 0);
 }
 
 TEST_F(AirBalanceWindowTest, TheResetAsksFirstAndPutsTheButtonsBack) {

@@ -181,8 +181,13 @@ TEST_F(GroupsTest, CreateReportWritesTheJobsReportBesideItsFile) {
   w_->cboSelectGroup->setCurrentIndex(1);
   w_->cmdGroupAction[1]->click();
   w_->cmdSaveGroup->click();
-  w_->cmdMainAction[0]->click();
   QFile report(QDir(jobs()).filePath("Site Report.txt"));
+  // Where it went is told.
+  boxes_.expect("Job Report Written", "The report of the job Site was written to:\n\n" + report.fileName())
+      .icon(platform::mb::Information)
+      .answer(platform::mr::OK);
+  w_->cmdMainAction[0]->click();
+  EXPECT_EQ(boxes_.remaining(), 0);
   ASSERT_TRUE(report.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(report.readAll());
   EXPECT_TRUE(text.startsWith("BALANCING JOB REPORT\n\nJob:          Site\n"));

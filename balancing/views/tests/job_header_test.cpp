@@ -268,7 +268,7 @@ TEST_F(JobHeaderTest, FieldsAreValidatedWhenLeftAndOnlyTheLastResultCounts) {
   EXPECT_TRUE(ctl->JobFieldsValid(message));
 }
 
-TEST_F(JobHeaderTest, SaveWritesEveryFieldAsShownWithoutValidating) {
+TEST_F(JobHeaderTest, SaveJobHeaderWritesEveryFieldAsShown) {
   ctlJobHeader ctl;
   ctl.setCreateMode(false);
   auto header = FullHeader();
@@ -294,6 +294,56 @@ TEST_F(JobHeaderTest, SaveWritesEveryFieldAsShownWithoutValidating) {
   } catch (const platform::Error& e) {
     EXPECT_EQ(e.number(), platform::err::ObjectRequired);
   }
+}
+
+TEST_F(JobHeaderTest, ADateThatIsNoRealDateIsNeverWrittenIntoTheJob) {
+  const QString dateError = "You must enter a valid date in any common date format (i.e. 6-5-99 or Jan 17, 2001).";
+  // The Job tab's Save refuses it, the field left or not.
+  QWidget host;
+  auto* ctl = new ctlJobHeader(&host);
+  ctl->setCreateMode(false);
+  auto header = FullHeader();
+  ctl->LoadHeaderData(header);
+  host.show();
+  QApplication::setActiveWindow(&host);
+  int saved = 0;
+  auto sub = ctl->SaveHeaderData.subscribe([&] { ++saved; });
+  for (const char* bad : {"32-13-20x6", "2-30-2026", ""}) {
+    SCOPED_TRACE(bad);
+    ctl->txtJob[9]->setFocus(Qt::TabFocusReason);
+    ctl->txtJob[9]->setText(bad);
+    ctl->cmdSaveJob->setFocus(Qt::MouseFocusReason);  // a click: the field is left first
+    boxes_.expect("Date Entry Error", dateError).buttons(platform::mb::OKOnly).answer(platform::mr::OK);
+    ctl->cmdSaveJob->click();
+    EXPECT_EQ(boxes_.remaining(), 0);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(header->JobDate(), "02-03-2026");
+    EXPECT_EQ(QApplication::focusWidget(), ctl->txtJob[9]);
+    EXPECT_EQ(ctl->txtJob[9]->selectedText(), bad);
+  }
+  ctl->txtJob[9]->setText("Jan 17, 2001");
+  ctl->cmdSaveJob->click();
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(header->JobDate(), "01-17-2001");
+
+  // The create dialog refuses it on OK, even after a later field passed.
+  auto created = std::make_shared<jobs::JobHeader>();
+  fCreateJob dlg;
+  dlg.setNewJobObject(created);
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  ctlJobHeader* fields = dlg.ctlJobHeaderCreate;
+  fields->txtJob[0]->setText("Plant Room");
+  fields->txtJob[9]->setFocus(Qt::TabFocusReason);
+  fields->txtJob[9]->setText("32-13-20x6");
+  MoveFocus(fields->txtJob[1]);
+  MoveFocus(fields->txtJob[2]);  // Address1 passed last
+  boxes_.expect("Date Entry Error", dateError).answer(platform::mr::OK);
+  dlg.cmdOKCancelHelp[0]->click();
+  EXPECT_EQ(boxes_.remaining(), 0);
+  EXPECT_FALSE(dlg.OKClicked());
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(created->JobDate(), "");
 }
 
 TEST_F(JobHeaderTest, TheAirflowUnitDialog) {

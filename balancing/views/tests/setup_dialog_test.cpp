@@ -85,8 +85,8 @@ TEST_F(SetupDialogTest, OKTakesAnOutletCountFromOneToTwentyAndAsksBeforeChanging
   const Case cases[] = {
       {0, "3", 0, 0, true, 3, "3"},        {4, "3", 3014, Yes, true, 3, "3"},  {4, "3", 3014, No, false, 4, "4"},
       {4, "4", 0, 0, true, 4, "4"},        {4, "0", 3018, OK, false, 4, "4"},  {4, "21", 3018, OK, false, 4, "4"},
-      {0, "abc", 3018, OK, false, 0, "0"}, {0, ".5", 3018, OK, false, 0, "0"}, {0, "9.", 0, 0, true, 9, "9."},
-      {0, "20", 0, 0, true, 20, "20"},     {0, "", 3018, OK, false, 0, "0"},
+      {0, "abc", 3018, OK, false, 0, "1"}, {0, ".5", 3018, OK, false, 0, "1"}, {0, "9.", 0, 0, true, 9, "9."},
+      {0, "20", 0, 0, true, 20, "20"},     {0, "", 3018, OK, false, 0, "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.stored << " '" << c.typed << "'");
@@ -114,6 +114,17 @@ TEST_F(SetupDialogTest, OKTakesAnOutletCountFromOneToTwentyAndAsksBeforeChanging
   EXPECT_EQ(dialog_->txtOutlets->maxLength(), 2);
   for (const char* text : {"", "0", "20", "9.", ".5"}) EXPECT_TRUE(fAirBalanceSetup::OutletTextAllowed(text)) << text;
   for (const char* text : {"21", "ab", "-1", "1x"}) EXPECT_FALSE(fAirBalanceSetup::OutletTextAllowed(text)) << text;
+}
+
+TEST_F(SetupDialogTest, ABoxWithoutOutletsStartsAtACountThatOKTakes) {
+  dialog_->Init("VAV-101", 0, 0, 0, 0);
+  EXPECT_EQ(dialog_->txtOutlets->text(), "1");
+  dialog_->show();
+  ok();  // no message: accepted as shown
+  const Result r = result();
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.outlets, 1);
+  EXPECT_FALSE(dialog_->isVisible());
 }
 
 TEST_F(SetupDialogTest, AnotherFanConfigurationIsAskedAboutOnlyWhenOutletsAreStored) {

@@ -119,9 +119,9 @@ TEST_F(WaterTabTest, ValveCountsFollowTheRulesAndEveryAppliedCountIsStored) {
   writeJob("A");
   fAWBMain* w = openOnWaterTab();
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->txtValves->text(), "0");
+  EXPECT_EQ(w->txtValves->text(), "1");  // a job without valves starts at the fewest that Apply takes
   EXPECT_EQ(w->fgWater->Rows(), 2);
-  EXPECT_EQ(column(w->fgWater, 5), (QStringList{"Actual Pressure Drop", "psi"}));
+  EXPECT_EQ(column(w->fgWater, 5), (QStringList{"Actual Pressure Drop", "ft. H2O"}));
   EXPECT_EQ(common::names::NameRuleBreaches(w), QStringList{});
   // Tab goes from the tabs through the valve count and the grid to the main buttons.
   w->ssTabMain->tabBar()->setFocus();
@@ -149,14 +149,14 @@ TEST_F(WaterTabTest, ValveCountsFollowTheRulesAndEveryAppliedCountIsStored) {
     const char* text;
     long valves;
   };
-  for (const Case c : {Case{"2.5", 2}, Case{"3.5", 4}, Case{"4", 4}, Case{"300", 300}}) {
+  for (const Case c : {Case{"1", 1}, Case{"2.5", 2}, Case{"3.5", 4}, Case{"4", 4}, Case{"300", 300}}) {
     SCOPED_TRACE(c.text);
     apply(w, c.text);
     EXPECT_EQ(raised.back(), c.valves);
     EXPECT_EQ(w->fgWater->Rows(), c.valves + 2);
     EXPECT_EQ(saved("A")->WaterData()->ValveCount(), c.valves);
   }
-  EXPECT_EQ(raised.size(), 4u);
+  EXPECT_EQ(raised.size(), 5u);
 
   // Fewer valves must be agreed to: No restores the count, Yes cuts the rows.
   boxes_.expect(kFewer, kFewerText).answer(platform::mr::No);
@@ -168,6 +168,23 @@ TEST_F(WaterTabTest, ValveCountsFollowTheRulesAndEveryAppliedCountIsStored) {
   apply(w, "1");
   EXPECT_EQ(column(w->fgWater, 0), (QStringList{"No.", "", "1"}));
   EXPECT_EQ(saved("A")->WaterData()->ValveCount(), 1);
+}
+
+TEST_F(WaterTabTest, TheUnitRowShowsTheJobsUnitsBeforeAnyValveIsApplied) {
+  const auto unitRow = [](controls::FlexGrid* g) {
+    return QStringList{g->TextMatrix(1, 2), g->TextMatrix(1, 4), g->TextMatrix(1, 5), g->TextMatrix(1, 6)};
+  };
+  writeJob("A", R"("EnglishUnits":false,"SIUnits":true,"SIAirflowUnits":2)");
+  fAWBMain* w = openOnWaterTab();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->fgWater->Rows(), 2);
+  EXPECT_EQ(unitRow(w->fgWater), (QStringList{"cm", "L/s", "kPa", "L/s"}));
+  // An inch-pound job opened next, also without valves, shows its own.
+  QFile::remove(QDir(jobs()).filePath("A.awb"));
+  writeJob("B");
+  w = openOnWaterTab();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(unitRow(w->fgWater), (QStringList{"in.", "gpm", "ft. H2O", "gpm"}));
 }
 
 TEST_F(WaterTabTest, TheGridKeepsItsRowsWhenTheCountChangesAndReportsEveryCompletedEdit) {
@@ -184,8 +201,9 @@ TEST_F(WaterTabTest, TheGridKeepsItsRowsWhenTheCountChangesAndReportsEveryComple
   auto sub = manager.UpdateDeviceValve.subscribe([&](short valve, long col, const QString& text) {
     reported << QStringLiteral("%1,%2 \"%3\"").arg(valve).arg(col).arg(text);
   });
-  EXPECT_EQ(manager.InitWaterGrid(0, units, "in.", "gpm", "psi"), 2);
+  EXPECT_EQ(manager.InitWaterGrid(0, units, "cm", "L/s", "kPa"), 2);
   EXPECT_EQ(grid->Rows(), 2);
+  EXPECT_EQ(column(grid, 5), (QStringList{"", "kPa"}));  // the units shown, no valve rows
   ASSERT_EQ(manager.InitWaterGrid(3, units, "in.", "gpm", "psi"), 0);
   EXPECT_EQ(column(grid, 0), (QStringList{"", "", "1", "2", "3"}));
   EXPECT_EQ(column(grid, 5), (QStringList{"", "psi", "", "", ""}));

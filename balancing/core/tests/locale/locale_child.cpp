@@ -110,7 +110,7 @@ TEST(CommaLocale, SavedJobsKeepTheFixedConvention) {
 TEST(CommaLocale, CodecTextsAreTheLocalesAndReadBack) {
   using namespace MCommonCEAPI;
   EXPECT_EQ(HexToPercent("0001", false), "0,005");
-  EXPECT_NEAR(TextValue(HexToPercent("FF38", false)), -0.99, 1e-4);
+  EXPECT_EQ(HexToPercent("FEDD", false), "-1,455");
   EXPECT_EQ(MMain::HexToScaledValue("0834", false), "1,05");
   EXPECT_DOUBLE_EQ(TextValue("1" + G() + "234,5"), 1234.5);
   EXPECT_EQ(TextValue("1.5x"), 0);
