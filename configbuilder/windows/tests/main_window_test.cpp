@@ -21,6 +21,8 @@
 #include "outside/plugins/vav_plugin.h"
 #include "platform/app.h"
 #include "platform/clock.h"
+#include "platform/registry.h"
+#include "platform/testing/file_opens.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
@@ -41,6 +43,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace pluginstest;
@@ -816,6 +819,27 @@ TEST_F(MainWindow, ASiblingWhoseNameDiffersOnlyInCaseIsNeverSelectedInItsPlace) 
     Act("mnuEdits", 2)->trigger();
     EXPECT_EQ(w.CurrentFilePath(), p.pasted);
   }
+}
+
+// The window's load looks at the settings store once; a setting another
+// program changes afterwards is read as it is then.
+TEST_F(MainWindow, TheLoadLooksAtTheSettingsStoreOnceAndLaterReadsSeeOtherProgramsChanges) {
+  const QString store = platform::RegistryStore::defaultFilePath();
+  platform::testing::FileOpens opens(store);
+  ASSERT_TRUE(opens.ok());
+  frmMain& w = Open();
+  EXPECT_EQ(opens.Take(), 1);
+  // Another program sets the address bar's format: a whole new store file.
+  const QString copy = store + ".other";
+  QFile::remove(copy);
+  ASSERT_TRUE(QFile::copy(store, copy));
+  platform::RegistryStore(copy).SetDword(platform::Hive::HKLM,
+                                         modMain::g_oRegistry->AppKeyPath() + "\\" +
+                                             modMain::g_oRegistry->VersionKeyName(),
+                                         "AddressBar Format", 2);
+  ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(store).constData()), 0);
+  EXPECT_EQ(modMain::g_oRegistry->AddressBarFormat(), 2);
+  w.close();
 }
 
 }  // namespace
