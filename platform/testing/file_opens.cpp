@@ -11,7 +11,8 @@ FileOpens::FileOpens(const QString& path) : name_(QFileInfo(path).fileName()) {
   fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   // The closes are watched too: the kernel merges an event into the one
   // before it when both are the same, as two opens in a row would be.
-  if (fd_ >= 0) inotify_add_watch(fd_, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), IN_OPEN | IN_CLOSE);
+  if (fd_ >= 0)
+    inotify_add_watch(fd_, QFile::encodeName(QFileInfo(path).absolutePath()).constData(), IN_OPEN | IN_CLOSE);
 }
 
 FileOpens::~FileOpens() {
