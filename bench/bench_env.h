@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -88,18 +89,32 @@ inline void RunPaired(benchmark::State& state, const std::function<double()>& ou
   state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
 
+// The processor time (user and system) of this process's children that have
+// ended, in seconds.
+inline double ChildrenCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // A start of this program again with the one argument --child=<mode> (in
 // this program's environment, or the one given), timed from its start until
-// it ended; negative when it did not end well.
+// it ended; negative when it did not end well. cpuSeconds, when given, gets
+// the processor time the child took.
 inline double ChildSeconds(const char* mode,
-                           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+                           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                           double* cpuSeconds = nullptr) {
   QProcess child;
   child.setProcessEnvironment(environment);
+  const double cpuBefore = ChildrenCpuSeconds();
   QElapsedTimer clock;
   clock.start();
   child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child=%1").arg(QLatin1String(mode))});
   if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return -1;
-  return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  if (cpuSeconds) *cpuSeconds = ChildrenCpuSeconds() - cpuBefore;
+  return seconds;
 }
 
 // The moment the first window of type W shows (measured from when clock was
@@ -162,6 +177,13 @@ class TimesReporter : public benchmark::ConsoleReporter {
   void PrintRatio(const char* what, const std::string& name, const std::string& base, int decimals = 2) const {
     const double a = Time(name).real, b = Time(base).real;
     if (a > 0 && b > 0) std::printf("%s: %.*f\n", what, decimals, a / b);
+  }
+  // Prints "what: value" of a counter of the run of that function name,
+  // where it ran.
+  void PrintCounter(const char* what, const std::string& function, const std::string& counter, int decimals = 2) const {
+    const auto it = counters_.find(function);
+    if (it != counters_.end() && it->second.count(counter))
+      std::printf("%s: %.*f\n", what, decimals, it->second.at(counter));
   }
   // Prints "what: median ratio (lowest to highest of n pairs)" of the
   // paired run (RunPaired) of that function name, where it ran.

@@ -15,7 +15,8 @@
 //    against a bare Qt widgets program's until a main window of the same
 //    kinds of widgets shows (a menu bar, a tree, a list of seven headed
 //    columns, a status bar; all empty): each a process of its own.
-// The report ends with each ratio, and the lowest and highest of its pairs.
+// The report ends with each ratio, and the lowest and highest of its pairs;
+// the start-up's also with the ratio of the processes' processor times.
 // The windows show offscreen, or on the X display when one is given.
 //
 // On a release build (the sanitizer build in build/test is up to about 10 times
@@ -54,6 +55,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +65,7 @@
 #include <unistd.h>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -275,9 +278,21 @@ void StartToWindow(benchmark::State& state) {
   // The first start associates ".pcf" files; the starts timed find them
   // associated, as a technician's every later start does.
   if (bench::ChildSeconds("cb", environment) < 0) state.SkipWithError("the builder did not start");
+  // The children's processor times too, paired the same way: steadier than
+  // the time to the window where other programs share the processors.
+  std::vector<double> cpu[2];
+  const auto start = [&](const char* mode, int side) {
+    double used = 0;
+    const double seconds = bench::ChildSeconds(mode, environment, &used);
+    cpu[side].push_back(used);
+    return seconds;
+  };
   bench::RunPaired(
-      state, [&] { return bench::ChildSeconds("cb", environment); },
-      [&] { return bench::ChildSeconds("bare", environment); });
+      state, [&] { return start("cb", 0); }, [&] { return start("bare", 1); });
+  std::vector<double> ratios;
+  for (size_t i = 0; i < std::min(cpu[0].size(), cpu[1].size()); ++i)
+    if (cpu[1][i] > 0) ratios.push_back(cpu[0][i] / cpu[1][i]);
+  state.counters["cpu_ratio"] = bench::Median(ratios);
 }
 BENCHMARK(StartToWindow)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
@@ -347,6 +362,7 @@ int main(int argc, char** argv) {
   reporter.PrintPaired("File-list load / plain POSIX 175-byte read (within 3)", "FileListLoad");
   reporter.PrintPaired("1,000 numbered copies / plain copy loop (same sync policy, within 3)", "NumberedCopies");
   reporter.PrintPaired("Start-up to the main window / a bare Qt program's to its window (within 1.3)", "StartToWindow");
+  reporter.PrintCounter("  the same, processor time", "StartToWindow", "cpu_ratio");
   benchmark::Shutdown();
   return 0;
 }
