@@ -31,19 +31,23 @@ namespace {
 
 using FirstDialog = bench::FirstShown<QDialog>;
 
-// The bare program's window and modal dialog, until the dialog shows.
+// The bare program: a window and its modal dialog with one button, until
+// the dialog ends.
+void ShowBareWindowAndDialog() {
+  QWidget window;
+  window.resize(640, 480);
+  window.show();
+  QDialog dialog(&window);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QPushButton(QStringLiteral("OK"), &dialog));
+  dialog.exec();
+}
+
+// The bare window and dialog in this process, until the dialog shows.
 double BareWindowAndDialog() {
   FirstDialog first([](QDialog* d) { d->reject(); });
   first.clock.start();
-  {
-    QWidget window;
-    window.resize(640, 480);
-    window.show();
-    QDialog dialog(&window);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QPushButton(QStringLiteral("OK"), &dialog));
-    dialog.exec();
-  }
+  ShowBareWindowAndDialog();
   return static_cast<double>(first.shownAfterNs) / 1e9;
 }
 
@@ -95,13 +99,7 @@ int RunChild(int argc, char** argv, const QString& mode) {
   QApplication app(argc, argv);
   const FirstDialog first([](QDialog*) { std::_Exit(0); });
   if (mode == QLatin1String("bare")) {
-    QWidget window;
-    window.resize(640, 480);
-    window.show();
-    QDialog dialog(&window);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QPushButton(QStringLiteral("OK"), &dialog));
-    dialog.exec();
+    ShowBareWindowAndDialog();
     return 1;
   }
   platform::widgets::Install();

@@ -28,11 +28,9 @@
 //   xvfb-run -a build/rel/bench/palix_cb_bench   (on an X server)
 #include "bench/bench_env.h"
 #include "common/windows/event_boundary.h"
-#include "configbuilder/windows/cfrmMessageBox.h"
-#include "configbuilder/windows/cfrmPCFWarning.h"
 #include "configbuilder/windows/cfrmPasteN.h"
 #include "configbuilder/windows/file_list_model.h"
-#include "configbuilder/windows/folder_dialog.h"
+#include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/frmMain.h"
 #include "configbuilder/workspace/cFileOps.h"
 #include "configbuilder/workspace/cPCFInfo.h"
@@ -325,15 +323,7 @@ int RunChild(int argc, char** argv, const QByteArray& mode) {
   platform::widgets::Install();
   platform::SetCommandLine(QStringLiteral("/FULL"));
   common::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
-  modMain::UseCBStringTable();
-  cfrmMessageBox::InstallAsDefault();
-  cfrmPasteN::InstallAsDefault();
-  FolderDialog::Install();
-  modMain::SetStartupWindows({[] {
-                                const auto [hide, associate] = cfrmPCFWarning::Ask();
-                                return modMain::PCFWarningAnswers{hide, associate};
-                              },
-                              [] { frmMain::ShowNew(); }});
+  modMain::InstallWindows();
   if (!modMain::Main()) return 1;
   app.exec();
   return 1;
