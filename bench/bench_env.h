@@ -185,7 +185,7 @@ class TimesReporter : public benchmark::ConsoleReporter {
     if (it != counters_.end() && it->second.count(counter))
       std::printf("%s: %.*f\n", what, decimals, it->second.at(counter));
   }
-  // Prints "what: median ratio (lowest to highest of n pairs)" of the
+  // Prints "what: median ratio (the lowest to the highest)" of the
   // paired run (RunPaired) of that function name, where it ran.
   void PrintPaired(const char* what, const std::string& function, int decimals = 2) const {
     const auto it = counters_.find(function);

@@ -22,9 +22,10 @@
 // parse of the file and parses again only when the file is another version
 // (identity, size or times changed). Inside a RegistryReadScope a read takes
 // the version that the scope's first read of the file found (or this
-// process's own change since) without looking at the file. A change takes the lock on "<file>.lock"
-// (platform/file_lock.h), takes the file as it is now, applies the change and
-// saves it atomically, then lets the lock go. A file that cannot be read is
+// process's own change since) without looking at the file. A change takes
+// the lock on "<file>.lock" (platform/file_lock.h), takes the file as it is
+// now, applies the change and saves it atomically, then lets the lock go
+// (and becomes the version of a scope). A file that cannot be read is
 // never written over. A file that is not such a document is renamed to
 // "<file>.damaged-<yyyyMMdd-hhmmss>" (with "-2", "-3", ... when that name is
 // taken), after a second look under the lock, before anything new is
