@@ -1,10 +1,17 @@
 // The balancing tool's start-up to its welcome dialog against a bare Qt
 // widgets program's to a window with a modal dialog: each a process of its
 // own (this program started again with --child=awb or --child=bare), timed
-// from its start until its dialog shows, when it ends. The first ratio
-// printed is the one that counts: it should stay within 1.5. The in-process
-// runs show where the tool's own time goes (the main window made, then the
-// welcome dialog up with ten saved jobs listed).
+// from its start until it ended, which it does as soon as its dialog shows.
+// The two are run back to back in one loop, the order alternating, so that
+// the ratio (the median of the pairs') holds on a busy machine. The first
+// ratio printed is the one that counts: it should stay within 1.5. The
+// in-process runs, paired the same way, show where the tool's own time goes
+// (the main window made, then the welcome dialog up with ten saved jobs
+// listed).
+//
+//   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build/rel --target palix_awb_startup_bench
+//   QT_QPA_PLATFORM=offscreen build/rel/bench/palix_awb_startup_bench
 #include "balancing/core/awb_strings.h"
 #include "balancing/core/awb_views.h"
 #include "balancing/views/awb_views_parts.h"
@@ -16,66 +23,50 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-// Notes the moment the first dialog shows and ends it with the given action.
-class FirstDialog : public QObject {
- public:
-  explicit FirstDialog(std::function<void(QDialog*)> end) : end_(std::move(end)) { qApp->installEventFilter(this); }
-  ~FirstDialog() override { qApp->removeEventFilter(this); }
-  qint64 shownAfterNs = -1;
-  QElapsedTimer clock;
+using FirstDialog = bench::FirstShown<QDialog>;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* dialog = qobject_cast<QDialog*>(watched);
-    if (dialog && event->type() == QEvent::Show && shownAfterNs < 0) {
-      shownAfterNs = clock.nsecsElapsed();
-      QTimer::singleShot(0, dialog, [this, dialog] { end_(dialog); });
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void(QDialog*)> end_;
-};
-
-void BareWindowAndDialog(benchmark::State& state) {
-  for (auto _ : state) {
-    FirstDialog first([](QDialog* d) { d->reject(); });
-    first.clock.start();
-    {
-      QWidget window;
-      window.resize(640, 480);
-      window.show();
-      QDialog dialog(&window);
-      auto* layout = new QVBoxLayout(&dialog);
-      layout->addWidget(new QPushButton(QStringLiteral("OK"), &dialog));
-      dialog.exec();
-    }
-    state.SetIterationTime(static_cast<double>(first.shownAfterNs) / 1e9);
-  }
+// The bare program: a window and its modal dialog with one button, until
+// the dialog ends.
+void ShowBareWindowAndDialog() {
+  QWidget window;
+  window.resize(640, 480);
+  window.show();
+  QDialog dialog(&window);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QPushButton(QStringLiteral("OK"), &dialog));
+  dialog.exec();
 }
 
-void BalancingToolToWelcome(benchmark::State& state) {
-  for (auto _ : state) {
-    FirstDialog first([](QDialog* d) {
-      if (auto* exit = d->findChild<QPushButton*>(QStringLiteral("cmdOKCancelHelp1"))) exit->click();
-      else d->reject();
-    });
-    first.clock.start();
-    fAWBMain::ShowNew();
-    if (auto* main = fAWBMain::Current()) main->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    state.SetIterationTime(static_cast<double>(first.shownAfterNs) / 1e9);
-  }
+// The bare window and dialog in this process, until the dialog shows.
+double BareWindowAndDialog() {
+  FirstDialog first([](QDialog* d) { d->reject(); });
+  first.clock.start();
+  ShowBareWindowAndDialog();
+  return static_cast<double>(first.shownAfterNs) / 1e9;
+}
+
+// The balancing tool's main window and welcome dialog, until the dialog
+// shows; Exit ends it.
+double BalancingToolToWelcome() {
+  FirstDialog first([](QDialog* d) {
+    if (auto* exit = d->findChild<QPushButton*>(QStringLiteral("cmdOKCancelHelp1"))) exit->click();
+    else d->reject();
+  });
+  first.clock.start();
+  fAWBMain::ShowNew();
+  if (auto* main = fAWBMain::Current()) main->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return static_cast<double>(first.shownAfterNs) / 1e9;
+}
+
+void InProcessToWelcome(benchmark::State& state) {
+  bench::RunPaired(state, BalancingToolToWelcome, BareWindowAndDialog);
 }
 
 void MainWindowMadeOnly(benchmark::State& state) {
@@ -85,22 +76,10 @@ void MainWindowMadeOnly(benchmark::State& state) {
   }
 }
 
-// One start of this program as a child in that mode, until it ended.
-void ChildStart(benchmark::State& state, const char* mode) {
-  for (auto _ : state) {
-    QProcess child;
-    QElapsedTimer clock;
-    clock.start();
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child=%1").arg(QLatin1String(mode))});
-    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-      state.SkipWithError("the child did not end well");
-      break;
-    }
-    state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-  }
+void StartToWelcome(benchmark::State& state) {
+  bench::RunPaired(
+      state, [] { return bench::ChildSeconds("awb"); }, [] { return bench::ChildSeconds("bare"); });
 }
-void BareProgramStart(benchmark::State& state) { ChildStart(state, "bare"); }
-void BalancingToolStart(benchmark::State& state) { ChildStart(state, "awb"); }
 
 // The jobs folder with ten saved jobs for the welcome dialog to list.
 void MakeJobs(const QString& data) {
@@ -118,15 +97,9 @@ void MakeJobs(const QString& data) {
 // A child: the program's start until its first dialog shows, then the end.
 int RunChild(int argc, char** argv, const QString& mode) {
   QApplication app(argc, argv);
-  FirstDialog first([](QDialog*) { std::_Exit(0); });
+  const FirstDialog first([](QDialog*) { std::_Exit(0); });
   if (mode == QLatin1String("bare")) {
-    QWidget window;
-    window.resize(640, 480);
-    window.show();
-    QDialog dialog(&window);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QPushButton(QStringLiteral("OK"), &dialog));
-    dialog.exec();
+    ShowBareWindowAndDialog();
     return 1;
   }
   platform::widgets::Install();
@@ -138,11 +111,9 @@ int RunChild(int argc, char** argv, const QString& mode) {
 
 }  // namespace
 
-BENCHMARK(BareProgramStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BalancingToolStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(StartToWelcome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(MainWindowMadeOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BareWindowAndDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BalancingToolToWelcome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(InProcessToWelcome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
   if (argc == 2 && QByteArray(argv[1]).startsWith("--child="))
@@ -158,11 +129,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("Start-up to the welcome dialog / a bare Qt program's to its dialog (should stay within 1.5)",
-                      "BalancingToolStart/iterations:10/manual_time", "BareProgramStart/iterations:10/manual_time");
-  reporter.PrintRatio("In process: main window and welcome dialog / bare window and dialog",
-                      "BalancingToolToWelcome/iterations:20/manual_time",
-                      "BareWindowAndDialog/iterations:20/manual_time");
+  reporter.PrintPaired("Start-up to the welcome dialog / a bare Qt program's to its dialog (should stay within 1.5)",
+                       "StartToWelcome");
+  reporter.PrintPaired("In process: main window and welcome dialog / bare window and dialog", "InProcessToWelcome");
   benchmark::Shutdown();
   return 0;
 }

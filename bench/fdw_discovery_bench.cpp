@@ -135,9 +135,7 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   bench::UseTemporaryHome(home);
   // Offscreen unless an X server (or a Wayland one) is there to draw on.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  bench::OffscreenUnlessDisplay();
   QApplication app(argc, argv);
   fdw::UseFDWStringTable();
   helpers::LonTalkSettings settings;

@@ -1,11 +1,18 @@
 // The flex grid at its largest: the water grid of 300 valves (two header
 // rows, the number column fixed, five formatted number columns), shown
-// offscreen. One round lays the rows out, fills every cell, then writes
-// every value cell again as edits do, and paints; the bare round fills a
-// QTableWidget of the same cells with new items and paints. A third run
-// times a technician's edit of one cell through the editor (F2, a number,
-// Enter, with the edit events). The report ends with the ratios.
+// offscreen, each run paired with a bare QTableWidget doing the same, back
+// to back in one loop, the order alternating, so that the ratios (the median
+// of the pairs') hold on a busy machine:
+//  - one round lays the rows out, fills every cell, then writes every value
+//    cell again as edits do, and paints; the bare round fills a QTableWidget
+//    of the same cells with new items and paints;
+//  - a technician's edit of one value cell through the editor (F2, a number,
+//    Enter, with the edit events), against the same keys in a bare
+//    QTableWidget of the same cells.
+// The report ends with the ratios.
 //
+//   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build/rel --target palix_controls_bench
 //   QT_QPA_PLATFORM=offscreen build/rel/bench/palix_controls_bench
 #include "bench/bench_env.h"
 #include "platform/controls/flex_grid.h"
@@ -42,73 +49,139 @@ void LayOut(controls::FlexGrid& grid) {
   grid.resize(900, 600);
 }
 
-void FlexGridFillAndEdit(benchmark::State& state) {
-  controls::FlexGrid grid;
-  LayOut(grid);
-  long changes = 0;
-  auto sub = grid.CellChanged.subscribe([&](long, long) { ++changes; });
-  grid.show();
-  for (auto _ : state) {
-    grid.setRows(2);
-    grid.setRows(Valves + 2);
-    for (long r = 2; r < Valves + 2; ++r)
-      for (long c = 0; c < Cols; ++c) grid.setTextMatrix(r, c, Value(r, c, 0));
-    for (long r = 2; r < Valves + 2; ++r)
-      for (long c = 2; c < Cols; ++c) grid.setTextMatrix(r, c, Value(r, c, 1));
-    grid.viewport()->repaint();
-    if (grid.DisplayText(Valves + 1, 4) != QStringLiteral("380.8"))  // 380.750 under "#,##0.0"
-      state.SkipWithError("a value was not shown through its format");
+// One round of the flex grid: the rows laid out, every cell filled, every
+// value cell written again as edits do, and a paint.
+class GridFill {
+ public:
+  GridFill() {
+    LayOut(grid_);
+    grid_.show();
   }
-  benchmark::DoNotOptimize(changes);
+  double operator()() {
+    const double seconds = bench::Seconds([&] {
+      grid_.setRows(2);
+      grid_.setRows(Valves + 2);
+      for (long r = 2; r < Valves + 2; ++r)
+        for (long c = 0; c < Cols; ++c) grid_.setTextMatrix(r, c, Value(r, c, 0));
+      for (long r = 2; r < Valves + 2; ++r)
+        for (long c = 2; c < Cols; ++c) grid_.setTextMatrix(r, c, Value(r, c, 1));
+      grid_.viewport()->repaint();
+    });
+    // 380.750 under "#,##0.0": a value shown through its format.
+    return grid_.DisplayText(Valves + 1, 4) == QStringLiteral("380.8") ? seconds : -1;
+  }
+
+ private:
+  controls::FlexGrid grid_;
+  long changes_ = 0;
+  platform::Subscription changed_ = grid_.CellChanged.subscribe([this](long, long) { ++changes_; });
+};
+
+// The bare round: a QTableWidget of the same cells filled with new items,
+// and a paint.
+class BareFill {
+ public:
+  BareFill() {
+    table_.setColumnCount(Cols);
+    table_.resize(900, 600);
+    table_.show();
+  }
+  double operator()() {
+    return bench::Seconds([&] {
+      table_.setRowCount(0);
+      table_.setRowCount(Valves);
+      for (long r = 0; r < Valves; ++r)
+        for (long c = 0; c < Cols; ++c)
+          table_.setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(Value(r + 2, c, 0)));
+      table_.viewport()->repaint();
+    });
+  }
+
+ private:
+  QTableWidget table_;
+};
+
+void FillAndEdit(benchmark::State& state) {
+  GridFill grid;
+  BareFill bare;
+  bench::RunPaired(state, std::ref(grid), std::ref(bare));
   state.SetItemsProcessed(state.iterations() * Valves * Cols);
 }
-BENCHMARK(FlexGridFillAndEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillAndEdit)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
-void BareTableWidgetFill(benchmark::State& state) {
-  QTableWidget table;
-  table.setColumnCount(Cols);
-  table.resize(900, 600);
-  table.show();
-  for (auto _ : state) {
-    table.setRowCount(0);
-    table.setRowCount(Valves);
-    for (long r = 0; r < Valves; ++r)
-      for (long c = 0; c < Cols; ++c)
-        table.setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(Value(r + 2, c, 0)));
-    table.viewport()->repaint();
-  }
-  state.SetItemsProcessed(state.iterations() * Valves * Cols);
-}
-BENCHMARK(BareTableWidgetFill)->Unit(benchmark::kMillisecond);
-
-// One technician's edit: F2 on a cell, a number typed, Enter, with a
-// listener on each edit event.
-void TechnicianEdit(benchmark::State& state) {
-  controls::FlexGrid grid;
-  LayOut(grid);
-  grid.setRows(Valves + 2);
-  long events = 0;
-  auto before = grid.BeforeEdit.subscribe([&](long, long, bool&) { ++events; });
-  auto validate = grid.ValidateEdit.subscribe([&](long, long, bool&) { ++events; });
-  auto after = grid.AfterEdit.subscribe([&](long, long) { ++events; });
-  grid.show();
-  grid.activateWindow();
-  QApplication::setActiveWindow(&grid);
-  grid.setFocus();
-  long row = 2;
-  for (auto _ : state) {
-    grid.setRow(row);
-    grid.setCol(4);
-    QTest::keyClick(&grid, Qt::Key_F2);
+// A technician's edit of one value cell: F2, a number typed, Enter, the
+// loop run; the next edit in the next row.
+double TypeInCell(QAbstractItemView& view) {
+  // The view's window made active, and what that brings about done, before
+  // the clock starts.
+  view.activateWindow();
+  QApplication::setActiveWindow(&view);
+  view.setFocus();
+  QApplication::processEvents();
+  return bench::Seconds([&] {
+    QTest::keyClick(&view, Qt::Key_F2);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12.5"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QApplication::processEvents();
-    if (grid.TextMatrix(row, 4) != QStringLiteral("12.5")) state.SkipWithError("the edit did not land");
-    row = row == Valves + 1 ? 2 : row + 1;
-  }
-  benchmark::DoNotOptimize(events);
+  });
 }
-BENCHMARK(TechnicianEdit)->Unit(benchmark::kMicrosecond);
+
+// The edit in the flex grid, with a listener on each edit event.
+class GridEdit {
+ public:
+  GridEdit() {
+    LayOut(grid_);
+    grid_.setRows(Valves + 2);
+    grid_.show();
+  }
+  double operator()() {
+    grid_.setRow(row_);
+    grid_.setCol(4);
+    const double seconds = TypeInCell(grid_);
+    const bool landed = grid_.TextMatrix(row_, 4) == QStringLiteral("12.5");
+    row_ = row_ == Valves + 1 ? 2 : row_ + 1;
+    return landed ? seconds : -1;
+  }
+
+ private:
+  controls::FlexGrid grid_;
+  long row_ = 2;
+  long events_ = 0;
+  platform::Subscription before_ = grid_.BeforeEdit.subscribe([this](long, long, bool&) { ++events_; });
+  platform::Subscription validate_ = grid_.ValidateEdit.subscribe([this](long, long, bool&) { ++events_; });
+  platform::Subscription after_ = grid_.AfterEdit.subscribe([this](long, long) { ++events_; });
+};
+
+// The same edit in a bare QTableWidget of the same cells.
+class BareEdit {
+ public:
+  BareEdit() {
+    table_.setColumnCount(Cols);
+    table_.setRowCount(Valves);
+    for (int r = 0; r < Valves; ++r)
+      for (int c = 0; c < Cols; ++c) table_.setItem(r, c, new QTableWidgetItem(Value(r + 2, c, 0)));
+    table_.resize(900, 600);
+    table_.show();
+  }
+  double operator()() {
+    table_.setCurrentCell(row_, 4);
+    const double seconds = TypeInCell(table_);
+    const bool landed = table_.item(row_, 4)->text() == QStringLiteral("12.5");
+    row_ = row_ == Valves - 1 ? 0 : row_ + 1;
+    return landed ? seconds : -1;
+  }
+
+ private:
+  QTableWidget table_;
+  int row_ = 0;
+};
+
+void TechnicianEdit(benchmark::State& state) {
+  GridEdit grid;
+  BareEdit bare;
+  bench::RunPaired(state, std::ref(grid), std::ref(bare));
+}
+BENCHMARK(TechnicianEdit)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -120,9 +193,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("300-valve grid filled and edited / bare QTableWidget fill", "FlexGridFillAndEdit",
-                      "BareTableWidgetFill");
-  reporter.PrintRatio("One technician's edit / bare QTableWidget fill", "TechnicianEdit", "BareTableWidgetFill", 3);
+  reporter.PrintPaired("300-valve grid filled and edited / bare QTableWidget fill", "FillAndEdit");
+  reporter.PrintPaired("One technician's edit / the same edit in a bare QTableWidget", "TechnicianEdit");
   benchmark::Shutdown();
   return 0;
 }

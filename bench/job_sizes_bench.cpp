@@ -1,11 +1,12 @@
 // Opening and saving balancing jobs of 500, 5,000 and 20,000 devices (20
 // outlets each) through the job store, each paired in the same loop with a
 // bare QJsonDocument read or write of the same file with the same sync to
-// disk (QSaveFile): every iteration times the store's work and then the
-// bare one (bench::TimePaired), after one untimed run of each, so both meet
-// a warm heap and the same machine. The counters give each one's time per
-// iteration ("store_ms", "bare_ms") and their ratio; every benchmark runs
-// three repetitions. The save saves a job that has changed (the technician
+// disk (QSaveFile): every iteration times the store's work and the bare one
+// back to back, the order alternating (bench::RunPaired), after one untimed
+// run of each, so both meet a warm heap and the same machine. The time is the
+// store's; the counters give the bare one's median ("base_ms") and the
+// median, lowest and highest ratio of the two; every benchmark runs three
+// repetitions. The save saves a job that has changed (the technician
 // in its header, as a technician's edit does), so each one writes the whole
 // file; a save of an unchanged job would only look at the file. Each job
 // file is built before its benchmark is timed.
@@ -94,8 +95,11 @@ void BareWrite(const JobFile& f, const QJsonDocument& doc) {
 // A job opened through the store against a bare read and parse of its file.
 void JobOpen(benchmark::State& state) {
   const JobFile& f = FileOf(static_cast<int>(state.range(0)));
-  bench::TimePaired(
-      state, "store", [&] { benchmark::DoNotOptimize(StoreOpen(f)); }, [&] { benchmark::DoNotOptimize(BareRead(f)); });
+  const auto store = [&] { benchmark::DoNotOptimize(StoreOpen(f)); };
+  const auto bare = [&] { benchmark::DoNotOptimize(BareRead(f)); };
+  store();  // a warm heap for the timed runs
+  bare();
+  bench::RunPaired(state, [&] { return bench::Seconds(store); }, [&] { return bench::Seconds(bare); });
 }
 
 // A changed job saved through the store (the whole file) against a bare
@@ -105,20 +109,22 @@ void ChangedJobSave(benchmark::State& state) {
   const auto job = StoreOpen(f);
   const QJsonDocument doc = BareRead(f);
   int saves = 0;
-  bench::TimePaired(
-      state, "store",
-      [&] {
-        job->Header()->setTechnician(QStringLiteral("Technician %1").arg(++saves));
-        StoreSave(*job);
-      },
-      [&] { BareWrite(f, doc); });
+  const auto store = [&] {
+    job->Header()->setTechnician(QStringLiteral("Technician %1").arg(++saves));
+    StoreSave(*job);
+  };
+  const auto bare = [&] { BareWrite(f, doc); };
+  store();  // a warm heap for the timed runs
+  bare();
+  bench::RunPaired(state, [&] { return bench::Seconds(store); }, [&] { return bench::Seconds(bare); });
   // Each save wrote the file: the last change is on the disk.
   const auto header = JobStore::Global().ReadJobHeader(f.name, f.dir.path());
   if (!header || header->Technician() != QStringLiteral("Technician %1").arg(saves))
     state.SkipWithError("the save did not write the job");
 }
 
-#define PALIX_JOB_SIZES(B) BENCHMARK(B)->Arg(500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Repetitions(3)
+#define PALIX_JOB_SIZES(B) \
+  BENCHMARK(B)->Arg(500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(3)
 PALIX_JOB_SIZES(JobOpen);
 PALIX_JOB_SIZES(ChangedJobSave);
 

@@ -1,33 +1,59 @@
-// The header read of a folder of 10,000 configuration files, and the whole
-// load of the builder's file list over that folder (the main window
-// offscreen: every header read, the rows filled and sorted), against a plain
-// POSIX loop that reads the folder and the first 175 bytes of each file; and
-// 1,000 numbered copies of one file through Paste Special with its progress
-// window, against a plain copy loop with the paste's sync policy. The report
-// ends with the ratio of each to its plain loop.
+// The configuration builder against plain programs doing the same work,
+// each pair run back to back in one loop, the order alternating, so that
+// the ratios (the median of the pairs') hold on a busy machine:
+//  - the header read of a folder of 10,000 configuration files, and the
+//    whole load of the builder's file list over that folder (the main
+//    window: the folder read, every file looked up once and its header read,
+//    the rows made with their sizes and dates and sorted; the texts of the
+//    rows in view are made as they are drawn), against a plain POSIX loop
+//    that reads the folder and the first 175 bytes of each file;
+//  - 1,000 numbered copies of one file through Paste Special with its
+//    progress window, against a plain copy loop with the paste's sync
+//    policy;
+//  - the builder's start, as its program's main makes it, until its main
+//    window shows with the file list of its start-up folder (ten files),
+//    against a bare Qt widgets program's until a main window of the same
+//    kinds of widgets shows (a menu bar, a tree, a list of seven headed
+//    columns, a status bar; all empty): each a process of its own.
+// The report ends with each ratio, and the lowest and highest of its pairs;
+// the start-up's also with the ratio of the processes' processor times.
+// The windows show offscreen, or on the X display when one is given.
 //
 // On a release build (the sanitizer build in build/test is up to about 10 times
 // slower):
 //
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/rel --target palix_cb_bench
-//   QT_QPA_PLATFORM=offscreen build/rel/bench/palix_cb_bench
+//   build/rel/bench/palix_cb_bench               (offscreen without a display)
+//   xvfb-run -a build/rel/bench/palix_cb_bench   (on an X server)
 #include "bench/bench_env.h"
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/cfrmPasteN.h"
 #include "configbuilder/windows/file_list_model.h"
+#include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/frmMain.h"
 #include "configbuilder/workspace/cFileOps.h"
 #include "configbuilder/workspace/cPCFInfo.h"
 #include "configbuilder/workspace/cRegistryCB.h"
 #include "configbuilder/workspace/modMain.h"
+#include "platform/app.h"
 #include "platform/msgbox.h"
+#include "platform/widgets/real_boxes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeWidget>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +63,7 @@
 #include <unistd.h>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,47 +88,41 @@ const QString& Folder() {
   return path;
 }
 
+// The start-up folder: ten configuration files, as a technician's site
+// folder might hold.
+void MakeStartupFolder(const QString& folder) {
+  QDir().mkpath(folder);
+  for (int i = 1; i <= 10; ++i) {
+    QByteArray content(400, '-');
+    content.replace(0, 5, "Palix");
+    content.replace(40, 16, "89F3A70A12030401");
+    QFile f(QDir(folder).filePath(QStringLiteral("AHU %1.pcf").arg(i)));
+    if (f.open(QIODevice::WriteOnly)) f.write(content);
+  }
+}
+
 QStringList Names() { return QDir(Folder()).entryList({QStringLiteral("*.pcf")}, QDir::Files, QDir::Unsorted); }
 
-void HeaderReadOfFolder(benchmark::State& state) {
+// One header read of every file of the folder; negative when a header was
+// not recognised.
+double HeaderRead() {
   const QDir dir(Folder());
-  for (auto _ : state) {
+  int found = 0;
+  const double seconds = bench::Seconds([&] {
     cPCFInfo info;
-    int found = 0;
     for (const QString& name : Names()) found += info.GetPCFProgID(dir.filePath(name)).isEmpty() ? 0 : 1;
-    if (found != Files) state.SkipWithError("a header was not recognised");
-    benchmark::DoNotOptimize(found);
-  }
-  state.SetItemsProcessed(state.iterations() * Files);
+  });
+  return found == Files ? seconds : -1;
 }
-BENCHMARK(HeaderReadOfFolder)->Unit(benchmark::kMillisecond);
-
-void FileListLoad(benchmark::State& state) {
-  modMain::g_oRegistry = std::make_shared<cRegistryCB>();
-  modMain::g_oRegistry->setStartupFolder(Folder());
-  frmMain w;
-  w.Form_Load();  // the first load
-  w.show();
-  for (auto _ : state) {
-    w.LoadFileList();
-    if (w.ListModel().rowCount() != Files) state.SkipWithError("a file was not listed");
-  }
-  state.SetItemsProcessed(state.iterations() * Files);
-  w.close();
-}
-BENCHMARK(FileListLoad)->Unit(benchmark::kMillisecond);
 
 // The plain POSIX read of the same headers: the folder read with readdir,
 // the first 175 bytes of each ".pcf" file read.
-void BareReadOf175Bytes(benchmark::State& state) {
+double BareReadOf175Bytes() {
   const QByteArray folder = QFile::encodeName(Folder());
-  for (auto _ : state) {
-    qint64 bytes = 0;
+  qint64 bytes = 0;
+  const double seconds = bench::Seconds([&] {
     DIR* dir = ::opendir(folder.constData());
-    if (!dir) {
-      state.SkipWithError("the folder cannot be read");
-      break;
-    }
+    if (!dir) return;
     char header[175];
     while (const dirent* entry = ::readdir(dir)) {
       const std::size_t length = std::strlen(entry->d_name);
@@ -113,11 +134,34 @@ void BareReadOf175Bytes(benchmark::State& state) {
       ::close(fd);
     }
     ::closedir(dir);
-    benchmark::DoNotOptimize(bytes);
-  }
+  });
+  benchmark::DoNotOptimize(bytes);
+  return bytes >= Files * 112 ? seconds : -1;
+}
+
+void HeaderReadOfFolder(benchmark::State& state) {
+  bench::RunPaired(state, HeaderRead, BareReadOf175Bytes);
   state.SetItemsProcessed(state.iterations() * Files);
 }
-BENCHMARK(BareReadOf175Bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(HeaderReadOfFolder)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+void FileListLoad(benchmark::State& state) {
+  modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+  modMain::g_oRegistry->setStartupFolder(Folder());
+  frmMain w;
+  w.Form_Load();  // the first load
+  w.show();
+  bench::RunPaired(
+      state,
+      [&] {
+        const double seconds = bench::Seconds([&] { w.LoadFileList(); });
+        return w.ListModel().rowCount() == Files ? seconds : -1;
+      },
+      BareReadOf175Bytes);
+  state.SetItemsProcessed(state.iterations() * Files);
+  w.close();
+}
+BENCHMARK(FileListLoad)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 constexpr int Copies = 1000;
 
@@ -139,34 +183,36 @@ struct CopyFolders {
   }
 };
 
-void NumberedPaste(benchmark::State& state) {
-  CopyFolders folders;
-  cfrmPasteN::InstallAsDefault();
-  // The dialog answers: 99 copies is its up-down's limit, the box takes
-  // what is typed.
-  platform::SetModalResponder([](QWidget* window) {
-    if (auto* dlg = qobject_cast<cfrmPasteN*>(window)) {
-      dlg->txtFilename->setText(QStringLiteral("Box [#]"));
-      dlg->txtNumber[3]->setMaxLength(4);
-      dlg->txtNumber[3]->setText(QString::number(Copies));
-      dlg->cmdPaste->click();
-    }
-    return 0;
-  });
-  QString folder;
-  cFileOps ops;
-  auto current = ops.GetCurrentFolder.subscribe([&](QString& f) { f = folder; });
-  for (auto _ : state) {
-    state.PauseTiming();
-    folder = folders.Next();
-    state.ResumeTiming();
-    ops.PasteFileN(folders.source, false);
-    if (QDir(folder).entryList(QDir::Files).size() != Copies) state.SkipWithError("a copy was not made");
+// 1,000 numbered copies through Paste Special into a fresh folder.
+class NumberedPaste {
+ public:
+  explicit NumberedPaste(CopyFolders& folders) : folders_(folders) {
+    cfrmPasteN::InstallAsDefault();
+    // The dialog answers: 99 copies is its up-down's limit, the box takes
+    // what is typed.
+    platform::SetModalResponder([](QWidget* window) {
+      if (auto* dlg = qobject_cast<cfrmPasteN*>(window)) {
+        dlg->txtFilename->setText(QStringLiteral("Box [#]"));
+        dlg->txtNumber[3]->setMaxLength(4);
+        dlg->txtNumber[3]->setText(QString::number(Copies));
+        dlg->cmdPaste->click();
+      }
+      return 0;
+    });
   }
-  platform::SetModalResponder(nullptr);
-  state.SetItemsProcessed(state.iterations() * Copies);
-}
-BENCHMARK(NumberedPaste)->Unit(benchmark::kMillisecond);
+  ~NumberedPaste() { platform::SetModalResponder(nullptr); }
+  double operator()() {
+    folder_ = folders_.Next();
+    const double seconds = bench::Seconds([&] { ops_.PasteFileN(folders_.source, false); });
+    return QDir(folder_).entryList(QDir::Files).size() == Copies ? seconds : -1;
+  }
+
+ private:
+  CopyFolders& folders_;
+  QString folder_;
+  cFileOps ops_;
+  platform::Subscription current_ = ops_.GetCurrentFolder.subscribe([this](QString& f) { f = folder_; });
+};
 
 // A plain copy with the paste's sync policy: written under a temporary name
 // in the folder, the times and mode kept, then renamed into place; a new
@@ -196,41 +242,117 @@ bool PlainCopy(const QByteArray& from, const QByteArray& folder, const QByteArra
   return ok;
 }
 
-void BareCopyLoop(benchmark::State& state) {
-  CopyFolders folders;
+// The same 1,000 copies by the plain copy loop.
+double BareCopyLoop(CopyFolders& folders) {
   const QByteArray source = QFile::encodeName(folders.source);
-  for (auto _ : state) {
-    state.PauseTiming();
-    const QByteArray folder = QFile::encodeName(folders.Next());
-    state.ResumeTiming();
-    int made = 0;
+  const QByteArray folder = QFile::encodeName(folders.Next());
+  int made = 0;
+  const double seconds = bench::Seconds([&] {
     for (int n = 1; n <= Copies; ++n)
       made += PlainCopy(source, folder, "Box " + QByteArray::number(n) + ".pcf") ? 1 : 0;
-    benchmark::DoNotOptimize(made);
-  }
+  });
+  return made == Copies ? seconds : -1;
+}
+
+void NumberedCopies(benchmark::State& state) {
+  CopyFolders folders;
+  NumberedPaste paste(folders);
+  bench::RunPaired(state, std::ref(paste), [&] { return BareCopyLoop(folders); });
   state.SetItemsProcessed(state.iterations() * Copies);
 }
-BENCHMARK(BareCopyLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(NumberedCopies)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// The builder's start to its main window (the file list of its start-up
+// folder loaded) against a bare Qt widgets program's to a main window of the
+// same kinds of widgets, empty: each a process of its own, this program
+// started again as --child=cb or --child=bare, timed from its start until it
+// ended, which it does as soon as its window showed.
+void StartToWindow(benchmark::State& state) {
+  // A settings store of their own: the builder starts in its standard
+  // folder, not in the large one the list loads above remembered.
+  static QTemporaryDir store;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("PALIX_REGISTRY_FILE"), store.filePath(QStringLiteral("registry.json")));
+  // The first start associates ".pcf" files; the starts timed find them
+  // associated, as a technician's every later start does.
+  if (bench::ChildSeconds("cb", environment) < 0) state.SkipWithError("the builder did not start");
+  // The children's processor times too, paired the same way: steadier than
+  // the time to the window where other programs share the processors.
+  std::vector<double> cpu[2];
+  const auto start = [&](const char* mode, int side) {
+    double used = 0;
+    const double seconds = bench::ChildSeconds(mode, environment, &used);
+    cpu[side].push_back(used);
+    return seconds;
+  };
+  bench::RunPaired(
+      state, [&] { return start("cb", 0); }, [&] { return start("bare", 1); });
+  std::vector<double> ratios;
+  for (size_t i = 0; i < std::min(cpu[0].size(), cpu[1].size()); ++i)
+    if (cpu[1][i] > 0) ratios.push_back(cpu[0][i] / cpu[1][i]);
+  state.counters["cpu_ratio"] = bench::Median(ratios);
+}
+BENCHMARK(StartToWindow)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// A child: the builder's start as its program's main makes it, or a bare
+// program's, until the window shows; then the end. The bare window has what
+// the builder's has, empty: a menu bar, a folder tree and a file list with
+// its seven headed columns side by side, and a status bar.
+int RunChild(int argc, char** argv, const QByteArray& mode) {
+  QApplication app(argc, argv);
+  if (mode == "bare") {
+    bench::FirstShown<QMainWindow> first([](QMainWindow*) { std::_Exit(0); });
+    QMainWindow window;
+    window.resize(640, 480);
+    for (const char* title : {"&File", "&Edit", "&View", "&Tools", "&Help"})
+      window.menuBar()->addMenu(QString::fromLatin1(title))->addAction(QStringLiteral("&Open"));
+    auto* split = new QSplitter(&window);
+    auto* tree = new QTreeWidget(split);
+    tree->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("Configs")}));
+    auto* table = new QTableView(split);
+    auto* model = new QStandardItemModel(0, 7, table);
+    model->setHorizontalHeaderLabels({"", "Name", "Device Type", "Rev", "Program ID", "Size", "Modified"});
+    table->setModel(model);
+    window.setCentralWidget(split);
+    window.statusBar()->showMessage(QStringLiteral("Ready"));
+    window.show();
+    app.exec();
+    return 1;
+  }
+  bench::FirstShown<frmMain> first([](frmMain*) { std::_Exit(0); });
+  platform::widgets::Install();
+  platform::SetCommandLine(QStringLiteral("/FULL"));
+  common::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
+  modMain::InstallWindows();
+  if (!modMain::Main()) return 1;
+  app.exec();
+  return 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (argc == 2 && QByteArray(argv[1]).startsWith("--child=")) return RunChild(argc, argv, QByteArray(argv[1]).mid(8));
+  bench::OffscreenUnlessDisplay();  // the children inherit it
   QTemporaryDir home;
   bench::UseTemporaryHome(home);
-  // The program folder with the demo site's plug-in catalogue, as installed.
+  // The program folder with the demo site's plug-in catalogue, as installed,
+  // and the start-up folder of configuration files beside it.
   QDir().mkpath(home.filePath("program/demo/plugins"));
   QFile::copy(QStringLiteral(PALIX_DEMO_PLUGINS "/catalog.json"), home.filePath("program/demo/plugins/catalog.json"));
+  MakeStartupFolder(home.filePath("program/Configs"));
   qputenv("PALIX_PROGRAM_DIR", home.filePath("program").toUtf8());
   QApplication app(argc, argv);
   modMain::UseCBStringTable();
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("Header read / plain POSIX 175-byte read", "HeaderReadOfFolder", "BareReadOf175Bytes");
-  reporter.PrintRatio("File-list load / plain POSIX 175-byte read", "FileListLoad", "BareReadOf175Bytes");
-  reporter.PrintRatio("1,000 numbered copies / plain copy loop (same sync policy, within 3)", "NumberedPaste",
-                      "BareCopyLoop");
+  reporter.PrintPaired("Header read / plain POSIX 175-byte read", "HeaderReadOfFolder");
+  reporter.PrintPaired("File-list load / plain POSIX 175-byte read (within 3)", "FileListLoad");
+  reporter.PrintPaired("1,000 numbered copies / plain copy loop (same sync policy, within 3)", "NumberedCopies");
+  reporter.PrintPaired("Start-up to the main window / a bare Qt program's to its window (within 1.3)", "StartToWindow");
+  reporter.PrintCounter("  the same, processor time", "StartToWindow", "cpu_ratio");
   benchmark::Shutdown();
   return 0;
 }

@@ -3,7 +3,12 @@
 #include <QLocale>
 #include <QVector>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
 
 namespace platform {
 
@@ -68,52 +73,76 @@ NumberPattern ParseNumberPattern(const QString& pattern) {
   return p;
 }
 
+// The 15 significant digits of a (> 0) as QString::number(a, 'e', 14) gives
+// them (correctly rounded, an exact halfway case up), and the decimal
+// exponent of the first: std::to_chars gives the same digits wherever the
+// value is not exactly halfway between two 15-digit decimals, which a 16th
+// digit other than 5 shows; the rare rest goes through QString::number.
+void SignificantDigits(double a, char digits[15], int& exponent) {
+  char text[40];
+  const auto sixteen = std::to_chars(text, text + sizeof text - 1, a, std::chars_format::scientific, 15);
+  if (sixteen.ec == std::errc() && text[16] != '5') {
+    const auto fifteen = std::to_chars(text, text + sizeof text - 1, a, std::chars_format::scientific, 14);
+    if (fifteen.ec == std::errc()) {
+      *fifteen.ptr = '\0';
+      digits[0] = text[0];
+      std::memcpy(digits + 1, text + 2, 14);
+      exponent = std::atoi(text + 17);  // d.dddddddddddddde+XX
+      return;
+    }
+  }
+  const QByteArray slow = QString::number(a, 'e', 14).toLatin1();
+  digits[0] = slow[0];
+  std::memcpy(digits + 1, slow.constData() + 2, 14);
+  exponent = std::atoi(slow.constData() + slow.indexOf('e') + 1);
+}
+
 // The decimal digits of |value| rounded half away from zero to fracDigits
 // places. The value is first read to 15 significant digits, the precision a
 // double holds, so that 1.005 counts as the decimal 1.005 it was written as.
-void RoundedDigits(double value, int fracDigits, QString& intDigits, QString& fracDigitsOut) {
-  intDigits.clear();
-  QString frac;
+void RoundedDigits(double value, int fracDigits, QString& intDigitsOut, QString& fracDigitsOut) {
+  std::string intDigits;
+  std::string frac;
   const double a = std::fabs(value);
   if (a != 0.0) {
-    const QString e = QString::number(a, 'e', 14);  // d.dddddddddddddde+XX
-    const qsizetype ePos = e.indexOf('e');
-    const QString mantissa = e.left(1) + e.mid(2, ePos - 2);
-    const int exponent = e.mid(ePos + 1).toInt();
+    char mantissa[15];
+    int exponent = 0;
+    SignificantDigits(a, mantissa, exponent);
     const int intCount = exponent + 1;
     if (intCount > 0) {
-      intDigits = mantissa.left(intCount);
-      if (intDigits.size() < intCount) intDigits += QString(intCount - intDigits.size(), '0');
-      frac = mantissa.mid(intCount);
+      intDigits.assign(mantissa, static_cast<size_t>(std::min(intCount, 15)));
+      if (intCount > 15) intDigits.append(static_cast<size_t>(intCount - 15), '0');
+      if (intCount < 15) frac.assign(mantissa + intCount, static_cast<size_t>(15 - intCount));
     } else {
-      frac = QString(-intCount, '0') + mantissa;
+      frac.assign(static_cast<size_t>(-intCount), '0');
+      frac.append(mantissa, 15);
     }
   }
+  const auto places = static_cast<size_t>(std::max(fracDigits, 0));
   bool roundUp = false;
-  if (frac.size() > fracDigits) {
-    roundUp = frac[fracDigits] >= '5';
-    frac.truncate(fracDigits);
+  if (frac.size() > places) {
+    roundUp = frac[places] >= '5';
+    frac.resize(places);
   }
-  if (frac.size() < fracDigits) frac += QString(fracDigits - frac.size(), '0');
+  if (frac.size() < places) frac.append(places - frac.size(), '0');
   if (roundUp) {
-    QString all = intDigits + frac;
-    qsizetype i = all.size() - 1;
+    std::string all = intDigits + frac;
+    auto i = static_cast<std::ptrdiff_t>(all.size()) - 1;
     for (; i >= 0; --i) {
-      if (all[i] == '9') {
-        all[i] = '0';
+      if (all[static_cast<size_t>(i)] == '9') {
+        all[static_cast<size_t>(i)] = '0';
       } else {
-        all[i] = QChar(all[i].unicode() + 1);
+        ++all[static_cast<size_t>(i)];
         break;
       }
     }
-    if (i < 0) all.prepend('1');
-    intDigits = all.left(all.size() - fracDigits);
-    frac = all.right(fracDigits);
+    if (i < 0) all.insert(all.begin(), '1');
+    intDigits = all.substr(0, all.size() - places);
+    frac = all.substr(all.size() - places);
   }
-  qsizetype lead = 0;
-  while (lead < intDigits.size() && intDigits[lead] == '0') ++lead;
-  intDigits = intDigits.mid(lead);
-  fracDigitsOut = frac;
+  const size_t lead = std::min(intDigits.find_first_not_of('0'), intDigits.size());
+  intDigitsOut = QString::fromLatin1(intDigits.data() + lead, static_cast<qsizetype>(intDigits.size() - lead));
+  fracDigitsOut = QString::fromLatin1(frac.data(), static_cast<qsizetype>(frac.size()));
 }
 
 QString Pad(int value, int width) { return QString::number(value).rightJustified(width, '0'); }
@@ -237,6 +266,17 @@ QVector<DateToken> TokenizeDate(const QString& pattern) {
 }
 
 }  // namespace
+
+LocalTimes::LocalTimes() { ::tzset(); }
+
+QDateTime LocalTimes::At(qint64 msecsSinceEpoch) const {
+  // localtime_r, unlike localtime, keeps the zone tzset read.
+  const qint64 seconds = msecsSinceEpoch >= 0 ? msecsSinceEpoch / 1000 : -((-msecsSinceEpoch + 999) / 1000);
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm local {};
+  if (!::localtime_r(&t, &local)) return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch);
+  return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::OffsetFromUTC, static_cast<int>(local.tm_gmtoff));
+}
 
 QString FormatDate(const QDateTime& value, const QString& pattern) {
   if (!value.isValid()) return QString();

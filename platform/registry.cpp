@@ -20,9 +20,12 @@
 //
 // A missing or empty file is an empty store. Each process keeps its last
 // parse of the file and parses again only when the file is another version
-// (identity, size or times changed). A change takes the lock on "<file>.lock"
-// (platform/file_lock.h), takes the file as it is now, applies the change and
-// saves it atomically, then lets the lock go. A file that cannot be read is
+// (identity, size or times changed). Inside a RegistryReadScope a read takes
+// the version that the scope's first read of the file found (or this
+// process's own change since) without looking at the file. A change takes
+// the lock on "<file>.lock" (platform/file_lock.h), takes the file as it is
+// now, applies the change and saves it atomically, then lets the lock go
+// (and becomes the version of a scope). A file that cannot be read is
 // never written over. A file that is not such a document is renamed to
 // "<file>.damaged-<yyyyMMdd-hhmmss>" (with "-2", "-3", ... when that name is
 // taken), after a second look under the lock, before anything new is
@@ -344,12 +347,35 @@ const state::Registration kParsedState(
       g_parsed.clear();
     });
 
+// The versions the reads of this thread's RegistryReadScope use, by file,
+// while one is open.
+struct ReadScope {
+  int depth = 0;
+  std::map<QString, std::shared_ptr<const Tree>> versions;
+};
+thread_local ReadScope t_readScope;
+const state::Registration kReadScopeState(
+    "registry read scope", state::Kind::Reset, [] { return t_readScope.depth > 0; }, [] { t_readScope = ReadScope(); });
+
+// The version a read inside the scope takes; nullptr outside one or before
+// the scope's first read of the file.
+std::shared_ptr<const Tree> ScopedVersion(const QString& path) {
+  if (t_readScope.depth == 0) return nullptr;
+  const auto it = t_readScope.versions.find(path);
+  return it == t_readScope.versions.end() ? nullptr : it->second;
+}
+
+void KeepInScope(const QString& path, const std::shared_ptr<const Tree>& tree) {
+  if (t_readScope.depth > 0 && tree) t_readScope.versions[path] = tree;
+}
+
 const std::shared_ptr<const Tree>& EmptyTree() {
   static const std::shared_ptr<const Tree> empty = std::make_shared<const Tree>();
   return empty;
 }
 
 void Remember(const QString& path, const Stamp& stamp, std::shared_ptr<const Tree> tree, const QByteArray& bytes) {
+  KeepInScope(path, tree);
   Parsed p{stamp, std::move(tree), IsRacy(stamp), QByteArray()};
   if (p.racy) p.bytes = bytes;
   QMutexLocker lock(&g_parsedMutex);
@@ -394,6 +420,7 @@ std::shared_ptr<const Tree> Load(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
       Forget(path);
+      KeepInScope(path, EmptyTree());
       return EmptyTree();
     }
     RaiseUnreadable(path, f.errorString());
@@ -404,7 +431,10 @@ std::shared_ptr<const Tree> Load(const QString& path) {
   {
     QMutexLocker lock(&g_parsedMutex);
     const auto it = g_parsed.find(path);
-    if (it != g_parsed.end() && it->second.stamp == stamp && !it->second.racy) return it->second.tree;
+    if (it != g_parsed.end() && it->second.stamp == stamp && !it->second.racy) {
+      KeepInScope(path, it->second.tree);
+      return it->second.tree;
+    }
   }
   const QByteArray data = f.readAll();
   if (f.error() != QFileDevice::NoError) RaiseUnreadable(path, f.errorString());
@@ -416,6 +446,7 @@ std::shared_ptr<const Tree> Load(const QString& path) {
         it->second.racy = false;
         it->second.bytes.clear();
       }
+      KeepInScope(path, it->second.tree);
       return it->second.tree;
     }
   }
@@ -483,6 +514,7 @@ class StoreLock {
 };
 
 std::shared_ptr<const Tree> Read(const QString& path) {
+  if (auto tree = ScopedVersion(path)) return tree;
   if (auto tree = Load(path)) return tree;
   // A damaged file is set aside under the lock, after reading it again: a
   // writer may have replaced it meanwhile, and that file is kept.
@@ -577,6 +609,12 @@ void Set(Key& key, const QString& name, RegValue data) {
 }
 
 }  // namespace
+
+RegistryReadScope::RegistryReadScope() { ++t_readScope.depth; }
+
+RegistryReadScope::~RegistryReadScope() {
+  if (--t_readScope.depth == 0) t_readScope.versions.clear();
+}
 
 RegistryStore::RegistryStore() : path_(defaultFilePath()) {}
 

@@ -25,6 +25,9 @@
 //   then starts empty (the change that met the damage is not made).
 //   LastRecoveryNotice() returns that notice too;
 // - a change that cannot be saved, or whose lock cannot be taken, raises 75.
+//
+// A burst of reads (a program's start-up) may look at the file only once: see
+// RegistryReadScope.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -69,6 +72,24 @@ class RegistryStore {
 
  private:
   QString path_;
+};
+
+// While one exists, the reads of this thread look at each store file once:
+// the first read of a file looks at it as every read does, and the reads
+// after it use that version, with this process's own changes, without
+// looking again. A change another process makes meanwhile is seen by the
+// first read after the scope ended. Changes always look at the file anew
+// (under the lock), so nothing another process wrote is ever lost; a file
+// that cannot be read or is damaged is reported by every read as without a
+// scope. Hold one only over a stretch that shows no window and waits for
+// nothing (a window's load), so that no read is kept from a change it would
+// have seen.
+class RegistryReadScope {
+ public:
+  RegistryReadScope();
+  ~RegistryReadScope();
+  RegistryReadScope(const RegistryReadScope&) = delete;
+  RegistryReadScope& operator=(const RegistryReadScope&) = delete;
 };
 
 // The reader of the store's file, on its own (for its fuzzer): True when data

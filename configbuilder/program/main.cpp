@@ -1,9 +1,5 @@
 // PalixCB, the configuration builder.
-#include "configbuilder/windows/cfrmMessageBox.h"
-#include "configbuilder/windows/cfrmPCFWarning.h"
-#include "configbuilder/windows/cfrmPasteN.h"
-#include "configbuilder/windows/folder_dialog.h"
-#include "configbuilder/windows/frmMain.h"
+#include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/workspace/modMain.h"
 #include "common/startup.h"
 #include "common/windows/event_boundary.h"
@@ -20,15 +16,7 @@ int main(int argc, char** argv) {
   // goes and the program ends with 1.
   common::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
   try {
-    modMain::UseCBStringTable();
-    cfrmMessageBox::InstallAsDefault();
-    cfrmPasteN::InstallAsDefault();
-    FolderDialog::Install();
-    modMain::SetStartupWindows({[] {
-                                  const auto [hide, associate] = cfrmPCFWarning::Ask();
-                                  return modMain::PCFWarningAnswers{hide, associate};
-                                },
-                                [] { frmMain::ShowNew(); }});
+    modMain::InstallWindows();
     if (!modMain::Main()) return 0;
     return app.exec();
   } catch (const std::exception&) {

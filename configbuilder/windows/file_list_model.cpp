@@ -1,5 +1,8 @@
 #include "configbuilder/windows/file_list_model.h"
 
+#include "platform/format.h"
+
+#include <QLocale>
 #include <algorithm>
 #include <numeric>
 
@@ -9,10 +12,30 @@ QString FileRow::Text(int col) const {
     case FileListColumn::DeviceType: return deviceType;
     case FileListColumn::Rev: return rev;
     case FileListColumn::ProgramID: return programID;
-    case FileListColumn::Size: return sizeText;
-    case FileListColumn::Modified: return modifiedText;
+    case FileListColumn::Size:
+      if (sizeText.isEmpty()) sizeText = platform::Format(sizeKB, QStringLiteral("#,###.#")) + QStringLiteral(" KB");
+      return sizeText;
+    case FileListColumn::Modified:
+      if (modifiedText.isEmpty()) modifiedText = QLocale().toString(modified, QLocale::ShortFormat);
+      return modifiedText;
     default: return QString();
   }
+}
+
+std::u32string FoldedKey(const QString& text) {
+  // As QString's comparison folds: unit by unit, a low surrogate after a high
+  // one standing for their whole character folded.
+  std::u32string key;
+  key.reserve(static_cast<size_t>(text.size()));
+  char16_t last = 0;
+  for (const QChar c : text) {
+    const char16_t unit = c.unicode();
+    const char32_t ucs4 =
+        QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(last) ? QChar::surrogateToUcs4(last, unit) : unit;
+    last = unit;
+    key.push_back(QChar::toCaseFolded(ucs4));
+  }
+  return key;
 }
 
 FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent), arrows_(Columns, 0) {}

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QStringList>
 #include <functional>
+#include <string>
 #include <vector>
 
 // The columns of the file list, with the design's numbers: the picture (its
@@ -33,15 +34,28 @@ struct FileRow {
   QString deviceType;
   QString rev;
   QString programID;
-  double sizeKB = 0;  // the Size column's value
-  QString sizeText;
-  QDateTime modified;
-  QString modifiedText;
+  double sizeKB = 0;   // the Size column's value
+  QDateTime modified;  // the Modified column's value, local time as the row was made
+  // The texts of the Size and Modified columns ("#,###.#" of sizeKB and
+  // " KB"; the system's short date and time of modified), made by Text()
+  // when first asked for: a list of thousands of files shows a few dozen at
+  // a time. Empty until then; whoever changes the value empties its text.
+  mutable QString sizeText;
+  mutable QString modifiedText;
   bool cut = false;  // shows the cut picture
+  // The sort column's text and the name as FoldedKey, made for each sort.
+  std::u32string sortKey;
+  std::u32string nameKey;
 
   // The cell text of column col.
   QString Text(int col) const;
 };
+
+// A text's key for comparisons that ignore case: two keys compare (as
+// std::u32string) the way QString::compare(a, b, Qt::CaseInsensitive)
+// compares their texts, each character folded once instead of in every
+// comparison.
+std::u32string FoldedKey(const QString& text);
 
 class FileListModel : public QAbstractTableModel {
   Q_OBJECT

@@ -1,6 +1,11 @@
 #include "configbuilder/windows/form_helpers.h"
 
 #include "common/windows/MCommonCEAPI_localize.h"
+#include "configbuilder/windows/cfrmMessageBox.h"
+#include "configbuilder/windows/cfrmPCFWarning.h"
+#include "configbuilder/windows/cfrmPasteN.h"
+#include "configbuilder/windows/folder_dialog.h"
+#include "configbuilder/windows/frmMain.h"
 #include "configbuilder/workspace/modMain.h"
 
 #include <QAbstractItemView>
@@ -12,6 +17,18 @@
 #include <QWidget>
 
 namespace modMain {
+
+void InstallWindows() {
+  UseCBStringTable();
+  cfrmMessageBox::InstallAsDefault();
+  cfrmPasteN::InstallAsDefault();
+  FolderDialog::Install();
+  SetStartupWindows({[] {
+                       const auto [hide, associate] = cfrmPCFWarning::Ask();
+                       return PCFWarningAnswers{hide, associate};
+                     },
+                     [] { frmMain::ShowNew(); }});
+}
 
 void LocalizeForm(QWidget* frm) {
   if (!frm) return;

@@ -1,7 +1,7 @@
 #pragma once
 // The window side of the configuration builder's shared helpers: the
-// localisation of a window's captions and the topmost state (twips come from
-// common/windows/twips.h).
+// windows its start-up uses, the localisation of a window's captions and the
+// topmost state (twips come from common/windows/twips.h).
 #include "common/windows/twips.h"
 
 class QAbstractItemView;
@@ -11,6 +11,12 @@ class QKeyEvent;
 class QWidget;
 
 namespace modMain {
+
+// The builder's windows made ready for its start-up, once, before Main: the
+// string table, the message box, Paste Special and the folder dialog as
+// their default instances, and the association warning and the main window
+// that Main shows.
+void InstallWindows();
 
 // Every caption of the window's controls of the form "NNN:text" replaced by
 // string-table entry NNN: labels, buttons, option buttons, check boxes,

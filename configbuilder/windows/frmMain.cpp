@@ -22,6 +22,7 @@
 #include "common/startup.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
+#include "platform/registry.h"
 
 #include <QKeyEvent>
 #include <QAction>
@@ -502,8 +503,13 @@ MenuItemControl* frmMain::MenuItem(MenuArray array, int index) {
 // --- load and unload -----------------------------------------------------------
 
 void frmMain::Form_Load() {
-  InitObjects();
-  InitLayout();
+  {
+    // The window's settings come from one look at the settings store; it is
+    // looked at anew by every read after the load.
+    const platform::RegistryReadScope settingsRead;
+    InitObjects();
+    InitLayout();
+  }
   loaded_ = true;
   Step([this] { OpenCommandLineFile(); });
   modMain::g_oCmdLine.reset();

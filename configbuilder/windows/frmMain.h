@@ -46,6 +46,9 @@ class cStatusBarCB;
 class cWinPos;
 class FileListModel;
 class NameEditDelegate;
+namespace platform {
+class LocalTimes;
+}  // namespace platform
 struct FileRow;
 
 class frmMain : public QMainWindow, private MenuCBWindow {
@@ -263,7 +266,10 @@ class frmMain : public QMainWindow, private MenuCBWindow {
   void m_oMenu_UpdateFileDetails();
   void m_oMenu_DoNewPCF();
   void StartListEdit();
-  static FileRow FileDetails(const QFileInfo& info);
+  // A row's path, name, size and date, the date in local time by localTimes.
+  static FileRow FileDetails(const QString& path, qint64 size, qint64 modifiedMSecs,
+                             const platform::LocalTimes& localTimes);
+  static FileRow FileDetails(const QFileInfo& info, const platform::LocalTimes& localTimes);
 
   std::shared_ptr<cMenuCB> m_oMenu;
   std::shared_ptr<cFileOps> m_oFileOps;

@@ -12,6 +12,7 @@
 #include "configbuilder/workspace/cFileOps.h"
 #include "configbuilder/workspace/cGridCols.h"
 #include "configbuilder/workspace/cPCFInfo.h"
+#include "configbuilder/workspace/fs_util.h"
 #include "configbuilder/workspace/modMain.h"
 #include "configbuilder/windows/form_helpers.h"
 #include "platform/clock.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QLocale>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
@@ -41,24 +41,27 @@ QIcon CutIcon(const QIcon& normal) {
 
 }  // namespace
 
-FileRow frmMain::FileDetails(const QFileInfo& info) {
+FileRow frmMain::FileDetails(const QString& path, qint64 size, qint64 modifiedMSecs,
+                             const platform::LocalTimes& localTimes) {
   FileRow row;
-  row.path = info.filePath();
-  row.name = info.fileName();
-  row.sizeKB = static_cast<double>(info.size()) / 1024.0;
-  row.sizeText = platform::Format(row.sizeKB, QStringLiteral("#,###.#")) + QStringLiteral(" KB");
-  row.modified = info.lastModified();
-  row.modifiedText = QLocale().toString(row.modified, QLocale::ShortFormat);
+  row.path = path;
+  row.name = path.mid(path.lastIndexOf('/') + 1);
+  row.sizeKB = static_cast<double>(size) / 1024.0;
+  row.modified = localTimes.At(modifiedMSecs);
   return row;
+}
+
+FileRow frmMain::FileDetails(const QFileInfo& info, const platform::LocalTimes& localTimes) {
+  return FileDetails(info.filePath(), info.size(), info.lastModified().toMSecsSinceEpoch(), localTimes);
 }
 
 void frmMain::InitListColumns() {
   const int picture = Col(FileListColumn::Picture);
   listModel_->setHeaderData(picture, Qt::Horizontal, modMain::LocalizeCaption(listModel_->HeaderText(picture)),
                             Qt::EditRole);
-  listModel_->setPictures(style()->standardIcon(QStyle::SP_FileIcon),
-                          CutIcon(style()->standardIcon(QStyle::SP_FileIcon)),
-                          style()->standardIcon(QStyle::SP_ArrowUp), style()->standardIcon(QStyle::SP_ArrowDown));
+  const QIcon file = style()->standardIcon(QStyle::SP_FileIcon);
+  listModel_->setPictures(file, CutIcon(file), style()->standardIcon(QStyle::SP_ArrowUp),
+                          style()->standardIcon(QStyle::SP_ArrowDown));
   m_lHiddenCol = Col(FileListColumn::Hidden);
   fgList->setColumnHidden(static_cast<int>(m_lHiddenCol), true);
   ItemViewColumns columns(fgList);
@@ -144,32 +147,42 @@ void frmMain::LoadFileList() {
   }
   setListCurrentRow(0);
   bool deletable = false;
+  // One read of the folder gives its sub-folders and its files.
+  fsutil::FolderEntries folder;
   Step([&] {
-    deletable = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty() &&
-                current != fgTree->topLevelItem(0);
+    folder = fsutil::ReadFolder(m_sCurrentFolder);
+    deletable = !folder.subFolder && current != fgTree->topLevelItem(0);
     m_oMenu->setCanRenameFolder(!dir.isRoot());
   });
   QApplication::setOverrideCursor(Qt::WaitCursor);
   fgList->setUpdatesEnabled(false);
   Step([&] {
-    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    const int total = static_cast<int>(files.size());
+    const int total = static_cast<int>(folder.files.size());
     std::vector<FileRow> rows;
-    rows.reserve(files.size());
+    rows.reserve(folder.files.size());
+    // The time zone is read once for the whole list.
+    const platform::LocalTimes localTimes;
     int counter = 0;
-    for (const QFileInfo& file : files) {
+    for (const QString& path : std::as_const(folder.files)) {
       Step([&] {
-        if (file.suffix().toUpper() == QLatin1String("PCF")) {
+        const qsizetype dot = path.lastIndexOf('.');
+        if (dot > path.lastIndexOf('/') && path.mid(dot + 1).toUpper() == QLatin1String("PCF")) {
+          // The header read looks the file up once and keeps its size and
+          // time; the name read last is not read again, and is looked at
+          // anew here.
+          const bool readNow = m_oPCFInfo->PCFFilename() != path;
           QString progID;
           short version = 0;
           try {
-            progID = m_oPCFInfo->GetPCFProgID(file.filePath());
+            progID = m_oPCFInfo->GetPCFProgID(path);
             version = m_oPCFInfo->GetPCFVersion();
           } catch (const std::exception&) {
             version = 0;  // a file that cannot be opened is not listed
           }
           if (version >= 1) {
-            FileRow row = FileDetails(file);
+            const std::optional<cPCFInfo::FileStat>& stat = m_oPCFInfo->lastFileStat();
+            FileRow row = readNow && stat ? FileDetails(path, stat->size, stat->modifiedMSecs, localTimes)
+                                          : FileDetails(QFileInfo(path), localTimes);
             row.deviceType = m_oPIManager->GetDeviceType(progID);
             row.rev = m_oPIManager->GetFirmwareRev(progID);
             row.programID = modMain::FormatProgramID(progID);
@@ -227,6 +240,15 @@ void frmMain::SortByHeader(int Col) {
 }
 
 void frmMain::SortList() {
+  // Each row's texts folded once for the comparisons that ignore case (the
+  // size and the date compare by their values).
+  const int col = m_oGridCols->SortColumn();
+  const bool byText = col != Col(FileListColumn::Size) && col != Col(FileListColumn::Modified);
+  for (int r = 0; r < listModel_->rowCount(); ++r) {
+    FileRow& row = listModel_->Row(r);
+    row.sortKey = byText ? FoldedKey(row.Text(col)) : std::u32string();
+    row.nameKey = FoldedKey(row.name);
+  }
   listModel_->Sort([this](const FileRow& a, const FileRow& b) {
     int cmp = 0;
     fgList_Compare(a, b, cmp);
@@ -250,13 +272,10 @@ void frmMain::fgList_Compare(const FileRow& Row1, const FileRow& Row2, int& Cmp)
   switch (FileListColumn{m_oGridCols->SortColumn()}) {
     case FileListColumn::Size: Cmp = sign(Row1.sizeKB, Row2.sizeKB); break;
     case FileListColumn::Modified: Cmp = sign(Row1.modified, Row2.modified); break;
-    default: {
-      const int col = m_oGridCols->SortColumn();
-      Cmp = sign(Row1.Text(col).compare(Row2.Text(col), Qt::CaseInsensitive), 0);
-      break;
-    }
+    // The texts compared ignoring case, through the keys SortList made.
+    default: Cmp = sign(Row1.sortKey.compare(Row2.sortKey), 0); break;
   }
-  if (Cmp == 0) Cmp = sign(Row1.name.compare(Row2.name, Qt::CaseInsensitive), 0);
+  if (Cmp == 0) Cmp = sign(Row1.nameKey.compare(Row2.nameKey), 0);
   if (m_oGridCols->SortOrder() == cGridCols::Descending) Cmp = -Cmp;
 }
 
@@ -439,11 +458,11 @@ void frmMain::m_oMenu_UpdateFileDetails() {
     const int row = ListCurrentRow();
     if (row <= 0) return;
     FileRow& r = listModel_->Row(row - 1);
-    const FileRow fresh = FileDetails(QFileInfo(r.path));
+    const FileRow fresh = FileDetails(QFileInfo(r.path), platform::LocalTimes());
     r.sizeKB = fresh.sizeKB;
-    r.sizeText = fresh.sizeText;
+    r.sizeText.clear();
     r.modified = fresh.modified;
-    r.modifiedText = fresh.modifiedText;
+    r.modifiedText.clear();
     listModel_->RowChanged(row - 1);
   } catch (const std::exception&) {
   }

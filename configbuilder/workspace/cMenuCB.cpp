@@ -43,6 +43,8 @@ cMenuCB::~cMenuCB() {
 void cMenuCB::LoadMenuHelp() {
   for (auto& entry : m_asMenuHelp) entry = {};
   for (int n = 300; n < 400; ++n) {
+    // The numbers the table lacks are passed over without raising.
+    if (!platform::HasResString(n) || !platform::HasResString(n + 100)) continue;
     try {
       const QString caption = platform::LoadResString(n);
       if (caption.isEmpty()) continue;

@@ -10,6 +10,7 @@
 // manufacturer ID and usage and channel "0304", stands anywhere in the header.
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 class cPCFInfo {
  public:
@@ -27,6 +28,17 @@ class cPCFInfo {
   // its error after the fields were reset (version 0, no program ID).
   void setPCFFilename(const QString& sFilename);
 
+  // The size and last-modified time (milliseconds since 1970 UTC) of the
+  // file whose header was read last, as that read found them: the file is
+  // looked up once, opened, and these come from the open file. Nothing when
+  // the read found no plain file (none, a folder, a link to nothing) or could
+  // not open it.
+  struct FileStat {
+    qint64 size = 0;
+    qint64 modifiedMSecs = 0;
+  };
+  const std::optional<FileStat>& lastFileStat() const { return stat_; }
+
   // The version and program ID of a header text (the first 112 bytes, or 175
   // for a version-2 file) of a file of fileSize bytes.
   struct Header {
@@ -41,4 +53,5 @@ class cPCFInfo {
   QString m_sFilename;
   QString m_sProgID;
   short m_iVersion = 0;
+  std::optional<FileStat> stat_;
 };

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace fsutil {
@@ -62,17 +63,27 @@ QString WithSeparator(QString folder) {
   return folder;
 }
 
-// The files of a folder in the order the file system lists them (hidden ones
-// included, sub-folders not).
-QStringList FilesOf(const QString& folder) {
-  QStringList files;
-  const QDir dir(folder);
-  for (const QString& name :
-       dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-    const QString path = dir.filePath(name);
-    if (IsFile(path)) files << path;
+QStringList FilesOf(const QString& folder) { return ReadFolder(folder).files; }
+
+FolderEntries ReadFolder(const QString& folder) {
+  FolderEntries entries;
+  DIR* dir = ::opendir(Native(folder).constData());
+  if (!dir) return entries;
+  const QString prefix = WithSeparator(folder);
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    bool isFolder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      // A link counts as what it leads to; one to nothing is a file.
+      struct stat st {};
+      isFolder = ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (isFolder) entries.subFolder = true;
+    else entries.files.append(prefix + QFile::decodeName(name));
   }
-  return files;
+  ::closedir(dir);
+  return entries;
 }
 
 long Ask(int titleId, const QString& text, long icon, long style, short btn1, short btn2) {

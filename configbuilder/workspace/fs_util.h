@@ -28,6 +28,17 @@ QString WithSeparator(QString folder);
 // included, sub-folders not).
 QStringList FilesOf(const QString& folder);
 
+// One read of a folder: the paths of its files (every entry that is not a
+// folder or a link to one: hidden ones, links to files and to nothing,
+// pipes) in the order the file system lists them, and whether it holds a
+// sub-folder (or a link to one). Only links and entries of unknown type are
+// looked up; an unreadable folder has neither.
+struct FolderEntries {
+  QStringList files;
+  bool subFolder = false;
+};
+FolderEntries ReadFolder(const QString& folder);
+
 // The program's message box with the title of string titleId.
 long Ask(int titleId, const QString& text, long icon, long style, short btn1 = 0, short btn2 = 0);
 // A critical message with OK.

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <vector>
 
 using helpers::RegistryHelper;
@@ -146,7 +147,16 @@ QString LoadMsg(int id, const QString& sText1, double dNumber, const QString& sT
 
 QString FormatProgramID(const QString& sProgID) {
   if (sProgID.size() != 16) return sProgID;
-  return sProgID.mid(0, 6) + '-' + sProgID.mid(6, 4) + '-' + sProgID.mid(10, 4) + '-' + sProgID.mid(14, 2);
+  // Groups 6-4-4-2, built in one piece: the file list formats one per file.
+  QString out(19, Qt::Uninitialized);
+  const QChar* from = sProgID.constData();
+  QChar* to = out.data();
+  for (const int group : {6, 4, 4, 2}) {
+    if (to != out.data()) *to++ = '-';
+    to = std::copy(from, from + group, to);
+    from += group;
+  }
+  return out;
 }
 
 bool IsRefusedNameChar(QChar c) {

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/process_state.h"
+#include "platform/registry.h"
 
 namespace modMain {
 
@@ -89,9 +90,17 @@ void CheckPCFAssociation() {
   try {
     if (!g_oRegistry) return;
     const QString path = ProgramFilePath();
-    short state = g_oRegistry->VerifyPCFAssociation(path);
+    short state = 0;
+    bool hideWarning = false;
+    {
+      // One look at the settings store for the check; the warning's answers
+      // and whatever follows read it anew.
+      const platform::RegistryReadScope settingsRead;
+      state = g_oRegistry->VerifyPCFAssociation(path);
+      if (state == -1) hideWarning = g_oRegistry->HideAssociationWarning();
+    }
     if (state == -1) {
-      if (g_oRegistry->HideAssociationWarning()) return;
+      if (hideWarning) return;
       if (!g_windows.ShowPCFWarning) return;
       const PCFWarningAnswers answers = g_windows.ShowPCFWarning();
       g_oRegistry->setHideAssociationWarning(answers.HideWarning);

@@ -102,9 +102,20 @@ QString ChosenDefault() {
 }
 
 // The other types whose "*.pcf" glob a globs2 file lists ("weight:type:pattern"
-// lines), each with its highest weight, added to types.
+// lines), each with its highest weight, added to types. Only the lines that
+// hold ":*.pcf" in any case are read as entries: the database lists hundreds
+// of types.
 void OtherTypes(const QString& globs2Path, QMap<QString, int>& types) {
-  for (const QString& line : ReadText(globs2Path).split('\n')) {
+  QFile file(globs2Path);
+  if (globs2Path.isEmpty() || !file.open(QIODevice::ReadOnly)) return;
+  const QByteArray bytes = file.readAll();
+  const QByteArray lower = bytes.toLower();
+  for (qsizetype at = lower.indexOf(":*.pcf"); at >= 0; at = lower.indexOf(":*.pcf", at + 1)) {
+    const qsizetype start = bytes.lastIndexOf('\n', at) + 1;
+    qsizetype end = bytes.indexOf('\n', at);
+    if (end < 0) end = bytes.size();
+    at = end;
+    const QString line = QString::fromUtf8(bytes.mid(start, end - start));
     if (line.startsWith('#')) continue;
     const QStringList parts = line.split(':');
     if (parts.size() < 3 || IsOurType(parts[1])) continue;
@@ -306,7 +317,6 @@ bool AnotherProgramOwns() {
 }
 
 State Verify(const QString& sAppPath) {
-  if (AnotherProgramOwns()) return State::Other;
   if (!PackageDeclaresType() || ChosenDefault().isEmpty()) return State::Missing;
   const QString exec = DesktopExecLine();
   if (exec.isEmpty()) return State::Missing;

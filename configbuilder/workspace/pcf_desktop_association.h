@@ -41,10 +41,12 @@ int GlobWeight();
 // left as it is, and the failure raised after the other two were written.
 void Write(const QString& sAppPath);
 
+// Our own entries, for a caller that found that no other program owns
+// "*.pcf" (AnotherProgramOwns).
 enum class State {
   Ours,     // every entry there and opening sAppPath
   Missing,  // an entry missing: nothing usable is registered
-  Other,    // the user chose another program, or another command is registered
+  Other,    // another command is registered
 };
 State Verify(const QString& sAppPath);
 

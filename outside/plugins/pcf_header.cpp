@@ -2,7 +2,9 @@
 
 #include "outside/lonsim/types.h"
 
+#include <QByteArrayView>
 #include <QFile>
+#include <algorithm>
 
 namespace plugins::pcf {
 
@@ -16,7 +18,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Five characters that read as a number: digits with blanks around them, a
 // sign in front and at most one decimal point.
-bool ReadsAsNumber(const QByteArray& text) {
+bool ReadsAsNumber(QByteArrayView text) {
   qsizetype i = 0;
   const qsizetype n = text.size();
   while (i < n && text[i] == ' ') ++i;
@@ -39,19 +41,28 @@ bool ReadsAsNumber(const QByteArray& text) {
   return digits && i == n;
 }
 
+// The maker's ID in its "8" and "9" forms: the format digit and the
+// manufacturer ID.
+const QByteArray& MakerForm(char formatDigit) {
+  static const QByteArray eight = '8' + QByteArray(lonsim::kMakerManufacturerId);
+  static const QByteArray nine = '9' + QByteArray(lonsim::kMakerManufacturerId);
+  return formatDigit == '8' ? eight : nine;
+}
+
 }  // namespace
 
 Header ParseHeader(const QByteArray& headerText, qint64 fileSize) {
   Header h;
   if (fileSize <= HeaderSize || headerText.size() < HeaderSize) return h;
-  const QByteArray signature = headerText.left(5);
-  QByteArray text = headerText.left(HeaderSize);
+  const QByteArrayView all(headerText);
+  const QByteArrayView signature = all.first(5);
+  QByteArrayView text = all.first(HeaderSize);
   if (signature == kProductSignature) {
     h.version = 1;
   } else if (signature == kLongSignature) {
     if (fileSize <= LongHeaderSize || headerText.size() < LongHeaderSize) return h;
     h.version = 2;
-    text = headerText.left(LongHeaderSize);
+    text = all.first(LongHeaderSize);
   } else if (ReadsAsNumber(signature)) {
     h.version = 3;
   } else {
@@ -59,11 +70,10 @@ Header ParseHeader(const QByteArray& headerText, qint64 fileSize) {
   }
   // The "8" form of the maker's ID wins; the "9" form counts only where no
   // "8" form stands anywhere in the header. Only the first match is tested.
-  const QByteArray manufacturer(lonsim::kMakerManufacturerId);
-  qsizetype at = text.indexOf('8' + manufacturer);
-  if (at < 0) at = text.indexOf('9' + manufacturer);
-  if (at >= 0 && text.mid(at + 10, 4) == kUsageAndChannel) {
-    h.progID = QString::fromLatin1(text.mid(at, 16));
+  qsizetype at = text.indexOf(MakerForm('8'));
+  if (at < 0) at = text.indexOf(MakerForm('9'));
+  if (at >= 0 && text.sliced(at).sliced(std::min<qsizetype>(10, text.size() - at)).startsWith(kUsageAndChannel)) {
+    h.progID = QString::fromLatin1(text.sliced(at).first(std::min<qsizetype>(16, text.size() - at)));
   } else {
     h.version = 0;
   }

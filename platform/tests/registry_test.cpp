@@ -1,6 +1,7 @@
 #include "platform/error.h"
 #include "platform/file_lock.h"
 #include "platform/registry.h"
+#include "platform/testing/file_opens.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
@@ -373,4 +375,51 @@ TEST(Registry, AFileThatCannotBeReadButCanBeWrittenIsLeftAsItIsAndTheFailureRais
   }
   ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
   EXPECT_EQ(ReadAll(file), before);
+}
+
+// Inside a read scope the file is looked at once: the reads after the first
+// take that version and this process's own changes. Another program's change
+// shows after the scope, and a change made inside the scope keeps it.
+TEST(Registry, AReadScopeLooksAtTheFileOnceAndLosesNoOtherProgramsChange) {
+  const QString file = FreshFile();
+  RegistryStore(file).SetString(Hive::HKCU, "K", "x", "first");
+  // Another program's change: a whole new file renamed over the store's.
+  const auto otherProgramSets = [&](const char* value) {
+    const QString copy = file + ".other.json";
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(file, copy));
+    RegistryStore(copy).SetString(Hive::HKCU, "K", "x", value);
+    ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()), 0);
+  };
+  RegistryStore store(file);
+  platform::testing::FileOpens opens(file);
+  ASSERT_TRUE(opens.ok());
+  {
+    const platform::RegistryReadScope scope;
+    EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "x"), "first");
+    EXPECT_EQ(opens.Take(), 1);
+    otherProgramSets("other");
+    opens.Take();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "x"), "first");
+    EXPECT_TRUE(store.KeyExists(Hive::HKCU, "K"));
+    EXPECT_EQ(RegistryStore(file).ValueNames(Hive::HKCU, "K"), QStringList{"x"});
+    EXPECT_EQ(opens.Take(), 0);
+  }
+  EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "x"), "other");
+  {
+    const platform::RegistryReadScope scope;
+    EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "x"), "other");
+    otherProgramSets("third");
+    store.SetString(Hive::HKCU, "K", "y", "mine");  // a change looks at the file as it is now
+    EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "y"), "mine");
+    EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "x"), "third");
+  }
+  EXPECT_EQ(RegistryStore(file).StringValue(Hive::HKCU, "K", "x"), "third");
+  EXPECT_EQ(RegistryStore(file).StringValue(Hive::HKCU, "K", "y"), "mine");
+
+  // A damaged file is reported inside a scope as outside one.
+  WriteAll(file, "{ not a registry");
+  const platform::RegistryReadScope scope;
+  EXPECT_THROW(store.StringValue(Hive::HKCU, "K", "x"), platform::Error);
+  EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "x"), "");
 }

@@ -21,6 +21,10 @@
 #include "outside/plugins/vav_plugin.h"
 #include "platform/app.h"
 #include "platform/clock.h"
+#include "platform/format.h"
+#include "platform/registry.h"
+#include "platform/testing/file_opens.h"
+#include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
@@ -30,18 +34,23 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QApplication>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <tuple>
 
 using namespace pluginstest;
 using platform::testing::ScriptedModals;
@@ -275,6 +284,43 @@ TEST_F(MainWindow, HeaderClicksSortByTheColumnAndTiesGoByName) {
   Go({"Alpha"});
   EXPECT_EQ(Column(1).first(), "D.pcf");
   EXPECT_EQ(again.ListModel().SortArrow(6), 1);
+}
+
+// The keys the sort compares order texts as QString's comparison that
+// ignores case does: letters of every script, characters outside the basic
+// plane, a prefix, the empty text.
+TEST(FileListSort, FoldedKeysCompareAsTextsIgnoringCase) {
+  const QStringList texts = {"",
+                             "a",
+                             "A",
+                             "ab",
+                             "AB",
+                             "b",
+                             "B.pcf",
+                             "b.pcf",
+                             "straße",
+                             "STRASSE",
+                             "İstanbul",
+                             "istanbul",
+                             "ΣΊΣΥΦΟΣ",
+                             "σίσυφος",
+                             "Ǆ",
+                             "ǆ",
+                             "ǅ",
+                             QString::fromUcs4(U"\U00010400x"),
+                             QString::fromUcs4(U"\U00010428x"),
+                             QString::fromUcs4(U"\U0001F600"),
+                             "~",
+                             "Ω",
+                             "ω",
+                             QString(QChar(0xDC00)),
+                             QString(QChar(0xD800))};
+  for (const QString& a : texts)
+    for (const QString& b : texts) {
+      const int expected = a.compare(b, Qt::CaseInsensitive);
+      const int got = FoldedKey(a).compare(FoldedKey(b));
+      EXPECT_EQ((got > 0) - (got < 0), (expected > 0) - (expected < 0)) << (a + " / " + b).toStdString();
+    }
 }
 
 TEST_F(MainWindow, RenameInPlaceRefusesWhatANameCannotHold) {
@@ -969,6 +1015,125 @@ TEST_F(MainWindow, ASiblingWhoseNameDiffersOnlyInCaseIsNeverSelectedInItsPlace) 
     Act("mnuEdits", 2)->trigger();
     EXPECT_EQ(w.CurrentFilePath(), p.pasted);
   }
+}
+
+// The list looks each file up once: a link is listed with what it leads
+// to, and what is no configuration file (a folder or a link to one, a link
+// to nothing, a pipe, a file that cannot be read) is left out as before;
+// sizes and dates are those the file system gives, in the technician's
+// locale and time zone.
+TEST_F(MainWindow, EachFileLookedUpOnceShowsTheSizeAndDateOfWhatItIs) {
+  const QString folder = root_ + "/Gamma";
+  const QString plain = WritePcf(folder + "/plain.pcf", Header(kCooling) + "\n" + QByteArray(1500, '-'));
+  WritePcf(folder + "/.hidden.pcf", Header(kReheat) + "\n");
+  WritePcf(folder + "/UPPER.PCF", Header(kReheat) + "\n" + QByteArray(70000, '-'));
+  ASSERT_TRUE(QFile::link(root_ + "/Alpha/a.pcf", folder + "/link.pcf"));
+  ASSERT_TRUE(QFile::link(folder + "/gone.pcf", folder + "/dangling.pcf"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe.pcf").constData(), 0600), 0);
+  const QString locked = WritePcf(folder + "/locked.pcf", Header(kCooling) + "\n");
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+  {
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2020, 7, 1), QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime));
+  }
+  frmMain& w = Open();
+  w.fgTree->setFocus();
+  w.Menu().setTreeHasFocus(true);
+  {
+    const platform::testing::PermissionsChecked checked;
+    Go({"Gamma"});
+  }
+  EXPECT_EQ(Column(1), (QStringList{".hidden.pcf", "link.pcf", "plain.pcf", "UPPER.PCF"}));
+  for (int r = 0; r < w.ListModel().rowCount(); ++r) {
+    const FileRow& row = w.ListModel().Row(r);
+    const QFileInfo info(row.path);
+    SCOPED_TRACE(row.name.toStdString());
+    EXPECT_EQ(row.Text(5), platform::Format(info.size() / 1024.0, "#,###.#") + " KB");
+    EXPECT_EQ(row.modified, info.lastModified());
+    EXPECT_EQ(row.Text(6), QLocale().toString(info.lastModified(), QLocale::ShortFormat));
+  }
+  EXPECT_EQ(Column(5).at(1), "3.1 KB");   // the link: the size of a.pcf
+  EXPECT_EQ(Column(5).at(3), "68.5 KB");  // 70,113 bytes
+  EXPECT_TRUE(Act("mnuFiles", 3)->isEnabled()) << "nothing but .pcf entries and no sub-folder";
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  ASSERT_TRUE(QFile::remove(locked));
+
+  // A folder, even one named like a file, or a link to one is a sub-folder.
+  for (const char* name : {"Sub.pcf", "to-folder"}) {
+    if (QString(name) == "Sub.pcf") ASSERT_TRUE(QDir(folder).mkdir(name));
+    else ASSERT_TRUE(QFile::link(root_ + "/Beta", folder + "/" + name));
+    w.LoadFileList();
+    EXPECT_EQ(w.ListModel().rowCount(), 4) << name;
+    EXPECT_FALSE(Act("mnuFiles", 3)->isEnabled()) << name;
+    ASSERT_TRUE(QString(name) == "Sub.pcf" ? QDir(folder).rmdir(name) : QFile::remove(folder + "/" + name));
+  }
+
+  // The dates follow the time zone of each load, the one the system has then.
+  struct ScopedZone {
+    explicit ScopedZone(const char* zone) : had(qEnvironmentVariableIsSet("TZ")), old(qgetenv("TZ")) {
+      qputenv("TZ", zone);
+    }
+    ~ScopedZone() {
+      if (had) qputenv("TZ", old);
+      else qunsetenv("TZ");
+    }
+    bool had;
+    QByteArray old;
+  };
+  for (const auto& [zone, hour, minute] :
+       {std::tuple{"UTC", 12, 0}, std::tuple{"Asia/Kolkata", 17, 30}, std::tuple{"America/New_York", 8, 0}}) {
+    const ScopedZone inZone(zone);
+    w.LoadFileList();
+    const QStringList paths = Column(1).replaceInStrings(QRegularExpression("^"), folder + "/");
+    ASSERT_TRUE(paths.contains(plain)) << zone;
+    const FileRow& row = w.ListModel().Row(static_cast<int>(paths.indexOf(plain)));
+    EXPECT_EQ(row.modified.time(), QTime(hour, minute)) << zone;
+    EXPECT_EQ(row.Text(6), QLocale().toString(QFileInfo(plain).lastModified(), QLocale::ShortFormat)) << zone;
+  }
+}
+
+// The file read last is not read again under the same name (its header
+// stays as it was read), but its size and date are those of the file now.
+TEST_F(MainWindow, ARefreshShowsTheNewSizeAndDateOfAFileNotReadAgain) {
+  frmMain& w = Open();
+  Go({"Beta"});
+  ASSERT_EQ(Column(1), QStringList{"x.pcf"});
+  {
+    QFile f(root_ + "/Beta/x.pcf");
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(QByteArray(4000, '-'));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5)), QFileDevice::FileModificationTime));
+  }
+  w.Menu().setListHasFocus(true);
+  Act("mnuViews", 5)->trigger();  // Refresh
+  const QFileInfo info(root_ + "/Beta/x.pcf");
+  EXPECT_EQ(Column(5), QStringList{platform::Format(info.size() / 1024.0, "#,###.#") + " KB"});
+  EXPECT_EQ(Column(6),
+            QStringList{QLocale().toString(QDateTime(QDate(2001, 2, 3), QTime(4, 5)), QLocale::ShortFormat)});
+}
+
+// The window's load looks at the settings store once; a setting another
+// program changes afterwards is read as it is then.
+TEST_F(MainWindow, TheLoadLooksAtTheSettingsStoreOnceAndLaterReadsSeeOtherProgramsChanges) {
+  const QString store = platform::RegistryStore::defaultFilePath();
+  platform::testing::FileOpens opens(store);
+  ASSERT_TRUE(opens.ok());
+  frmMain& w = Open();
+  EXPECT_EQ(opens.Take(), 1);
+  // Another program sets the address bar's format: a whole new store file.
+  const QString copy = store + ".other";
+  QFile::remove(copy);
+  ASSERT_TRUE(QFile::copy(store, copy));
+  platform::RegistryStore(copy).SetDword(platform::Hive::HKLM,
+                                         modMain::g_oRegistry->AppKeyPath() + "\\" +
+                                             modMain::g_oRegistry->VersionKeyName(),
+                                         "AddressBar Format", 2);
+  ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(store).constData()), 0);
+  EXPECT_EQ(modMain::g_oRegistry->AddressBarFormat(), 2);
+  w.close();
 }
 
 }  // namespace

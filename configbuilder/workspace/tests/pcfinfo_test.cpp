@@ -4,8 +4,11 @@
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
 
 namespace {
 
@@ -106,6 +109,43 @@ TEST_F(PCFInfo, UnreadableFileRaisesAfterTheFieldsWereReset) {
   EXPECT_EQ(info.GetPCFVersion(), 0);
   EXPECT_EQ(info.PCFFilename(), locked);
   QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The header read looks a name up once and keeps what it found: the size and
+// time of the file a link leads to; nothing for what is no plain file, and a
+// pipe is never waited on.
+TEST_F(PCFInfo, OneLookAtTheFileGivesItsSizeAndTimeThroughLinks) {
+  const QString box = File("box.pcf", Header("Palix", kPid, 300));
+  const QDateTime when(QDate(2019, 5, 4), QTime(3, 2, 1, 789), Qt::UTC);
+  {
+    QFile f(box);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+  }
+  ASSERT_TRUE(QFile::link(box, folder_ + "/link.pcf"));
+  ASSERT_TRUE(QFile::link(folder_ + "/gone.pcf", folder_ + "/dangling.pcf"));
+  ASSERT_TRUE(QDir(folder_).mkdir("folder.pcf"));
+  ASSERT_TRUE(QFile::link(folder_ + "/folder.pcf", folder_ + "/to-folder.pcf"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(folder_ + "/pipe.pcf").constData(), 0600), 0);
+  const QString small = File("small.pcf", Header("Palix", kPid, 100));
+
+  cPCFInfo info;
+  for (const QString& path : {box, folder_ + "/link.pcf"}) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_EQ(info.GetPCFProgID(path), QString::fromLatin1(kPid));
+    ASSERT_TRUE(info.lastFileStat());
+    EXPECT_EQ(info.lastFileStat()->size, 300);
+    EXPECT_EQ(info.lastFileStat()->modifiedMSecs, when.toMSecsSinceEpoch());
+    EXPECT_EQ(info.lastFileStat()->modifiedMSecs, QFileInfo(path).lastModified().toMSecsSinceEpoch());
+  }
+  for (const char* name : {"dangling.pcf", "folder.pcf", "to-folder.pcf", "pipe.pcf", "gone.pcf"}) {
+    EXPECT_EQ(info.GetPCFProgID(folder_ + "/" + name), "") << name;
+    EXPECT_EQ(info.GetPCFVersion(), 0) << name;
+    EXPECT_FALSE(info.lastFileStat()) << name;
+  }
+  EXPECT_EQ(info.GetPCFProgID(small), "");
+  ASSERT_TRUE(info.lastFileStat());  // a plain file, too short for a header
+  EXPECT_EQ(info.lastFileStat()->size, 100);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "configbuilder/workspace/tests/cb_fixture.h"
 #include "platform/app.h"
 #include "platform/registry.h"
+#include "platform/testing/file_opens.h"
 #include "platform/testing/scripted_boxes.h"
 
 #include <QDir>
@@ -176,6 +177,17 @@ TEST_F(Startup, TheFirstStartAsksBeforeTakingTheExtensionFromTheDesktopsProgram)
   answers_ = {false, true};
   modMain::CheckPCFAssociation();
   EXPECT_EQ(log_, (QStringList{"warning", "warning"}));
+  EXPECT_EQ(state(), 1);
+}
+
+// The check looks at the settings store once, whatever it reads there.
+TEST_F(Startup, TheAssociationCheckLooksAtTheSettingsStoreOnce) {
+  modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+  modMain::CheckPCFAssociation();  // the first start registers the association
+  platform::testing::FileOpens opens(store_.filePath());
+  ASSERT_TRUE(opens.ok());
+  modMain::CheckPCFAssociation();
+  EXPECT_EQ(opens.Take(), 1);
   EXPECT_EQ(state(), 1);
 }
 
