@@ -99,7 +99,8 @@ void JobOpen(benchmark::State& state) {
   const auto bare = [&] { benchmark::DoNotOptimize(BareRead(f)); };
   store();  // a warm heap for the timed runs
   bare();
-  bench::RunPaired(state, [&] { return bench::Seconds(store); }, [&] { return bench::Seconds(bare); });
+  bench::RunPaired(
+      state, [&] { return bench::Seconds(store); }, [&] { return bench::Seconds(bare); });
 }
 
 // A changed job saved through the store (the whole file) against a bare
@@ -116,7 +117,8 @@ void ChangedJobSave(benchmark::State& state) {
   const auto bare = [&] { BareWrite(f, doc); };
   store();  // a warm heap for the timed runs
   bare();
-  bench::RunPaired(state, [&] { return bench::Seconds(store); }, [&] { return bench::Seconds(bare); });
+  bench::RunPaired(
+      state, [&] { return bench::Seconds(store); }, [&] { return bench::Seconds(bare); });
   // Each save wrote the file: the last change is on the disk.
   const auto header = JobStore::Global().ReadJobHeader(f.name, f.dir.path());
   if (!header || header->Technician() != QStringLiteral("Technician %1").arg(saves))
