@@ -141,7 +141,17 @@ TEST_F(DownloadRecovery, EveryBoxKeepsItsOwnConfigurationValuesAcrossADownloadOf
   for (int kind : {1, 2, 3}) {
     Start(kind);
     NoteRevisions();
+    // Each new application, Neuron or host, starts on the image's defaults:
+    // only the restore brings each box's own values back.
+    QStringList beforeRestore;
+    wizard->onS5Line = [&](const QString& line) {
+      for (const char* nid : {kA, kB, kC})
+        if (line == "Restoring device configuration to " + network->findDevice(nid)->name + "...")
+          beforeRestore << Configuration(nid);
+    };
     Run();
+    wizard->onS5Line = nullptr;
+    EXPECT_EQ(beforeRestore, QStringList(3, "0190 0000")) << kind << "\n" << Summary();
     EXPECT_EQ(Tail(5), kSuccess) << kind << "\n" << Summary();
     ExpectEveryBoxWhole(std::to_string(kind), NewRevision(kind));
     for (const char* nid : {kA, kB, kC}) EXPECT_EQ(Revision(nid), NewRevision(kind)) << kind << " " << nid;
