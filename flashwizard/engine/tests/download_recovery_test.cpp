@@ -69,8 +69,10 @@ class DownloadRecovery : public DownloadSequence {
   }
   // The next start of the program on the same boxes, each box's faults
   // gone: discovery, then the image set `file` (of kind k) to box nid alone,
-  // whose status the target list shows as status.
-  void NextRun(int k, const char* file, const char* nid, const QString& status = "Available") {
+  // whose status the target list shows as status; the technician cancels
+  // at the line cancelAt.
+  void NextRun(int k, const char* file, const char* nid, const QString& status = "Available",
+               const QString& cancelAt = QString()) {
     const auto boxes = network;
     Restart();
     lonsim::Network::SetCurrent(boxes);
@@ -92,7 +94,16 @@ class DownloadRecovery : public DownloadSequence {
     imgInfo = k == 1 ? nullptr : fs->ImageFileCatalog()->ImgFileInfoByName(imageSet->ImgFileName());
     wizardStateMgr->deviceStatuses[entry->DeviceID()] = status;
     wizard->s5Lines.clear();
+    bool cancelled = false;
+    if (!cancelAt.isEmpty())
+      wizard->onS5Line = [&](const QString& line) {
+        if (cancelled || line != cancelAt) return;
+        cancelled = true;
+        sequence->CancelDwnldSeq();
+      };
     Run();
+    wizard->onS5Line = nullptr;
+    EXPECT_EQ(cancelled, !cancelAt.isEmpty()) << "the line to cancel at was written";
   }
   std::string Summary() const { return wizard->s5Lines.join("\n").toStdString(); }
   static QString NewRevision(int kind) { return kind == 1 ? "2.10" : kind == 2 ? "1.21" : "3.20"; }
@@ -316,6 +327,61 @@ TEST_F(DownloadRecovery, TheNextRunRestoresTheConfigurationABrokenOffLoadLeftAnd
     EXPECT_EQ(Tail(5), kSuccess) << what << "\n" << Summary();
     EXPECT_EQ(Revision(kB), "2.10") << what;
     EXPECT_EQ(Configuration(kB), InitialConfiguration(kB)) << what << ": the configuration it had before the first run";
+    Restart();
+    UseImageFolder();
+    ForgetSavedConfigurations();
+  }
+}
+
+TEST_F(DownloadRecovery, ASavedConfigurationStillWaitsAfterARunCancelledBeforeItsBoxWasLoaded) {
+  // The box took the image but refused the restore: it runs on the image's defaults.
+  const platform::MessageBoxResponder previous =
+      platform::SetMessageBoxResponder([](const platform::MessageBoxRequest&) { return platform::mr::OK; });
+  Start(1, R"("faults": {"restoreConfigFails": true})");
+  Run();
+  ASSERT_EQ(Configuration(kB), "0190 0000") << Summary();
+  ASSERT_TRUE(fdw::RestorePending(kB));
+
+  // The next run is cancelled while it saves the box, before any transfer.
+  NextRun(1, "PVC100.nxe", kB, "Available", "Saving device configuration from VAV-302...");
+  platform::SetMessageBoxResponder(previous);
+  EXPECT_TRUE(wizard->s5Lines.filter("Transferring").isEmpty()) << Summary();
+  EXPECT_TRUE(fdw::RestorePending(kB)) << "the configuration saved by the first run still waits";
+
+  // The run after that gives the box the configuration it had at first.
+  NextRun(1, "PVC100.nxe", kB);
+  EXPECT_EQ(Tail(5), kSuccess) << Summary();
+  EXPECT_EQ(Configuration(kB), InitialConfiguration(kB));
+  EXPECT_FALSE(fdw::RestorePending(kB));
+}
+
+TEST_F(DownloadRecovery, AMarkWhoseSavedConfigurationIsGoneAnnouncesNoRestore) {
+  struct Case {
+    QByteArray fault;  // of the first run, which leaves the mark
+    QString status;    // of the box in the second run
+  };
+  const Case cases[] = {
+      {R"("faults": {"stopsAnswering": {"step": "NeuronDownload", "when": "during", "atBlock": 20, "recoversAfterSeconds": 5}})",
+       "Applicationless"},
+      {R"("faults": {"restoreConfigFails": true})", "Available"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.fault.toStdString();
+    const platform::MessageBoxResponder previous =
+        platform::SetMessageBoxResponder([](const platform::MessageBoxRequest&) { return platform::mr::OK; });
+    Start(1, c.fault);
+    Run();
+    ASSERT_TRUE(fdw::RestorePending(kB)) << what;
+    // The saved configuration is lost (deleted by hand, a disk replaced): only the mark is left.
+    ASSERT_TRUE(QFile::remove(flashsvc::SnapshotPath(kB))) << what;
+    EXPECT_FALSE(fdw::RestorePending(kB)) << what;
+
+    NextRun(1, "PVC100.nxe", kB, c.status);
+    platform::SetMessageBoxResponder(previous);
+    EXPECT_TRUE(wizard->s5Lines.filter("by an earlier download").isEmpty()) << what << "\n" << Summary();
+    EXPECT_EQ(Tail(5), kSuccess) << what << "\n" << Summary();
+    EXPECT_EQ(Revision(kB), "2.10") << what;
+    EXPECT_FALSE(fdw::RestorePending(kB)) << what;
     Restart();
     UseImageFolder();
     ForgetSavedConfigurations();
