@@ -457,6 +457,25 @@ TEST(Network, RefusalsByDeviceState) {
   }
 }
 
+TEST(Network, RemovingAndAddingTakeTheOwnProgramIdInEitherCaseWithOrWithoutDashes) {
+  platform::ScopedVirtualClock clock;
+  struct Case {
+    const char* programId;
+    bool own;
+  } cases[] = {
+      {"99F3A75205030420", true},    {"99f3a75205030420", true},  {"99F3A7-5205-0304-20", true},
+      {"99f3a7-5205-0304-20", true}, {"99F3A75205030421", false}, {"99f3a7-5205-0304-21", false},
+  };
+  for (const Case& c : cases) {
+    auto net = fixture::Tiny();
+    const long expected = c.own ? 0 : err::Refused;
+    EXPECT_EQ(ErrorOf([&] { net->removeFromLink(kBox, c.programId); }), expected) << c.programId << ": removing";
+    EXPECT_EQ(net->findDevice(kBox)->onLink, !c.own) << c.programId;
+    EXPECT_EQ(ErrorOf([&] { net->addToLink(kBox, c.programId); }), expected) << c.programId << ": adding";
+    EXPECT_TRUE(net->findDevice(kBox)->onLink) << c.programId;
+  }
+}
+
 TEST(Network, TimedFaultsStartAndEndDuringARun) {
   platform::ScopedVirtualClock clock;
   auto net =
