@@ -105,6 +105,14 @@ class DownloadRecovery : public DownloadSequence {
     wizard->onS5Line = nullptr;
     EXPECT_EQ(cancelled, !cancelAt.isEmpty()) << "the line to cancel at was written";
   }
+  // The next run, of kind k with the image set file, downloads VAV-302 and
+  // gives it the configuration it started with; nothing waits for it then.
+  void ExpectTheNextRunRestoresTheFirstConfiguration(int k, const char* file) {
+    NextRun(k, file, kB);
+    EXPECT_EQ(Tail(5), kSuccess) << Summary();
+    EXPECT_EQ(Configuration(kB), InitialConfiguration(kB));
+    EXPECT_FALSE(fdw::RestorePending(kB));
+  }
   std::string Summary() const { return wizard->s5Lines.join("\n").toStdString(); }
   static QString NewRevision(int kind) { return kind == 1 ? "2.10" : kind == 2 ? "1.21" : "3.20"; }
 
@@ -295,6 +303,9 @@ TEST_F(DownloadRecovery, RetryInTheLostCommunicationBoxRetriesTheHostTransfer) {
   EXPECT_EQ(Configuration(kB), InitialConfiguration(kB));
 }
 
+// The configuration a broken-off load left is restored by the next run.
+// One whose saved file is gone (deleted by hand, a disk replaced) leaves
+// only its mark, and the next run announces no restore for it.
 TEST_F(DownloadRecovery, TheNextRunRestoresTheConfigurationABrokenOffLoadLeftAndNoSaveOverwritesIt) {
   struct Case {
     QByteArray fault;  // of the first run
@@ -311,25 +322,38 @@ TEST_F(DownloadRecovery, TheNextRunRestoresTheConfigurationABrokenOffLoadLeftAnd
        "The configuration saved from VAV-302 by an earlier download is kept, to be restored after this download."},
   };
   for (const Case& c : cases) {
-    const std::string what = c.fault.toStdString();
-    const platform::MessageBoxResponder previous =
-        platform::SetMessageBoxResponder([](const platform::MessageBoxRequest&) { return platform::mr::OK; });
-    Start(1, c.fault);
-    Run();
-    if (c.status == "Available") EXPECT_EQ(Configuration(kB), "0190 0000") << what << ": on the image's defaults";
-    else EXPECT_EQ(network->findDevice(kB)->mode, 3) << what << ": applicationless";
-    EXPECT_FALSE(Downloaded(kB)) << what;
+    for (const bool fileGone : {false, true}) {
+      const std::string what = c.fault.toStdString() + (fileGone ? ", its saved file gone" : "");
+      const platform::MessageBoxResponder previous =
+          platform::SetMessageBoxResponder([](const platform::MessageBoxRequest&) { return platform::mr::OK; });
+      Start(1, c.fault);
+      Run();
+      if (c.status == "Available") EXPECT_EQ(Configuration(kB), "0190 0000") << what << ": on the image's defaults";
+      else EXPECT_EQ(network->findDevice(kB)->mode, 3) << what << ": applicationless";
+      EXPECT_FALSE(Downloaded(kB)) << what;
+      ASSERT_TRUE(fdw::RestorePending(kB)) << what;
+      if (fileGone) {
+        ASSERT_TRUE(QFile::remove(flashsvc::SnapshotPath(kB))) << what;
+        EXPECT_FALSE(fdw::RestorePending(kB)) << what;
+      }
 
-    // The next run of the program, on the same boxes, the fault gone.
-    NextRun(1, "PVC100.nxe", kB, c.status);
-    platform::SetMessageBoxResponder(previous);
-    EXPECT_TRUE(wizard->s5Lines.contains(c.line)) << what << "\n" << Summary();
-    EXPECT_EQ(Tail(5), kSuccess) << what << "\n" << Summary();
-    EXPECT_EQ(Revision(kB), "2.10") << what;
-    EXPECT_EQ(Configuration(kB), InitialConfiguration(kB)) << what << ": the configuration it had before the first run";
-    Restart();
-    UseImageFolder();
-    ForgetSavedConfigurations();
+      // The next run of the program, on the same boxes, the fault gone.
+      NextRun(1, "PVC100.nxe", kB, c.status);
+      platform::SetMessageBoxResponder(previous);
+      if (fileGone) {
+        EXPECT_TRUE(wizard->s5Lines.filter("by an earlier download").isEmpty()) << what << "\n" << Summary();
+      } else {
+        EXPECT_TRUE(wizard->s5Lines.contains(c.line)) << what << "\n" << Summary();
+        EXPECT_EQ(Configuration(kB), InitialConfiguration(kB))
+            << what << ": the configuration it had before the first run";
+      }
+      EXPECT_EQ(Tail(5), kSuccess) << what << "\n" << Summary();
+      EXPECT_EQ(Revision(kB), "2.10") << what;
+      EXPECT_FALSE(fdw::RestorePending(kB)) << what;
+      Restart();
+      UseImageFolder();
+      ForgetSavedConfigurations();
+    }
   }
 }
 
@@ -349,43 +373,7 @@ TEST_F(DownloadRecovery, ASavedConfigurationStillWaitsAfterARunCancelledBeforeIt
   EXPECT_TRUE(fdw::RestorePending(kB)) << "the configuration saved by the first run still waits";
 
   // The run after that gives the box the configuration it had at first.
-  NextRun(1, "PVC100.nxe", kB);
-  EXPECT_EQ(Tail(5), kSuccess) << Summary();
-  EXPECT_EQ(Configuration(kB), InitialConfiguration(kB));
-  EXPECT_FALSE(fdw::RestorePending(kB));
-}
-
-TEST_F(DownloadRecovery, AMarkWhoseSavedConfigurationIsGoneAnnouncesNoRestore) {
-  struct Case {
-    QByteArray fault;  // of the first run, which leaves the mark
-    QString status;    // of the box in the second run
-  };
-  const Case cases[] = {
-      {R"("faults": {"stopsAnswering": {"step": "NeuronDownload", "when": "during", "atBlock": 20, "recoversAfterSeconds": 5}})",
-       "Applicationless"},
-      {R"("faults": {"restoreConfigFails": true})", "Available"},
-  };
-  for (const Case& c : cases) {
-    const std::string what = c.fault.toStdString();
-    const platform::MessageBoxResponder previous =
-        platform::SetMessageBoxResponder([](const platform::MessageBoxRequest&) { return platform::mr::OK; });
-    Start(1, c.fault);
-    Run();
-    ASSERT_TRUE(fdw::RestorePending(kB)) << what;
-    // The saved configuration is lost (deleted by hand, a disk replaced): only the mark is left.
-    ASSERT_TRUE(QFile::remove(flashsvc::SnapshotPath(kB))) << what;
-    EXPECT_FALSE(fdw::RestorePending(kB)) << what;
-
-    NextRun(1, "PVC100.nxe", kB, c.status);
-    platform::SetMessageBoxResponder(previous);
-    EXPECT_TRUE(wizard->s5Lines.filter("by an earlier download").isEmpty()) << what << "\n" << Summary();
-    EXPECT_EQ(Tail(5), kSuccess) << what << "\n" << Summary();
-    EXPECT_EQ(Revision(kB), "2.10") << what;
-    EXPECT_FALSE(fdw::RestorePending(kB)) << what;
-    Restart();
-    UseImageFolder();
-    ForgetSavedConfigurations();
-  }
+  ExpectTheNextRunRestoresTheFirstConfiguration(1, "PVC100.nxe");
 }
 
 TEST_F(DownloadRecovery, AHostImageRunKeepsAConfigurationAnEarlierLoadLeftForTheNeuronImageToRestore) {
@@ -405,10 +393,7 @@ TEST_F(DownloadRecovery, AHostImageRunKeepsAConfigurationAnEarlierLoadLeftForThe
   EXPECT_TRUE(fdw::RestorePending(kB));
 
   // Both images again: the box gets the configuration it had at first.
-  NextRun(3, "H.nxe", kB);
-  EXPECT_EQ(Tail(5), kSuccess) << Summary();
-  EXPECT_EQ(Configuration(kB), InitialConfiguration(kB));
-  EXPECT_FALSE(fdw::RestorePending(kB));
+  ExpectTheNextRunRestoresTheFirstConfiguration(3, "H.nxe");
 }
 
 TEST_F(DownloadRecovery, AnExitDuringATransferStopsItAndStartsNothingAgain) {
