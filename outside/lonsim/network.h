@@ -274,8 +274,8 @@ class Network : public std::enable_shared_from_this<Network> {
   // device: it answers nothing for its resetMs. A host transfer
   // stops the host's application at its first block taken (revision A or B
   // gone, host.running false, written back at once); only a transfer that
-  // passes sets the host's image and revision and starts it again, with its
-  // new application's configuration as a Neuron transfer leaves it. A
+  // passes sets the host's image and revision and starts it again, on its
+  // new application's defaults as a Neuron transfer does. A
   // transfer to a device that does not answer, or (host) has no host
   // processor or a locked one, fails at the first block.
   std::unique_ptr<ImageTransfer> beginNeuronTransfer(const QString& neuronId, const QString& imageName,

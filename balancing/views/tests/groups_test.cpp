@@ -182,7 +182,7 @@ TEST_F(GroupsTest, SaveGroupTakesOutASavedMemberMovedBackToTheUnassignedList) {
   FlexGrid* group = w_->fgAssigned;
   w_->cboSelectGroup->setCurrentIndex(0);  // "Floor 1", VAV-101 saved in it
   ClickRow(all, 0);
-  w_->cmdGroupAction[0]->click();
+  w_->cmdGroupAction[0]->click();  // Add >>: VAV-102 joins
   w_->cmdSaveGroup->click();
   ASSERT_EQ(Names(group), (QStringList{"VAV-101", "VAV-102"}));
   ASSERT_EQ(saved()->Groups()->Item("Floor 1")->Devices().size(), 2u);
