@@ -824,6 +824,25 @@ std::unique_ptr<ImageTransfer> Network::beginHostTransfer(const QString& neuronI
   return std::unique_ptr<ImageTransfer>(new ImageTransfer(weak_from_this(), ImageTransfer::Kind::Host, d.neuronId, t));
 }
 
+namespace {
+// A new application starts on the device (a Neuron or host image taken
+// whole): every configuration property with a default takes it, writable
+// variables are cleared and a box's overrides are released, until the
+// configuration saved before the load is restored.
+void StartNewApplication(Device& d) {
+  for (ConfigProperty& cp : d.configProperties)
+    if (!cp.defaultValue.isEmpty() && cp.defaultValue.size() == cp.value.size()) cp.value = cp.defaultValue;
+  for (NetworkVariable& nv : d.networkVariables)
+    if (nv.writable) nv.value.fill('\0');
+  if (d.vav) {
+    const int fan = vav::FindNetworkVariable(d, vav::code::FanOverride);
+    if (fan >= 0 && d.networkVariables[fan].value.size() == 2)
+      d.networkVariables[fan].value = QByteArray::fromHex("00FF");
+    d.runtime.flow = -1;
+  }
+}
+}  // namespace
+
 ImageTransfer::ImageTransfer(std::weak_ptr<Network> network, Kind kind, QString neuronId, Target target)
     : network_(std::move(network)), kind_(kind), neuronId_(std::move(neuronId)), target_(std::move(target)) {}
 
@@ -943,6 +962,7 @@ ImageTransfer::Result ImageTransfer::finish() {
       d->host->imageName = target_.imageName;
       (target_.processorB ? d->host->revisionB : d->host->revisionA) = target_.revision;
       d->host->running = true;
+      StartNewApplication(*d);
     }
   } else if (!passes) {
     // What arrived is not the image: the device has no application to run.
@@ -959,16 +979,7 @@ ImageTransfer::Result ImageTransfer::finish() {
     d->image.checksum = received;
     if (!target_.programId.isEmpty()) d->programId = target_.programId;
     if (!target_.revision.isEmpty()) d->firmwareRevision = target_.revision;
-    for (ConfigProperty& cp : d->configProperties)
-      if (!cp.defaultValue.isEmpty() && cp.defaultValue.size() == cp.value.size()) cp.value = cp.defaultValue;
-    for (NetworkVariable& nv : d->networkVariables)
-      if (nv.writable) nv.value.fill('\0');
-    if (d->vav) {
-      const int fan = vav::FindNetworkVariable(*d, vav::code::FanOverride);
-      if (fan >= 0 && d->networkVariables[fan].value.size() == 2)
-        d->networkVariables[fan].value = QByteArray::fromHex("00FF");
-      d->runtime.flow = -1;
-    }
+    StartNewApplication(*d);
     d->mode = 2;
     d->subMode = 0;
     d->quietFor(NowMs(), d->resetMs);  // it restarts with its new application

@@ -263,8 +263,9 @@ class Network : public std::enable_shared_from_this<Network> {
   // Image transfers. The transfer announces the image's identity (program
   // ID, revision) with its size and CRC; the device takes them only when the
   // bytes it received pass that check. A Neuron transfer that passes sets the
-  // device's image, program ID (when given) and firmware revision, resets
-  // every configuration property that has a default value, and leaves the
+  // device's image, program ID (when given) and firmware revision, starts
+  // its new application (every configuration property that has a default
+  // value takes it, writable variables are cleared), and leaves the
   // device unconfigured (mode 2) until it is added back. From its first
   // block taken a Neuron transfer leaves the device applicationless (mode 3,
   // no firmware revision, image the bytes received so far, written back at
@@ -273,7 +274,8 @@ class Network : public std::enable_shared_from_this<Network> {
   // device: it answers nothing for its resetMs. A host transfer
   // stops the host's application at its first block taken (revision A or B
   // gone, host.running false, written back at once); only a transfer that
-  // passes sets the host's image and revision and starts it again. A
+  // passes sets the host's image and revision and starts it again, on its
+  // new application's defaults as a Neuron transfer does. A
   // transfer to a device that does not answer, or (host) has no host
   // processor or a locked one, fails at the first block.
   std::unique_ptr<ImageTransfer> beginNeuronTransfer(const QString& neuronId, const QString& imageName,

@@ -208,6 +208,14 @@ TEST_F(AppMgrGroupsLiveTest, SavingAGroupRefreshesExactlyItsNodeWithLiveAndOffli
   EXPECT_EQ(job->Groups()->Item("floor 1")->Devices().size(), 2u);
   EXPECT_EQ(job->Groups()->Item("Floor 1")->Devices().size(), 1u);
 
+  // The gone box moved back to the unassigned list: the node and the job lose it.
+  tree->added.clear();
+  groups().members = {kBox};
+  main_->SaveCurrentGroup.raise();
+  ASSERT_EQ(tree->added.size(), 1u);
+  EXPECT_EQ(tree->added[0].neuronId, kBox);
+  EXPECT_EQ(saved()->Devices()->Item("0B00000000AA")->GroupName(), "");
+
   // With no group shown nothing is added under any node.
   tree->added.clear();
   groups().saveAs.clear();

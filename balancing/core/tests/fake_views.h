@@ -240,7 +240,8 @@ inline void UseFakeOverrides(std::shared_ptr<FakeOverrides>& made, long initResu
 
 // A Groups tab manager that records what the manager asks of it (in
 // calls), answers CreateNewGroup and SaveGroup as scripted and, on
-// SaveGroup, makes the scripted devices the group's members in the job.
+// SaveGroup, makes the scripted devices the group's members in the job,
+// and no others.
 class FakeGroups : public IAWBGroups {
  public:
   bool Init(const std::shared_ptr<jobs::Job>& job) override {
@@ -262,10 +263,12 @@ class FakeGroups : public IAWBGroups {
   }
   QString SaveGroup() override {
     calls << "SaveGroup";
-    if (job_ && !saveAs.isEmpty()) {
-      auto group = job_->Groups()->Item(saveAs);
+    const auto group = job_ && !saveAs.isEmpty() ? job_->Groups()->Item(saveAs) : nullptr;
+    if (group) {
+      for (const auto& device : group->Devices())
+        if (!members.contains(device->NeuronID())) group->RemoveDevice(device->NeuronID());
       for (const QString& id : members)
-        if (group && job_->Devices()->Item(id)) group->AddDevice(job_->Devices()->Item(id));
+        if (job_->Devices()->Item(id)) group->AddDevice(job_->Devices()->Item(id));
     }
     return saveAs;
   }

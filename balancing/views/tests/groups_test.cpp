@@ -177,6 +177,31 @@ TEST_F(GroupsTest, AGroupIsChosenFilledFromTheListsSavedAndDeleted) {
   EXPECT_EQ(Names(all), (QStringList{"VAV-102", "AHU-1"}));
 }
 
+TEST_F(GroupsTest, SaveGroupTakesOutASavedMemberMovedBackToTheUnassignedList) {
+  FlexGrid* all = w_->fgUnassigned;
+  FlexGrid* group = w_->fgAssigned;
+  w_->cboSelectGroup->setCurrentIndex(0);  // "Floor 1", VAV-101 saved in it
+  ClickRow(all, 0);
+  w_->cmdGroupAction[0]->click();  // Add >>: VAV-102 joins
+  w_->cmdSaveGroup->click();
+  ASSERT_EQ(Names(group), (QStringList{"VAV-101", "VAV-102"}));
+  ASSERT_EQ(saved()->Groups()->Item("Floor 1")->Devices().size(), 2u);
+
+  ClickRow(group, 0);
+  w_->cmdGroupAction[2]->click();  // << Remove: VAV-101 goes back
+  w_->cmdSaveGroup->click();
+  const auto job = saved();
+  const auto members = job->Groups()->Item("Floor 1")->Devices();
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0]->NeuronID(), "0B0000000102");
+  EXPECT_EQ(job->Devices()->Item("0B0000000101")->GroupName(), "");
+  // Chosen again, the group shows what was saved.
+  w_->cboSelectGroup->setCurrentIndex(1);
+  w_->cboSelectGroup->setCurrentIndex(0);
+  EXPECT_EQ(Names(group), QStringList{"VAV-102"});
+  EXPECT_TRUE(Names(all).contains("VAV-101"));
+}
+
 TEST_F(GroupsTest, CreateReportWritesTheJobsReportBesideItsFile) {
   w_->cboSelectGroup->setCurrentIndex(1);
   w_->cmdGroupAction[1]->click();

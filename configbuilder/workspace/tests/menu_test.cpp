@@ -87,6 +87,9 @@ class Menu : public cbtest::CBTest {
   void SetUp() override {
     CBTest::SetUp();
     modMain::g_oRegistry = std::make_shared<cRegistryCB>();
+    // The View choices the commands start from, whatever an earlier test stored.
+    modMain::g_oRegistry->setStatusBarMode(true);
+    modMain::g_oRegistry->setAddressBarMode(true);
     folder_ = platform::testing::MakeTempFolder("menu");
     subs_.push_back(ops_.GetCurrentFolder.subscribe([this](QString& f) { f = folder_; }));
     menu_ = std::make_unique<cMenuCB>();
@@ -222,7 +225,7 @@ TEST_F(Menu, CutAndCopyStates) {
 }
 
 TEST_F(Menu, ViewToolsAndHelpCommands) {
-  EXPECT_TRUE(menu_->ShowStatus());  // the settings' defaults
+  EXPECT_TRUE(menu_->ShowStatus());  // as the settings hold it
   EXPECT_TRUE(frm_.item(MenuArray::mnuViews, 0).checked);
   menu_->DoViewsMenu(0);
   EXPECT_FALSE(menu_->ShowStatus());

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -354,31 +355,50 @@ TEST_F(PasteSafety, ReplaceKeepsTheOldFileUntilTheCopyIsWhole) {
   }
 }
 
-TEST_F(PasteSafety, TheSourceReachedThroughASecondMountIsNeverDeleted) {
-  const QString second = root_ + "/second";
-  QDir().mkpath(second);
-  auto mount = platform::testing::ScopedMount::Bind(root_ + "/src", second);
-  if (!mount.ok()) GTEST_SKIP() << mount.why().toStdString();
-  current_ = second;
-  ScriptedMessageBox box;
-  const QString onItself =
-      "The file \"a.pcf\" is the file being pasted.  A file cannot replace itself, so this copy of the file will not "
-      "be created.";
-  box.expect("Copy/Paste Error", onItself, Critical, 0, OK);
-  ops_.PasteFile(source_, false);
-  box.expect("Cut/Paste Error", onItself, Critical, 0, OK);
-  ops_.PasteFile(source_, true);
-  // A numbered copy whose name is the source's own.
-  script_.target = "[#]";
-  script_.start = 0;
-  script_.copies = 1;
+// The source reached under another path is judged by its device and inode:
+// through a second mount of its folder (where the machine allows one) and
+// through hard links, which any user can make.
+TEST_F(PasteSafety, TheSourceReachedThroughASecondMountOrAHardLinkIsNeverDeleted) {
   const QString zero = WriteFile(root_ + "/src/0.pcf", "zero");
-  box.expect("Cut/Paste Error", "", Critical, 4, Yes);
-  ops_.PasteFileN(zero, true);
-  EXPECT_EQ(Read(source_), "contents of a");
-  EXPECT_EQ(Read(zero), "zero");
-  EXPECT_EQ(Files(root_ + "/src"), (QStringList{"0.pcf", "a.pcf"}));
-  EXPECT_TRUE(pasted_.isEmpty());
+  for (const bool mounted : {true, false}) {
+    SCOPED_TRACE(mounted ? "a second mount" : "hard links");
+    current_ = root_ + (mounted ? "/second" : "/linked");
+    QDir().mkpath(current_);
+    std::optional<platform::testing::ScopedMount> mount;
+    if (mounted) {
+      mount.emplace(platform::testing::ScopedMount::Bind(root_ + "/src", current_));
+      if (!mount->ok()) {
+        std::cout << "a second mount is not tried: " << mount->why().toStdString() << "\n";
+        continue;
+      }
+    } else {
+      for (const char* name : {"a.pcf", "0.pcf"}) {
+        std::error_code error;
+        std::filesystem::create_hard_link(QFile::encodeName(root_ + "/src/" + name).toStdString(),
+                                          QFile::encodeName(current_ + "/" + name).toStdString(), error);
+        ASSERT_FALSE(error) << name << ": " << error.message();
+      }
+    }
+    ScriptedMessageBox box;
+    const QString onItself =
+        "The file \"a.pcf\" is the file being pasted.  A file cannot replace itself, so this copy of the file will "
+        "not be created.";
+    box.expect("Copy/Paste Error", onItself, Critical, 0, OK);
+    ops_.PasteFile(source_, false);
+    box.expect("Cut/Paste Error", onItself, Critical, 0, OK);
+    ops_.PasteFile(source_, true);
+    // A numbered copy whose name is the source's own.
+    script_.target = "[#]";
+    script_.start = 0;
+    script_.copies = 1;
+    box.expect("Cut/Paste Error", "", Critical, 4, Yes);
+    ops_.PasteFileN(zero, true);
+    EXPECT_EQ(Read(source_), "contents of a");
+    EXPECT_EQ(Read(zero), "zero");
+    EXPECT_EQ(Files(root_ + "/src"), (QStringList{"0.pcf", "a.pcf"}));
+    EXPECT_EQ(Files(current_), (QStringList{"0.pcf", "a.pcf"}));
+    EXPECT_TRUE(pasted_.isEmpty());
+  }
 }
 
 TEST_F(PasteSafety, ReplacingALinkReplacesTheLinkAndNeverTouchesWhatItPointsTo) {

@@ -69,8 +69,10 @@ class DownloadRecovery : public DownloadSequence {
   }
   // The next start of the program on the same boxes, each box's faults
   // gone: discovery, then the image set `file` (of kind k) to box nid alone,
-  // whose status the target list shows as status.
-  void NextRun(int k, const char* file, const char* nid, const QString& status = "Available") {
+  // whose status the target list shows as status; the technician cancels
+  // at the line cancelAt.
+  void NextRun(int k, const char* file, const char* nid, const QString& status = "Available",
+               const QString& cancelAt = QString()) {
     const auto boxes = network;
     Restart();
     lonsim::Network::SetCurrent(boxes);
@@ -92,7 +94,24 @@ class DownloadRecovery : public DownloadSequence {
     imgInfo = k == 1 ? nullptr : fs->ImageFileCatalog()->ImgFileInfoByName(imageSet->ImgFileName());
     wizardStateMgr->deviceStatuses[entry->DeviceID()] = status;
     wizard->s5Lines.clear();
+    bool cancelled = false;
+    if (!cancelAt.isEmpty())
+      wizard->onS5Line = [&](const QString& line) {
+        if (cancelled || line != cancelAt) return;
+        cancelled = true;
+        sequence->CancelDwnldSeq();
+      };
     Run();
+    wizard->onS5Line = nullptr;
+    EXPECT_EQ(cancelled, !cancelAt.isEmpty()) << "the line to cancel at was written";
+  }
+  // The next run, of kind k with the image set file, downloads VAV-302 and
+  // gives it the configuration it started with; nothing waits for it then.
+  void ExpectTheNextRunRestoresTheFirstConfiguration(int k, const char* file) {
+    NextRun(k, file, kB);
+    EXPECT_EQ(Tail(5), kSuccess) << Summary();
+    EXPECT_EQ(Configuration(kB), InitialConfiguration(kB));
+    EXPECT_FALSE(fdw::RestorePending(kB));
   }
   std::string Summary() const { return wizard->s5Lines.join("\n").toStdString(); }
   static QString NewRevision(int kind) { return kind == 1 ? "2.10" : kind == 2 ? "1.21" : "3.20"; }
@@ -141,7 +160,17 @@ TEST_F(DownloadRecovery, EveryBoxKeepsItsOwnConfigurationValuesAcrossADownloadOf
   for (int kind : {1, 2, 3}) {
     Start(kind);
     NoteRevisions();
+    // Each new application, Neuron or host, starts on the image's defaults:
+    // only the restore brings each box's own values back.
+    QStringList beforeRestore;
+    wizard->onS5Line = [&](const QString& line) {
+      for (const char* nid : {kA, kB, kC})
+        if (line == "Restoring device configuration to " + network->findDevice(nid)->name + "...")
+          beforeRestore << Configuration(nid);
+    };
     Run();
+    wizard->onS5Line = nullptr;
+    EXPECT_EQ(beforeRestore, QStringList(3, "0190 0000")) << kind << "\n" << Summary();
     EXPECT_EQ(Tail(5), kSuccess) << kind << "\n" << Summary();
     ExpectEveryBoxWhole(std::to_string(kind), NewRevision(kind));
     for (const char* nid : {kA, kB, kC}) EXPECT_EQ(Revision(nid), NewRevision(kind)) << kind << " " << nid;
@@ -274,6 +303,9 @@ TEST_F(DownloadRecovery, RetryInTheLostCommunicationBoxRetriesTheHostTransfer) {
   EXPECT_EQ(Configuration(kB), InitialConfiguration(kB));
 }
 
+// The configuration a broken-off load left is restored by the next run.
+// One whose saved file is gone (deleted by hand, a disk replaced) leaves
+// only its mark, and the next run announces no restore for it.
 TEST_F(DownloadRecovery, TheNextRunRestoresTheConfigurationABrokenOffLoadLeftAndNoSaveOverwritesIt) {
   struct Case {
     QByteArray fault;  // of the first run
@@ -290,26 +322,58 @@ TEST_F(DownloadRecovery, TheNextRunRestoresTheConfigurationABrokenOffLoadLeftAnd
        "The configuration saved from VAV-302 by an earlier download is kept, to be restored after this download."},
   };
   for (const Case& c : cases) {
-    const std::string what = c.fault.toStdString();
-    const platform::MessageBoxResponder previous =
-        platform::SetMessageBoxResponder([](const platform::MessageBoxRequest&) { return platform::mr::OK; });
-    Start(1, c.fault);
-    Run();
-    if (c.status == "Available") EXPECT_EQ(Configuration(kB), "0190 0000") << what << ": on the image's defaults";
-    else EXPECT_EQ(network->findDevice(kB)->mode, 3) << what << ": applicationless";
-    EXPECT_FALSE(Downloaded(kB)) << what;
+    for (const bool fileGone : {false, true}) {
+      const std::string what = c.fault.toStdString() + (fileGone ? ", its saved file gone" : "");
+      const platform::MessageBoxResponder previous =
+          platform::SetMessageBoxResponder([](const platform::MessageBoxRequest&) { return platform::mr::OK; });
+      Start(1, c.fault);
+      Run();
+      if (c.status == "Available") EXPECT_EQ(Configuration(kB), "0190 0000") << what << ": on the image's defaults";
+      else EXPECT_EQ(network->findDevice(kB)->mode, 3) << what << ": applicationless";
+      EXPECT_FALSE(Downloaded(kB)) << what;
+      ASSERT_TRUE(fdw::RestorePending(kB)) << what;
+      if (fileGone) {
+        ASSERT_TRUE(QFile::remove(flashsvc::SnapshotPath(kB))) << what;
+        EXPECT_FALSE(fdw::RestorePending(kB)) << what;
+      }
 
-    // The next run of the program, on the same boxes, the fault gone.
-    NextRun(1, "PVC100.nxe", kB, c.status);
-    platform::SetMessageBoxResponder(previous);
-    EXPECT_TRUE(wizard->s5Lines.contains(c.line)) << what << "\n" << Summary();
-    EXPECT_EQ(Tail(5), kSuccess) << what << "\n" << Summary();
-    EXPECT_EQ(Revision(kB), "2.10") << what;
-    EXPECT_EQ(Configuration(kB), InitialConfiguration(kB)) << what << ": the configuration it had before the first run";
-    Restart();
-    UseImageFolder();
-    ForgetSavedConfigurations();
+      // The next run of the program, on the same boxes, the fault gone.
+      NextRun(1, "PVC100.nxe", kB, c.status);
+      platform::SetMessageBoxResponder(previous);
+      if (fileGone) {
+        EXPECT_TRUE(wizard->s5Lines.filter("by an earlier download").isEmpty()) << what << "\n" << Summary();
+      } else {
+        EXPECT_TRUE(wizard->s5Lines.contains(c.line)) << what << "\n" << Summary();
+        EXPECT_EQ(Configuration(kB), InitialConfiguration(kB))
+            << what << ": the configuration it had before the first run";
+      }
+      EXPECT_EQ(Tail(5), kSuccess) << what << "\n" << Summary();
+      EXPECT_EQ(Revision(kB), "2.10") << what;
+      EXPECT_FALSE(fdw::RestorePending(kB)) << what;
+      Restart();
+      UseImageFolder();
+      ForgetSavedConfigurations();
+    }
   }
+}
+
+TEST_F(DownloadRecovery, ASavedConfigurationStillWaitsAfterARunCancelledBeforeItsBoxWasLoaded) {
+  // The box took the image but refused the restore: it runs on the image's defaults.
+  const platform::MessageBoxResponder previous =
+      platform::SetMessageBoxResponder([](const platform::MessageBoxRequest&) { return platform::mr::OK; });
+  Start(1, R"("faults": {"restoreConfigFails": true})");
+  Run();
+  ASSERT_EQ(Configuration(kB), "0190 0000") << Summary();
+  ASSERT_TRUE(fdw::RestorePending(kB));
+
+  // The next run is cancelled while it saves the box, before any transfer.
+  NextRun(1, "PVC100.nxe", kB, "Available", "Saving device configuration from VAV-302...");
+  platform::SetMessageBoxResponder(previous);
+  EXPECT_TRUE(wizard->s5Lines.filter("Transferring").isEmpty()) << Summary();
+  EXPECT_TRUE(fdw::RestorePending(kB)) << "the configuration saved by the first run still waits";
+
+  // The run after that gives the box the configuration it had at first.
+  ExpectTheNextRunRestoresTheFirstConfiguration(1, "PVC100.nxe");
 }
 
 TEST_F(DownloadRecovery, AHostImageRunKeepsAConfigurationAnEarlierLoadLeftForTheNeuronImageToRestore) {
@@ -329,10 +393,7 @@ TEST_F(DownloadRecovery, AHostImageRunKeepsAConfigurationAnEarlierLoadLeftForThe
   EXPECT_TRUE(fdw::RestorePending(kB));
 
   // Both images again: the box gets the configuration it had at first.
-  NextRun(3, "H.nxe", kB);
-  EXPECT_EQ(Tail(5), kSuccess) << Summary();
-  EXPECT_EQ(Configuration(kB), InitialConfiguration(kB));
-  EXPECT_FALSE(fdw::RestorePending(kB));
+  ExpectTheNextRunRestoresTheFirstConfiguration(3, "H.nxe");
 }
 
 TEST_F(DownloadRecovery, AnExitDuringATransferStopsItAndStartsNothingAgain) {

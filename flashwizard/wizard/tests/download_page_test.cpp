@@ -185,9 +185,18 @@ TEST_F(DownloadPageTest, HostImageRunsFinishByTheirEventsWithTheNewRevision) {
     QString firmware;
     QString host;
   };
+  // A box's configuration values, which each new application starts without.
+  auto configuration = [](const char* nid) {
+    QStringList values;
+    for (const auto& cp : Device(nid)->configProperties) values << QString::fromLatin1(cp.value.toHex());
+    return values;
+  };
   for (const Case& c : {Case{"PVC200H-Host-121", "3.10", "1.21"}, Case{"PVC200H-320", "3.20", "1.20"}}) {
+    const QStringList before[] = {configuration("05C1A2000201"), configuration("05C1A2000204")};
     ToConfirm(c.entry, {0, 3});
     Download();
+    EXPECT_EQ(configuration("05C1A2000201"), before[0]) << c.entry;
+    EXPECT_EQ(configuration("05C1A2000204"), before[1]) << c.entry;
     EXPECT_EQ(Tail(5), kSuccess) << c.entry;
     EXPECT_TRUE(Enabled(WizardCmd::Finish)) << c.entry;
     EXPECT_FALSE(window->cmdS5Cancel->isEnabled()) << c.entry;

@@ -67,6 +67,10 @@ TEST(ImageFile, BadFilesAreRefusedWithTheFileNameAndWhatIsWrong) {
     const int at = noData.indexOf("data: ");
     noData.remove(at, noData.indexOf('\n', at) - at + 1);
   }
+  // The image itself is whole and unpacks; only the CRC its header gives is not its own.
+  QByteArray wrongCrc = good;
+  const int crcAt = wrongCrc.indexOf("image-crc: ") + 11;
+  wrongCrc[crcAt] = wrongCrc[crcAt] == '0' ? '1' : '0';
   QByteArray flipped = good;
   const int at = flipped.lastIndexOf("data: ") - 20;  // inside the stream, past its size
   flipped[at] = flipped[at] == 'A' ? 'B' : 'A';
@@ -97,6 +101,7 @@ TEST(ImageFile, BadFilesAreRefusedWithTheFileNameAndWhatIsWrong) {
       {"bad base64", Resealed(badData), "V.nxe", "not valid base64"},
       {"no data", Resealed(noData), "V.nxe", "the image data is missing"},
       {"damaged data", Resealed(flipped), "V.nxe", "damaged"},
+      {"wrong image CRC", Resealed(wrongCrc), "V.nxe", "the image does not match its CRC"},
       {"future version", Resealed(QByteArray(good).replace("PALIX-IMAGE 1", "PALIX-IMAGE 9")), "V.nxe", "version 9"},
   };
   for (const Case& c : cases) {

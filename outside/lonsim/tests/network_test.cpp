@@ -4,6 +4,7 @@
 #include "outside/lonsim/explicit_message.h"
 #include "outside/lonsim/network.h"
 #include "outside/lonsim/tests/fixture.h"
+#include "outside/lonsim/vav_box.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/testing/test_env.h"
@@ -180,6 +181,32 @@ TEST(Network, NeuronDownloadWithSaveRemoveAddAndRestore) {
   EXPECT_EQ(d->mode, 4);
   net->restoreConfiguration(saved);
   EXPECT_EQ(d->configProperties[gain].value, QByteArray::fromHex("0898"));
+}
+
+TEST(Network, AHostLoadStartsItsApplicationOnTheDefaultsUntilTheRestore) {
+  platform::ScopedVirtualClock clock;
+  auto net = fixture::Tiny();
+  const Device* d = net->findDevice(kBox);
+  const int gain = 6;  // the flow gain property of the box's standard points
+  const int air = vav::FindNetworkVariable(*d, vav::code::AirOverride);
+  net->writeConfigProperty(kBox, gain, QByteArray::fromHex("0898"));
+  net->writeNetworkVariable(kBox, air, QByteArray::fromHex("0100000001"));
+  const ConfigSnapshot saved = net->saveConfiguration(kBox);
+  const QByteArray image = Image(600);
+
+  // An image that does not arrive whole starts nothing: the configuration stays.
+  auto broken = Host(*net, kBox, "1.30", false, image);
+  ASSERT_EQ(SendImage(*broken, image, 64, {0, 2, 1}), Result::BadImage);
+  EXPECT_EQ(d->configProperties[gain].value, QByteArray::fromHex("0898"));
+
+  auto t = Host(*net, kBox, "1.30", false, image);
+  ASSERT_EQ(SendImage(*t, image, 64), Result::Ok);
+  for (const ConfigProperty& cp : d->configProperties)
+    EXPECT_EQ(cp.value, cp.defaultValue) << cp.name.toStdString() << ": the new application's default";
+  EXPECT_EQ(d->networkVariables[air].value, QByteArray(5, '\0'));
+  net->restoreConfiguration(saved);
+  EXPECT_EQ(d->configProperties[gain].value, QByteArray::fromHex("0898"));
+  EXPECT_EQ(d->networkVariables[air].value, QByteArray::fromHex("0100000001"));
 }
 
 TEST(Network, InjectedDeviceFaults) {
@@ -427,6 +454,25 @@ TEST(Network, RefusalsByDeviceState) {
       });
       EXPECT_EQ(got, row.expected[op]) << row.state << ", operation " << op;
     }
+  }
+}
+
+TEST(Network, RemovingAndAddingTakeTheOwnProgramIdInEitherCaseWithOrWithoutDashes) {
+  platform::ScopedVirtualClock clock;
+  struct Case {
+    const char* programId;
+    bool own;
+  } cases[] = {
+      {"99F3A75205030420", true},    {"99f3a75205030420", true},  {"99F3A7-5205-0304-20", true},
+      {"99f3a7-5205-0304-20", true}, {"99F3A75205030421", false}, {"99f3a7-5205-0304-21", false},
+  };
+  for (const Case& c : cases) {
+    auto net = fixture::Tiny();
+    const long expected = c.own ? 0 : err::Refused;
+    EXPECT_EQ(ErrorOf([&] { net->removeFromLink(kBox, c.programId); }), expected) << c.programId << ": removing";
+    EXPECT_EQ(net->findDevice(kBox)->onLink, !c.own) << c.programId;
+    EXPECT_EQ(ErrorOf([&] { net->addToLink(kBox, c.programId); }), expected) << c.programId << ": adding";
+    EXPECT_TRUE(net->findDevice(kBox)->onLink) << c.programId;
   }
 }
 
