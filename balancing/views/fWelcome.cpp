@@ -14,6 +14,7 @@
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "outside/jobs/job_model.h"
+#include "platform/controls/list_view.h"
 #include "platform/msgbox.h"
 
 #include <QGroupBox>
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -50,12 +50,11 @@ fWelcome::fWelcome() {
   for (int i = 0; i < 3; ++i)
     optWelcome[i] = Create<QRadioButton>(this, optionNames[i], {0, 200.0 + 400 * i, 3000, 255}, options[i]);
   fraWelcome = Create<QGroupBox>(this, "fraWelcome", {0, 1500, 2 * kButtonsWidth, 3000}, "204:Select Job");
-  lvwWelcome = Create<QTreeWidget>(fraWelcome, "lvwWelcome", {120, 240, 100, 100});
-  lvwWelcome->setRootIsDecorated(false);
-  lvwWelcome->setSelectionMode(QAbstractItemView::SingleSelection);
-  lvwWelcome->setHeaderLabels({QStringLiteral("220:Job Name"), QStringLiteral("221:Address"),
-                               QStringLiteral("222:Project Number"), QStringLiteral("223:Description"),
-                               QStringLiteral("224:Technician"), QStringLiteral("225:Date")});
+  lvwWelcome = Create<controls::ListView>(fraWelcome, "lvwWelcome", {120, 240, 100, 100});
+  lvwWelcome->setColumns({QStringLiteral("220:Job Name"), QStringLiteral("221:Address"),
+                          QStringLiteral("222:Project Number"), QStringLiteral("223:Description"),
+                          QStringLiteral("224:Technician"), QStringLiteral("225:Date")});
+  lvwWelcome->header()->setSectionsClickable(false);  // the rows keep the order of the saved jobs
   fraButtons = Create<QWidget>(this, "fraButtons", {0, 0, kButtonsWidth, kButtonsHeight});
   const char* buttons[] = {"110:OK", "115:Exit", "112:Help", "116:Settings"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2", "cmdOKCancelHelp3"};
@@ -68,7 +67,8 @@ fWelcome::fWelcome() {
 
   for (int i = 0; i < 3; ++i)
     common::boundary::Connect(optWelcome[i], &QRadioButton::clicked, this, [this, i] { optWelcome_Click(i); });
-  common::boundary::Connect(lvwWelcome, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateWelcomeOkButton(); });
+  common::boundary::Connect(lvwWelcome, &controls::ListView::itemSelectionChanged, this,
+                            [this] { UpdateWelcomeOkButton(); });
   for (int i = 0; i < 4; ++i)
     common::boundary::Connect(cmdOKCancelHelp[i], &QPushButton::clicked, this, [this, i] { cmdOKCancelHelp_Click(i); });
   common::help::SetHelpContextID(this, 400);
@@ -110,12 +110,13 @@ void fWelcome::setJobListData(const JobHeaderList& colSavedJobHeaders) {
 }
 
 int fWelcome::FillJobList() {
-  lvwWelcome->clear();
+  lvwWelcome->clearRows();
   const int n = static_cast<int>(m_colHeaders.Count());
   for (const auto& header : m_colHeaders) {
-    auto* row = new QTreeWidgetItem(lvwWelcome, {header->JobName(), header->Address1(), header->ProjectNumber(),
-                                                 header->Description(), header->Technician(), header->JobDate()});
-    (void)row;
+    const int row = lvwWelcome->add(header->JobName(), header->JobName());
+    const QString subItems[] = {header->Address1(), header->ProjectNumber(), header->Description(),
+                                header->Technician(), header->JobDate()};
+    for (int i = 0; i < 5; ++i) lvwWelcome->setSubItem(row, i + 1, subItems[i]);
   }
   if (n == 0) {
     optWelcome_Click(0);
@@ -164,7 +165,7 @@ void fWelcome::optWelcome_Click(int Index) {
 }
 
 void fWelcome::UpdateWelcomeOkButton() {
-  if (lvwWelcome->topLevelItemCount() == 0) {
+  if (lvwWelcome->count() == 0) {
     cmdOKCancelHelp[0]->setEnabled(optWelcome[0]->isChecked());
     return;
   }

@@ -12,8 +12,11 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QTreeWidget;
 class QWidget;
+
+namespace controls {
+class ListView;
+}
 
 class fWelcome : public QDialog, public IWelcome {
  public:
@@ -28,7 +31,7 @@ class fWelcome : public QDialog, public IWelcome {
   QLabel* imgWelcome;
   std::array<QRadioButton*, 3> optWelcome{};
   QGroupBox* fraWelcome;
-  QTreeWidget* lvwWelcome;
+  controls::ListView* lvwWelcome;
   QWidget* fraButtons;
   std::array<QPushButton*, 4> cmdOKCancelHelp{};
 

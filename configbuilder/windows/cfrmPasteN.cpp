@@ -9,6 +9,7 @@
 #include "configbuilder/workspace/cFileOps.h"
 #include "configbuilder/workspace/modMain.h"
 #include "platform/clock.h"
+#include "platform/controls/flex_grid.h"
 #include "platform/msgbox.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QRegularExpression>
-#include <QTableWidget>
 #include <QToolButton>
 #include <cmath>
 
@@ -159,18 +159,16 @@ cfrmPasteN::cfrmPasteN(QWidget* parent)
   }
   lblTip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  fgPaste = new QTableWidget(this);
+  // One column of lines, no header row, nothing to edit.
+  fgPaste = new controls::FlexGrid(this);
   fgPaste->setObjectName(QStringLiteral("fgPaste"));
   fgPaste->setAccessibleName(QStringLiteral("Paste progress"));
-  fgPaste->setColumnCount(1);
-  fgPaste->horizontalHeader()->hide();
-  fgPaste->verticalHeader()->hide();
+  fgPaste->setCols(1);
+  fgPaste->setEditable(false);
   fgPaste->horizontalHeader()->setStretchLastSection(true);
   fgPaste->verticalHeader()->setDefaultSectionSize(twips::ToPixelsY(255));
   fgPaste->setShowGrid(false);
-  fgPaste->setWordWrap(false);
   fgPaste->setTextElideMode(Qt::ElideMiddle);
-  fgPaste->setEditTriggers(QAbstractItemView::NoEditTriggers);
   fgPaste->setFrameShape(QFrame::NoFrame);
   fgPaste->setFocusPolicy(Qt::NoFocus);
   {
@@ -401,7 +399,7 @@ void cfrmPasteN::Status(QString& sMsg, bool bAppend, bool bMsgOnly) {
   if (lineText_.isEmpty()) {
     lineText_ = modMain::LoadResText(1210);
     picEdit->hide();
-    fgPaste->setRowCount(0);
+    fgPaste->setRows(0);
     fgPaste->show();
     cmdCancel->move(cmdHelp->pos());
     cmdHelp->hide();
@@ -412,13 +410,14 @@ void cfrmPasteN::Status(QString& sMsg, bool bAppend, bool bMsgOnly) {
     modMain::SetTopMost(this, true);
     show();
   }
-  const int last = fgPaste->rowCount() - 1;
+  const long last = fgPaste->Rows() - 1;
   if (bAppend && last >= 0) {
-    fgPaste->item(last, 0)->setText(fgPaste->item(last, 0)->text() + sMsg);
+    fgPaste->setTextMatrix(last, 0, fgPaste->TextMatrix(last, 0) + sMsg);
   } else {
+    // One cell per line, whatever the path holds (a tab too).
     const QString text = bMsgOnly ? sMsg : modMain::ReplaceTextToken(lineText_, sMsg);
-    fgPaste->insertRow(last + 1);
-    fgPaste->setItem(last + 1, 0, new QTableWidgetItem(text));
+    fgPaste->setRows(last + 2);
+    fgPaste->setTextMatrix(last + 1, 0, text);
   }
   // The first line, a closing message and then a few times a second.
   const std::int64_t at = platform::CurrentClock().elapsedMs();
@@ -434,7 +433,7 @@ void cfrmPasteN::ShowProgress(bool now) {
     return;
   }
   fgPaste->setUpdatesEnabled(true);
-  if (fgPaste->rowCount() > 0) fgPaste->scrollToItem(fgPaste->item(fgPaste->rowCount() - 1, 0));
+  if (fgPaste->Rows() > 0) fgPaste->ShowCell(fgPaste->Rows() - 1, 0);
   shownAtMs_ = platform::CurrentClock().elapsedMs();
 }
 

@@ -17,8 +17,11 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 class QToolButton;
+
+namespace controls {
+class FlexGrid;
+}
 
 // The up-down control beside a number box: steps the box's value by 1
 // between its limits and writes it into the box.
@@ -80,7 +83,7 @@ class cfrmPasteN : public QDialog, public PasteNWindow {
   QLabel* lblExFilename;
   QFrame* picTip;
   QLabel* lblTip;
-  QTableWidget* fgPaste;
+  controls::FlexGrid* fgPaste;
   QPushButton* cmdPaste;
   QPushButton* cmdCancel;
   QPushButton* cmdHelp;

@@ -8,6 +8,7 @@
 #include "configbuilder/windows/tests/dialog_fixture.h"
 #include "configbuilder/workspace/cFileOps.h"
 #include "platform/clock.h"
+#include "platform/controls/flex_grid.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ class PasteSpecial : public dialogtest::DialogTest {
   }
   static QStringList Lines(const cfrmPasteN* w) {
     QStringList lines;
-    for (int r = 0; r < w->fgPaste->rowCount(); ++r) lines << w->fgPaste->item(r, 0)->text();
+    for (long r = 0; r < w->fgPaste->Rows(); ++r) lines << w->fgPaste->TextMatrix(r, 0);
     return lines;
   }
   // The dialog face: the numbers typed in, then Paste.
