@@ -98,7 +98,7 @@ class fAWBMain::MainView : public IAWBMain {
     if (w_) w_->GroupButtonEnable(static_cast<int>(eButtonIndex), bEnable);
   }
   void setAssignedCaption(const QString& sCaption) override {
-    if (w_) w_->lblAssigned->setText(sCaption);
+    if (w_) w_->SetAssignedCaption(sCaption);
   }
   void setDeleteGroupEnabled(bool bEnabled) override {
     if (w_) w_->cmdDeleteGroup->setEnabled(bEnabled);
@@ -227,6 +227,7 @@ void fAWBMain::LayoutMainForm() {
   MMain::LocalizeFormCaption(this);
   MMain::LocalizeForm(this);
   MMain::ClearToolTips(this);
+  common::names::NameFrames(this);
   common::names::NameButtons({cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
   for (auto* button : cmdMainAction)
     if (!static_cast<ElidingButton*>(button)->CaptionFits())

@@ -51,6 +51,9 @@ class fAWBMain : public QWidget {
   void setShowMainTab(AWBMainTab eTabIndex);
   void EnableForOnlineVAV(bool bIsOnline, bool bIsVAV);
   void GroupButtonEnable(int eButtonIndex, bool bEnable);
+  // The assigned list's caption (the selected group's name and " Assigned
+  // Equipment:").
+  void SetAssignedCaption(const QString& sCaption);
   // Delete Group enabled when a group is selected (the Overrides tab adds
   // its override frame).
   void UpdateOverrideControls();

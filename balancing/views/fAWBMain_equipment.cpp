@@ -114,6 +114,13 @@ void fAWBMain::BuildEquipmentTab() {
   lblVAVPct = Create<QLabel>(fraOutlets, "lblVAVPct", {7830, 2655, 255, 255});
   lblVAVPct->setText(QStringLiteral("%"));
   fraOutlets->setVisible(false);
+  // Each value is read with its caption (and its units).
+  common::names::ReadWithCaption(lblUnitValue, lblUnitDesc);
+  common::names::ReadWithCaption(lblNIDValue, lblNIDDesc);
+  common::names::ReadWithCaption(lblAirFlowValue, lblStptsDesc[0], lblVAVUnits[0]);
+  common::names::ReadWithCaption(lblNomFlow, lblStptsDesc[3], lblVAVUnits[3]);
+  common::names::ReadWithCaption(lblDesignAirFlowVal, lblDesignAirFlow, lblVAVUnits[7]);
+  common::names::ReadWithCaption(lblPctDesignFlowVal, lblPercentDesignFlow, lblVAVPct);
 
   // The results grid's design: three fixed header rows over one row, the
   // number column fixed and hidden; the grid manager lays out the rest.

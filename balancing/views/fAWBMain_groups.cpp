@@ -88,6 +88,12 @@ void fAWBMain::GroupButtonEnable(int eButtonIndex, bool bEnable) {
   else if (eButtonIndex == 4) cmdSaveGroup->setEnabled(bEnable);
 }
 
+// The assigned list's caption names the selected group; the list is named by it.
+void fAWBMain::SetAssignedCaption(const QString& sCaption) {
+  lblAssigned->setText(sCaption);
+  common::names::NameByLabel(fgAssigned, lblAssigned);
+}
+
 // The Overrides tab's frame as its device list allows; Delete Group follows
 // the group choice.
 void fAWBMain::UpdateOverrideControls() {

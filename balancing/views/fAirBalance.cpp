@@ -55,6 +55,9 @@ int ClearCaption(long function) {
   }
 }
 
+// The step each button belongs to (the element of lblStep beside it).
+constexpr std::size_t kActionStep[7] = {0, 1, 2, 2, 3, 4, 5};
+
 // The input grid's design widths (twips).
 constexpr long kColWidths[16] = {600, 2025, 1200, 600, 600, 705, 705, 795, 795, 795, 795, 795, 795, 795, 795, 795};
 
@@ -184,9 +187,13 @@ void fAirBalance::Form_Load() {
   MMain::LocalizeForm(this);
   MMain::ClearToolTips(this);
   m_sBaseCaption = windowTitle();
-  common::names::NameButtons({cmdAction[0], cmdAction[1], cmdAction[2], cmdAction[3], cmdAction[4], cmdAction[5],
-                              cmdAction[6], cmdResetScreen, cmdOKCancelHelp[0], cmdOKCancelHelp[1],
-                              cmdOKCancelHelp[2]});
+  for (std::size_t i = 0; i < cmdAction.size(); ++i) NameAction(i);
+  common::names::NameButtons({cmdResetScreen, cmdOKCancelHelp[0], cmdOKCancelHelp[1], cmdOKCancelHelp[2]});
+  common::names::NameFrames(this);
+  for (std::size_t i = 0; i < lblStatVal.size(); ++i)
+    common::names::ReadWithCaption(lblStatVal[i], lblStatLabel[i], i < lblABUnits.size() ? lblABUnits[i] : nullptr);
+  common::names::ReadWithCaption(lblFlowGain, lblCalibration[0]);
+  common::names::ReadWithCaption(lblFlowOffset, lblCalibration[1], lblFlowOffsetUnits);
   common::names::NameByLabel(txtECMTens, lblECM[0]);
   common::names::NameByLabel(txtECMUnits, lblECM[1]);
   common::names::Name(fgABInput, QStringLiteral("fgABInput"), fraSteps->title());
@@ -276,7 +283,7 @@ void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunct
   if (bResetAllToDefault) {
     for (int i : kDriveButtons) {
       lblEnterOutlet[i]->setVisible(false);
-      cmdAction[i]->setText(MMain::LoadResText(DriveCaption(i)));
+      SetActionCaption(static_cast<std::size_t>(i), DriveCaption(i));
       cmdAction[i]->setProperty("Tag", kDrive);
     }
   } else if (ReadingColumn(eButtonFunction) >= 0) {
@@ -289,7 +296,8 @@ void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunct
               platform::mr::Yes;
     if (bGoOn) {
       button->setProperty("Tag", bWasClear ? kDrive : kClear);
-      button->setText(MMain::LoadResText(bWasClear ? DriveCaption(eButtonFunction) : ClearCaption(eButtonFunction)));
+      SetActionCaption(static_cast<std::size_t>(eButtonFunction),
+                       bWasClear ? DriveCaption(eButtonFunction) : ClearCaption(eButtonFunction));
       lblEnterOutlet[static_cast<std::size_t>(eButtonFunction)]->setVisible(!bWasClear);
       if (bPerformAppAction) {
         if (!bWasClear) {
@@ -311,6 +319,19 @@ void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunct
     }
   }
   cmdAction[6]->setEnabled(ReturnToNormalAllowed());
+}
+
+// A step button is announced with its step ("Step 1: Clear Maximum Values"):
+// two steps' buttons read alike.
+void fAirBalance::NameAction(std::size_t Index) {
+  cmdAction[Index]->setAccessibleName(common::names::PlainCaption(lblStep[kActionStep[Index]]->text()) +
+                                      QStringLiteral(": ") + common::names::PlainCaption(cmdAction[Index]->text()));
+}
+
+// Every change of a step button's caption comes here.
+void fAirBalance::SetActionCaption(std::size_t Index, int StringID) {
+  cmdAction[Index]->setText(MMain::LoadResText(StringID));
+  NameAction(Index);
 }
 
 bool fAirBalance::ReturnToNormalAllowed() {

@@ -80,6 +80,9 @@ class fAirBalance : public QDialog, public IAirBalance {
   void tmrRefresh_Timer();
   void txtECM_Change(QLineEdit* box);
   void txtECM_Validate(QLineEdit* box, bool& Cancel);
+  // The step buttons' captions and names.
+  void NameAction(std::size_t Index);
+  void SetActionCaption(std::size_t Index, int StringID);
   bool ReturnToNormalAllowed();
   // One status refresh: RefreshStatus raised, its answers shown.
   void UpdateStatusFromBox();

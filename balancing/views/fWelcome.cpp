@@ -84,7 +84,7 @@ void fWelcome::InitWelcomeForm() {
   m_sBaseFrameCaption = fraWelcome->title();
   common::names::NameButtons({optWelcome[0], optWelcome[1], optWelcome[2], cmdOKCancelHelp[0], cmdOKCancelHelp[1],
                               cmdOKCancelHelp[2], cmdOKCancelHelp[3]});
-  common::names::Name(lvwWelcome, QStringLiteral("lvwWelcome"), fraWelcome->title());
+  NameJobList();
 
   const double w = std::round(twips::FromPixelsX(kPictureWidthPx));
   const double h = std::round(twips::FromPixelsY(kPictureHeightPx));
@@ -156,8 +156,15 @@ void fWelcome::optWelcome_Click(int Index) {
     if (Index == 1) caption += MMain::LoadResText(205);
     if (Index == 2) caption += MMain::LoadResText(206);
     fraWelcome->setTitle(caption);
+    NameJobList();
   }
   UpdateWelcomeOkButton();
+}
+
+// The job frame and its list are named by the frame's caption as it reads.
+void fWelcome::NameJobList() {
+  common::names::NameFrames(this);
+  common::names::Name(lvwWelcome, QStringLiteral("lvwWelcome"), fraWelcome->title());
 }
 
 void fWelcome::UpdateWelcomeOkButton() {

@@ -39,6 +39,7 @@ class fWelcome : public QDialog, public IWelcome {
   void InitWelcomeForm();
   int FillJobList();
   void UpdateWelcomeOkButton();
+  void NameJobList();
   void Form_Activate();
   void optWelcome_Click(int Index);
   void cmdOKCancelHelp_Click(int Index);

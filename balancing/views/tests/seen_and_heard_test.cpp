@@ -1,0 +1,237 @@
+// The balancing tool as a technician sees and hears it: every window and
+// tab walked at the system font for captions and header texts its controls
+// cut, and for what a screen reader announces (every control it reaches
+// named, a button by its caption as it reads after every change, no two
+// alike, a value with its caption, a frame by its own caption).
+#include "balancing/core/MMain.h"
+#include "balancing/core/tests/core_fixture.h"
+#include "balancing/views/fAWBMain.h"
+#include "balancing/views/fAirBalance.h"
+#include "balancing/views/fDlgAirFlowUnits.h"
+#include "balancing/views/fDlgCreateNewGroup.h"
+#include "balancing/views/fDlgFindingEquipment.h"
+#include "balancing/views/ctlJobHeader.h"
+#include "balancing/views/tests/shown_and_spoken.h"
+#include "balancing/views/tests/window_fixture.h"
+#include "outside/helpers/lontalk_settings.h"
+#include "outside/jobs/job_model.h"
+#include "platform/controls/flex_grid.h"
+#include "platform/controls/tree_view.h"
+#include "platform/testing/scripted_boxes.h"
+#include "platform/testing/widgets/real_modal.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::testing::PostClick;
+
+// A group name of the longest a technician can type (80 characters).
+const QString kLongGroup =
+    QStringLiteral("Third floor east wing: offices, conference rooms and the corridor by the lifts 3");
+
+class SeenAndHeard : public awbtest::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    helpers::LonTalkSettings settings;
+    settings.setNetworkInterface("LON1");
+    settings.setDomainID("");
+    // lonsim's VAV box alone on the link, in a job that holds it in a group.
+    network_ = awbtest::UseNetwork(QJsonArray{awbtest::Devices()[0]});
+    QDir().mkpath(jobs());
+    jobs::Job job(jobs());
+    job.Header()->setJobName("Site");
+    job.Header()->setEnglishUnits(true);
+    auto box = job.Devices()->Add(awbtest::kBox, awbtest::kMakerProgramId, "VAV-101", true, true);
+    job.Groups()->Add(kLongGroup)->AddDevice(box);
+    ASSERT_TRUE(job.Save());
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    linksvc::LinkServicesApp::Global().ReleaseLink();
+    lonsim::Network::SetCurrent(nullptr);
+  }
+
+  // Nothing misnamed in the window as it stands.
+  static void Check(QWidget* window, const QString& where) {
+    EXPECT_EQ(awbtest::SpokenNameBreaches(window), QStringList()) << where.toStdString();
+  }
+  // The saved job opened from the welcome dialog, its tree loaded.
+  fAWBMain* Open() {
+    {
+      platform::testing::RealModalLoop loop;
+      loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
+        auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
+        list->setCurrentItem(list->topLevelItem(0));
+        PostClick(dialog, "cmdOKCancelHelp0");
+      });
+      fAWBMain::ShowNew();
+    }
+    fAWBMain* main = fAWBMain::Current();
+    if (!main) return nullptr;
+    QApplication::setActiveWindow(main);
+    EXPECT_TRUE(awbtest::TreeLoaded(clock_, main));
+    return main;
+  }
+  static void SelectBox(fAWBMain* main) {
+    const QString key = QStringLiteral("kDV_") + awbtest::kBox;
+    main->treMain->setSelectedItem(key);
+    main->treMain->NodeClick.raise(key);
+  }
+
+  platform::ScopedVirtualClock clock_;
+  platform::testing::ScriptedBoxes boxes_;
+  std::shared_ptr<lonsim::Network> network_;
+};
+
+TEST_F(SeenAndHeard, EveryTabOfTheMainWindowShowsItsTextsWholeAndIsAnnouncedAsItReads) {
+  fAWBMain* main = Open();
+  ASSERT_NE(main, nullptr);
+  Check(main, "Job tab");
+  // A frame inside another is announced by its own caption.
+  EXPECT_EQ(awbtest::Spoken(main->ctlJobHeaderMain->fraUnits), "Select Job Units");
+
+  main->ssTabMain->setCurrentIndex(1);
+  main->cboSelectGroup->setCurrentIndex(0);
+  Check(main, "Groups tab, the long group chosen");
+  // The list of groups is announced by its caption, with the group as its value.
+  EXPECT_EQ(awbtest::Spoken(main->cboSelectGroup), "Select Group");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(main->cboSelectGroup)->text(QAccessible::Value), kLongGroup);
+  EXPECT_EQ(awbtest::Spoken(main->fgAssigned), kLongGroup + " Assigned Equipment");
+  EXPECT_EQ(awbtest::Spoken(main->fraBuildGroup), "Build Group");
+
+  SelectBox(main);
+  ASSERT_EQ(main->ssTabMain->currentIndex(), 2);
+  Check(main, "Equipment tab, the box chosen");
+  EXPECT_EQ(awbtest::Spoken(main->lblUnitValue), "Unit Name " + main->lblUnitValue->text());
+  EXPECT_EQ(awbtest::Spoken(main->lblAirFlowValue), "Current Airflow " + main->lblAirFlowValue->text() + " cfm");
+
+  main->ssTabMain->setCurrentIndex(3);
+  main->cboOVGroup->setCurrentIndex(0);
+  Check(main, "Overrides tab, the group chosen");
+  main->txtValves->setText("3");
+  main->ssTabMain->setCurrentIndex(4);
+  main->txtValves->setText("3");
+  main->cmdWaterApply3->click();
+  ASSERT_EQ(main->fgWater->Rows(), 5);
+  Check(main, "Water tab, three valves");
+}
+
+TEST_F(SeenAndHeard, TheAirBalancingButtonsAreAnnouncedAsTheyReadAtEveryStep) {
+  fAWBMain* main = Open();
+  ASSERT_NE(main, nullptr);
+  SelectBox(main);
+  // Each button as announced, by step: Step 1 and 2 drive, then clear.
+  QList<QStringList> heard;
+  const auto buttons = [&heard](QWidget* shown) {
+    QStringList step;
+    for (auto* b : static_cast<fAirBalance*>(shown)->cmdAction) step << awbtest::Spoken(b);
+    heard << step;
+  };
+  {
+    platform::testing::RealModalLoop loop;
+    loop.then([&](QWidget* setup) {
+          Check(setup, "set-up dialog");
+          EXPECT_EQ(awbtest::Spoken(setup->findChild<QComboBox*>("cboInlet")), "Inlet Size");
+          setup->findChild<QLineEdit*>("txtOutlets")->setText("2");
+          PostClick(setup, "cmdOKCancelHelp0");
+        })
+        .then([&](QWidget* shown) {
+          Check(shown, "air balancing at its start");
+          buttons(shown);
+          auto* window = static_cast<fAirBalance*>(shown);
+          EXPECT_EQ(awbtest::Spoken(window->fraStatus), "Current Status");
+          EXPECT_EQ(awbtest::Spoken(window->lblStatVal[4]), "Number of Outlets 2");
+          EXPECT_EQ(awbtest::Spoken(window->lblStatVal[0]), "Airflow (Sensor) " + window->lblStatVal[0]->text() + " cfm");
+          PostClick(shown, "cmdAction0");
+        })
+        .then([&](QWidget* shown) {
+          buttons(shown);
+          PostClick(shown, "cmdAction1");
+        })
+        .then([&](QWidget* shown) {
+          buttons(shown);
+          PostClick(shown, "cmdAction4");
+        })
+        .then([&](QWidget* shown) { PostClick(shown, "cmdAction5"); })
+        .then([&](QWidget* shown) {
+          Check(shown, "air balancing, every reading column open");
+          buttons(shown);
+          boxes_.expect(MMain::LoadResText(3052), MMain::LoadResText(3053)).answer(platform::mr::Yes);
+          PostClick(shown, "cmdResetScreen");
+        })
+        .then([&](QWidget* shown) {
+          buttons(shown);
+          PostClick(shown, "cmdOKCancelHelp1");
+        });
+    main->cmdAirBalance->click();
+    EXPECT_FALSE(loop.closedAfterSteps());
+  }
+  const QString calculate = "Step 3: Calculate Calibration Values", save = "Step 3: Save Calibration Values",
+                normal = "Step 6: Return to Normal";
+  const QStringList drive{"Step 1: Drive to Maximum Flow",
+                          "Step 2: Drive to Minimum Flow",
+                          calculate,
+                          save,
+                          "Step 4: Drive to Maximum Flow",
+                          "Step 5: Drive to Minimum Flow",
+                          normal};
+  ASSERT_EQ(heard.size(), 5);
+  EXPECT_EQ(heard[0], drive);
+  EXPECT_EQ(heard[1][0], "Step 1: Clear Maximum Values");
+  EXPECT_EQ(heard[2].mid(0, 2), (QStringList{"Step 1: Clear Maximum Values", "Step 2: Clear Minimum Values"}));
+  EXPECT_EQ(heard[3],
+            (QStringList{"Step 1: Clear Maximum Values", "Step 2: Clear Minimum Values", calculate, save,
+                         "Step 4: Clear Calibrated Maximum Values", "Step 5: Clear Calibrated Minimum Values", normal}));
+  EXPECT_EQ(heard[4], drive);  // reset: every step drives again
+
+  Check(main, "Equipment tab after air balancing");
+}
+
+TEST_F(SeenAndHeard, TheDialogsShowTheirTextsWholeAndAreAnnouncedAsTheyRead) {
+  {
+    platform::testing::RealModalLoop loop;
+    loop.then([](QWidget* welcome) {
+          Check(welcome, "welcome, Create New Job");
+          PostClick(welcome, "optWelcome1");
+        })
+        .then([](QWidget* welcome) {
+          auto* list = welcome->findChild<QTreeWidget*>("lvwWelcome");
+          list->setCurrentItem(list->topLevelItem(0));
+          PostClick(welcome, "optWelcome2");
+        })
+        .then([](QWidget* welcome) {
+          Check(welcome, "welcome, Delete Existing Job");
+          // The job list is named by its frame's caption as it now reads.
+          EXPECT_EQ(awbtest::Spoken(welcome->findChild<QTreeWidget*>("lvwWelcome")), "Select Job to Delete");
+          PostClick(welcome, "optWelcome0");
+        })
+        .then([](QWidget* welcome) { PostClick(welcome, "cmdOKCancelHelp0"); })
+        .then([](QWidget* create) {
+          Check(create, "create-job dialog");
+          PostClick(create, "cmdOKCancelHelp1");
+        })
+        .then([](QWidget* welcome) { PostClick(welcome, "cmdOKCancelHelp1"); });
+    fAWBMain::ShowNew();
+    EXPECT_FALSE(loop.closedAfterSteps());
+  }
+  fDlgAirFlowUnits units(nullptr);
+  Check(&units, "airflow units");
+  fDlgCreateNewGroup group;
+  Check(&group, "new group");
+  const auto finding = fDlgFindingEquipment::Make();
+  Check(finding.get(), "finding equipment");
+}
+
+}  // namespace
