@@ -1,14 +1,12 @@
 #include "configbuilder/windows/form_helpers.h"
 
 #include "common/windows/MCommonCEAPI_localize.h"
+#include "common/windows/controls.h"
 #include "configbuilder/workspace/modMain.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QKeyEvent>
-#include <QStringList>
-#include <QTextLayout>
 #include <QWidget>
 
 namespace modMain {
@@ -40,26 +38,7 @@ void SetTopMost(QWidget* frm, bool bTopMost) {
 }
 
 QString WrapToWidth(const QString& text, const QFont& font, int width) {
-  QStringList lines;
-  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-    if (paragraph.isEmpty() || QFontMetrics(font).horizontalAdvance(paragraph) <= width) {
-      lines << paragraph;
-      continue;
-    }
-    QTextLayout layout(paragraph, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(width);
-      QString piece = paragraph.mid(line.textStart(), line.textLength());
-      while (piece.endsWith(QLatin1Char(' '))) piece.chop(1);
-      lines << piece;
-    }
-    layout.endLayout();
-  }
-  return lines.join(QLatin1Char('\n'));
+  return common::windows::WrapToWidth(text, font, width);
 }
 
 void TabLeavesList(QAbstractItemView* list) { list->setTabKeyNavigation(false); }
