@@ -184,7 +184,7 @@ class fAWBMain : public QWidget {
   // Equipment tab (fAWBMain_equipment.cpp).
   void BuildEquipmentTab();
   void ConnectEquipmentTab();
-  void NameEquipmentTab();
+  void LayoutEquipmentTab();
   void txtSetpoint_Change(QLineEdit* box);
   bool txtSetpoint_Validate(QLineEdit* box);
   bool IsValidFlowSetpoint(const QString& sValue) const;

@@ -5,6 +5,7 @@
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/core/cAWBDevice.h"
 #include "balancing/core/cAWBUnits.h"
+#include "balancing/views/caption_fit.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/MCommonCEAPI.h"
 #include "common/windows/accessible_names.h"
@@ -165,8 +166,12 @@ void fAWBMain::ConnectEquipmentTab() {
                                 cmdUpload, cmdAirBalance, fgABResults, cmdMainAction[0]});
 }
 
-void fAWBMain::NameEquipmentTab() {
+void fAWBMain::LayoutEquipmentTab() {
   common::names::NameButtons({cmdDownload, cmdUpload, cmdAirBalance});
+  (void)awbviews::WidenTogether({cmdAirBalance});
+  // The unit labels show the airflow unit of any job whole.
+  for (QLabel* units : lblVAVUnits)
+    if (units) units->resize(std::max(units->width(), awbviews::AirflowLabelWidth(*units)), units->height());
   common::names::NameByLabel(txtMinFlow, lblStptsDesc[1]);
   common::names::NameByLabel(txtMaxFlow, lblStptsDesc[2]);
   common::names::NameByLabel(txtMinHeatFlow, lblStptsDesc[4]);
@@ -224,6 +229,9 @@ void fAWBMain::UpdateDesignAirFlow(const QString& sDesignFlow, const QString& sP
 void fAWBMain::setShowResultsGrid(bool bShowGrid) {
   m_bShowResultsGrid = bShowGrid;
   fraOutlets->setVisible(bShowGrid);
+  // The results open at their first columns, the outlets' locations in view
+  // (filling the grids brought their last reading column forward).
+  if (bShowGrid) fgABResults->ShowCell(0, 1);
 }
 
 bool fAWBMain::IsValidFlowSetpoint(const QString& sValue) const {

@@ -3,6 +3,7 @@
 // device grid; the window offers the override choices of the kind chosen and
 // reports which button was pressed.
 #include "balancing/core/MMain.h"
+#include "balancing/views/caption_fit.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/windows/accessible_names.h"
 #include "common/windows/controls.h"
@@ -15,8 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 
 namespace {
 
@@ -128,16 +127,16 @@ void fAWBMain::LayoutOverridesTab() {
   common::names::Name(txtOvrDamperPct, QStringLiteral("txtOvrDamperPct"),
                       common::names::PlainCaption(optOverride[0]->text()) + QStringLiteral(" (") +
                           lblOvrDamperPct->text() + QLatin1Char(')'));
-  // A choice whose caption is cut at its place shows it whole in its tooltip.
-  for (auto* choice : optOverride) {
-    QStyleOptionButton option;
-    option.initFrom(choice);
-    const int room = choice->width() -
-                     choice->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, choice) -
-                     choice->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, choice);
-    if (choice->fontMetrics().horizontalAdvance(choice->text()) > room)
-      choice->setToolTip(common::names::PlainCaption(choice->text()));
-  }
+  // The choices keep one width (the water and fan choices take the air
+  // choices' places), as wide as the longest caption needs; the percent box
+  // and its "%" stay beside choice 0.
+  const int grown =
+      awbviews::WidenTogether({optOverride[0], optOverride[1], optOverride[2], optOverride[3], optOverride[4],
+                               optOverride[5], optOverride[6], optOverride[7], optOverride[8]});
+  for (QWidget* beside : {static_cast<QWidget*>(txtOvrDamperPct), static_cast<QWidget*>(lblOvrDamperPct)})
+    beside->move(beside->x() + grown, beside->y());
+  (void)awbviews::WidenTogether({cmdOverrides[2], cmdOverrides[3], cmdOverrides[4]});
+  awbviews::WidenColumnsToHeaders(*fgOverrides);
 }
 
 void fAWBMain::UpdateOverrideOptions(long eOverrideType) {

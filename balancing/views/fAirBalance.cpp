@@ -1,5 +1,6 @@
 #include "balancing/views/fAirBalance.h"
 
+#include "balancing/views/caption_fit.h"
 #include "balancing/views/window_place.h"
 
 #include "balancing/core/MMain.h"
@@ -11,6 +12,7 @@
 #include "common/windows/context_help.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
+#include "outside/jobs/units_helper.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/format.h"
 #include "platform/msgbox.h"
@@ -161,7 +163,7 @@ fAirBalance::fAirBalance() {
   for (QPushButton* button : cmdAction) button->setAutoDefault(false);
   for (QPushButton* button : cmdOKCancelHelp) button->setAutoDefault(false);
   cmdResetScreen->setAutoDefault(false);
-  setFixedSize(twips::ToPixelsX(kWidth), twips::ToPixelsY(kHeight));
+  setFixedSize(twips::ToPixelsX(kWidth), twips::ToPixelsY(kHeight));  // at the design's fonts (Form_Load lays out)
 
   Form_Load();
 
@@ -187,6 +189,7 @@ void fAirBalance::Form_Load() {
   MMain::LocalizeForm(this);
   MMain::ClearToolTips(this);
   m_sBaseCaption = windowTitle();
+  LayoutSteps();
   for (std::size_t i = 0; i < cmdAction.size(); ++i) NameAction(i);
   common::names::NameButtons({cmdResetScreen, cmdOKCancelHelp[0], cmdOKCancelHelp[1], cmdOKCancelHelp[2]});
   common::names::NameFrames(this);
@@ -198,6 +201,51 @@ void fAirBalance::Form_Load() {
   common::names::NameByLabel(txtECMUnits, lblECM[1]);
   common::names::Name(fgABInput, QStringLiteral("fgABInput"), fraSteps->title());
   PerformButtonAction(true, -1, false);
+}
+
+// Each text at the technician's font, with the design's places where they
+// fit: the step buttons as wide as the widest caption they can show, Save
+// and the prompts beside them, the status frame as wide as the widest box
+// manufacturer or inlet size it can show, then the calibration and ECM
+// frames; the window and its grid grow by what these need beyond the design.
+void fAirBalance::LayoutSteps() {
+  QStringList captions;
+  for (int id : {510, 511, 514, 523, 524, 525, 526, 527}) captions << MMain::LoadResText(id);
+  (void)awbviews::WidenTogether({cmdAction[0], cmdAction[1], cmdAction[2], cmdAction[4], cmdAction[5], cmdAction[6]},
+                                captions);
+  (void)awbviews::WidenTogether({cmdAction[3]});
+  const int promptLeft = cmdAction[0]->x() + cmdAction[0]->width() + twips::ToPixelsX(105);
+  cmdAction[3]->move(promptLeft, cmdAction[3]->y());
+  int stepsRight = promptLeft + cmdAction[3]->width();
+  for (int i : kDriveButtons) {
+    QLabel* prompt = lblEnterOutlet[static_cast<std::size_t>(i)];
+    const int width = std::max({prompt->width(), awbviews::TextWidth(*prompt, MMain::LoadResText(515)),
+                                awbviews::TextWidth(*prompt, MMain::LoadResText(516))});
+    prompt->setGeometry(promptLeft, prompt->y(), width, prompt->height());
+    stepsRight = std::max(stepsRight, promptLeft + width);
+  }
+
+  const jobs::UnitsHelper names;
+  int values = lblStatVal[5]->width();
+  for (long code = 0; code <= 1; ++code)
+    values = std::max(values, awbviews::TextWidth(*lblStatVal[5], names.BoxManufacturerName(code)));
+  for (long size = 0; size <= 10; ++size)
+    values = std::max(values, awbviews::TextWidth(*lblStatVal[6], names.InletSizeName(size)));
+  for (std::size_t i = lblABUnits.size(); i < lblStatVal.size(); ++i)
+    lblStatVal[i]->resize(values, lblStatVal[i]->height());
+  for (QLabel* units : {lblABUnits[0], lblABUnits[1]})
+    units->resize(std::max(units->width(), awbviews::AirflowLabelWidth(*units)), units->height());
+  const int gap = twips::ToPixelsX(120);
+  const int inner = std::max(lblStatVal[5]->x() + values, lblABUnits[0]->x() + lblABUnits[0]->width());
+  fraStatus->setGeometry(std::max(fraStatus->x(), stepsRight + gap), fraStatus->y(),
+                         std::max(fraStatus->width(), inner + twips::ToPixelsX(90)), fraStatus->height());
+  const int right = fraStatus->x() + fraStatus->width() + gap;
+  fraCalibration->move(right, fraCalibration->y());
+  Frame1->move(right, Frame1->y());
+  fraSteps->resize(right + fraCalibration->width() + gap, fraSteps->height());
+  fgABInput->resize(fraSteps->width() - 2 * gap, fgABInput->height());
+  setFixedSize(fraSteps->x() + fraSteps->width() + gap, twips::ToPixelsY(kHeight));
+  fraButtons->move(width() - gap - fraButtons->width(), fraButtons->y());
 }
 
 void fAirBalance::InitAirBalancing(const QString& sDeviceName, const QString& sManufacturerID,

@@ -74,6 +74,7 @@ class fAirBalance : public QDialog, public IAirBalance {
 
  private:
   void Form_Load();
+  void LayoutSteps();
   void cmdAction_Click(int Index);
   void cmdOKCancelHelp_Click(int Index);
   void cmdResetScreen_Click();

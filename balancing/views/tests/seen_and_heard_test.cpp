@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -40,7 +41,8 @@ using platform::testing::PostClick;
 const QString kLongGroup =
     QStringLiteral("Third floor east wing: offices, conference rooms and the corridor by the lifts 3");
 
-class SeenAndHeard : public awbtest::WindowTest {
+// In a job of cfm, and of m3/min, the longest airflow label.
+class SeenAndHeard : public awbtest::WindowTest, public ::testing::WithParamInterface<long> {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
@@ -52,7 +54,9 @@ class SeenAndHeard : public awbtest::WindowTest {
     QDir().mkpath(jobs());
     jobs::Job job(jobs());
     job.Header()->setJobName("Site");
-    job.Header()->setEnglishUnits(true);
+    job.Header()->setEnglishUnits(GetParam() == 0);
+    job.Header()->setSIUnits(GetParam() != 0);
+    job.Header()->setSIAirflowUnits(GetParam() == 0 ? 0 : GetParam() - 1);
     auto box = job.Devices()->Add(awbtest::kBox, awbtest::kMakerProgramId, "VAV-101", true, true);
     job.Groups()->Add(kLongGroup)->AddDevice(box);
     ASSERT_TRUE(job.Save());
@@ -63,8 +67,13 @@ class SeenAndHeard : public awbtest::WindowTest {
     lonsim::Network::SetCurrent(nullptr);
   }
 
-  // Nothing misnamed in the window as it stands.
+  // Nothing cut, nothing misnamed, in the window as it stands (and its
+  // picture, where AWB_SCREENSHOT_DIR names a folder).
   static void Check(QWidget* window, const QString& where) {
+    if (const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR"); !dir.isEmpty())
+      window->grab().save(
+          QDir(dir).filePath(QString(where).replace(QRegularExpression("[^A-Za-z0-9]+"), "_") + ".png"));
+    EXPECT_EQ(awbtest::TextsCut(window), QStringList()) << where.toStdString();
     EXPECT_EQ(awbtest::SpokenNameBreaches(window), QStringList()) << where.toStdString();
   }
   // The saved job opened from the welcome dialog, its tree loaded.
@@ -95,7 +104,7 @@ class SeenAndHeard : public awbtest::WindowTest {
   std::shared_ptr<lonsim::Network> network_;
 };
 
-TEST_F(SeenAndHeard, EveryTabOfTheMainWindowShowsItsTextsWholeAndIsAnnouncedAsItReads) {
+TEST_P(SeenAndHeard, EveryTabOfTheMainWindowShowsItsTextsWholeAndIsAnnouncedAsItReads) {
   fAWBMain* main = Open();
   ASSERT_NE(main, nullptr);
   Check(main, "Job tab");
@@ -115,7 +124,8 @@ TEST_F(SeenAndHeard, EveryTabOfTheMainWindowShowsItsTextsWholeAndIsAnnouncedAsIt
   ASSERT_EQ(main->ssTabMain->currentIndex(), 2);
   Check(main, "Equipment tab, the box chosen");
   EXPECT_EQ(awbtest::Spoken(main->lblUnitValue), "Unit Name " + main->lblUnitValue->text());
-  EXPECT_EQ(awbtest::Spoken(main->lblAirFlowValue), "Current Airflow " + main->lblAirFlowValue->text() + " cfm");
+  EXPECT_EQ(awbtest::Spoken(main->lblAirFlowValue),
+            "Current Airflow " + main->lblAirFlowValue->text() + " " + main->lblVAVUnits[0]->text());
 
   main->ssTabMain->setCurrentIndex(3);
   main->cboOVGroup->setCurrentIndex(0);
@@ -128,7 +138,7 @@ TEST_F(SeenAndHeard, EveryTabOfTheMainWindowShowsItsTextsWholeAndIsAnnouncedAsIt
   Check(main, "Water tab, three valves");
 }
 
-TEST_F(SeenAndHeard, TheAirBalancingButtonsAreAnnouncedAsTheyReadAtEveryStep) {
+TEST_P(SeenAndHeard, TheAirBalancingButtonsAreAnnouncedAsTheyReadAtEveryStep) {
   fAWBMain* main = Open();
   ASSERT_NE(main, nullptr);
   SelectBox(main);
@@ -153,7 +163,8 @@ TEST_F(SeenAndHeard, TheAirBalancingButtonsAreAnnouncedAsTheyReadAtEveryStep) {
           auto* window = static_cast<fAirBalance*>(shown);
           EXPECT_EQ(awbtest::Spoken(window->fraStatus), "Current Status");
           EXPECT_EQ(awbtest::Spoken(window->lblStatVal[4]), "Number of Outlets 2");
-          EXPECT_EQ(awbtest::Spoken(window->lblStatVal[0]), "Airflow (Sensor) " + window->lblStatVal[0]->text() + " cfm");
+          EXPECT_EQ(awbtest::Spoken(window->lblStatVal[0]),
+                    "Airflow (Sensor) " + window->lblStatVal[0]->text() + " " + window->lblABUnits[0]->text());
           PostClick(shown, "cmdAction0");
         })
         .then([&](QWidget* shown) {
@@ -180,26 +191,24 @@ TEST_F(SeenAndHeard, TheAirBalancingButtonsAreAnnouncedAsTheyReadAtEveryStep) {
   }
   const QString calculate = "Step 3: Calculate Calibration Values", save = "Step 3: Save Calibration Values",
                 normal = "Step 6: Return to Normal";
-  const QStringList drive{"Step 1: Drive to Maximum Flow",
-                          "Step 2: Drive to Minimum Flow",
-                          calculate,
-                          save,
-                          "Step 4: Drive to Maximum Flow",
-                          "Step 5: Drive to Minimum Flow",
-                          normal};
+  const QStringList drive{"Step 1: Drive to Maximum Flow", "Step 2: Drive to Minimum Flow", calculate, save,
+                          "Step 4: Drive to Maximum Flow", "Step 5: Drive to Minimum Flow", normal};
   ASSERT_EQ(heard.size(), 5);
   EXPECT_EQ(heard[0], drive);
   EXPECT_EQ(heard[1][0], "Step 1: Clear Maximum Values");
   EXPECT_EQ(heard[2].mid(0, 2), (QStringList{"Step 1: Clear Maximum Values", "Step 2: Clear Minimum Values"}));
-  EXPECT_EQ(heard[3],
-            (QStringList{"Step 1: Clear Maximum Values", "Step 2: Clear Minimum Values", calculate, save,
-                         "Step 4: Clear Calibrated Maximum Values", "Step 5: Clear Calibrated Minimum Values", normal}));
+  EXPECT_EQ(heard[3], (QStringList{"Step 1: Clear Maximum Values", "Step 2: Clear Minimum Values", calculate, save,
+                                   "Step 4: Clear Calibrated Maximum Values", "Step 5: Clear Calibrated Minimum Values",
+                                   normal}));
   EXPECT_EQ(heard[4], drive);  // reset: every step drives again
 
+  // The results grid opens at its first columns, the outlet's location in view.
+  ASSERT_TRUE(main->fraOutlets->isVisible());
+  EXPECT_EQ(main->fgABResults->horizontalScrollBar()->value(), 0);
   Check(main, "Equipment tab after air balancing");
 }
 
-TEST_F(SeenAndHeard, TheDialogsShowTheirTextsWholeAndAreAnnouncedAsTheyRead) {
+TEST_P(SeenAndHeard, TheDialogsShowTheirTextsWholeAndAreAnnouncedAsTheyRead) {
   {
     platform::testing::RealModalLoop loop;
     loop.then([](QWidget* welcome) {
@@ -233,5 +242,8 @@ TEST_F(SeenAndHeard, TheDialogsShowTheirTextsWholeAndAreAnnouncedAsTheyRead) {
   const auto finding = fDlgFindingEquipment::Make();
   Check(finding.get(), "finding equipment");
 }
+
+INSTANTIATE_TEST_SUITE_P(JobUnits, SeenAndHeard, ::testing::Values(0L, 3L),
+                         [](const ::testing::TestParamInfo<long>& info) { return info.param == 0 ? "cfm" : "m3min"; });
 
 }  // namespace
