@@ -5,6 +5,7 @@
 #include "balancing/views/ModHelp.h"
 #include "balancing/views/caption_fit.h"
 #include "balancing/views/ctlJobHeader.h"
+#include "balancing/views/window_place.h"
 #include "common/windows/MCommonCEAPI_localize.h"
 #include "common/windows/accessible_names.h"
 #include "common/windows/context_help.h"
@@ -145,8 +146,9 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMinimizeButtonHint);
 
-  treMain = Create<controls::TreeView>(this, "treMain", {0, 0, 3000, 6000});
-  ssTabMain = Create<QTabWidget>(this, "ssTabMain", {3120, 0, 8000, 6000});
+  m_body = awbviews::ScrollingBody(*this);
+  treMain = Create<controls::TreeView>(m_body, "treMain", {0, 0, 3000, 6000});
+  ssTabMain = Create<QTabWidget>(m_body, "ssTabMain", {3120, 0, 8000, 6000});
   const char* tabs[] = {"600:Job", "601:Groups", "602:Equipment", "605:Overrides", "604:Water"};
   const char* frames[] = {"fraTab0", "fraTab1", "fraTab2", "fraTab3", "fraTab4"};
   for (int i = 0; i < 5; ++i) {
@@ -154,7 +156,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
     fraTab[i]->setObjectName(QLatin1String(frames[i]));
     ssTabMain->addTab(fraTab[i], QLatin1String(tabs[i]));
   }
-  fraMainButtons = Create<QWidget>(this, "fraMainButtons", {0, 0, 6615, 375});
+  fraMainButtons = Create<QWidget>(m_body, "fraMainButtons", {0, 0, 6615, 375});
   const char* buttons[] = {"610:Create Report", "611:Open Another Job", "612:Exit", "112:Help"};
   const char* buttonNames[] = {"cmdMainAction0", "cmdMainAction1", "cmdMainAction2", "cmdMainAction3"};
   for (int i = 0; i < 4; ++i)
@@ -227,8 +229,8 @@ void fAWBMain::LayoutMainForm() {
   LayoutWaterTab();
   LayoutOverridesTab();
 
-  move(twips::ToPixelsX(195), twips::ToPixelsY(195));
-  setFixedSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800));
+  awbviews::FitOnScreen(*this, *m_body, QSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800)));
+  awbviews::MoveOnScreen(*this, QPoint(twips::ToPixelsX(195), twips::ToPixelsY(195)));
   const double clientWidth = 11750;
   const double clientHeight = 7800;
   const double buttonsHeight = 375;

@@ -198,6 +198,7 @@ class fAWBMain : public QWidget {
   long m_lBeeps = 0;
   platform::Subscription m_airflowTick;
 
+  QWidget* m_body;                   // the window's controls stand on it; it scrolls on a screen too small for it
   std::shared_ptr<IAWBMain> m_view;  // a MainView
   std::unique_ptr<platform::WindowRegistration> m_registration;
   std::shared_ptr<cAWBAppMgr> m_oAppMgr;

@@ -41,21 +41,22 @@ fWelcome::fWelcome() {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setWindowModality(Qt::ApplicationModal);
 
-  imgWelcome = Create<QLabel>(this, "imgWelcome",
+  m_body = awbviews::ScrollingBody(*this);
+  imgWelcome = Create<QLabel>(m_body, "imgWelcome",
                               {0, 0, twips::FromPixelsX(kPictureWidthPx), twips::FromPixelsY(kPictureHeightPx)});
   imgWelcome->setPixmap(awbviews::WelcomePicture());
   const char* options[] = {"201:Create New Job", "202:Open Existing Job", "203:Delete Existing Job"};
   const char* optionNames[] = {"optWelcome0", "optWelcome1", "optWelcome2"};
   for (int i = 0; i < 3; ++i)
-    optWelcome[i] = Create<QRadioButton>(this, optionNames[i], {0, 200.0 + 400 * i, 3000, 255}, options[i]);
-  fraWelcome = Create<QGroupBox>(this, "fraWelcome", {0, 1500, 2 * kButtonsWidth, 3000}, "204:Select Job");
+    optWelcome[i] = Create<QRadioButton>(m_body, optionNames[i], {0, 200.0 + 400 * i, 3000, 255}, options[i]);
+  fraWelcome = Create<QGroupBox>(m_body, "fraWelcome", {0, 1500, 2 * kButtonsWidth, 3000}, "204:Select Job");
   lvwWelcome = Create<QTreeWidget>(fraWelcome, "lvwWelcome", {120, 240, 100, 100});
   lvwWelcome->setRootIsDecorated(false);
   lvwWelcome->setSelectionMode(QAbstractItemView::SingleSelection);
   lvwWelcome->setHeaderLabels({QStringLiteral("220:Job Name"), QStringLiteral("221:Address"),
                                QStringLiteral("222:Project Number"), QStringLiteral("223:Description"),
                                QStringLiteral("224:Technician"), QStringLiteral("225:Date")});
-  fraButtons = Create<QWidget>(this, "fraButtons", {0, 0, kButtonsWidth, kButtonsHeight});
+  fraButtons = Create<QWidget>(m_body, "fraButtons", {0, 0, kButtonsWidth, kButtonsHeight});
   const char* buttons[] = {"110:OK", "115:Exit", "112:Help", "116:Settings"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2", "cmdOKCancelHelp3"};
   for (int i = 0; i < 4; ++i)
@@ -94,7 +95,8 @@ void fWelcome::InitWelcomeForm() {
   twips::Place(fraWelcome, w + 120, 1500, frameWidth, frameHeight);
   twips::Place(lvwWelcome, 120, 240, frameWidth - 240, frameHeight - 360);
   twips::MoveTo(fraButtons, w + 120 + frameWidth / 2, h + 120);
-  setFixedSize(twips::ToPixelsX(frameWidth + w + 360), twips::ToPixelsY(kButtonsHeight + h + 600));
+  awbviews::FitOnScreen(*this, *m_body,
+                        QSize(twips::ToPixelsX(frameWidth + w + 360), twips::ToPixelsY(kButtonsHeight + h + 600)));
 }
 
 void fWelcome::setJobListData(const JobHeaderList& colSavedJobHeaders) {

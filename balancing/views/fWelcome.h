@@ -45,6 +45,7 @@ class fWelcome : public QDialog, public IWelcome {
   void cmdOKCancelHelp_Click(int Index);
   bool RowSelected() const;
 
+  QWidget* m_body;  // the dialog's controls stand on it; it scrolls on a screen too small for it
   JobHeaderList m_colHeaders;
   bool m_bHeadersSet = false;
   bool m_bFirstActivation = true;

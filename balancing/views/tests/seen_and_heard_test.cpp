@@ -2,7 +2,9 @@
 // tab walked at the system font for captions and header texts its controls
 // cut, and for what a screen reader announces (every control it reaches
 // named, a button by its caption as it reads after every change, no two
-// alike, a value with its caption, a frame by its own caption).
+// alike, a value with its caption, a frame by its own caption); and at a
+// scale factor of 2 the welcome dialog and the main window on a 1280 x 1024
+// screen.
 #include "balancing/core/MMain.h"
 #include "balancing/core/tests/core_fixture.h"
 #include "balancing/views/fAWBMain.h"
@@ -18,6 +20,7 @@
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/tree_view.h"
 #include "platform/testing/scripted_boxes.h"
+#include "platform/testing/test_env.h"
 #include "platform/testing/widgets/real_modal.h"
 
 #include <QApplication>
@@ -27,6 +30,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTest>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -241,6 +247,77 @@ TEST_P(SeenAndHeard, TheDialogsShowTheirTextsWholeAndAreAnnouncedAsTheyRead) {
   Check(&group, "new group");
   const auto finding = fDlgFindingEquipment::Make();
   Check(finding.get(), "finding equipment");
+}
+
+// At a scale factor of 2 a 1280 x 1024 screen holds less than the main
+// window's and the welcome dialog's designs: each fits the screen, frame and
+// all, and its controls scroll, the one the keyboard reaches brought into view.
+class ScreenFit : public awbtest::WindowTest {};
+
+// Run by the test below in a process of its own, at that scale on that screen.
+TEST_F(ScreenFit, DISABLED_TheWelcomeDialogAndTheMainWindowKeepToTheScreen) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_EQ(screen->devicePixelRatio(), 2.0);
+  ASSERT_EQ(screen->geometry().size() * 2, QSize(1280, 1024));
+  const QRect area = screen->availableGeometry();
+  const auto keptOn = [&](QWidget* window) {
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << window->objectName().toStdString() << " " << window->frameGeometry().width() << "x"
+        << window->frameGeometry().height() << "+" << window->frameGeometry().x() << "+" << window->frameGeometry().y();
+  };
+  // The last control of a window's tab chain, reached by the keyboard, is in view.
+  const auto inView = [](QWidget* control) {
+    auto* area = control->window()->findChild<QScrollArea*>("scrBody");
+    ASSERT_NE(area, nullptr);
+    const QRect shown(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(shown)) << control->objectName().toStdString();
+  };
+  platform::ScopedVirtualClock clock;
+  awbtest::EmptyLink link;
+  writeJob("Site");
+  {
+    platform::testing::RealModalLoop loop;
+    loop.then([&](QWidget* welcome) {
+          keptOn(welcome);
+          auto* settings = welcome->findChild<QPushButton*>("cmdOKCancelHelp3");
+          auto* help = welcome->findChild<QPushButton*>("cmdOKCancelHelp2");
+          QApplication::setActiveWindow(welcome);
+          help->setFocus(Qt::TabFocusReason);
+          QTest::keyClick(help, Qt::Key_Tab);
+          EXPECT_EQ(QApplication::focusWidget(), settings);
+          inView(settings);
+          PostClick(welcome, "optWelcome1");
+        })
+        .then([](QWidget* welcome) {
+          auto* list = welcome->findChild<QTreeWidget*>("lvwWelcome");
+          list->setCurrentItem(list->topLevelItem(0));
+          PostClick(welcome, "cmdOKCancelHelp0");
+        });
+    fAWBMain::ShowNew();
+  }
+  fAWBMain* main = fAWBMain::Current();
+  ASSERT_NE(main, nullptr);
+  QApplication::setActiveWindow(main);
+  ASSERT_TRUE(awbtest::TreeLoaded(clock, main));
+  keptOn(main);
+  main->cmdMainAction[2]->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(main->cmdMainAction[2], Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), main->cmdMainAction[3]);
+  inView(main->cmdMainAction[3]);
+  main->close();  // before the link goes
+}
+
+TEST_F(ScreenFit, AtAScaleFactorOfTwoTheWelcomeDialogAndTheMainWindowFitA1280By1024Screen) {
+  QFile config(QDir(data_).filePath("screen.json"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(R"({"screens":[{"name":"S","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96,"dpr":1}]})");
+  config.close();
+  const platform::testing::ChildRun child =
+      platform::testing::RunOwnTests("ScreenFit.DISABLED_*", {"-platform", "offscreen:configfile=" + config.fileName()},
+                                     {"QT_SCALE_FACTOR=2"});
+  EXPECT_TRUE(child.finished) << child.output;
+  EXPECT_EQ(child.exitCode, 0) << child.output;
+  EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(JobUnits, SeenAndHeard, ::testing::Values(0L, 3L),
