@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -66,8 +67,19 @@ void FitOnScreen(QWidget& window, QWidget& body, const QSize& design) {
     size = size.boundedTo(screen->availableGeometry().size().shrunkBy(frame));
   }
   window.setFixedSize(size);
-  for (QWidget* w = body.parentWidget(); w && w != &window; w = w->parentWidget())
-    if (auto* area = qobject_cast<QScrollArea*>(w)) area->setGeometry(0, 0, size.width(), size.height());
+  for (QWidget* w = body.parentWidget(); w && w != &window; w = w->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(w);
+    if (!area) continue;
+    area->setGeometry(0, 0, size.width(), size.height());
+    // A scroll bar where the body is larger than the window, and where the
+    // other bar leaves it too little room.
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    bool across = design.width() > size.width();
+    const bool down = design.height() > size.height() || (across && design.height() > size.height() - bar);
+    across = across || (down && design.width() > size.width() - bar);
+    area->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  }
 }
 
 Flow ShowModalOver(QWidget& dialog, IAWBMain& owner) {

@@ -261,14 +261,18 @@ TEST_F(ScreenFit, DISABLED_TheWelcomeDialogAndTheMainWindowKeepToTheScreen) {
   ASSERT_EQ(screen->geometry().size() * 2, QSize(1280, 1024));
   const QRect area = screen->availableGeometry();
   const auto keptOn = [&](QWidget* window) {
+    if (const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR"); !dir.isEmpty())
+      window->grab().save(QDir(dir).filePath(window->objectName() + "_scale_2.png"));
     EXPECT_TRUE(area.contains(window->frameGeometry()))
         << window->objectName().toStdString() << " " << window->frameGeometry().width() << "x"
         << window->frameGeometry().height() << "+" << window->frameGeometry().x() << "+" << window->frameGeometry().y();
   };
-  // The last control of a window's tab chain, reached by the keyboard, is in view.
+  // The last control of a window's tab chain, reached by the keyboard, is in
+  // view; the window's scroll bar shows that there is more across.
   const auto inView = [](QWidget* control) {
     auto* area = control->window()->findChild<QScrollArea*>("scrBody");
     ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible()) << control->window()->objectName().toStdString();
     const QRect shown(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
     EXPECT_TRUE(area->viewport()->rect().contains(shown)) << control->objectName().toStdString();
   };
