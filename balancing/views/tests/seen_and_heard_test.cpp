@@ -52,10 +52,10 @@ class SeenAndHeard : public awbtest::WindowTest, public ::testing::WithParamInte
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    helpers::LonTalkSettings settings;
-    settings.setNetworkInterface("LON1");
-    settings.setDomainID("");
-    // lonsim's VAV box alone on the link, in a job that holds it in a group.
+    // lonsim's VAV box alone on the link (its interface, no domain), in a job
+    // that holds it in a group.
+    helpers::LonTalkSettings().setNetworkInterface("LON1");
+    helpers::LonTalkSettings().setDomainID("");
     network_ = awbtest::UseNetwork(QJsonArray{awbtest::Devices()[0]});
     QDir().mkpath(jobs());
     jobs::Job job(jobs());
@@ -82,28 +82,8 @@ class SeenAndHeard : public awbtest::WindowTest, public ::testing::WithParamInte
     EXPECT_EQ(awbtest::TextsCut(window), QStringList()) << where.toStdString();
     EXPECT_EQ(awbtest::SpokenNameBreaches(window), QStringList()) << where.toStdString();
   }
-  // The saved job opened from the welcome dialog, its tree loaded.
-  fAWBMain* Open() {
-    {
-      platform::testing::RealModalLoop loop;
-      loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
-        auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
-        list->setCurrentItem(list->topLevelItem(0));
-        PostClick(dialog, "cmdOKCancelHelp0");
-      });
-      fAWBMain::ShowNew();
-    }
-    fAWBMain* main = fAWBMain::Current();
-    if (!main) return nullptr;
-    QApplication::setActiveWindow(main);
-    EXPECT_TRUE(awbtest::TreeLoaded(clock_, main));
-    return main;
-  }
-  static void SelectBox(fAWBMain* main) {
-    const QString key = QStringLiteral("kDV_") + awbtest::kBox;
-    main->treMain->setSelectedItem(key);
-    main->treMain->NodeClick.raise(key);
-  }
+  fAWBMain* Open() { return awbtest::OpenSavedJobWindow(clock_); }
+  static void SelectBox(fAWBMain* main) { awbtest::SelectDevice(main, awbtest::kBox); }
 
   platform::ScopedVirtualClock clock_;
   platform::testing::ScriptedBoxes boxes_;
@@ -282,21 +262,16 @@ TEST_F(ScreenFit, DISABLED_TheWelcomeDialogAndTheMainWindowKeepToTheScreen) {
   {
     platform::testing::RealModalLoop loop;
     loop.then([&](QWidget* welcome) {
-          keptOn(welcome);
-          auto* settings = welcome->findChild<QPushButton*>("cmdOKCancelHelp3");
-          auto* help = welcome->findChild<QPushButton*>("cmdOKCancelHelp2");
-          QApplication::setActiveWindow(welcome);
-          help->setFocus(Qt::TabFocusReason);
-          QTest::keyClick(help, Qt::Key_Tab);
-          EXPECT_EQ(QApplication::focusWidget(), settings);
-          inView(settings);
-          PostClick(welcome, "optWelcome1");
-        })
-        .then([](QWidget* welcome) {
-          auto* list = welcome->findChild<QTreeWidget*>("lvwWelcome");
-          list->setCurrentItem(list->topLevelItem(0));
-          PostClick(welcome, "cmdOKCancelHelp0");
-        });
+      keptOn(welcome);
+      auto* settings = welcome->findChild<QPushButton*>("cmdOKCancelHelp3");
+      auto* help = welcome->findChild<QPushButton*>("cmdOKCancelHelp2");
+      QApplication::setActiveWindow(welcome);
+      help->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(help, Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget(), settings);
+      inView(settings);
+    });
+    awbtest::OpenSavedJob(loop);
     fAWBMain::ShowNew();
   }
   fAWBMain* main = fAWBMain::Current();
