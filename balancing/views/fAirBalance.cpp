@@ -163,9 +163,7 @@ fAirBalance::fAirBalance() {
   for (QPushButton* button : cmdAction) button->setAutoDefault(false);
   for (QPushButton* button : cmdOKCancelHelp) button->setAutoDefault(false);
   cmdResetScreen->setAutoDefault(false);
-  setFixedSize(twips::ToPixelsX(kWidth), twips::ToPixelsY(kHeight));  // at the design's fonts (Form_Load lays out)
-
-  Form_Load();
+  Form_Load();  // lays the window out at the technician's font
 
   for (int i = 0; i < 7; ++i)
     common::boundary::Connect(cmdAction[i], &QPushButton::clicked, this, [this, i] { cmdAction_Click(i); });
