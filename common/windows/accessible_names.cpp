@@ -24,7 +24,7 @@ constexpr const char* kUnitsProperty = "palixSpokenUnits";
 // A combo box as a screen reader hears it: by its name, with its choice as
 // its value (the platform's own announces the choice as the name); a box
 // without a name by its choice. Its list and its editor are its children,
-// and its actions open and close the list.
+// its actions open and close the list, and it tells whether the list is open.
 class NamedComboBox : public QAccessibleWidget {
  public:
   explicit NamedComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
@@ -34,6 +34,13 @@ class NamedComboBox : public QAccessibleWidget {
     if (t == QAccessible::Value) return choice;
     if (t == QAccessible::Name) return box()->accessibleName().isEmpty() ? choice : box()->accessibleName();
     return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.expandable = true;
+    s.expanded = box()->view()->isVisible();
+    s.editable = box()->isEditable();
+    return s;
   }
   int childCount() const override { return editor() ? 2 : 1; }
   QAccessibleInterface* child(int index) const override {

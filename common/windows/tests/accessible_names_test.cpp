@@ -106,6 +106,8 @@ TEST(AccessibleNames, AScreenReaderHearsABoxByItsLabelAValueWithItsCaptionAndAFr
   EXPECT_EQ(box->child(0)->object(), groups->view());
   EXPECT_EQ(box->indexOfChild(box->child(0)), 0);
   EXPECT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+  EXPECT_TRUE(box->state().expandable);
+  EXPECT_FALSE(box->state().expanded);
 }
 
 }  // namespace
