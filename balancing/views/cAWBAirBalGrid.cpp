@@ -2,6 +2,7 @@
 
 #include "balancing/core/MMain.h"
 #include "balancing/core/cAWBUnits.h"
+#include "balancing/views/caption_fit.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fAirBalance.h"
 #include "common/MCommonCEAPI.h"
@@ -135,6 +136,7 @@ void cAWBAirBalGrid::BuildGridHeaders(FlexGrid& grid) {
   grid.setFixedRows(kHeaderRows);
   for (long col = 3; col < kCols; ++col)
     grid.setColFormat(col, m_oUnits ? m_oUnits->GetGridDisplayFormat(true, m_eJobUnits, col) : QString());
+  awbviews::WidenColumnsToHeaders(grid);
 }
 
 long cAWBAirBalGrid::UpdateBoxConfig(bool bIsSeriesBox, long lNewOutletQty) {
@@ -297,6 +299,7 @@ void cAWBAirBalGrid::UpdateGridVisible(long eAction, bool bIsVisible) {
         grid->setColHidden(c, !hasData);
       }
     }
+    awbviews::WidenColumnsToHeaders(*grid);  // a reading column shown shows its headers whole
     for (long c = 15; c >= 10; --c) {
       if (!grid->ColHidden(c)) {
         grid->ShowCell(0, c);

@@ -1,6 +1,7 @@
 #include "balancing/views/cAWBWaterGrid.h"
 
 #include "balancing/core/cAWBUnits.h"
+#include "balancing/views/caption_fit.h"
 #include "common/MCommonCEAPI.h"
 #include "common/windows/event_boundary.h"
 #include "platform/controls/flex_grid.h"
@@ -58,6 +59,7 @@ long cAWBWaterGrid::FormatWaterGrid(const QString& sUnitsSize, const QString& sU
   for (long c = 2; c <= 6; ++c)
     m_fg->setColFormat(c, m_oUnits ? m_oUnits->GetGridDisplayFormat(false, -1, c) : QString());
   m_fg->setColEditMask(1, QString(kLocationLength, QLatin1Char('a')));
+  awbviews::WidenColumnsToHeaders(*m_fg);
   return 0;
 }
 

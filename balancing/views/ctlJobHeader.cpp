@@ -135,6 +135,7 @@ void ctlJobHeader::LocalizeControls() {
   }
   for (int i = 0; i < 10; ++i) common::names::NameByLabel(txtJob[i], lblJob[i]);
   common::names::NameButtons({optUnits[0], optUnits[1], cmdAirFlowUnits, cmdSaveJob});
+  common::names::NameFrames(this);
 }
 
 void ctlJobHeader::setCreateMode(bool bJobIsNew) {

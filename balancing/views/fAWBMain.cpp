@@ -3,7 +3,9 @@
 #include "balancing/core/MMain.h"
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/views/ModHelp.h"
+#include "balancing/views/caption_fit.h"
 #include "balancing/views/ctlJobHeader.h"
+#include "balancing/views/window_place.h"
 #include "common/windows/MCommonCEAPI_localize.h"
 #include "common/windows/accessible_names.h"
 #include "common/windows/context_help.h"
@@ -21,42 +23,20 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPushButton>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QTabWidget>
 
 namespace {
 
 using common::windows::Create;
 
-// A button of the design's width whose caption, where it is too long for
-// the button, is drawn cut with an ellipsis; its text, its accessible name
-// and its tooltip keep the whole caption.
-class ElidingButton : public QPushButton {
- public:
-  using QPushButton::QPushButton;
-
-  // The caption's width in pixels that the button can show, clear of its frame.
-  int CaptionRoom() const {
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width() - 4;
-  }
-  bool CaptionFits() const { return fontMetrics().horizontalAdvance(text()) <= CaptionRoom(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QStylePainter painter(this);
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    if (!CaptionFits()) option.text = fontMetrics().elidedText(text(), Qt::ElideRight, CaptionRoom());
-    painter.drawControl(QStyle::CE_PushButton, option);
-  }
-};
-
 // The class the main window registers in the window directory under its
 // title (a second copy finds it there; it is no application window).
 constexpr const char* kFormClass = "ThunderRT6FormDC";
+
+// The main buttons' row: its width, the buttons' lefts and their width (twips).
+constexpr double kMainButtonsWidth = 6615;
+constexpr double kMainLefts[] = {0, 1680, 3330, 5040};
+constexpr double kMainWidth = 1575;
 
 QPointer<fAWBMain> g_main;
 const platform::state::Registration kMainState(
@@ -98,7 +78,7 @@ class fAWBMain::MainView : public IAWBMain {
     if (w_) w_->GroupButtonEnable(static_cast<int>(eButtonIndex), bEnable);
   }
   void setAssignedCaption(const QString& sCaption) override {
-    if (w_) w_->lblAssigned->setText(sCaption);
+    if (w_) w_->SetAssignedCaption(sCaption);
   }
   void setDeleteGroupEnabled(bool bEnabled) override {
     if (w_) w_->cmdDeleteGroup->setEnabled(bEnabled);
@@ -166,8 +146,9 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMinimizeButtonHint);
 
-  treMain = Create<controls::TreeView>(this, "treMain", {0, 0, 3000, 6000});
-  ssTabMain = Create<QTabWidget>(this, "ssTabMain", {3120, 0, 8000, 6000});
+  m_body = awbviews::ScrollingBody(*this);
+  treMain = Create<controls::TreeView>(m_body, "treMain", {0, 0, 3000, 6000});
+  ssTabMain = Create<QTabWidget>(m_body, "ssTabMain", {3120, 0, 8000, 6000});
   const char* tabs[] = {"600:Job", "601:Groups", "602:Equipment", "605:Overrides", "604:Water"};
   const char* frames[] = {"fraTab0", "fraTab1", "fraTab2", "fraTab3", "fraTab4"};
   for (int i = 0; i < 5; ++i) {
@@ -175,12 +156,12 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
     fraTab[i]->setObjectName(QLatin1String(frames[i]));
     ssTabMain->addTab(fraTab[i], QLatin1String(tabs[i]));
   }
-  fraMainButtons = Create<QWidget>(this, "fraMainButtons", {0, 0, 6615, 375});
+  fraMainButtons = Create<QWidget>(m_body, "fraMainButtons", {0, 0, 6615, 375});
   const char* buttons[] = {"610:Create Report", "611:Open Another Job", "612:Exit", "112:Help"};
   const char* buttonNames[] = {"cmdMainAction0", "cmdMainAction1", "cmdMainAction2", "cmdMainAction3"};
-  const double lefts[] = {0, 1680, 3330, 5040};
   for (int i = 0; i < 4; ++i)
-    cmdMainAction[i] = Create<ElidingButton>(fraMainButtons, buttonNames[i], {lefts[i], 0, 1575, 375}, buttons[i]);
+    cmdMainAction[i] =
+        Create<QPushButton>(fraMainButtons, buttonNames[i], {kMainLefts[i], 0, kMainWidth, 375}, buttons[i]);
 
   BuildJobTab();
   BuildGroupsTab();
@@ -227,10 +208,16 @@ void fAWBMain::LayoutMainForm() {
   MMain::LocalizeFormCaption(this);
   MMain::LocalizeForm(this);
   MMain::ClearToolTips(this);
+  common::names::NameFrames(this);
   common::names::NameButtons({cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
-  for (auto* button : cmdMainAction)
-    if (!static_cast<ElidingButton*>(button)->CaptionFits())
-      button->setToolTip(common::names::PlainCaption(button->text()));
+  // The main buttons keep one width and their design gaps: a caption too
+  // long for the design's width widens the row, which keeps to the window's
+  // right edge.
+  (void)awbviews::WidenTogether({cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
+  const int grown = cmdMainAction[0]->width() - twips::ToPixelsX(kMainWidth);
+  for (int i = 0; i < 4; ++i) cmdMainAction[i]->move(twips::ToPixelsX(kMainLefts[i]) + i * grown, 0);
+  fraMainButtons->resize(twips::ToPixelsX(kMainButtonsWidth) + 4 * grown, fraMainButtons->height());
+  (void)awbviews::WidenTogether({cmdNewGroup, cmdDeleteGroup});
   common::names::Name(treMain, QStringLiteral("treMain"), QStringLiteral("Device tree"));
   common::names::Name(ssTabMain, QStringLiteral("ssTabMain"), QStringLiteral("Job tabs"));
   common::names::NameButtons({cmdNewGroup, cmdDeleteGroup, cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2],
@@ -238,12 +225,12 @@ void fAWBMain::LayoutMainForm() {
   common::names::NameByLabel(cboSelectGroup, lblSelectGroup);
   common::names::NameByLabel(fgUnassigned, lblUnassigned);
   common::names::NameByLabel(fgAssigned, lblAssigned);
-  NameEquipmentTab();
+  LayoutEquipmentTab();
   LayoutWaterTab();
   LayoutOverridesTab();
 
-  move(twips::ToPixelsX(195), twips::ToPixelsY(195));
-  setFixedSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800));
+  awbviews::FitOnScreen(*this, *m_body, QSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800)));
+  awbviews::MoveOnScreen(*this, QPoint(twips::ToPixelsX(195), twips::ToPixelsY(195)));
   const double clientWidth = 11750;
   const double clientHeight = 7800;
   const double buttonsHeight = 375;
@@ -251,7 +238,8 @@ void fAWBMain::LayoutMainForm() {
   twips::Place(treMain, 0, 0, 3000, treeHeight);
   const double tabWidth = clientWidth - 3000 - 240;
   twips::Place(ssTabMain, 3000 + 120, 0, tabWidth, treeHeight);
-  twips::MoveTo(fraMainButtons, clientWidth - 6615 - 120, treeHeight + 120);
+  fraMainButtons->move(twips::ToPixelsX(clientWidth - 120) - fraMainButtons->width(),
+                       twips::ToPixelsY(treeHeight + 120));
 }
 
 void fAWBMain::Form_Load() {

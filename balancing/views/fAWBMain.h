@@ -51,6 +51,9 @@ class fAWBMain : public QWidget {
   void setShowMainTab(AWBMainTab eTabIndex);
   void EnableForOnlineVAV(bool bIsOnline, bool bIsVAV);
   void GroupButtonEnable(int eButtonIndex, bool bEnable);
+  // The assigned list's caption (the selected group's name and " Assigned
+  // Equipment:").
+  void SetAssignedCaption(const QString& sCaption);
   // Delete Group enabled when a group is selected (the Overrides tab adds
   // its override frame).
   void UpdateOverrideControls();
@@ -181,7 +184,7 @@ class fAWBMain : public QWidget {
   // Equipment tab (fAWBMain_equipment.cpp).
   void BuildEquipmentTab();
   void ConnectEquipmentTab();
-  void NameEquipmentTab();
+  void LayoutEquipmentTab();
   void txtSetpoint_Change(QLineEdit* box);
   bool txtSetpoint_Validate(QLineEdit* box);
   bool IsValidFlowSetpoint(const QString& sValue) const;
@@ -195,6 +198,7 @@ class fAWBMain : public QWidget {
   long m_lBeeps = 0;
   platform::Subscription m_airflowTick;
 
+  QWidget* m_body;                   // the window's controls stand on it; it scrolls on a screen too small for it
   std::shared_ptr<IAWBMain> m_view;  // a MainView
   std::unique_ptr<platform::WindowRegistration> m_registration;
   std::shared_ptr<cAWBAppMgr> m_oAppMgr;

@@ -5,6 +5,7 @@
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/core/cAWBDevice.h"
 #include "balancing/core/cAWBUnits.h"
+#include "balancing/views/caption_fit.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/MCommonCEAPI.h"
 #include "common/windows/accessible_names.h"
@@ -114,6 +115,13 @@ void fAWBMain::BuildEquipmentTab() {
   lblVAVPct = Create<QLabel>(fraOutlets, "lblVAVPct", {7830, 2655, 255, 255});
   lblVAVPct->setText(QStringLiteral("%"));
   fraOutlets->setVisible(false);
+  // Each value is read with its caption (and its units).
+  common::names::ReadWithCaption(lblUnitValue, lblUnitDesc);
+  common::names::ReadWithCaption(lblNIDValue, lblNIDDesc);
+  common::names::ReadWithCaption(lblAirFlowValue, lblStptsDesc[0], lblVAVUnits[0]);
+  common::names::ReadWithCaption(lblNomFlow, lblStptsDesc[3], lblVAVUnits[3]);
+  common::names::ReadWithCaption(lblDesignAirFlowVal, lblDesignAirFlow, lblVAVUnits[7]);
+  common::names::ReadWithCaption(lblPctDesignFlowVal, lblPercentDesignFlow, lblVAVPct);
 
   // The results grid's design: three fixed header rows over one row, the
   // number column fixed and hidden; the grid manager lays out the rest.
@@ -158,8 +166,12 @@ void fAWBMain::ConnectEquipmentTab() {
                                 cmdUpload, cmdAirBalance, fgABResults, cmdMainAction[0]});
 }
 
-void fAWBMain::NameEquipmentTab() {
+void fAWBMain::LayoutEquipmentTab() {
   common::names::NameButtons({cmdDownload, cmdUpload, cmdAirBalance});
+  (void)awbviews::WidenTogether({cmdAirBalance});
+  // The unit labels show the airflow unit of any job whole.
+  for (QLabel* units : lblVAVUnits)
+    if (units) units->resize(std::max(units->width(), awbviews::AirflowLabelWidth(*units)), units->height());
   common::names::NameByLabel(txtMinFlow, lblStptsDesc[1]);
   common::names::NameByLabel(txtMaxFlow, lblStptsDesc[2]);
   common::names::NameByLabel(txtMinHeatFlow, lblStptsDesc[4]);
@@ -217,6 +229,9 @@ void fAWBMain::UpdateDesignAirFlow(const QString& sDesignFlow, const QString& sP
 void fAWBMain::setShowResultsGrid(bool bShowGrid) {
   m_bShowResultsGrid = bShowGrid;
   fraOutlets->setVisible(bShowGrid);
+  // The results open at their first columns, the outlets' locations in view
+  // (filling the grids brought their last reading column forward).
+  if (bShowGrid) fgABResults->ShowCell(0, 1);
 }
 
 bool fAWBMain::IsValidFlowSetpoint(const QString& sValue) const {

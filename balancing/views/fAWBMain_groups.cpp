@@ -12,9 +12,16 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 using common::windows::Create;
+
+// The assigned list's caption and list (twips): the list's top and height,
+// the caption's height.
+constexpr double kAssignedLabelHeight = 240;
+constexpr double kAssignedListTop = 510;
+constexpr double kAssignedListHeight = 2565;
 }  // namespace
 
 void fAWBMain::BuildGroupsTab() {
@@ -34,8 +41,10 @@ void fAWBMain::BuildGroupsTab() {
   fraBuildGroup = Create<QGroupBox>(frame, "fraBuildGroup", {240, 2250, 7425, 3705}, "720:Build Group");
   lblUnassigned = Create<QLabel>(fraBuildGroup, "lblUnassigned", {240, 270, 2505, 240}, "721:Unassigned Equipment:");
   fgUnassigned = Create<controls::FlexGrid>(fraBuildGroup, "fgUnassigned", {240, 510, 2505, 2565});
-  lblAssigned = Create<QLabel>(fraBuildGroup, "lblAssigned", {4680, 270, 2505, 240}, "722: Assigned Equipment:");
-  fgAssigned = Create<controls::FlexGrid>(fraBuildGroup, "fgAssigned", {4680, 510, 2505, 2565});
+  lblAssigned =
+      Create<QLabel>(fraBuildGroup, "lblAssigned", {4680, 270, 2505, kAssignedLabelHeight}, "722: Assigned Equipment:");
+  fgAssigned =
+      Create<controls::FlexGrid>(fraBuildGroup, "fgAssigned", {4680, kAssignedListTop, 2505, kAssignedListHeight});
   const char* actions[] = {"723:Add >>", "724:Add All >>", "725:<< Remove", "726:<< Remove All"};
   const char* actionNames[] = {"cmdGroupAction0", "cmdGroupAction1", "cmdGroupAction2", "cmdGroupAction3"};
   const double tops[] = {660, 1140, 2010, 2490};
@@ -86,6 +95,27 @@ void fAWBMain::cmdDeleteGroup_Click() {
 void fAWBMain::GroupButtonEnable(int eButtonIndex, bool bEnable) {
   if (eButtonIndex >= 0 && eButtonIndex < 4) cmdGroupAction[eButtonIndex]->setEnabled(bEnable);
   else if (eButtonIndex == 4) cmdSaveGroup->setEnabled(bEnable);
+}
+
+// The assigned list's caption names the selected group, and the list is
+// named by it; a caption longer than the list is wide wraps above it (a word
+// longer than a line where the line ends), and the list starts below it.
+void fAWBMain::SetAssignedCaption(const QString& sCaption) {
+  const int width = lblAssigned->width();
+  QString shown = sCaption;
+  for (const QString& word : sCaption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    if (lblAssigned->fontMetrics().horizontalAdvance(word) > width)
+      shown = common::windows::WrapToWidth(sCaption, lblAssigned->font(), width);
+  lblAssigned->setWordWrap(true);
+  lblAssigned->setText(shown);
+  const int height =
+      std::max(twips::ToPixelsY(kAssignedLabelHeight),
+               lblAssigned->fontMetrics().boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, shown).height());
+  lblAssigned->resize(width, height);
+  const int bottom = twips::ToPixelsY(kAssignedListTop + kAssignedListHeight);
+  const int top = lblAssigned->y() + height;
+  fgAssigned->setGeometry(fgAssigned->x(), top, fgAssigned->width(), bottom - top);
+  common::names::Name(fgAssigned, QStringLiteral("fgAssigned"), sCaption);
 }
 
 // The Overrides tab's frame as its device list allows; Delete Group follows

@@ -3,6 +3,7 @@
 // device grid; the window offers the override choices of the kind chosen and
 // reports which button was pressed.
 #include "balancing/core/MMain.h"
+#include "balancing/views/caption_fit.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/windows/accessible_names.h"
 #include "common/windows/controls.h"
@@ -15,8 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 
 namespace {
 
@@ -72,8 +71,11 @@ void fAWBMain::BuildOverridesTab() {
   const char* names[] = {"optOverride0", "optOverride1", "optOverride2", "optOverride3", "optOverride4",
                          "optOverride5", "optOverride6", "optOverride7", "optOverride8"};
   const double tops[] = {810, 1162, 1514, 1866, 2220, 810, 1162, 810, 1162};
-  for (int i = 0; i < 9; ++i)
+  for (int i = 0; i < 9; ++i) {
     optOverride[i] = Create<QRadioButton>(choose, names[i], {450, tops[i], 3615, 255}, captions[i]);
+    // Until a kind is chosen the air choices show, not the others on their places.
+    optOverride[i]->setVisible(kChoiceKind[i] == 0);
+  }
   txtOvrDamperPct = Create<QLineEdit>(choose, "txtOvrDamperPct", {4200, 750, 525, 315});
   lblOvrDamperPct = Create<QLabel>(choose, "lblOvrDamperPct", {4770, 810, 255, 255}, "%");
   txtOvrDamperPct->setEnabled(false);
@@ -114,22 +116,27 @@ void fAWBMain::LayoutOverridesTab() {
   common::names::NameButtons({cmdOverrides[0], cmdOverrides[1], cmdOverrides[2], cmdOverrides[3], cmdOverrides[4],
                               optOverride[0], optOverride[1], optOverride[2], optOverride[3], optOverride[4],
                               optOverride[5], optOverride[6], optOverride[7], optOverride[8]});
+  // The Groups tab's group choice has the same caption: this one is named
+  // with its tab's.
   common::names::NameByLabel(cboOVGroup, lblOverrides[1]);
+  cboOVGroup->setAccessibleName(common::names::PlainCaption(ssTabMain->tabText(3)) + QStringLiteral(": ") +
+                                cboOVGroup->accessibleName());
   common::names::NameByLabel(cboOVOverride, lblOverrides[3]);
   common::names::Name(fgOverrides, QStringLiteral("fgOverrides"), MMain::LoadResText(935));
-  // The percentage the first choice drives to, told apart from the choice itself.
+  // The percent of choice 0, beside it.
   common::names::Name(txtOvrDamperPct, QStringLiteral("txtOvrDamperPct"),
-                      common::names::PlainCaption(optOverride[0]->text()) + QStringLiteral(" (%)"));
-  // A choice whose caption is cut at its place shows it whole in its tooltip.
-  for (auto* choice : optOverride) {
-    QStyleOptionButton option;
-    option.initFrom(choice);
-    const int room = choice->width() -
-                     choice->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, choice) -
-                     choice->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, choice);
-    if (choice->fontMetrics().horizontalAdvance(choice->text()) > room)
-      choice->setToolTip(common::names::PlainCaption(choice->text()));
-  }
+                      common::names::PlainCaption(optOverride[0]->text()) + QStringLiteral(" (") +
+                          lblOvrDamperPct->text() + QLatin1Char(')'));
+  // The choices keep one width (the water and fan choices take the air
+  // choices' places), as wide as the longest caption needs; the percent box
+  // and its "%" stay beside choice 0.
+  const int grown =
+      awbviews::WidenTogether({optOverride[0], optOverride[1], optOverride[2], optOverride[3], optOverride[4],
+                               optOverride[5], optOverride[6], optOverride[7], optOverride[8]});
+  for (QWidget* beside : {static_cast<QWidget*>(txtOvrDamperPct), static_cast<QWidget*>(lblOvrDamperPct)})
+    beside->move(beside->x() + grown, beside->y());
+  (void)awbviews::WidenTogether({cmdOverrides[2], cmdOverrides[3], cmdOverrides[4]});
+  awbviews::WidenColumnsToHeaders(*fgOverrides);
 }
 
 void fAWBMain::UpdateOverrideOptions(long eOverrideType) {

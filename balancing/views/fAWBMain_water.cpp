@@ -2,6 +2,7 @@
 // (1 to 300; fewer valves than before only when the technician agrees), and
 // the water-valve grid that the grid manager fills.
 #include "balancing/core/MMain.h"
+#include "balancing/views/caption_fit.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/MCommonCEAPI.h"
 #include "common/windows/accessible_names.h"
@@ -63,6 +64,7 @@ void fAWBMain::LayoutWaterTab() {
     fgWater->setTextMatrix(0, c, MMain::LoadResText(kWaterTitle[c]));
     fgWater->setTextMatrix(1, c, kWaterUnits[c] ? MMain::LoadResText(kWaterUnits[c]) : QString());
   }
+  awbviews::WidenColumnsToHeaders(*fgWater);
   common::names::NameButtons({cmdWaterApply3});
   common::names::NameByLabel(txtValves, lblWater[1]);
   common::names::Name(fgWater, QStringLiteral("fgWater"), QStringLiteral("Water valves"));

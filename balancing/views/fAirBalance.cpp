@@ -1,5 +1,6 @@
 #include "balancing/views/fAirBalance.h"
 
+#include "balancing/views/caption_fit.h"
 #include "balancing/views/window_place.h"
 
 #include "balancing/core/MMain.h"
@@ -11,6 +12,7 @@
 #include "common/windows/context_help.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
+#include "outside/jobs/units_helper.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/format.h"
 #include "platform/msgbox.h"
@@ -58,6 +60,9 @@ int ClearCaption(long function) {
     default: return 525;
   }
 }
+
+// The step each button belongs to (the element of lblStep beside it).
+constexpr std::size_t kActionStep[7] = {0, 1, 2, 2, 3, 4, 5};
 
 // The input grid's design widths (twips).
 constexpr long kColWidths[16] = {600, 2025, 1200, 600, 600, 705, 705, 795, 795, 795, 795, 795, 795, 795, 795, 795};
@@ -162,9 +167,7 @@ fAirBalance::fAirBalance() {
   for (QPushButton* button : cmdAction) button->setAutoDefault(false);
   for (QPushButton* button : cmdOKCancelHelp) button->setAutoDefault(false);
   cmdResetScreen->setAutoDefault(false);
-  setFixedSize(twips::ToPixelsX(kWidth), twips::ToPixelsY(kHeight));
-
-  Form_Load();
+  Form_Load();  // lays the window out at the technician's font
 
   for (int i = 0; i < 7; ++i)
     common::boundary::Connect(cmdAction[i], &QPushButton::clicked, this, [this, i] { cmdAction_Click(i); });
@@ -188,19 +191,63 @@ void fAirBalance::Form_Load() {
   MMain::LocalizeForm(this);
   MMain::ClearToolTips(this);
   m_sBaseCaption = windowTitle();
-  common::names::NameButtons({cmdAction[0], cmdAction[1], cmdAction[2], cmdAction[3], cmdAction[4], cmdAction[5],
-                              cmdAction[6], cmdResetScreen, cmdOKCancelHelp[0], cmdOKCancelHelp[1],
-                              cmdOKCancelHelp[2]});
-  // The two drives to maximum and to minimum flow are told apart by their step.
-  const std::pair<int, int> stepOfDrive[] = {{0, 0}, {1, 1}, {4, 3}, {5, 4}};
-  for (const auto& [button, step] : stepOfDrive)
-    cmdAction[button]->setAccessibleName(
-        QStringLiteral("%1 (%2)").arg(common::names::PlainCaption(cmdAction[button]->text()),
-                                      common::names::PlainCaption(lblStep[step]->text())));
+  LayoutSteps();
+  for (std::size_t i = 0; i < cmdAction.size(); ++i) NameAction(i);
+  common::names::NameButtons({cmdResetScreen, cmdOKCancelHelp[0], cmdOKCancelHelp[1], cmdOKCancelHelp[2]});
+  common::names::NameFrames(this);
+  for (std::size_t i = 0; i < lblStatVal.size(); ++i)
+    common::names::ReadWithCaption(lblStatVal[i], lblStatLabel[i], i < lblABUnits.size() ? lblABUnits[i] : nullptr);
+  common::names::ReadWithCaption(lblFlowGain, lblCalibration[0]);
+  common::names::ReadWithCaption(lblFlowOffset, lblCalibration[1], lblFlowOffsetUnits);
   common::names::NameByLabel(txtECMTens, lblECM[0]);
   common::names::NameByLabel(txtECMUnits, lblECM[1]);
   common::names::Name(fgABInput, QStringLiteral("fgABInput"), fraSteps->title());
   PerformButtonAction(true, -1, false);
+}
+
+// Each text at the technician's font, with the design's places where they
+// fit: the step buttons as wide as the widest caption they can show, Save
+// and the prompts beside them, the status frame as wide as the widest box
+// manufacturer or inlet size it can show, then the calibration and ECM
+// frames; the window and its grid grow by what these need beyond the design.
+void fAirBalance::LayoutSteps() {
+  QStringList captions;
+  for (int id : {510, 511, 514, 523, 524, 525, 526, 527}) captions << MMain::LoadResText(id);
+  (void)awbviews::WidenTogether({cmdAction[0], cmdAction[1], cmdAction[2], cmdAction[4], cmdAction[5], cmdAction[6]},
+                                captions);
+  (void)awbviews::WidenTogether({cmdAction[3]});
+  const int promptLeft = cmdAction[0]->x() + cmdAction[0]->width() + twips::ToPixelsX(105);
+  cmdAction[3]->move(promptLeft, cmdAction[3]->y());
+  int stepsRight = promptLeft + cmdAction[3]->width();
+  for (int i : kDriveButtons) {
+    QLabel* prompt = lblEnterOutlet[static_cast<std::size_t>(i)];
+    const int width = std::max({prompt->width(), awbviews::TextWidth(*prompt, MMain::LoadResText(515)),
+                                awbviews::TextWidth(*prompt, MMain::LoadResText(516))});
+    prompt->setGeometry(promptLeft, prompt->y(), width, prompt->height());
+    stepsRight = std::max(stepsRight, promptLeft + width);
+  }
+
+  const jobs::UnitsHelper names;
+  int values = lblStatVal[5]->width();
+  for (long code = 0; code <= 1; ++code)
+    values = std::max(values, awbviews::TextWidth(*lblStatVal[5], names.BoxManufacturerName(code)));
+  for (long size = 0; size <= 10; ++size)
+    values = std::max(values, awbviews::TextWidth(*lblStatVal[6], names.InletSizeName(size)));
+  for (std::size_t i = lblABUnits.size(); i < lblStatVal.size(); ++i)
+    lblStatVal[i]->resize(values, lblStatVal[i]->height());
+  for (QLabel* units : {lblABUnits[0], lblABUnits[1]})
+    units->resize(std::max(units->width(), awbviews::AirflowLabelWidth(*units)), units->height());
+  const int gap = twips::ToPixelsX(120);
+  const int inner = std::max(lblStatVal[5]->x() + values, lblABUnits[0]->x() + lblABUnits[0]->width());
+  fraStatus->setGeometry(std::max(fraStatus->x(), stepsRight + gap), fraStatus->y(),
+                         std::max(fraStatus->width(), inner + twips::ToPixelsX(90)), fraStatus->height());
+  const int right = fraStatus->x() + fraStatus->width() + gap;
+  fraCalibration->move(right, fraCalibration->y());
+  Frame1->move(right, Frame1->y());
+  fraSteps->resize(right + fraCalibration->width() + gap, fraSteps->height());
+  fgABInput->resize(fraSteps->width() - 2 * gap, fgABInput->height());
+  setFixedSize(fraSteps->x() + fraSteps->width() + gap, twips::ToPixelsY(kHeight));
+  fraButtons->move(width() - gap - fraButtons->width(), fraButtons->y());
 }
 
 void fAirBalance::InitAirBalancing(const QString& sDeviceName, const QString& sManufacturerID,
@@ -286,7 +333,7 @@ void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunct
   if (bResetAllToDefault) {
     for (int i : kDriveButtons) {
       lblEnterOutlet[i]->setVisible(false);
-      cmdAction[i]->setText(MMain::LoadResText(DriveCaption(i)));
+      SetActionCaption(static_cast<std::size_t>(i), DriveCaption(i));
       cmdAction[i]->setProperty("Tag", kDrive);
     }
   } else if (ReadingColumn(eButtonFunction) >= 0) {
@@ -299,7 +346,8 @@ void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunct
               platform::mr::Yes;
     if (bGoOn) {
       button->setProperty("Tag", bWasClear ? kDrive : kClear);
-      button->setText(MMain::LoadResText(bWasClear ? DriveCaption(eButtonFunction) : ClearCaption(eButtonFunction)));
+      SetActionCaption(static_cast<std::size_t>(eButtonFunction),
+                       bWasClear ? DriveCaption(eButtonFunction) : ClearCaption(eButtonFunction));
       lblEnterOutlet[static_cast<std::size_t>(eButtonFunction)]->setVisible(!bWasClear);
       if (bPerformAppAction) {
         if (!bWasClear) {
@@ -321,6 +369,19 @@ void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunct
     }
   }
   cmdAction[6]->setEnabled(ReturnToNormalAllowed());
+}
+
+// A step button is announced with its step ("Step 1: Clear Maximum Values"):
+// two steps' buttons read alike.
+void fAirBalance::NameAction(std::size_t Index) {
+  cmdAction[Index]->setAccessibleName(common::names::PlainCaption(lblStep[kActionStep[Index]]->text()) +
+                                      QStringLiteral(": ") + common::names::PlainCaption(cmdAction[Index]->text()));
+}
+
+// Every change of a step button's caption comes here.
+void fAirBalance::SetActionCaption(std::size_t Index, int StringID) {
+  cmdAction[Index]->setText(MMain::LoadResText(StringID));
+  NameAction(Index);
 }
 
 bool fAirBalance::ReturnToNormalAllowed() {

@@ -74,12 +74,16 @@ class fAirBalance : public QDialog, public IAirBalance {
 
  private:
   void Form_Load();
+  void LayoutSteps();
   void cmdAction_Click(int Index);
   void cmdOKCancelHelp_Click(int Index);
   void cmdResetScreen_Click();
   void tmrRefresh_Timer();
   void txtECM_Change(QLineEdit* box);
   void txtECM_Validate(QLineEdit* box, bool& Cancel);
+  // The step buttons' captions and names.
+  void NameAction(std::size_t Index);
+  void SetActionCaption(std::size_t Index, int StringID);
   bool ReturnToNormalAllowed();
   // Before Close: True when the window may go (asking first while the box
   // is driven to its maximum or minimum).

@@ -92,6 +92,7 @@ fAirBalanceSetup::fAirBalanceSetup() {
   common::names::NameButtons({optFanConfig[0], optFanConfig[1], optFanConfig[2], optBoxMfr[0], optBoxMfr[1],
                               cmdOKCancelHelp[0], cmdOKCancelHelp[1], cmdOKCancelHelp[2]});
   common::names::NameByLabel(cboInlet, lblInlet);
+  common::names::NameFrames(this);
   common::names::NameByLabel(txtOutlets, lblOutlets);
   setFixedSize(twips::ToPixelsX(4920), twips::ToPixelsY(3420));
 

@@ -42,20 +42,21 @@ fWelcome::fWelcome() {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setWindowModality(Qt::ApplicationModal);
 
-  imgWelcome = Create<QLabel>(this, "imgWelcome",
+  m_body = awbviews::ScrollingBody(*this);
+  imgWelcome = Create<QLabel>(m_body, "imgWelcome",
                               {0, 0, twips::FromPixelsX(kPictureWidthPx), twips::FromPixelsY(kPictureHeightPx)});
   imgWelcome->setPixmap(awbviews::WelcomePicture());
   const char* options[] = {"201:Create New Job", "202:Open Existing Job", "203:Delete Existing Job"};
   const char* optionNames[] = {"optWelcome0", "optWelcome1", "optWelcome2"};
   for (int i = 0; i < 3; ++i)
-    optWelcome[i] = Create<QRadioButton>(this, optionNames[i], {0, 200.0 + 400 * i, 3000, 255}, options[i]);
-  fraWelcome = Create<QGroupBox>(this, "fraWelcome", {0, 1500, 2 * kButtonsWidth, 3000}, "204:Select Job");
+    optWelcome[i] = Create<QRadioButton>(m_body, optionNames[i], {0, 200.0 + 400 * i, 3000, 255}, options[i]);
+  fraWelcome = Create<QGroupBox>(m_body, "fraWelcome", {0, 1500, 2 * kButtonsWidth, 3000}, "204:Select Job");
   lvwWelcome = Create<controls::ListView>(fraWelcome, "lvwWelcome", {120, 240, 100, 100});
   lvwWelcome->setColumns({QStringLiteral("220:Job Name"), QStringLiteral("221:Address"),
                           QStringLiteral("222:Project Number"), QStringLiteral("223:Description"),
                           QStringLiteral("224:Technician"), QStringLiteral("225:Date")});
   lvwWelcome->header()->setSectionsClickable(false);  // the rows keep the order of the saved jobs
-  fraButtons = Create<QWidget>(this, "fraButtons", {0, 0, kButtonsWidth, kButtonsHeight});
+  fraButtons = Create<QWidget>(m_body, "fraButtons", {0, 0, kButtonsWidth, kButtonsHeight});
   const char* buttons[] = {"110:OK", "115:Exit", "112:Help", "116:Settings"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2", "cmdOKCancelHelp3"};
   for (int i = 0; i < 4; ++i) {
@@ -87,7 +88,7 @@ void fWelcome::InitWelcomeForm() {
   m_sBaseFrameCaption = fraWelcome->title();
   common::names::NameButtons({optWelcome[0], optWelcome[1], optWelcome[2], cmdOKCancelHelp[0], cmdOKCancelHelp[1],
                               cmdOKCancelHelp[2], cmdOKCancelHelp[3]});
-  common::names::Name(lvwWelcome, QStringLiteral("lvwWelcome"), fraWelcome->title());
+  NameJobList();
 
   const double w = std::round(twips::FromPixelsX(kPictureWidthPx));
   const double h = std::round(twips::FromPixelsY(kPictureHeightPx));
@@ -97,7 +98,8 @@ void fWelcome::InitWelcomeForm() {
   twips::Place(fraWelcome, w + 120, 1500, frameWidth, frameHeight);
   twips::Place(lvwWelcome, 120, 240, frameWidth - 240, frameHeight - 360);
   twips::MoveTo(fraButtons, w + 120 + frameWidth / 2, h + 120);
-  setFixedSize(twips::ToPixelsX(frameWidth + w + 360), twips::ToPixelsY(kButtonsHeight + h + 600));
+  awbviews::FitOnScreen(*this, *m_body,
+                        QSize(twips::ToPixelsX(frameWidth + w + 360), twips::ToPixelsY(kButtonsHeight + h + 600)));
 }
 
 void fWelcome::setJobListData(const JobHeaderList& colSavedJobHeaders) {
@@ -160,8 +162,15 @@ void fWelcome::optWelcome_Click(int Index) {
     if (Index == 1) caption += MMain::LoadResText(205);
     if (Index == 2) caption += MMain::LoadResText(206);
     fraWelcome->setTitle(caption);
+    NameJobList();
   }
   UpdateWelcomeOkButton();
+}
+
+// The job frame and its list are named by the frame's caption as it reads.
+void fWelcome::NameJobList() {
+  common::names::NameFrames(this);
+  common::names::Name(lvwWelcome, QStringLiteral("lvwWelcome"), fraWelcome->title());
 }
 
 void fWelcome::UpdateWelcomeOkButton() {

@@ -43,11 +43,13 @@ class fWelcome : public QDialog, public IWelcome {
   void InitWelcomeForm();
   int FillJobList();
   void UpdateWelcomeOkButton();
+  void NameJobList();
   void Form_Activate();
   void optWelcome_Click(int Index);
   void cmdOKCancelHelp_Click(int Index);
   bool RowSelected() const;
 
+  QWidget* m_body;  // the dialog's controls stand on it; it scrolls on a screen too small for it
   JobHeaderList m_colHeaders;
   bool m_bHeadersSet = false;
   bool m_bFirstActivation = true;

@@ -3,16 +3,126 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
-#include <QLineEdit>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QVariant>
 #include <QWidget>
 
 namespace common::names {
+
+namespace {
+
+// What a value label is read with: properties of the label.
+constexpr const char* kCaptionProperty = "palixSpokenCaption";
+constexpr const char* kUnitsProperty = "palixSpokenUnits";
+
+// A combo box as a screen reader hears it: by its name, with its choice as
+// its value (the platform's own announces the choice as the name); a box
+// without a name by its choice. Its list and its editor are its children,
+// its actions open and close the list, and it tells whether the list is open.
+class NamedComboBox : public QAccessibleWidget {
+ public:
+  explicit NamedComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+  QString text(QAccessible::Text t) const override {
+    const QString choice = editor() ? editor()->text() : box()->currentText();
+    if (t == QAccessible::Value) return choice;
+    if (t == QAccessible::Name) return box()->accessibleName().isEmpty() ? choice : box()->accessibleName();
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.expandable = true;
+    s.expanded = box()->view()->isVisible();
+    s.editable = box()->isEditable();
+    return s;
+  }
+  int childCount() const override { return editor() ? 2 : 1; }
+  QAccessibleInterface* child(int index) const override {
+    if (index == 0) return QAccessible::queryAccessibleInterface(box()->view());
+    if (index == 1 && editor()) return QAccessible::queryAccessibleInterface(editor());
+    return nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!child) return -1;
+    if (child->object() == box()->view()) return 0;
+    if (editor() && child->object() == editor()) return 1;
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    if (editor() && editor()->rect().contains(editor()->mapFromGlobal(QPoint(x, y)))) return child(1);
+    return nullptr;
+  }
+  QStringList actionNames() const override {
+    return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& action) override {
+    if (action != showMenuAction() && action != pressAction()) {
+      QAccessibleWidget::doAction(action);
+    } else if (box()->view()->isVisible()) {
+      box()->hidePopup();
+    } else {
+      box()->showPopup();
+    }
+  }
+
+ private:
+  QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+  QLineEdit* editor() const { return box()->isEditable() ? box()->lineEdit() : nullptr; }
+};
+
+// A value label as a screen reader hears it: its caption, then what it
+// shows with its units; its caption alone while it shows nothing.
+class CaptionedValue : public QAccessibleWidget {
+ public:
+  CaptionedValue(QLabel* value, QLabel* caption, QLabel* units)
+      : QAccessibleWidget(value, QAccessible::StaticText), caption_(caption), units_(units) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+    QStringList parts{caption_ ? PlainCaption(caption_->text()) : QString()};
+    const QString shown = static_cast<const QLabel*>(widget())->text().trimmed();
+    if (!shown.isEmpty()) parts << shown << (units_ ? units_->text().trimmed() : QString());
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char(' '));
+  }
+
+ private:
+  QPointer<QLabel> caption_;
+  QPointer<QLabel> units_;
+};
+
+QLabel* LabelIn(const QObject* object, const char* property) {
+  return qobject_cast<QLabel*>(object->property(property).value<QPointer<QObject>>().data());
+}
+
+QAccessibleInterface* SpokenInterface(const QString&, QObject* object) {
+  if (auto* box = qobject_cast<QComboBox*>(object)) return new NamedComboBox(box);
+  auto* label = qobject_cast<QLabel*>(object);
+  if (label && label->property(kCaptionProperty).isValid())
+    return new CaptionedValue(label, LabelIn(label, kCaptionProperty), LabelIn(label, kUnitsProperty));
+  return nullptr;
+}
+
+// The control is heard through the interfaces above from now on: one the
+// platform made for it before is let go (the next asked for is ours).
+void UseSpokenInterface(QObject* control) {
+  QAccessible::installFactory(&SpokenInterface);  // once: a factory installed is not added again
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+  if (face && !dynamic_cast<NamedComboBox*>(face) && !dynamic_cast<CaptionedValue*>(face))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+}
+
+}  // namespace
 
 QString PlainCaption(const QString& caption) {
   QString text = caption;
@@ -53,7 +163,23 @@ void Speak(QWidget* control, const QString& name) {
 
 }  // namespace
 
-void NameByLabel(QWidget* control, const QLabel* label) { Speak(control, PlainCaption(label->text())); }
+void NameByLabel(QWidget* control, const QLabel* label) {
+  Speak(control, PlainCaption(label->text()));
+  if (qobject_cast<QComboBox*>(control)) UseSpokenInterface(control);
+}
+
+void ReadWithCaption(QLabel* value, const QLabel* caption, const QLabel* units) {
+  const auto keep = [](const QLabel* label) {
+    return QVariant::fromValue(QPointer<QObject>(const_cast<QLabel*>(label)));
+  };
+  value->setProperty(kCaptionProperty, keep(caption));
+  value->setProperty(kUnitsProperty, keep(units));
+  UseSpokenInterface(value);
+}
+
+void NameFrames(const QWidget* window) {
+  for (QGroupBox* frame : window->findChildren<QGroupBox*>()) frame->setAccessibleName(PlainCaption(frame->title()));
+}
 
 void Name(QWidget* control, const QString& objectName, const QString& caption) {
   control->setObjectName(objectName);

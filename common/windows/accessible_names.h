@@ -20,8 +20,18 @@ QString PlainCaption(const QString& caption);
 void NameButtons(std::initializer_list<QAbstractButton*> buttons);
 // The control is named by the label's caption. A part that a screen reader
 // finds on its own (an editable combo box's text, a tab widget's tab bar)
-// takes the same name, here and in Name.
+// takes the same name, here and in Name. A combo box is announced by that
+// name with its choice as its value (left to the platform, it would be
+// announced by its choice alone).
 void NameByLabel(QWidget* control, const QLabel* label);
+// The value label is announced with the caption it stands beside, and its
+// units label when it has one, before what it shows ("Airflow (Sensor) 466
+// cfm"), or by its caption alone while it shows nothing; it follows every
+// change of these texts.
+void ReadWithCaption(QLabel* value, const QLabel* caption, const QLabel* units = nullptr);
+// Every frame of the window is named by its own caption (a frame inside
+// another would otherwise be announced by the outer one's).
+void NameFrames(const QWidget* window);
 // Names the control (its objectName) and, when given, the caption it is
 // spoken by.
 void Name(QWidget* control, const QString& objectName, const QString& caption = QString());

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+class QFont;
 class QKeyEvent;
 
 namespace common::windows {
@@ -35,6 +36,11 @@ T* Create(QWidget* parent, const char* objectName, const twips::Rect& place, con
 
 // Tab goes from each control to the next, in the order given.
 void SetTabOrder(std::initializer_list<QWidget*> chain);
+
+// The text broken into lines no wider than width pixels at the font: at
+// spaces where it can, anywhere in a word longer than a line; lines that
+// fit stay.
+QString WrapToWidth(const QString& text, const QFont& font, int width);
 
 // Enter on a window: a button of the window that has the focus takes it
 // (True: handled); otherwise the window's default button does.

@@ -1,6 +1,7 @@
 #include "configbuilder/windows/form_helpers.h"
 
 #include "common/windows/MCommonCEAPI_localize.h"
+#include "common/windows/controls.h"
 #include "configbuilder/windows/cfrmMessageBox.h"
 #include "configbuilder/windows/cfrmPCFWarning.h"
 #include "configbuilder/windows/cfrmPasteN.h"
@@ -10,10 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QKeyEvent>
-#include <QStringList>
-#include <QTextLayout>
 #include <QWidget>
 
 namespace modMain {
@@ -57,26 +55,7 @@ void SetTopMost(QWidget* frm, bool bTopMost) {
 }
 
 QString WrapToWidth(const QString& text, const QFont& font, int width) {
-  QStringList lines;
-  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-    if (paragraph.isEmpty() || QFontMetrics(font).horizontalAdvance(paragraph) <= width) {
-      lines << paragraph;
-      continue;
-    }
-    QTextLayout layout(paragraph, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(width);
-      QString piece = paragraph.mid(line.textStart(), line.textLength());
-      while (piece.endsWith(QLatin1Char(' '))) piece.chop(1);
-      lines << piece;
-    }
-    layout.endLayout();
-  }
-  return lines.join(QLatin1Char('\n'));
+  return common::windows::WrapToWidth(text, font, width);
 }
 
 void TabLeavesList(QAbstractItemView* list) { list->setTabKeyNavigation(false); }

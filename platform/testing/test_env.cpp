@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdlib>
@@ -44,11 +45,17 @@ QString MakeTempFolder(const QString& hint) {
   return path;
 }
 
-ChildRun RunOwnTests(const QString& filter) {
+ChildRun RunOwnTests(const QString& filter, const QStringList& arguments, const QStringList& environment) {
   QProcess child;
   child.setProcessChannelMode(QProcess::MergedChannels);
+  QProcessEnvironment settings = QProcessEnvironment::systemEnvironment();
+  for (const QString& setting : environment) {
+    const qsizetype equals = setting.indexOf(QLatin1Char('='));
+    settings.insert(setting.left(equals), setting.mid(equals + 1));
+  }
+  child.setProcessEnvironment(settings);
   child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=" + filter, QStringLiteral("--gtest_also_run_disabled_tests")});
+              QStringList{"--gtest_filter=" + filter, QStringLiteral("--gtest_also_run_disabled_tests")} + arguments);
   ChildRun run;
   run.finished = child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit;
   run.exitCode = child.exitCode();

@@ -2,6 +2,7 @@
 // Keeps every test away from the user's real settings, registry, windows and
 // network description: each test process gets its own temporary folders.
 #include <QString>
+#include <QStringList>
 #include <ostream>
 #include <string>
 
@@ -27,8 +28,10 @@ struct ChildRun {
 
 // Runs the tests that filter names (a --gtest_filter pattern; disabled tests
 // included) in a child process of this test executable: for planted faults
-// that must fail a test, or the whole run, without failing this one.
-ChildRun RunOwnTests(const QString& filter);
+// that must fail a test, or the whole run, without failing this one, or for
+// tests that need a process of their own (arguments for its application,
+// "NAME=value" settings added to its environment).
+ChildRun RunOwnTests(const QString& filter, const QStringList& arguments = {}, const QStringList& environment = {});
 
 }  // namespace platform::testing
 

@@ -100,28 +100,12 @@ class AirBalanceEndToEnd : public awbtest::WindowTest, public ::testing::WithPar
                                       {"devices", QJsonArray{device}}})
                 .toJson());
     f.close();
-    {
-      platform::testing::RealModalLoop loop;
-      loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
-        auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
-        list->setCurrentItem(list->topLevelItem(0));
-        PostClick(dialog, "cmdOKCancelHelp0");
-      });
-      fAWBMain::ShowNew();
-    }
-    fAWBMain* main = fAWBMain::Current();
-    if (!main) return nullptr;
-    QApplication::setActiveWindow(main);
-    EXPECT_TRUE(awbtest::TreeLoaded(clock_, main));
-    return main;
+    return awbtest::OpenSavedJobWindow(clock_);
   }
-  // The technician clicks the box's node in the tree.
+  // The technician clicks the box's node in the tree (it is online).
   static void SelectBox(fAWBMain* main) {
-    const QString key = QStringLiteral("kDV_") + awbtest::kBox;
-    ASSERT_TRUE(main->treMain->Exists(key));
-    ASSERT_TRUE(main->treMain->Tag(key).startsWith("VON"));
-    main->treMain->setSelectedItem(key);
-    main->treMain->NodeClick.raise(key);
+    ASSERT_TRUE(main->treMain->Tag(QStringLiteral("kDV_") + awbtest::kBox).startsWith("VON"));
+    awbtest::SelectDevice(main, awbtest::kBox);
   }
 
   lonsim::Device& box() { return *network_->editDevice(awbtest::kBox); }

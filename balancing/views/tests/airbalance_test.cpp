@@ -842,8 +842,8 @@ TEST_F(AirBalanceWindowTest, EveryControlAndGridCellIsReachedByKeyAndNamedForASc
   InitWindow();
   Show();
   EXPECT_EQ(common::names::NameRuleBreaches(window_.get()), QStringList());
-  EXPECT_EQ(window_->cmdAction[0]->accessibleName(), "Drive to Maximum Flow (Step 1)");
-  EXPECT_EQ(window_->cmdAction[4]->accessibleName(), "Drive to Maximum Flow (Step 4)");
+  EXPECT_EQ(window_->cmdAction[0]->accessibleName(), "Step 1: Drive to Maximum Flow");
+  EXPECT_EQ(window_->cmdAction[4]->accessibleName(), "Step 4: Drive to Maximum Flow");
   EXPECT_EQ(window_->txtECMUnits->accessibleName(), "Units");
 
   // Tab from the last drive button reaches the ECM digits, then the grid.

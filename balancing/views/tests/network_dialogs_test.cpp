@@ -5,7 +5,7 @@
 #include "balancing/views/fDlgNIError.h"
 #include "balancing/views/fDlgOptions.h"
 #include "balancing/views/fWelcome.h"
-#include "common/windows/accessible_names.h"
+#include "balancing/views/tests/shown_and_spoken.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/link/link_manager.h"
 #include "outside/lonsim/network.h"
@@ -95,7 +95,8 @@ TEST_F(NetworkDialogsTest, TheErrorDialogFailsWithoutALinkAndWithOneOffersItsInt
     EXPECT_EQ(dialog->objectName(), "fDlgNIError");
     Grab(dialog, "ni_error.png");
     EXPECT_EQ(dialog->windowTitle(), "Network Interface Error");
-    EXPECT_EQ(common::names::NameRuleBreaches(dialog), QStringList{});
+    EXPECT_EQ(awbtest::SpokenNameBreaches(dialog), QStringList{});
+    EXPECT_EQ(awbtest::TextsCut(dialog), QStringList{});
     EXPECT_EQ(Items(dialog->cboNetworkInterface), (QStringList{"LON1", "LON2"}));
     EXPECT_EQ(dialog->cboNetworkInterface->currentText(), "LON2");
     dialog->cmdNIError[2]->click();
@@ -139,7 +140,8 @@ TEST_F(NetworkDialogsTest, SettingsFromTheWelcomeDialogShowTheSettingsDialogAndO
     EXPECT_EQ(dialog->objectName(), "fDlgOptions");
     Grab(dialog, "options.png");
     EXPECT_EQ(dialog->windowTitle(), "Network Settings");
-    EXPECT_EQ(common::names::NameRuleBreaches(dialog), QStringList{});
+    EXPECT_EQ(awbtest::SpokenNameBreaches(dialog), QStringList{});
+    EXPECT_EQ(awbtest::TextsCut(dialog), QStringList{});
     EXPECT_EQ(Items(dialog->cboNetworkInterface), (QStringList{"LON1", "LON2"}));
     dialog->cmdHelp->click();
     dialog->cboNetworkInterface->setCurrentIndex(0);

@@ -5,6 +5,7 @@
 #include "balancing/core/tests/fake_views.h"
 #include "balancing/views/awb_views_parts.h"
 #include "balancing/views/cAWBOverrides.h"
+#include "balancing/views/caption_fit.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/windows/accessible_names.h"
 #include "outside/lonsim/vav_box.h"
@@ -171,9 +172,9 @@ TEST_F(OverridesViewTest, TickedDevicesOfAGroupAreOverriddenAndReleasedForAirWat
   EXPECT_EQ(items(w_->cboOVOverride), (QStringList{"Air Valve / Damper", "Water Valve", "Fan Control"}));
   EXPECT_EQ(visibleChoices(), (QStringList{"Drive Percent of Maximum Airflow Setpoint:", "Drive Open*", "Drive Close",
                                            "Drive Minimum", "Drive Maximum"}));
-  // The percent choice's caption is longer than its place: the tooltip has it whole.
-  EXPECT_EQ(w_->optOverride[0]->toolTip(), "Drive Percent of Maximum Airflow Setpoint");
-  EXPECT_EQ(w_->optOverride[1]->toolTip(), "");
+  // The percent choice shows its caption whole, the percent box beside it.
+  EXPECT_GE(w_->optOverride[0]->width(), awbviews::CaptionWidth(*w_->optOverride[0], w_->optOverride[0]->text()));
+  EXPECT_GT(w_->txtOvrDamperPct->x(), w_->optOverride[0]->geometry().right());
   EXPECT_TRUE(w_->txtOvrDamperPct->isVisible());
   EXPECT_FALSE(w_->txtOvrDamperPct->isEnabled());
   EXPECT_FALSE(w_->fraOverrides[1]->isEnabled());

@@ -4,6 +4,7 @@
 #include "balancing/core/awb_strings.h"
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/views/awb_views_parts.h"
+#include "balancing/views/caption_fit.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/tests/window_fixture.h"
 #include "balancing/views/fWelcome.h"
@@ -243,20 +244,23 @@ TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
   EXPECT_EQ(w->size(), QSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800)));
   EXPECT_EQ(w->treMain->geometry(), QRect(0, 0, twips::ToPixelsX(3000), twips::ToPixelsY(7800 - 375 - 240)));
   EXPECT_EQ(w->ssTabMain->geometry().left(), twips::ToPixelsX(3120));
-  EXPECT_EQ(w->fraMainButtons->geometry().topLeft(),
-            QPoint(twips::ToPixelsX(11750 - 6615 - 120), twips::ToPixelsY(7800 - 375 - 240 + 120)));
+  // The main buttons' row keeps to the window's right edge.
+  EXPECT_EQ(w->fraMainButtons->geometry().right() + 1, twips::ToPixelsX(11750 - 120));
+  EXPECT_EQ(w->fraMainButtons->y(), twips::ToPixelsY(7800 - 375 - 240 + 120));
   QStringList tabs;
   for (int i = 0; i < w->ssTabMain->count(); ++i) tabs << w->ssTabMain->tabText(i);
   EXPECT_EQ(tabs, (QStringList{"Job", "Groups", "Equipment", "Overrides", "Water"}));
   QStringList buttons;
   for (auto* b : w->cmdMainAction) buttons << b->text();
   EXPECT_EQ(buttons, (QStringList{"Create Report", "Open Another Job", "Exit", "Help"}));
-  // A caption too long for the design's width is drawn cut; the tooltip and
-  // the accessible name hold it whole.
-  EXPECT_EQ(w->cmdMainAction[1]->width(), twips::ToPixelsX(1575));
+  // A caption too long for the design's width widens the row: the buttons
+  // keep one width and their design gaps.
+  EXPECT_EQ(w->cmdMainAction[1]->width(), awbviews::CaptionWidth(*w->cmdMainAction[1], "Open Another Job"));
+  EXPECT_GT(w->cmdMainAction[1]->width(), twips::ToPixelsX(1575));
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(w->cmdMainAction[i]->width(), w->cmdMainAction[0]->width());
+  EXPECT_EQ(w->cmdMainAction[2]->x() - w->cmdMainAction[1]->geometry().right() - 1,
+            twips::ToPixelsX(3330) - twips::ToPixelsX(1680 + 1575));
   EXPECT_EQ(w->cmdMainAction[1]->accessibleName(), "Open Another Job");
-  EXPECT_EQ(w->cmdMainAction[1]->toolTip(), "Open Another Job");
-  EXPECT_EQ(w->cmdMainAction[2]->toolTip(), "");
   EXPECT_EQ(w->cmdGroupAction[0]->geometry(),
             QRect(twips::ToPixelsX(2910), twips::ToPixelsY(660), twips::ToPixelsX(1575), twips::ToPixelsY(375)));
 

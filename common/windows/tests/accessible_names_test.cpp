@@ -1,9 +1,13 @@
 // The one naming rule: how a caption is spoken, and the check that finds
 // the controls that break it.
 #include "common/windows/accessible_names.h"
+#include "platform/testing/test_env.h"
 
+#include <QAccessible>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -110,6 +114,53 @@ TEST(AccessibleNames, TheCheckFindsTwoControlsInSightThatShareAName) {
   EXPECT_EQ(NameRuleBreaches(&window), QStringList());
   pages->setCurrentIndex(1);
   EXPECT_EQ(NameRuleBreaches(&window), QStringList{"cmdCancel: \"Cancel\" is also the name of cmdPageCancel1"});
+}
+
+QString Heard(QObject* control, QAccessible::Text what = QAccessible::Name) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+  return face ? face->text(what) : QStringLiteral("(no interface)");
+}
+
+TEST(AccessibleNames, AScreenReaderHearsABoxByItsLabelAValueWithItsCaptionAndAFrameByItsOwnCaption) {
+  QDialog window;
+  auto* status = new QGroupBox("Current Status", &window);
+  auto* calibration = new QGroupBox("Calibration Values", status);
+  auto* caption = new QLabel("Flow Gain:", calibration);
+  auto* gain = new QLabel(calibration);
+  auto* units = new QLabel("%", calibration);
+  auto* label = new QLabel("Select Group:", &window);
+  auto* groups = new QComboBox(&window);
+  groups->addItems({"North", "South"});
+  groups->setCurrentIndex(0);  // the platform has made its interface for the box by now
+  // Left to the platform, the inner frame and the empty value take the
+  // outer frame's caption, and the box is heard by its choice.
+  EXPECT_EQ(Heard(calibration), "Current Status");
+  EXPECT_EQ(Heard(gain), "Calibration Values");
+  groups->setAccessibleName("Select Group");
+  EXPECT_EQ(Heard(groups), "North");
+
+  common::names::NameFrames(&window);
+  common::names::ReadWithCaption(gain, caption, units);
+  EXPECT_EQ(Heard(calibration), "Calibration Values");
+  EXPECT_EQ(Heard(status), "Current Status");
+  EXPECT_EQ(Heard(gain), "Flow Gain");
+  gain->setText("1.100");
+  EXPECT_EQ(Heard(gain), "Flow Gain 1.100 %");
+  caption->setText("Flow Offset:");
+  EXPECT_EQ(Heard(gain), "Flow Offset 1.100 %");
+
+  common::names::NameByLabel(groups, label);
+  groups->setCurrentIndex(1);
+  EXPECT_EQ(Heard(groups), "Select Group");
+  EXPECT_EQ(Heard(groups, QAccessible::Value), "South");
+  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(groups);
+  EXPECT_EQ(box->role(), QAccessible::ComboBox);
+  ASSERT_EQ(box->childCount(), 1);
+  EXPECT_EQ(box->child(0)->object(), groups->view());
+  EXPECT_EQ(box->indexOfChild(box->child(0)), 0);
+  EXPECT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+  EXPECT_TRUE(box->state().expandable);
+  EXPECT_FALSE(box->state().expanded);
 }
 
 }  // namespace

@@ -1,0 +1,305 @@
+// The balancing tool as a technician sees and hears it: every window and
+// tab walked at the system font for captions and header texts its controls
+// cut, and for what a screen reader announces (every control it reaches
+// named, a button by its caption as it reads after every change, no two
+// alike, a value with its caption, a frame by its own caption); and at a
+// scale factor of 2 the welcome dialog and the main window on a 1280 x 1024
+// screen.
+#include "balancing/core/MMain.h"
+#include "balancing/core/tests/core_fixture.h"
+#include "balancing/views/fAWBMain.h"
+#include "balancing/views/fAirBalance.h"
+#include "balancing/views/fDlgAirFlowUnits.h"
+#include "balancing/views/fDlgCreateNewGroup.h"
+#include "balancing/views/fDlgFindingEquipment.h"
+#include "balancing/views/ctlJobHeader.h"
+#include "balancing/views/tests/shown_and_spoken.h"
+#include "balancing/views/tests/window_fixture.h"
+#include "outside/helpers/lontalk_settings.h"
+#include "outside/jobs/job_model.h"
+#include "platform/controls/flex_grid.h"
+#include "platform/controls/tree_view.h"
+#include "platform/testing/scripted_boxes.h"
+#include "platform/testing/test_env.h"
+#include "platform/testing/widgets/real_modal.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTest>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::testing::PostClick;
+
+// A group name of the longest a technician can type (80 characters).
+const QString kLongGroup =
+    QStringLiteral("Third floor east wing: offices, conference rooms and the corridor by the lifts 3");
+
+// In a job of cfm, and of m3/min, the longest airflow label.
+class SeenAndHeard : public awbtest::WindowTest, public ::testing::WithParamInterface<long> {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    // lonsim's VAV box alone on the link (its interface, no domain), in a job
+    // that holds it in a group.
+    helpers::LonTalkSettings().setNetworkInterface("LON1");
+    helpers::LonTalkSettings().setDomainID("");
+    network_ = awbtest::UseNetwork(QJsonArray{awbtest::Devices()[0]});
+    QDir().mkpath(jobs());
+    jobs::Job job(jobs());
+    job.Header()->setJobName("Site");
+    job.Header()->setEnglishUnits(GetParam() == 0);
+    job.Header()->setSIUnits(GetParam() != 0);
+    job.Header()->setSIAirflowUnits(GetParam() == 0 ? 0 : GetParam() - 1);
+    auto box = job.Devices()->Add(awbtest::kBox, awbtest::kMakerProgramId, "VAV-101", true, true);
+    job.Groups()->Add(kLongGroup)->AddDevice(box);
+    ASSERT_TRUE(job.Save());
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    linksvc::LinkServicesApp::Global().ReleaseLink();
+    lonsim::Network::SetCurrent(nullptr);
+  }
+
+  // Nothing cut, nothing misnamed, in the window as it stands (and its
+  // picture, where AWB_SCREENSHOT_DIR names a folder).
+  static void Check(QWidget* window, const QString& where) {
+    if (const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR"); !dir.isEmpty())
+      window->grab().save(
+          QDir(dir).filePath(QString(where).replace(QRegularExpression("[^A-Za-z0-9]+"), "_") + ".png"));
+    EXPECT_EQ(awbtest::TextsCut(window), QStringList()) << where.toStdString();
+    EXPECT_EQ(awbtest::SpokenNameBreaches(window), QStringList()) << where.toStdString();
+  }
+  fAWBMain* Open() { return awbtest::OpenSavedJobWindow(clock_); }
+  static void SelectBox(fAWBMain* main) { awbtest::SelectDevice(main, awbtest::kBox); }
+
+  platform::ScopedVirtualClock clock_;
+  platform::testing::ScriptedBoxes boxes_;
+  std::shared_ptr<lonsim::Network> network_;
+};
+
+TEST_P(SeenAndHeard, EveryTabOfTheMainWindowShowsItsTextsWholeAndIsAnnouncedAsItReads) {
+  fAWBMain* main = Open();
+  ASSERT_NE(main, nullptr);
+  Check(main, "Job tab");
+  // A frame inside another is announced by its own caption.
+  EXPECT_EQ(awbtest::Spoken(main->ctlJobHeaderMain->fraUnits), "Select Job Units");
+
+  main->ssTabMain->setCurrentIndex(1);
+  main->cboSelectGroup->setCurrentIndex(0);
+  Check(main, "Groups tab, the long group chosen");
+  // The list of groups is announced by its caption, with the group as its value.
+  EXPECT_EQ(awbtest::Spoken(main->cboSelectGroup), "Select Group");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(main->cboSelectGroup)->text(QAccessible::Value), kLongGroup);
+  EXPECT_EQ(awbtest::Spoken(main->fgAssigned), kLongGroup + " Assigned Equipment");
+  EXPECT_EQ(awbtest::Spoken(main->fraBuildGroup), "Build Group");
+
+  SelectBox(main);
+  ASSERT_EQ(main->ssTabMain->currentIndex(), 2);
+  Check(main, "Equipment tab, the box chosen");
+  EXPECT_EQ(awbtest::Spoken(main->lblUnitValue), "Unit Name " + main->lblUnitValue->text());
+  EXPECT_EQ(awbtest::Spoken(main->lblAirFlowValue),
+            "Current Airflow " + main->lblAirFlowValue->text() + " " + main->lblVAVUnits[0]->text());
+
+  main->ssTabMain->setCurrentIndex(3);
+  main->cboOVGroup->setCurrentIndex(0);
+  Check(main, "Overrides tab, the group chosen");
+  main->txtValves->setText("3");
+  main->ssTabMain->setCurrentIndex(4);
+  main->txtValves->setText("3");
+  main->cmdWaterApply3->click();
+  ASSERT_EQ(main->fgWater->Rows(), 5);
+  Check(main, "Water tab, three valves");
+}
+
+TEST_P(SeenAndHeard, TheAirBalancingButtonsAreAnnouncedAsTheyReadAtEveryStep) {
+  fAWBMain* main = Open();
+  ASSERT_NE(main, nullptr);
+  SelectBox(main);
+  // Each button as announced, by step: Step 1 and 2 drive, then clear.
+  QList<QStringList> heard;
+  const auto buttons = [&heard](QWidget* shown) {
+    QStringList step;
+    for (auto* b : static_cast<fAirBalance*>(shown)->cmdAction) step << awbtest::Spoken(b);
+    heard << step;
+  };
+  {
+    platform::testing::RealModalLoop loop;
+    loop.then([&](QWidget* setup) {
+          Check(setup, "set-up dialog");
+          EXPECT_EQ(awbtest::Spoken(setup->findChild<QComboBox*>("cboInlet")), "Inlet Size");
+          setup->findChild<QLineEdit*>("txtOutlets")->setText("2");
+          PostClick(setup, "cmdOKCancelHelp0");
+        })
+        .then([&](QWidget* shown) {
+          Check(shown, "air balancing at its start");
+          buttons(shown);
+          auto* window = static_cast<fAirBalance*>(shown);
+          EXPECT_EQ(awbtest::Spoken(window->fraStatus), "Current Status");
+          EXPECT_EQ(awbtest::Spoken(window->lblStatVal[4]), "Number of Outlets 2");
+          EXPECT_EQ(awbtest::Spoken(window->lblStatVal[0]),
+                    "Airflow (Sensor) " + window->lblStatVal[0]->text() + " " + window->lblABUnits[0]->text());
+          PostClick(shown, "cmdAction0");
+        })
+        .then([&](QWidget* shown) {
+          buttons(shown);
+          PostClick(shown, "cmdAction1");
+        })
+        .then([&](QWidget* shown) {
+          buttons(shown);
+          PostClick(shown, "cmdAction4");
+        })
+        .then([&](QWidget* shown) { PostClick(shown, "cmdAction5"); })
+        .then([&](QWidget* shown) {
+          Check(shown, "air balancing, every reading column open");
+          buttons(shown);
+          boxes_.expect(MMain::LoadResText(3052), MMain::LoadResText(3053)).answer(platform::mr::Yes);
+          PostClick(shown, "cmdResetScreen");
+        })
+        .then([&](QWidget* shown) {
+          buttons(shown);
+          PostClick(shown, "cmdOKCancelHelp1");
+        });
+    main->cmdAirBalance->click();
+    EXPECT_FALSE(loop.closedAfterSteps());
+  }
+  const QString calculate = "Step 3: Calculate Calibration Values", save = "Step 3: Save Calibration Values",
+                normal = "Step 6: Return to Normal";
+  const QStringList drive{"Step 1: Drive to Maximum Flow", "Step 2: Drive to Minimum Flow", calculate, save,
+                          "Step 4: Drive to Maximum Flow", "Step 5: Drive to Minimum Flow", normal};
+  ASSERT_EQ(heard.size(), 5);
+  EXPECT_EQ(heard[0], drive);
+  EXPECT_EQ(heard[1][0], "Step 1: Clear Maximum Values");
+  EXPECT_EQ(heard[2].mid(0, 2), (QStringList{"Step 1: Clear Maximum Values", "Step 2: Clear Minimum Values"}));
+  EXPECT_EQ(heard[3], (QStringList{"Step 1: Clear Maximum Values", "Step 2: Clear Minimum Values", calculate, save,
+                                   "Step 4: Clear Calibrated Maximum Values", "Step 5: Clear Calibrated Minimum Values",
+                                   normal}));
+  EXPECT_EQ(heard[4], drive);  // reset: every step drives again
+
+  // The results grid opens at its first columns, the outlet's location in view.
+  ASSERT_TRUE(main->fraOutlets->isVisible());
+  EXPECT_EQ(main->fgABResults->horizontalScrollBar()->value(), 0);
+  Check(main, "Equipment tab after air balancing");
+}
+
+TEST_P(SeenAndHeard, TheDialogsShowTheirTextsWholeAndAreAnnouncedAsTheyRead) {
+  {
+    platform::testing::RealModalLoop loop;
+    loop.then([](QWidget* welcome) {
+          Check(welcome, "welcome, Create New Job");
+          PostClick(welcome, "optWelcome1");
+        })
+        .then([](QWidget* welcome) {
+          auto* list = welcome->findChild<QTreeWidget*>("lvwWelcome");
+          list->setCurrentItem(list->topLevelItem(0));
+          PostClick(welcome, "optWelcome2");
+        })
+        .then([](QWidget* welcome) {
+          Check(welcome, "welcome, Delete Existing Job");
+          // The job list is named by its frame's caption as it now reads.
+          EXPECT_EQ(awbtest::Spoken(welcome->findChild<QTreeWidget*>("lvwWelcome")), "Select Job to Delete");
+          PostClick(welcome, "optWelcome0");
+        })
+        .then([](QWidget* welcome) { PostClick(welcome, "cmdOKCancelHelp0"); })
+        .then([](QWidget* create) {
+          Check(create, "create-job dialog");
+          PostClick(create, "cmdOKCancelHelp1");
+        })
+        .then([](QWidget* welcome) { PostClick(welcome, "cmdOKCancelHelp1"); });
+    fAWBMain::ShowNew();
+    EXPECT_FALSE(loop.closedAfterSteps());
+  }
+  fDlgAirFlowUnits units(nullptr);
+  Check(&units, "airflow units");
+  fDlgCreateNewGroup group;
+  Check(&group, "new group");
+  const auto finding = fDlgFindingEquipment::Make();
+  Check(finding.get(), "finding equipment");
+}
+
+// At a scale factor of 2 a 1280 x 1024 screen holds less than the main
+// window's and the welcome dialog's designs: each fits the screen, frame and
+// all, and its controls scroll, the one the keyboard reaches brought into view.
+class ScreenFit : public awbtest::WindowTest {};
+
+// Run by the test below in a process of its own, at that scale on that screen.
+TEST_F(ScreenFit, DISABLED_TheWelcomeDialogAndTheMainWindowKeepToTheScreen) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_EQ(screen->devicePixelRatio(), 2.0);
+  ASSERT_EQ(screen->geometry().size() * 2, QSize(1280, 1024));
+  const QRect area = screen->availableGeometry();
+  const auto keptOn = [&](QWidget* window) {
+    if (const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR"); !dir.isEmpty())
+      window->grab().save(QDir(dir).filePath(window->objectName() + "_scale_2.png"));
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << window->objectName().toStdString() << " " << window->frameGeometry().width() << "x"
+        << window->frameGeometry().height() << "+" << window->frameGeometry().x() << "+" << window->frameGeometry().y();
+  };
+  // The last control of a window's tab chain, reached by the keyboard, is in
+  // view; the window's scroll bar shows that there is more across.
+  const auto inView = [](QWidget* control) {
+    auto* area = control->window()->findChild<QScrollArea*>("scrBody");
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible()) << control->window()->objectName().toStdString();
+    const QRect shown(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(shown)) << control->objectName().toStdString();
+  };
+  platform::ScopedVirtualClock clock;
+  awbtest::EmptyLink link;
+  writeJob("Site");
+  {
+    platform::testing::RealModalLoop loop;
+    loop.then([&](QWidget* welcome) {
+      keptOn(welcome);
+      auto* settings = welcome->findChild<QPushButton*>("cmdOKCancelHelp3");
+      auto* help = welcome->findChild<QPushButton*>("cmdOKCancelHelp2");
+      QApplication::setActiveWindow(welcome);
+      help->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(help, Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget(), settings);
+      inView(settings);
+    });
+    awbtest::OpenSavedJob(loop);
+    fAWBMain::ShowNew();
+  }
+  fAWBMain* main = fAWBMain::Current();
+  ASSERT_NE(main, nullptr);
+  QApplication::setActiveWindow(main);
+  ASSERT_TRUE(awbtest::TreeLoaded(clock, main));
+  keptOn(main);
+  main->cmdMainAction[2]->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(main->cmdMainAction[2], Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), main->cmdMainAction[3]);
+  inView(main->cmdMainAction[3]);
+  main->close();  // before the link goes
+}
+
+TEST_F(ScreenFit, AtAScaleFactorOfTwoTheWelcomeDialogAndTheMainWindowFitA1280By1024Screen) {
+  QFile config(QDir(data_).filePath("screen.json"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(R"({"screens":[{"name":"S","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96,"dpr":1}]})");
+  config.close();
+  const platform::testing::ChildRun child =
+      platform::testing::RunOwnTests("ScreenFit.DISABLED_*", {"-platform", "offscreen:configfile=" + config.fileName()},
+                                     {"QT_SCALE_FACTOR=2"});
+  EXPECT_TRUE(child.finished) << child.output;
+  EXPECT_EQ(child.exitCode, 0) << child.output;
+  EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(JobUnits, SeenAndHeard, ::testing::Values(0L, 3L),
+                         [](const ::testing::TestParamInfo<long>& info) { return info.param == 0 ? "cfm" : "m3min"; });
+
+}  // namespace
