@@ -112,6 +112,11 @@ class JobReportTest : public awbtest::WindowTest, public ::testing::WithParamInt
     for (int i = 1; i <= match.lastCapturedIndex(); ++i) texts << match.captured(i);
     return texts;
   }
+  // A picture of the window, where AWB_SCREENSHOT_DIR names a folder.
+  static void Grab(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) w->grab().save(QDir(dir).filePath(name + ".png"));
+  }
   static QStringList Shown(const FlexGrid* grid, long row, std::initializer_list<long> cols) {
     QStringList texts;
     for (long col : cols) texts << grid->DisplayText(row, col);
@@ -145,12 +150,17 @@ TEST_P(JobReportTest, ShowsEachValueAsTheScreenShowsIt) {
   const QStringList size = Shown(air, row, {3, 4, 5});
   const QStringList maximum = Shown(air, row, {9, 10, 11, 7, 8});
   const QStringList minimum = Shown(air, row, {13, 14, 15, 12});
+  Grab(w, QStringLiteral("report_equipment_%1").arg(c.name));
   // The Water tab: the valve's size, flows and pressure drop.
   w->setShowMainTab(AWBMainTab::Water);
   const QStringList valve = Shown(w->fgWater, 2, {2, 4, 6, 5});
+  Grab(w, QStringLiteral("report_water_%1").arg(c.name));
   for (const QString& text : size + maximum + minimum + valve) ASSERT_FALSE(text.isEmpty());
 
   const QString text = report(w);
+  if (const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR"); !dir.isEmpty())
+    QFile::copy(QDir(jobs()).filePath("Site Report.txt"),
+                QDir(dir).filePath(QStringLiteral("report_%1.txt").arg(c.name)));
   EXPECT_EQ(Captured(text, "  1 Office", R"(, (\S+) x (\S+) [^,]+, area (\S+) )"), size) << text.toStdString();
   EXPECT_EQ(Captured(text, "  1 Office", R"(\n    Maximum +(\S+) +(\S+) +(\S+) +(\S+) +(\S+)\n)"), maximum);
   EXPECT_EQ(Captured(text, "  1 Office", R"(\n    Minimum +(\S+) +(\S+) +(\S+) +- +(\S+)\n)"), minimum);
