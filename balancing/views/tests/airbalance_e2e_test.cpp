@@ -40,7 +40,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,20 +99,7 @@ class AirBalanceEndToEnd : public awbtest::WindowTest, public ::testing::WithPar
                                       {"devices", QJsonArray{device}}})
                 .toJson());
     f.close();
-    {
-      platform::testing::RealModalLoop loop;
-      loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
-        auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
-        list->setCurrentItem(list->topLevelItem(0));
-        PostClick(dialog, "cmdOKCancelHelp0");
-      });
-      fAWBMain::ShowNew();
-    }
-    fAWBMain* main = fAWBMain::Current();
-    if (!main) return nullptr;
-    QApplication::setActiveWindow(main);
-    EXPECT_TRUE(awbtest::TreeLoaded(clock_, main));
-    return main;
+    return awbtest::OpenFirstJob(clock_);
   }
   // The technician clicks the box's node in the tree.
   static void SelectBox(fAWBMain* main) {

@@ -9,21 +9,17 @@
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/tree_view.h"
 #include "platform/testing/scripted_boxes.h"
-#include "platform/testing/widgets/real_modal.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
 
 using controls::FlexGrid;
-using platform::testing::PostClick;
 
 constexpr const char* kBox = "0B0000000101";
 
@@ -79,21 +75,6 @@ class JobReportTest : public awbtest::WindowTest, public ::testing::WithParamInt
     ASSERT_TRUE(job.Save());
   }
 
-  fAWBMain* openSite() {
-    platform::testing::RealModalLoop loop;
-    loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
-      auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
-      list->setCurrentItem(list->topLevelItem(0));
-      PostClick(dialog, "cmdOKCancelHelp0");
-    });
-    fAWBMain::ShowNew();
-    fAWBMain* w = fAWBMain::Current();
-    if (!w) return nullptr;
-    QApplication::setActiveWindow(w);
-    EXPECT_TRUE(awbtest::TreeLoaded(clock_, w));
-    return w;
-  }
-
   QString report(fAWBMain* w) {
     QFile file(QDir(jobs()).filePath("Site Report.txt"));
     boxes_.expect("Job Report Written", "The report of the job Site was written to:\n\n" + file.fileName())
@@ -133,7 +114,7 @@ TEST_P(JobReportTest, ShowsEachValueAsTheScreenShowsIt) {
   const ReportCase& c = GetParam();
   if (c.commaDecimals) QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   writeSite(c.units);
-  fAWBMain* w = openSite();
+  fAWBMain* w = awbtest::OpenFirstJob(clock_);
   ASSERT_NE(w, nullptr);
 
   // The Equipment tab of the offline box: its outlet in the results grid

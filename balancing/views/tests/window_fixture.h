@@ -14,10 +14,13 @@
 #include "outside/lonsim/network.h"
 #include "platform/clock.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/real_modal.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTreeWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -69,6 +72,23 @@ class EmptyLink {
 // Runs the virtual clock until the window's tree load has ended.
 inline bool TreeLoaded(platform::ScopedVirtualClock& clock, QWidget* window) {
   return clock->RunUntil([&] { return window && window->isEnabled(); }, 600000);
+}
+
+// A new main window on the first job the welcome dialog lists, active,
+// after its tree load; nullptr when no window came up.
+inline fAWBMain* OpenFirstJob(platform::ScopedVirtualClock& clock) {
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* dialog) { platform::testing::PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
+    auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
+    list->setCurrentItem(list->topLevelItem(0));
+    platform::testing::PostClick(dialog, "cmdOKCancelHelp0");
+  });
+  fAWBMain::ShowNew();
+  fAWBMain* w = fAWBMain::Current();
+  if (!w) return nullptr;
+  QApplication::setActiveWindow(w);
+  EXPECT_TRUE(TreeLoaded(clock, w));
+  return w;
 }
 
 }  // namespace awbtest
