@@ -3,6 +3,7 @@
 // comma-decimal locale, read in the report as the Equipment tab's results
 // grid and the Water tab's grid show them.
 #include "balancing/core/MMain.h"
+#include "balancing/core/awb_views_airbalance.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/tests/window_fixture.h"
 #include "outside/jobs/job_model.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using controls::FlexGrid;
+using enum AirBalColumn;
 
 constexpr const char* kBox = "0B0000000101";
 
@@ -84,10 +86,10 @@ class JobReportTest : public awbtest::WindowTest, public ::testing::WithParamInt
     return QString::fromUtf8(file.readAll());
   }
 
-  // The texts the first match of the pattern captures, from the line after
-  // the one that starts with after (the whole report when after is empty).
-  static QStringList Captured(const QString& text, const QString& after, const char* pattern) {
-    const qsizetype from = after.isEmpty() ? 0 : text.indexOf(QLatin1Char('\n') + after);
+  // The texts the pattern's first match captures, from the line that starts
+  // with the text given on.
+  static QStringList Captured(const QString& text, const QString& line, const char* pattern) {
+    const qsizetype from = text.indexOf(QLatin1Char('\n') + line);
     const auto match = QRegularExpression(QLatin1String(pattern)).match(text, from < 0 ? text.size() : from);
     QStringList texts;
     for (int i = 1; i <= match.lastCapturedIndex(); ++i) texts << match.captured(i);
@@ -101,6 +103,11 @@ class JobReportTest : public awbtest::WindowTest, public ::testing::WithParamInt
   static QStringList Shown(const FlexGrid* grid, long row, std::initializer_list<long> cols) {
     QStringList texts;
     for (long col : cols) texts << grid->DisplayText(row, col);
+    return texts;
+  }
+  static QStringList Shown(const FlexGrid* grid, long row, std::initializer_list<AirBalColumn> cols) {
+    QStringList texts;
+    for (AirBalColumn col : cols) texts << grid->DisplayText(row, MMain::Number(col));
     return texts;
   }
 
@@ -128,11 +135,11 @@ TEST_P(JobReportTest, ShowsEachValueAsTheScreenShowsIt) {
   long row = 3;
   while (row < air->Rows() && air->TextMatrix(row, 1) != "Office") ++row;
   ASSERT_LT(row, air->Rows());
-  const QStringList size = Shown(air, row, {3, 4, 5});
-  const QStringList maximum = Shown(air, row, {9, 10, 11, 7, 8});
-  const QStringList minimum = Shown(air, row, {13, 14, 15, 12});
+  const QStringList size = Shown(air, row, {Length, Width, Area});
+  const QStringList maximum = Shown(air, row, {MaxDesign, MaxInitial, MaxCalibrated, MaxVelocity, MaxDP});
+  const QStringList minimum = Shown(air, row, {MinDesign, MinInitial, MinCalibrated, MinDP});
   Grab(w, QStringLiteral("report_equipment_%1").arg(c.name));
-  // The Water tab: the valve's size, flows and pressure drop.
+  // The Water tab: the valve's size, design and actual flow, pressure drop.
   w->setShowMainTab(AWBMainTab::Water);
   const QStringList valve = Shown(w->fgWater, 2, {2, 4, 6, 5});
   Grab(w, QStringLiteral("report_water_%1").arg(c.name));
