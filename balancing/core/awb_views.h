@@ -75,7 +75,7 @@ class IAWBMain {
   virtual void setWaterValvesQuantity(long lNewValue) = 0;
   // Equipment tab: the device shown (a bound device object, or nothing), the
   // design airflow and its percent, and whether the results frame shows.
-  virtual void setVAVTabData(bool bIsVAV, bool bIsOnline, long eJobUnits, const QString& sFlowUnits,
+  virtual void setVAVTabData(bool bIsVAV, bool bIsOnline, jobs::AirflowUnits eJobUnits, const QString& sFlowUnits,
                              const std::shared_ptr<cAWBDevice>& oDevice) = 0;
   virtual void UpdateDesignAirFlow(const QString& sDesignFlow, const QString& sPercentOfDesignFlow) = 0;
   virtual void setShowResultsGrid(bool bShowGrid) = 0;
@@ -91,11 +91,12 @@ class IAWBMain {
   platform::Event<long&> GroupActionRequest;                                         // 6 eActionID
   platform::Event<> SaveCurrentGroup;                                                // 7
   platform::Event<QString&, QString&, QString&, QString&, bool&> DownloadSetpoints;  // 8
-  platform::Event<std::shared_ptr<cAWBDevice>&, long&, bool&> UploadSetpoints;       // 9 oDevice, eJobUnits, bCancel
-  platform::Event<bool&> StartAirBalance;                                            // 10 bCancel
-  platform::Event<long&> StartWaterBalance;                                          // 11 lNumberOfValves
-  platform::Event<long&, long&, long&, QString&> OverridesActionRequest;             // 12
-  platform::Event<> CreateJobReport;                                                 // 13
+  // 9 oDevice, eJobUnits, bCancel
+  platform::Event<std::shared_ptr<cAWBDevice>&, jobs::AirflowUnits&, bool&> UploadSetpoints;
+  platform::Event<bool&> StartAirBalance;                                 // 10 bCancel
+  platform::Event<long&> StartWaterBalance;                               // 11 lNumberOfValves
+  platform::Event<long&, long&, long&, QString&> OverridesActionRequest;  // 12
+  platform::Event<> CreateJobReport;                                      // 13
 };
 
 // The welcome dialog (fWelcome).

@@ -128,10 +128,10 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   // again by the start of air balancing, which needs them).
   void m_frmMain_StartAirBalance(bool& bCancel);
   void SubscribeAirBalance();
-  void m_oAirManager_UpdateVAVPrimary(long eType, const QString& sValue);
-  void m_oAirManager_UpdateVAVOutlet(short iIndex, long eType, const QString& sValue);
-  void m_oAirManager_UpdateVAVTotalCell(long eOutletData, const QString& sValue);
-  void m_oAirManager_UpdateVAVSensorCell(long eOutletData, bool bClear);
+  void m_oAirManager_UpdateVAVPrimary(AirBalColumn eType, const QString& sValue);
+  void m_oAirManager_UpdateVAVOutlet(short iIndex, AirBalColumn eType, const QString& sValue);
+  void m_oAirManager_UpdateVAVTotalCell(AirBalColumn eOutletData, const QString& sValue);
+  void m_oAirManager_UpdateVAVSensorCell(AirBalColumn eOutletData, bool bClear);
   void m_oAirManager_ResetAllDataColumns();
   void m_oAirManager_UpdateCalibrationActions();
   void m_oAirManager_CalibrateWithValues(long HoodValLow, long HoodValHigh, long UCMValLow, long UCMValHigh);
@@ -141,15 +141,15 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   void m_frmAB_RefreshStatus(QString& sAFSensor, QString& sAFSetpoint, QString& sFlowUnits, QString& sValvePos,
                              QString& sCurrentOverride, QString& sFlowGain, QString& sFlowOffset);
   void m_frmAB_EnableABColumns(long eAction, bool bIsEnabled);
-  void m_frmAB_CheckDataColumn(long eAirflowColumn, bool& bHasData);
-  void m_frmAB_ClearDataColumn(long eAirflowColumn);
+  void m_frmAB_CheckDataColumn(AirBalColumn eAirflowColumn, bool& bHasData);
+  void m_frmAB_ClearDataColumn(AirBalColumn eAirflowColumn);
   void m_frmAB_ResetAll();
   void m_frmAB_CheckDeviceComm(bool& bIsComm);
   // The stored air-balance data into the grids (display units).
   void LoadPrimaryData(const jobs::PrimaryAirData& oPrimary);
   void LoadOutletData(const jobs::Outlet& oOutlet);
   void LoadVAVTotalData(const jobs::AirBalanceData& oAirBalanceData);
-  void ClearSavedColumn(long eAirflowColumn);
+  void ClearSavedColumn(AirBalColumn eAirflowColumn);
   // The job's device shown on the Equipment tab (nullptr when none).
   std::shared_ptr<jobs::JobDevice> EquipmentJobDevice() const;
   // Writes a calibration to the box; a write that fails is reported.
@@ -182,7 +182,7 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   // (display-unit texts; bSucceeded True when the box took them). A box
   // that does not answer shows the communication-lost message.
   void LoadVAVTab();
-  void m_frmMain_UploadSetpoints(std::shared_ptr<cAWBDevice>& oDevice, long& eJobUnits, bool& bCancel);
+  void m_frmMain_UploadSetpoints(std::shared_ptr<cAWBDevice>& oDevice, jobs::AirflowUnits& eJobUnits, bool& bCancel);
   void m_frmMain_DownloadSetpoints(const QString& sMinFlow, const QString& sMaxFlow, const QString& sMinHeatFlow,
                                    const QString& sMaxHeatFlow, bool& bSucceeded);
 

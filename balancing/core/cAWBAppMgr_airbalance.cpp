@@ -24,52 +24,16 @@ using jobs::UnitsHelper;
 
 namespace {
 
-// Grid columns (eOutletData, eAirflowColumn).
-enum Column : long {
-  Location = 1,
-  OutletType = 2,
-  Length = 3,
-  Width = 4,
-  Area = 5,
-  KFactor = 6,
-  MaxVelocity = 7,
-  MaxDP = 8,
-  MaxDesign = 9,
-  MaxInitial = 10,
-  MaxCalibrated = 11,
-  MinDP = 12,
-  MinDesign = 13,
-  MinInitial = 14,
-  MinCalibrated = 15,
-};
+using enum AirBalColumn;
+using jobs::ValueCategory;
 
-constexpr long kAirflow = 5;  // the airflow value category
 constexpr long kSeriesFan = 2;
 constexpr int kCommLost = 3078;
-
-// The value category of a column (-1: the text is kept as it stands).
-long CategoryOf(long col) {
-  switch (col) {
-    case Length:
-    case Width: return 0;
-    case Area: return 3;
-    case MaxVelocity: return 4;
-    case MaxDP:
-    case MinDP: return 6;
-    case MaxDesign:
-    case MaxInitial:
-    case MaxCalibrated:
-    case MinDesign:
-    case MinInitial:
-    case MinCalibrated: return kAirflow;
-    default: return -1;
-  }
-}
 
 // The stored text of a reading column (7 to 15) of an outlet or of the
 // primary row (none for another column).
 template <typename Row>
-std::optional<QString> RowField(const Row& row, long col) {
+std::optional<QString> RowField(const Row& row, AirBalColumn col) {
   switch (col) {
     case MaxVelocity: return row.MaxVelocity();
     case MaxDP: return row.MaxDP();
@@ -85,7 +49,7 @@ std::optional<QString> RowField(const Row& row, long col) {
 }
 
 template <typename Row>
-void SetRowField(Row& row, long col, const QString& value) {
+void SetRowField(Row& row, AirBalColumn col, const QString& value) {
   switch (col) {
     case MaxVelocity: row.setMaxVelocity(value); break;
     case MaxDP: row.setMaxDP(value); break;
@@ -100,7 +64,7 @@ void SetRowField(Row& row, long col, const QString& value) {
   }
 }
 
-void SetOutletField(Outlet& outlet, long col, const QString& value) {
+void SetOutletField(Outlet& outlet, AirBalColumn col, const QString& value) {
   switch (col) {
     case Location: outlet.setLocation(value); break;
     case OutletType: outlet.setOutletType(0); break;  // only cleared through here: no type
@@ -113,7 +77,7 @@ void SetOutletField(Outlet& outlet, long col, const QString& value) {
 }
 
 // The Total row's and the Sensor row's fields of a column.
-void SetTotalField(AirBalanceData& data, long col, const QString& value) {
+void SetTotalField(AirBalanceData& data, AirBalColumn col, const QString& value) {
   switch (col) {
     case MaxDesign: data.setMaxDesignTotal(value); break;
     case MaxInitial: data.setMaxHoodInitial(value); break;
@@ -124,7 +88,7 @@ void SetTotalField(AirBalanceData& data, long col, const QString& value) {
     default: break;
   }
 }
-void SetSensorField(AirBalanceData& data, long col, const QString& value) {
+void SetSensorField(AirBalanceData& data, AirBalColumn col, const QString& value) {
   switch (col) {
     case MaxInitial: data.setMaxSensorInitial(value); break;
     case MaxCalibrated: data.setMaxSensorCalibrated(value); break;
@@ -136,9 +100,9 @@ void SetSensorField(AirBalanceData& data, long col, const QString& value) {
 
 // Empties every stored hood and sensor reading and the design totals.
 void ClearTotals(AirBalanceData& data) {
-  for (long col : {MaxDesign, MaxInitial, MaxCalibrated, MinDesign, MinInitial, MinCalibrated})
+  for (AirBalColumn col : {MaxDesign, MaxInitial, MaxCalibrated, MinDesign, MinInitial, MinCalibrated})
     SetTotalField(data, col, QString());
-  for (long col : {MaxInitial, MaxCalibrated, MinInitial, MinCalibrated}) SetSensorField(data, col, QString());
+  for (AirBalColumn col : {MaxInitial, MaxCalibrated, MinInitial, MinCalibrated}) SetSensorField(data, col, QString());
 }
 
 bool ReadsAsZero(const QString& sValue) {
@@ -218,13 +182,14 @@ void cAWBAppMgr::SubscribeAirBalance() {
   if (m_oAirManager) {
     IAWBAirBalGrid& g = *m_oAirManager;
     ev.push_back(g.UpdateVAVPrimary.subscribe(
-        on([](cAWBAppMgr& m, long eType, const QString& s) { m.m_oAirManager_UpdateVAVPrimary(eType, s); })));
-    ev.push_back(g.UpdateVAVOutlet.subscribe(on(
-        [](cAWBAppMgr& m, short i, long eType, const QString& s) { m.m_oAirManager_UpdateVAVOutlet(i, eType, s); })));
+        on([](cAWBAppMgr& m, AirBalColumn eType, const QString& s) { m.m_oAirManager_UpdateVAVPrimary(eType, s); })));
+    ev.push_back(g.UpdateVAVOutlet.subscribe(on([](cAWBAppMgr& m, short i, AirBalColumn eType, const QString& s) {
+      m.m_oAirManager_UpdateVAVOutlet(i, eType, s);
+    })));
     ev.push_back(g.UpdateVAVTotalCell.subscribe(
-        on([](cAWBAppMgr& m, long col, const QString& s) { m.m_oAirManager_UpdateVAVTotalCell(col, s); })));
+        on([](cAWBAppMgr& m, AirBalColumn col, const QString& s) { m.m_oAirManager_UpdateVAVTotalCell(col, s); })));
     ev.push_back(g.UpdateVAVSensorCell.subscribe(
-        on([](cAWBAppMgr& m, long col, bool bClear) { m.m_oAirManager_UpdateVAVSensorCell(col, bClear); })));
+        on([](cAWBAppMgr& m, AirBalColumn col, bool bClear) { m.m_oAirManager_UpdateVAVSensorCell(col, bClear); })));
     ev.push_back(g.ResetAllDataColumns.subscribe(on([](cAWBAppMgr& m) { m.m_oAirManager_ResetAllDataColumns(); })));
     ev.push_back(
         g.UpdateCalibrationActions.subscribe(on([](cAWBAppMgr& m) { m.m_oAirManager_UpdateCalibrationActions(); })));
@@ -244,9 +209,10 @@ void cAWBAppMgr::SubscribeAirBalance() {
                                         QString& f, QString& g) { m.m_frmAB_RefreshStatus(a, b, c, d, e, f, g); })));
     ev.push_back(
         w.EnableABColumns.subscribe(on([](cAWBAppMgr& m, long& e, bool& b) { m.m_frmAB_EnableABColumns(e, b); })));
+    ev.push_back(w.CheckDataColumn.subscribe(
+        on([](cAWBAppMgr& m, AirBalColumn& col, bool& b) { m.m_frmAB_CheckDataColumn(col, b); })));
     ev.push_back(
-        w.CheckDataColumn.subscribe(on([](cAWBAppMgr& m, long& col, bool& b) { m.m_frmAB_CheckDataColumn(col, b); })));
-    ev.push_back(w.ClearDataColumn.subscribe(on([](cAWBAppMgr& m, long& col) { m.m_frmAB_ClearDataColumn(col); })));
+        w.ClearDataColumn.subscribe(on([](cAWBAppMgr& m, AirBalColumn& col) { m.m_frmAB_ClearDataColumn(col); })));
     ev.push_back(w.ResetAll.subscribe(on([](cAWBAppMgr& m) { m.m_frmAB_ResetAll(); })));
     ev.push_back(w.CheckDeviceComm.subscribe(on([](cAWBAppMgr& m, bool& b) { m.m_frmAB_CheckDeviceComm(b); })));
   }
@@ -296,7 +262,8 @@ void cAWBAppMgr::m_frmMain_StartAirBalance(bool& bCancel) {
 
   if (eFanConfig != ePresetFan) {
     PrimaryAirData& primary = *data->PrimaryAir();
-    for (long col = MaxVelocity; col <= MinCalibrated; ++col) SetRowField(primary, col, QString());
+    for (long col = MMain::Number(MaxVelocity); col <= MMain::Number(MinCalibrated); ++col)
+      SetRowField(primary, static_cast<AirBalColumn>(col), QString());
   }
   data->Outlets()->setCount(static_cast<int>(lNumOutlets));
   data->setManufacturerID(lManufacturerID);
@@ -359,7 +326,9 @@ void cAWBAppMgr::FillAirBalanceGrids(const AirBalanceData& oData) {
 
 void cAWBAppMgr::LoadPrimaryData(const PrimaryAirData& oPrimary) {
   if (!m_oAirManager || !m_oUnits) return;
-  auto shown = [&](long col) { return m_oUnits->FormatValueForDisplay(CategoryOf(col), *RowField(oPrimary, col)); };
+  auto shown = [&](AirBalColumn col) {
+    return m_oUnits->FormatValueForDisplay(*CategoryOf(col), *RowField(oPrimary, col));
+  };
   m_oAirManager->InitPrimaryData(shown(MaxVelocity), shown(MaxDP), shown(MaxDesign), shown(MaxInitial),
                                  shown(MaxCalibrated), shown(MinDP), shown(MinDesign), shown(MinInitial),
                                  shown(MinCalibrated));
@@ -367,11 +336,14 @@ void cAWBAppMgr::LoadPrimaryData(const PrimaryAirData& oPrimary) {
 
 void cAWBAppMgr::LoadOutletData(const Outlet& oOutlet) {
   if (!m_oAirManager || !m_oUnits) return;
-  auto shown = [&](long col) { return m_oUnits->FormatValueForDisplay(CategoryOf(col), *RowField(oOutlet, col)); };
+  auto shown = [&](AirBalColumn col) {
+    return m_oUnits->FormatValueForDisplay(*CategoryOf(col), *RowField(oOutlet, col));
+  };
   const cAWBUnits& u = *m_oUnits;
   m_oAirManager->InitOutletData(oOutlet.Index(), oOutlet.Location(), u.FormatOutletTypeForDisplay(oOutlet.OutletType()),
-                                u.FormatValueForDisplay(0, oOutlet.Length()),
-                                u.FormatValueForDisplay(0, oOutlet.Width()), u.FormatValueForDisplay(3, oOutlet.Area()),
+                                u.FormatValueForDisplay(ValueCategory::Size, oOutlet.Length()),
+                                u.FormatValueForDisplay(ValueCategory::Size, oOutlet.Width()),
+                                u.FormatValueForDisplay(ValueCategory::Area, oOutlet.Area()),
                                 PlainNumberForDisplay(oOutlet.KFactor()), shown(MaxVelocity), shown(MaxDP),
                                 shown(MaxDesign), shown(MaxInitial), shown(MaxCalibrated), shown(MinDP),
                                 shown(MinDesign), shown(MinInitial), shown(MinCalibrated));
@@ -379,7 +351,7 @@ void cAWBAppMgr::LoadOutletData(const Outlet& oOutlet) {
 
 void cAWBAppMgr::LoadVAVTotalData(const AirBalanceData& d) {
   if (!m_oAirManager || !m_oUnits) return;
-  auto shown = [&](const QString& saved) { return m_oUnits->FormatValueForDisplay(kAirflow, saved); };
+  auto shown = [&](const QString& saved) { return m_oUnits->FormatValueForDisplay(ValueCategory::Airflow, saved); };
   m_oAirManager->InitVAVTotalData(shown(d.MaxDesignTotal()), shown(d.MinDesignTotal()), shown(d.MaxHoodInitial()),
                                   shown(d.MaxHoodCalibrated()), shown(d.MinHoodInitial()), shown(d.MinHoodCalibrated()),
                                   shown(d.MaxSensorInitial()), shown(d.MaxSensorCalibrated()),
@@ -388,14 +360,14 @@ void cAWBAppMgr::LoadVAVTotalData(const AirBalanceData& d) {
 
 // --- Grid edits (stored in the job, saved with the next save) -------------------
 
-void cAWBAppMgr::m_oAirManager_UpdateVAVPrimary(long eType, const QString& sValue) {
+void cAWBAppMgr::m_oAirManager_UpdateVAVPrimary(AirBalColumn eType, const QString& sValue) {
   const auto jobDevice = EquipmentJobDevice();
   if (!jobDevice || !m_oUnits || eType < MaxVelocity || eType > MinCalibrated) return;
   SetRowField(*jobDevice->AirBalanceData()->PrimaryAir(), eType,
-              m_oUnits->FormatValueForSavedJob(CategoryOf(eType), sValue));
+              m_oUnits->FormatValueForSavedJob(*CategoryOf(eType), sValue));
 }
 
-void cAWBAppMgr::m_oAirManager_UpdateVAVOutlet(short iIndex, long eType, const QString& sValue) {
+void cAWBAppMgr::m_oAirManager_UpdateVAVOutlet(short iIndex, AirBalColumn eType, const QString& sValue) {
   const auto jobDevice = EquipmentJobDevice();
   if (!jobDevice || !m_oUnits) return;
   const auto outlet = jobDevice->AirBalanceData()->Outlets()->Item(iIndex);
@@ -409,20 +381,21 @@ void cAWBAppMgr::m_oAirManager_UpdateVAVOutlet(short iIndex, long eType, const Q
       break;
     }
     default:
-      if (CategoryOf(eType) >= 0)
-        SetOutletField(*outlet, eType, m_oUnits->FormatValueForSavedJob(CategoryOf(eType), sValue));
+      if (const auto category = CategoryOf(eType))
+        SetOutletField(*outlet, eType, m_oUnits->FormatValueForSavedJob(*category, sValue));
       break;
   }
 }
 
-void cAWBAppMgr::m_oAirManager_UpdateVAVTotalCell(long eOutletData, const QString& sValue) {
+void cAWBAppMgr::m_oAirManager_UpdateVAVTotalCell(AirBalColumn eOutletData, const QString& sValue) {
   const auto jobDevice = EquipmentJobDevice();
   if (!jobDevice || !m_oUnits) return;
   const QString shown = ReadsAsZero(sValue) ? QString() : sValue;
-  SetTotalField(*jobDevice->AirBalanceData(), eOutletData, m_oUnits->FormatValueForSavedJob(kAirflow, shown));
+  SetTotalField(*jobDevice->AirBalanceData(), eOutletData,
+                m_oUnits->FormatValueForSavedJob(ValueCategory::Airflow, shown));
 }
 
-void cAWBAppMgr::m_oAirManager_UpdateVAVSensorCell(long eOutletData, bool bClear) {
+void cAWBAppMgr::m_oAirManager_UpdateVAVSensorCell(AirBalColumn eOutletData, bool bClear) {
   const auto self = shared_from_this();
   QString sShown;
   QString sSaved;
@@ -434,7 +407,7 @@ void cAWBAppMgr::m_oAirManager_UpdateVAVSensorCell(long eOutletData, bool bClear
       const double flow = device->VAVCurrentAirFlow(bValid);
       sShown = m_oUnits->DisplayFlowValue(bValid, true, flow, m_oSavedJobs->CurrentJobUnits());
       // The job keeps the box's reading itself, not the text rounded for the grid.
-      if (bValid) sSaved = m_oUnits->FormatValueForSavedJob(kAirflow, MCommonCEAPI::DoubleText(flow));
+      if (bValid) sSaved = m_oUnits->FormatValueForSavedJob(ValueCategory::Airflow, MCommonCEAPI::DoubleText(flow));
     } else {
       ShowCommLost(m_sEquipmentNeuronID);
     }
@@ -446,7 +419,8 @@ void cAWBAppMgr::m_oAirManager_UpdateVAVSensorCell(long eOutletData, bool bClear
 
 void cAWBAppMgr::m_oAirManager_ResetAllDataColumns() {
   if (!m_bBoxConfigChanging) return;
-  for (long col = Location; col <= MinCalibrated; ++col) m_frmAB_ClearDataColumn(col);
+  for (long col = MMain::Number(Location); col <= MMain::Number(MinCalibrated); ++col)
+    m_frmAB_ClearDataColumn(static_cast<AirBalColumn>(col));
 }
 
 // --- Calibration -------------------------------------------------------------------
@@ -478,7 +452,7 @@ void cAWBAppMgr::m_oAirManager_CalibrateWithValues(long HoodValLow, long HoodVal
   const auto job = CurrentJob();
   const auto jobDevice = EquipmentJobDevice();
   if (!job || !jobDevice) return;
-  const double perDisplay = UnitsHelper::SavedUnitsPerDisplayUnit(*job, kAirflow);
+  const double perDisplay = jobs::UnitOf(ValueCategory::Airflow, jobs::AirflowUnitsOf(*job->Header())).savedPerUnit;
 
   QString sKey;
   long lNominal = 0;
@@ -494,7 +468,7 @@ void cAWBAppMgr::m_oAirManager_CalibrateWithValues(long HoodValLow, long HoodVal
   // row of a series box, else the sum of the outlets (the Total row, or the
   // only outlet).
   const AirBalanceData& data = *jobDevice->AirBalanceData();
-  auto hood = [&](long col) -> std::optional<double> {
+  auto hood = [&](AirBalColumn col) -> std::optional<double> {
     if (data.FanConfig() == kSeriesFan) return SavedNumber(*RowField(*data.PrimaryAir(), col));
     double sum = 0;
     int n = 0;
@@ -596,13 +570,13 @@ void cAWBAppMgr::m_frmAB_RefreshStatus(QString& sAFSensor, QString& sAFSetpoint,
     ShowCommLost(m_sEquipmentNeuronID);
     return;
   }
-  const long eUnits = m_oSavedJobs->CurrentJobUnits();
+  const jobs::AirflowUnits eUnits = m_oSavedJobs->CurrentJobUnits();
   bool bValid = false;
   double value = device->VAVCurrentAirFlow(bValid);
   sAFSensor = m_oUnits->DisplayFlowValue(bValid, true, value, eUnits);
   value = device->VAVAirflowSetpoint(bValid);
   sAFSetpoint = m_oUnits->DisplayFlowValue(bValid, true, value, eUnits);
-  sFlowUnits = m_oUnits->GetUnitsLabel(kAirflow);
+  sFlowUnits = m_oUnits->GetUnitsLabel(ValueCategory::Airflow);
   value = device->VAVAirValvePos(bValid);
   sValvePos = m_oUnits->DisplayFlowValue(bValid, true, value, eUnits);
 
@@ -633,23 +607,19 @@ void cAWBAppMgr::m_frmAB_EnableABColumns(long eAction, bool bIsEnabled) {
   if (m_oAirManager) m_oAirManager->UpdateGridVisible(eAction, bIsEnabled);
 }
 
-void cAWBAppMgr::m_frmAB_CheckDataColumn(long eAirflowColumn, bool& bHasData) {
+void cAWBAppMgr::m_frmAB_CheckDataColumn(AirBalColumn eAirflowColumn, bool& bHasData) {
   if (m_oAirManager) bHasData = m_oAirManager->GridColHasData(eAirflowColumn);
 }
 
 void cAWBAppMgr::m_frmAB_CheckDeviceComm(bool& bIsComm) { bIsComm = !m_bCommLost; }
 
-void cAWBAppMgr::m_frmAB_ClearDataColumn(long eAirflowColumn) {
+void cAWBAppMgr::m_frmAB_ClearDataColumn(AirBalColumn eAirflowColumn) {
   const auto self = shared_from_this();
-  if (m_oAirManager) {
-    const bool bHide = eAirflowColumn == MaxInitial || eAirflowColumn == MaxCalibrated ||
-                       eAirflowColumn == MinInitial || eAirflowColumn == MinCalibrated;
-    m_oAirManager->ClearGridCol(eAirflowColumn, bHide);
-  }
+  if (m_oAirManager) m_oAirManager->ClearGridCol(eAirflowColumn, IsReadingColumn(eAirflowColumn));
   ClearSavedColumn(eAirflowColumn);
 }
 
-void cAWBAppMgr::ClearSavedColumn(long eAirflowColumn) {
+void cAWBAppMgr::ClearSavedColumn(AirBalColumn eAirflowColumn) {
   const auto jobDevice = EquipmentJobDevice();
   if (!jobDevice) return;
   AirBalanceData& data = *jobDevice->AirBalanceData();
@@ -671,16 +641,16 @@ void cAWBAppMgr::m_frmAB_ResetAll() {
     return;
   }
   AirBalanceData& data = *jobDevice->AirBalanceData();
-  constexpr long kReadings[] = {MaxInitial, MaxCalibrated, MaxDP, MinInitial, MinCalibrated, MinDP};
+  constexpr AirBalColumn kReadings[] = {MaxInitial, MaxCalibrated, MaxDP, MinInitial, MinCalibrated, MinDP};
   for (const auto& outlet : *data.Outlets())
-    for (long col : kReadings) SetOutletField(*outlet, col, QString());
+    for (AirBalColumn col : kReadings) SetOutletField(*outlet, col, QString());
   data.setFlowGain(QStringLiteral("1"));
   data.setFlowOffset(QStringLiteral("0"));
-  for (long col : {MaxInitial, MaxCalibrated, MinInitial, MinCalibrated}) {
+  for (AirBalColumn col : {MaxInitial, MaxCalibrated, MinInitial, MinCalibrated}) {
     SetTotalField(data, col, QString());
     SetSensorField(data, col, QString());
   }
-  for (long col : kReadings) SetRowField(*data.PrimaryAir(), col, QString());
+  for (AirBalColumn col : kReadings) SetRowField(*data.PrimaryAir(), col, QString());
   m_frmMain_SaveCurrentJob();
   FillAirBalanceGrids(data);
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr long kFlowCategory = 5;
+using jobs::ValueCategory;
 
 // "Device Stopped Communicating Error", naming the device by its Neuron ID
 // in pairs ("01-23-45-67-89-AB").
@@ -82,20 +82,22 @@ void cAWBAppMgr::LoadVAVTab() {
   // whose Neuron ID is known only from the job).
   if (m_frmAB) m_frmAB->setTag(m_sEquipmentNeuronID);
 
-  const long eJobUnits = m_oSavedJobs->CurrentJobUnits();
-  const QString sFlowUnits = m_oUnits ? m_oUnits->GetUnitsLabel(kFlowCategory) : QString();
+  const jobs::AirflowUnits eJobUnits = m_oSavedJobs->CurrentJobUnits();
+  const QString sFlowUnits = m_oUnits ? m_oUnits->GetUnitsLabel(ValueCategory::Airflow) : QString();
   m_frmMain->setVAVTabData(bIsVAV, bIsOnline, eJobUnits, sFlowUnits, oDevice);
   if (!m_frmMain) return;
 
   bool bShowResults = false;
   if (oJobDevice && oGrid) {
-    const auto label = [this](long eCat) { return m_oUnits ? m_oUnits->GetUnitsLabel(eCat) : QString(); };
+    const auto label = [this](ValueCategory eCat) { return m_oUnits ? m_oUnits->GetUnitsLabel(eCat) : QString(); };
     if (oDevice->VAVDeviceHasGridData()) {
       bool bValid = false;
       long lOutlets = oDevice->VAVOutletsQuantity(bValid);
       if (!bValid) lOutlets = 0;
       const long lResult = oGrid->InitAirBalanceGrids(m_oUnits, oDevice->VAVIsSeriesBox(), lOutlets, eJobUnits,
-                                                      sFlowUnits, label(0), label(3), label(4), label(6));
+                                                      sFlowUnits, label(ValueCategory::Size),
+                                                      label(ValueCategory::Area), label(ValueCategory::Velocity),
+                                                      label(ValueCategory::AirDP));
       if (lResult == 0) {
         FillAirBalanceGrids(*oJobDevice->AirBalanceData());
         QString sDesignFlow;
@@ -105,17 +107,19 @@ void cAWBAppMgr::LoadVAVTab() {
         bShowResults = true;
       }
     } else if (oJobDevice->IsVAV()) {
-      (void)oGrid->InitAirBalanceGrids(m_oUnits, false, 0, eJobUnits, sFlowUnits, label(0), label(3), label(4),
-                                       label(6));
+      (void)oGrid->InitAirBalanceGrids(m_oUnits, false, 0, eJobUnits, sFlowUnits, label(ValueCategory::Size),
+                                       label(ValueCategory::Area), label(ValueCategory::Velocity),
+                                       label(ValueCategory::AirDP));
     }
   }
   if (m_frmMain) m_frmMain->setShowResultsGrid(bShowResults);
 }
 
-void cAWBAppMgr::m_frmMain_UploadSetpoints(std::shared_ptr<cAWBDevice>& oDevice, long& eJobUnits, bool& bCancel) {
+void cAWBAppMgr::m_frmMain_UploadSetpoints(std::shared_ptr<cAWBDevice>& oDevice, jobs::AirflowUnits& eJobUnits,
+                                           bool& bCancel) {
   QString sNeuronID;
   if (GetSelectedLiveDevice(oDevice, sNeuronID)) {
-    eJobUnits = m_oSavedJobs ? m_oSavedJobs->CurrentJobUnits() : 0;
+    eJobUnits = m_oSavedJobs ? m_oSavedJobs->CurrentJobUnits() : jobs::AirflowUnits::Cfm;
     bCancel = false;
     return;
   }

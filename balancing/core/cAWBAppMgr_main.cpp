@@ -34,9 +34,10 @@ void cAWBAppMgr::SubscribeMain() {
       on([](cAWBAppMgr& m, QString& sMin, QString& sMax, QString& sMinHeat, QString& sMaxHeat, bool& bSucceeded) {
         m.m_frmMain_DownloadSetpoints(sMin, sMax, sMinHeat, sMaxHeat, bSucceeded);
       })));
-  m_mainEvents.push_back(
-      w.UploadSetpoints.subscribe(on([](cAWBAppMgr& m, std::shared_ptr<cAWBDevice>& oDevice, long& eJobUnits,
-                                        bool& bCancel) { m.m_frmMain_UploadSetpoints(oDevice, eJobUnits, bCancel); })));
+  m_mainEvents.push_back(w.UploadSetpoints.subscribe(
+      on([](cAWBAppMgr& m, std::shared_ptr<cAWBDevice>& oDevice, jobs::AirflowUnits& eJobUnits, bool& bCancel) {
+        m.m_frmMain_UploadSetpoints(oDevice, eJobUnits, bCancel);
+      })));
   m_mainEvents.push_back(
       w.StartAirBalance.subscribe(on([](cAWBAppMgr& m, bool& bCancel) { m.m_frmMain_StartAirBalance(bCancel); })));
   m_mainEvents.push_back(

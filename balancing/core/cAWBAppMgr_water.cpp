@@ -11,16 +11,7 @@
 #include "outside/jobs/job_model.h"
 #include "platform/error.h"
 
-namespace {
-
-// The units category of each valve field by the grid's column (-1: the text
-// is kept as entered).
-constexpr long kNoUnits = -1;
-constexpr long kSize = 0;
-constexpr long kWaterFlow = 1;
-constexpr long kWaterPressure = 2;
-
-}  // namespace
+using enum jobs::ValueCategory;
 
 long cAWBAppMgr::NewWaterManager(long lNumberOfValves) {
   const auto& views = CurrentAWBViews();
@@ -33,9 +24,9 @@ long cAWBAppMgr::NewWaterManager(long lNumberOfValves) {
       m_oWaterManager->UpdateDeviceValve.subscribe([weak](short iValveIndex, long eDataType, const QString& sValue) {
         if (auto mgr = weak.lock()) mgr->m_oWaterManager_UpdateDeviceValve(iValveIndex, eDataType, sValue);
       });
-  const long result = m_oWaterManager->InitWaterGrid(lNumberOfValves, m_oUnits, m_oUnits->GetUnitsLabel(kSize),
-                                                     m_oUnits->GetUnitsLabel(kWaterFlow),
-                                                     m_oUnits->GetUnitsLabel(kWaterPressure));
+  const long result = m_oWaterManager->InitWaterGrid(lNumberOfValves, m_oUnits, m_oUnits->GetUnitsLabel(Size),
+                                                     m_oUnits->GetUnitsLabel(WaterFlow),
+                                                     m_oUnits->GetUnitsLabel(WaterPressure));
   if (result != 0) {
     // A manager without a grid is not kept: the next count starts afresh.
     m_waterEvents.reset();
@@ -54,11 +45,10 @@ void cAWBAppMgr::LoadWaterTab() {
   if (NewWaterManager(count) != 0) return;
   for (int i = 1; i <= count && m_oWaterManager; ++i) {
     const auto& v = *water->Item(i);
-    m_oWaterManager->InitValveData(static_cast<short>(i), v.Location(),
-                                   m_oUnits->FormatValueForDisplay(kSize, v.Size()), v.Setting(),
-                                   m_oUnits->FormatValueForDisplay(kWaterFlow, v.DesignFlow()),
-                                   m_oUnits->FormatValueForDisplay(kWaterPressure, v.Pressure()),
-                                   m_oUnits->FormatValueForDisplay(kWaterFlow, v.ActualFlow()));
+    m_oWaterManager->InitValveData(static_cast<short>(i), v.Location(), m_oUnits->FormatValueForDisplay(Size, v.Size()),
+                                   v.Setting(), m_oUnits->FormatValueForDisplay(WaterFlow, v.DesignFlow()),
+                                   m_oUnits->FormatValueForDisplay(WaterPressure, v.Pressure()),
+                                   m_oUnits->FormatValueForDisplay(WaterFlow, v.ActualFlow()));
   }
 }
 
@@ -82,16 +72,16 @@ void cAWBAppMgr::m_oWaterManager_UpdateDeviceValve(short iValveIndex, long eData
   const auto job = CurrentJob();
   if (!job || !job->WaterData() || !m_oSavedJobs || !m_oUnits) return;
   jobs::WaterValve& valve = *job->WaterData()->Item(iValveIndex);
-  const auto saved = [&](long eValueCat) {
-    return eValueCat == kNoUnits ? sValue : m_oUnits->FormatValueForSavedJob(eValueCat, sValue);
-  };
+  // The location and the setting are kept as entered, the other fields in
+  // saved-job units of their category.
+  const auto saved = [&](jobs::ValueCategory eValueCat) { return m_oUnits->FormatValueForSavedJob(eValueCat, sValue); };
   switch (eDataType) {
-    case 1: valve.setLocation(saved(kNoUnits)); break;
-    case 2: valve.setSize(saved(kSize)); break;
-    case 3: valve.setSetting(saved(kNoUnits)); break;
-    case 4: valve.setDesignFlow(saved(kWaterFlow)); break;
-    case 5: valve.setPressure(saved(kWaterPressure)); break;
-    case 6: valve.setActualFlow(saved(kWaterFlow)); break;
+    case 1: valve.setLocation(sValue); break;
+    case 2: valve.setSize(saved(Size)); break;
+    case 3: valve.setSetting(sValue); break;
+    case 4: valve.setDesignFlow(saved(WaterFlow)); break;
+    case 5: valve.setPressure(saved(WaterPressure)); break;
+    case 6: valve.setActualFlow(saved(WaterFlow)); break;
     default: break;
   }
   (void)m_oSavedJobs->SaveCurrentJob();

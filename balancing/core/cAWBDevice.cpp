@@ -321,9 +321,11 @@ double cAWBDevice::ConvertFlowValue(PointCode lCode, double dValue, bool& bValid
   if (bToDisplay) {
     if (IsFlowCode(lCode)) bValid = dValue >= 0 && dValue <= 10000;
     if (!bValid) return dValue;
-    return TextValue(Bound(m_oUnitConverter).FormatValueForDisplay(5, UnitsHelper::SavedNumberText(dValue)));
+    return TextValue(Bound(m_oUnitConverter)
+                         .FormatValueForDisplay(jobs::ValueCategory::Airflow, UnitsHelper::SavedNumberText(dValue)));
   }
-  const double saved = SavedNumber(Bound(m_oUnitConverter).FormatValueForSavedJob(5, DoubleText(dValue)));
+  const double saved =
+      SavedNumber(Bound(m_oUnitConverter).FormatValueForSavedJob(jobs::ValueCategory::Airflow, DoubleText(dValue)));
   if (IsFlowCode(lCode)) bValid = saved >= 0 && saved <= 10000;
   return saved;
 }

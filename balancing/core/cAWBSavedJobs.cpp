@@ -149,13 +149,6 @@ bool cAWBSavedJobs::DeleteJob(const QString& sJobName) {
   return false;
 }
 
-long cAWBSavedJobs::GetJobUnits() const {
-  if (!m_oJob) return 0;
-  const JobHeader& header = *m_oJob->Header();
-  if (header.IsInchPound()) return 0;
-  switch (header.SIAirflowUnits()) {
-    case 1: return 2;
-    case 2: return 3;
-    default: return 1;
-  }
+AirflowUnits cAWBSavedJobs::GetJobUnits() const {
+  return m_oJob ? AirflowUnitsOf(*m_oJob->Header()) : AirflowUnits::Cfm;
 }

@@ -4,10 +4,9 @@
 // jobs stored in it, opens the job the technician chose, saves it and deletes
 // a job file. The content and format of a job belong to the job store
 // (outside/jobs); this class names the job files and decides when the store
-// is asked.
-//
-// Airflow units code of the open job: 0 cfm (inch-pound), 1 L/s, 2 m3/s,
-// 3 m3/min (SI, by JobHeader::SIAirflowUnits 0, 1, 2; any other value L/s).
+// is asked. The open job's airflow units code is the units table's
+// (jobs::AirflowUnitsOf).
+#include "outside/jobs/units_table.h"
 #include "platform/indexed_list.h"
 
 #include <QString>
@@ -46,7 +45,7 @@ class cAWBSavedJobs {
   // hold). The job store's failures reach the caller. When the store kept
   // devices of the job's journal out, the technician is told (title 3100).
   void InitCurrentJob(const QString& sJobName);
-  long CurrentJobUnits() const { return m_eJobUnits; }
+  jobs::AirflowUnits CurrentJobUnits() const { return m_eJobUnits; }
   // Writes the open job; False when that failed. A failure is shown to the
   // technician (title 3092, the job's name and the reason), once: the same
   // failure again, before a save succeeds, shows nothing more (the tool
@@ -68,12 +67,12 @@ class cAWBSavedJobs {
   void InitJobsFolder();
   void LoadJobHeaders();
   void ClearJobHeaders();
-  long GetJobUnits() const;
+  jobs::AirflowUnits GetJobUnits() const;
 
   QString m_sJobsFolder;
   std::unique_ptr<JobHeaderList> m_colJobHeaders;
   std::shared_ptr<jobs::Job> m_oJob;
-  long m_eJobUnits = 0;
+  jobs::AirflowUnits m_eJobUnits = jobs::AirflowUnits::Cfm;
   QString m_sLastSaveFailure;  // the failure last shown, until a save succeeds
   QStringList m_colLeftOut;    // the last listing's left-out files, each with its reason
   QStringList m_colLeftOutShown;

@@ -1,6 +1,7 @@
 #include "balancing/core/cAWBUnits.h"
 
 #include "balancing/core/awb_strings.h"
+#include "balancing/core/awb_views_airbalance.h"
 #include "common/MCommonCEAPI.h"
 #include "outside/jobs/job_model.h"
 #include "outside/jobs/units_helper.h"
@@ -21,16 +22,16 @@ void cAWBUnits::Init(std::shared_ptr<Job> oJob) {
   m_oHelper = std::make_unique<UnitsHelper>();
 }
 
-QString cAWBUnits::GetUnitsLabel(long eValueCat) const { return m_oHelper->UnitLabel(m_oJob, eValueCat, 0); }
+QString cAWBUnits::GetUnitsLabel(ValueCategory eValueCat) const { return m_oHelper->UnitLabel(m_oJob, eValueCat, 0); }
 
-QString cAWBUnits::FormatValueForDisplay(long eValueCat, const QString& sValue) const {
+QString cAWBUnits::FormatValueForDisplay(ValueCategory eValueCat, const QString& sValue) const {
   double shown = 0;
   if (!UnitsHelper::ReadSavedNumber(m_oHelper->ConvertValue(m_oJob, eValueCat, sValue, false, 0), shown))
     return QString();
   return MCommonCEAPI::DoubleText(shown);
 }
 
-QString cAWBUnits::FormatValueForSavedJob(long eValueCat, const QString& sValue) const {
+QString cAWBUnits::FormatValueForSavedJob(ValueCategory eValueCat, const QString& sValue) const {
   double shown = 0;
   if (!MCommonCEAPI::ReadDisplayNumber(sValue, shown)) return QString();
   return m_oHelper->ConvertValue(m_oJob, eValueCat, UnitsHelper::SavedNumberText(shown), true, 0);
@@ -50,7 +51,7 @@ long cAWBUnits::GetOutletTypeFromString(const QString& sTypeString) const {
   return 10;
 }
 
-QString cAWBUnits::DisplayFlowValue(bool bValid, bool bIsOnline, double dValue, long eUnitsForFormat) const {
+QString cAWBUnits::DisplayFlowValue(bool bValid, bool bIsOnline, double dValue, AirflowUnits eUnitsForFormat) const {
   if (bValid && bIsOnline) return platform::Format(dValue, GetFlowFormat(eUnitsForFormat), true);
   return awb::Res(kUnavailable);
 }
@@ -63,41 +64,23 @@ QString cAWBUnits::DisplayFlowOffset(bool bValid, double dValue) const {
   return bValid ? platform::Format(dValue, QStringLiteral("##0.000"), true) : awb::Res(kUnavailable);
 }
 
-QString cAWBUnits::GetFlowFormat(long eUnitsForFormat) {
-  switch (eUnitsForFormat) {
-    case 0:
-    case 1: return QStringLiteral("#,##0");
-    case 2: return QStringLiteral("#,##0.000");
-    case 3: return QStringLiteral("#,##0.0");
-    default: return QString();
-  }
+QString cAWBUnits::GetFlowFormat(AirflowUnits eUnitsForFormat) {
+  return UnitOf(ValueCategory::Airflow, eUnitsForFormat).format;
 }
 
-QString cAWBUnits::GetGridDisplayFormat(bool bIsAirGrid, long eJobUnits, long lGridCol) const {
+QString cAWBUnits::GetGridDisplayFormat(bool bIsAirGrid, AirflowUnits eJobUnits, long lGridCol) const {
   if (!bIsAirGrid) {
     switch (lGridCol) {
       case 2:
-      case 3:
-      case 5: return QStringLiteral("#,##0.00");
+      case 3: return kValveFormat;  // size, setting
       case 4:
-      case 6: return QStringLiteral("#,##0.0");
+      case 6: return UnitOf(ValueCategory::WaterFlow, eJobUnits).format;
+      case 5: return UnitOf(ValueCategory::WaterPressure, eJobUnits).format;
       default: return QString();
     }
   }
-  switch (lGridCol) {
-    case 3:
-    case 4: return QStringLiteral("##0.0");
-    case 5:
-    case 8:
-    case 12: return QStringLiteral("#0.00");
-    case 6: return QStringLiteral("0.00");
-    case 7: return QStringLiteral("#,##0.0");
-    case 9:
-    case 10:
-    case 11:
-    case 13:
-    case 14:
-    case 15: return GetFlowFormat(eJobUnits);
-    default: return QString();
-  }
+  const auto column = static_cast<AirBalColumn>(lGridCol);
+  if (column == AirBalColumn::KFactor) return QStringLiteral("0.00");
+  const auto category = CategoryOf(column);
+  return category ? QString(UnitOf(*category, eJobUnits).format) : QString();
 }

@@ -3,15 +3,15 @@
 // open job's values (through the job store's units component, which is given
 // the job at every call, so a change of the job's units takes effect at the
 // next conversion) and the numeric display formats of flows, calibration
-// values and grid columns.
-//
-// Value categories (eValueCat): 0 size, 1 water flow, 2 water pressure,
-// 3 area, 4 velocity, 5 airflow, 6 air differential pressure.
-// Airflow units codes (eJobUnits): 0 cfm, 1 L/s, 2 m3/s, 3 m3/min.
+// values and grid columns. Value categories (eValueCat), airflow units codes
+// (eJobUnits, eUnitsForFormat) and the formats of values in units are the
+// units table's (outside/jobs/units_table.h).
 //
 // Display texts are written and read in the technician's locale
 // (MCommonCEAPI::ReadDisplayNumber); the saved job's texts in its fixed
 // convention (jobs::UnitsHelper::SavedNumberText), whatever the locale.
+#include "outside/jobs/units_table.h"
+
 #include <QString>
 #include <memory>
 
@@ -29,13 +29,13 @@ class cAWBUnits {
 
   // Keeps the job and takes a new units helper.
   void Init(std::shared_ptr<jobs::Job> oJob);
-  QString GetUnitsLabel(long eValueCat) const;
+  QString GetUnitsLabel(jobs::ValueCategory eValueCat) const;
   // A value in saved-job units (a saved text) as a display text in the job's
   // display units, without grouping; "" for a text that is no number.
-  QString FormatValueForDisplay(long eValueCat, const QString& sValue) const;
+  QString FormatValueForDisplay(jobs::ValueCategory eValueCat, const QString& sValue) const;
   // A display text (grouping allowed) in display units as a saved text in
   // saved-job units; "" for a text that is no number.
-  QString FormatValueForSavedJob(long eValueCat, const QString& sValue) const;
+  QString FormatValueForSavedJob(jobs::ValueCategory eValueCat, const QString& sValue) const;
   // A display text of a number without units (the flow gain and offset the
   // air-balancing window shows) as the saved job keeps it; "" for no number.
   static QString FormatNumberForSavedJob(const QString& sValue);
@@ -43,13 +43,14 @@ class cAWBUnits {
   // 0 for "", else the first type 0 to 9 of that name; 10 when none has it.
   long GetOutletTypeFromString(const QString& sTypeString) const;
   // dValue in the airflow format of the units code when valid and online, else "---".
-  QString DisplayFlowValue(bool bValid, bool bIsOnline, double dValue, long eUnitsForFormat) const;
+  QString DisplayFlowValue(bool bValid, bool bIsOnline, double dValue, jobs::AirflowUnits eUnitsForFormat) const;
   QString DisplayFlowGain(bool bValid, double dValue) const;    // "0.000" or "---"
   QString DisplayFlowOffset(bool bValid, double dValue) const;  // "##0.000" or "---"
-  // The display format of a column of an air-balance grid or of the water grid.
-  QString GetGridDisplayFormat(bool bIsAirGrid, long eJobUnits, long lGridCol) const;
+  // The display format of a column of an air-balance grid (AirBalColumn) or
+  // of the water grid.
+  QString GetGridDisplayFormat(bool bIsAirGrid, jobs::AirflowUnits eJobUnits, long lGridCol) const;
   // The airflow format of a units code ("" for a code outside 0 to 3).
-  static QString GetFlowFormat(long eUnitsForFormat);
+  static QString GetFlowFormat(jobs::AirflowUnits eUnitsForFormat);
 
  private:
   std::shared_ptr<jobs::Job> m_oJob;

@@ -20,16 +20,17 @@
 namespace {
 
 using controls::FlexGrid;
+using enum AirBalColumn;
+using MMain::Number;
 
 constexpr long kCols = 16;
 constexpr long kHeaderRows = 3;
 constexpr long kLightGreen = 0x80FF80;
 constexpr double kPi = 3.141592;  // the area rule's own value of pi
-constexpr long kReadingCols[] = {10, 11, 14, 15};
-constexpr long kTotalCols[] = {9, 10, 11, 13, 14, 15};
+constexpr AirBalColumn kReadingCols[] = {MaxInitial, MaxCalibrated, MinInitial, MinCalibrated};
+constexpr AirBalColumn kTotalCols[] = {MaxDesign, MaxInitial, MaxCalibrated, MinDesign, MinInitial, MinCalibrated};
 
-bool IsFlowCol(long col) { return (col >= 9 && col <= 11) || (col >= 13 && col <= 15); }
-bool IsReadingCol(long col) { return col == 10 || col == 11 || col == 14 || col == 15; }
+AirBalColumn ColumnOf(long col) { return static_cast<AirBalColumn>(col); }
 
 bool ReadNumber(const QString& text, double& value) { return MCommonCEAPI::ReadDisplayNumber(text, value); }
 double NumberOr0(const QString& text) {
@@ -73,11 +74,11 @@ void cAWBAirBalGrid::DropGrids() {
 }
 
 long cAWBAirBalGrid::InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>& oUnitConverter, bool bIsSeriesBox,
-                                         long lNumberOfOutlets, long eJobUnits, const QString& sFlowLbl,
+                                         long lNumberOfOutlets, jobs::AirflowUnits eJobUnits, const QString& sFlowLbl,
                                          const QString& sSizeDimLbl, const QString& sSizeAreaLbl,
                                          const QString& sVelocityLbl, const QString& sDPLbl) {
   m_eJobUnits = eJobUnits;
-  m_bInchPound = eJobUnits == 0;
+  m_bInchPound = eJobUnits == jobs::AirflowUnits::Cfm;
   m_sUnitLabels = {sFlowLbl, sSizeDimLbl, sSizeAreaLbl, sVelocityLbl, sDPLbl};
   m_oUnits = oUnitConverter;
   DropGrids();
@@ -100,8 +101,8 @@ long cAWBAirBalGrid::InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>& oUnit
     QString types;
     for (long type = 1; type <= 9; ++type)
       types += (m_oUnits ? m_oUnits->FormatOutletTypeForDisplay(type) : QString()) + QLatin1Char('|');
-    input->setColComboList(2, types);
-    input->setColEditMask(1, QString(32, QLatin1Char('a')));
+    input->setColComboList(Number(OutletType), types);
+    input->setColEditMask(Number(Location), QString(32, QLatin1Char('a')));
   }
   return UpdateBoxConfig(bIsSeriesBox, lNumberOfOutlets);
 }
@@ -111,7 +112,7 @@ void cAWBAirBalGrid::BuildGridHeaders(FlexGrid& grid) {
   if (grid.Cols() != kCols) grid.setCols(kCols);
   if (grid.FixedCols() != 1) grid.setFixedCols(1);
   grid.setMergeCells(5);
-  for (long col : {0, 1, 2, 6}) grid.setMergeCol(col, true);
+  for (AirBalColumn col : {No, Location, OutletType, KFactor}) grid.setMergeCol(Number(col), true);
   grid.setRows(kHeaderRows);
 
   const QString no = MMain::LoadResText(2021), location = MMain::LoadResText(2022), type = MMain::LoadResText(2023);
@@ -134,7 +135,7 @@ void cAWBAirBalGrid::BuildGridHeaders(FlexGrid& grid) {
   }
   grid.setMergeRow(0, true);
   grid.setFixedRows(kHeaderRows);
-  for (long col = 3; col < kCols; ++col)
+  for (long col = Number(Length); col < kCols; ++col)
     grid.setColFormat(col, m_oUnits ? m_oUnits->GetGridDisplayFormat(true, m_eJobUnits, col) : QString());
   awbviews::WidenColumnsToHeaders(grid);
 }
@@ -180,18 +181,20 @@ void cAWBAirBalGrid::LayoutGridRows() {
     grid->setRows(kHeaderRows);
     grid->setRows(m_lRowCount);
     for (long r = m_lFirstOutletRow; r >= 0 && r <= m_lLastOutletRow; ++r)
-      grid->setTextMatrix(r, 0, QString::number(r - m_lFirstOutletRow + 1));
-    grid->setTextMatrix(m_lSensorRow, 1, MMain::LoadResText(2041));
-    if (m_lTotalRow >= 0) grid->setTextMatrix(m_lTotalRow, 1, MMain::LoadResText(2040));
+      grid->setTextMatrix(r, Number(No), QString::number(r - m_lFirstOutletRow + 1));
+    grid->setTextMatrix(m_lSensorRow, Number(Location), MMain::LoadResText(2041));
+    if (m_lTotalRow >= 0) grid->setTextMatrix(m_lTotalRow, Number(Location), MMain::LoadResText(2040));
     if (m_lPrimaryRow >= 0) {
-      grid->setTextMatrix(m_lPrimaryRow, 1, MMain::LoadResText(2042));
-      for (long c = 2; c <= 6; ++c) grid->setCellBackColor(m_lPrimaryRow, c, controls::color::GrayText);
+      grid->setTextMatrix(m_lPrimaryRow, Number(Location), MMain::LoadResText(2042));
+      for (long c = Number(OutletType); c <= Number(KFactor); ++c)
+        grid->setCellBackColor(m_lPrimaryRow, c, controls::color::GrayText);
     }
-    for (long c = 2; c < kCols; ++c) grid->setCellBackColor(m_lSensorRow, c, kLightGreen);
+    for (long c = Number(OutletType); c < kCols; ++c) grid->setCellBackColor(m_lSensorRow, c, kLightGreen);
     if (m_lTotalRow >= 0) {
-      for (long c = 2; c < kCols; ++c)
+      for (long c = Number(OutletType); c < kCols; ++c)
         grid->setCellBackColor(m_lTotalRow, c,
-                               IsFlowCol(c) ? controls::color::WindowBackground : controls::color::GrayText);
+                               IsAirflowColumn(ColumnOf(c)) ? controls::color::WindowBackground
+                                                            : controls::color::GrayText);
     }
   }
 }
@@ -201,8 +204,8 @@ bool cAWBAirBalGrid::HasRow(long lRow) const {
   return lRow >= kHeaderRows && input && lRow < input->Rows();
 }
 
-QString cAWBAirBalGrid::InputText(long lRow, long lCol) const {
-  return HasRow(lRow) ? m_fgGrids[0]->TextMatrix(lRow, lCol) : QString();
+QString cAWBAirBalGrid::InputText(long lRow, AirBalColumn eColumn) const {
+  return HasRow(lRow) ? m_fgGrids[0]->TextMatrix(lRow, Number(eColumn)) : QString();
 }
 
 void cAWBAirBalGrid::SetBoth(long lRow, long lCol, const QString& sText) {
@@ -210,18 +213,18 @@ void cAWBAirBalGrid::SetBoth(long lRow, long lCol, const QString& sText) {
     if (grid && lRow >= kHeaderRows && lRow < grid->Rows()) grid->setTextMatrix(lRow, lCol, sText);
 }
 
-void cAWBAirBalGrid::UpdateSensorRow(long eOutletData, const QString& sDisplayValue) {
-  SetBoth(m_lSensorRow, eOutletData, sDisplayValue);
+void cAWBAirBalGrid::UpdateSensorRow(AirBalColumn eOutletData, const QString& sDisplayValue) {
+  SetBoth(m_lSensorRow, Number(eOutletData), sDisplayValue);
 }
 
 void cAWBAirBalGrid::InitPrimaryData(const QString& sMaxAFVel, const QString& sMaxAFDP, const QString& sMaxAFDesign,
                                      const QString& sMaxAFInit, const QString& sMaxAFCal, const QString& sMinAFDP,
                                      const QString& sMinAFDesign, const QString& sMinAFInit, const QString& sMinAFCal) {
   if (m_lPrimaryRow < 0 || !HasRow(m_lPrimaryRow)) return;
-  SetBoth(m_lPrimaryRow, 1, MMain::LoadResText(2042));
+  SetBoth(m_lPrimaryRow, Number(Location), MMain::LoadResText(2042));
   const QString values[] = {sMaxAFVel, sMaxAFDP,     sMaxAFDesign, sMaxAFInit, sMaxAFCal,
                             sMinAFDP,  sMinAFDesign, sMinAFInit,   sMinAFCal};
-  for (long i = 0; i < 9; ++i) SetBoth(m_lPrimaryRow, 7 + i, values[i]);
+  for (long i = 0; i < 9; ++i) SetBoth(m_lPrimaryRow, Number(MaxVelocity) + i, values[i]);
   UpdateGridVisible(-1, false);
 }
 
@@ -239,7 +242,7 @@ void cAWBAirBalGrid::InitOutletData(short iIndex, const QString& sLocation, cons
   const QString values[] = {sLocation, sType,     sLength,      sWidth,       sArea,
                             sKFactor,  sMaxAFVel, sMaxAFDP,     sMaxAFDesign, sMaxAFInit,
                             sMaxAFCal, sMinAFDP,  sMinAFDesign, sMinAFInit,   sMinAFCal};
-  for (long i = 0; i < 15; ++i) SetBoth(row, 1 + i, values[i]);
+  for (long i = 0; i < 15; ++i) SetBoth(row, Number(Location) + i, values[i]);
   UpdateGridVisible(-1, false);
 }
 
@@ -252,27 +255,28 @@ void cAWBAirBalGrid::InitVAVTotalData(const QString& sMaxAFDesign, const QString
     RecalcColumnTotals();
   } else {
     if (m_lTotalRow >= 0) {
-      const long cols[] = {9, 13, 10, 11, 14, 15};
+      const AirBalColumn cols[] = {MaxDesign, MinDesign, MaxInitial, MaxCalibrated, MinInitial, MinCalibrated};
       const QString values[] = {sMaxAFDesign,  sMinAFDesign,   sMaxAFHoodInit,
                                 sMaxAFHoodCal, sMinAFHoodInit, sMinAFHoodCal};
-      for (int i = 0; i < 6; ++i) SetBoth(m_lTotalRow, cols[i], values[i]);
+      for (int i = 0; i < 6; ++i) SetBoth(m_lTotalRow, Number(cols[i]), values[i]);
     }
     const QString sensors[] = {sMaxAFSensInit, sMaxAFSensCal, sMinAFSensInit, sMinAFSensCal};
-    for (int i = 0; i < 4; ++i) SetBoth(m_lSensorRow, kReadingCols[i], sensors[i]);
+    for (int i = 0; i < 4; ++i) SetBoth(m_lSensorRow, Number(kReadingCols[i]), sensors[i]);
   }
   UpdateCalibrationActions.raise();
 }
 
-bool cAWBAirBalGrid::GridColHasData(long eColumn) const {
+bool cAWBAirBalGrid::GridColHasData(AirBalColumn eColumn) const {
   const FlexGrid* input = m_fgGrids[0];
-  return input && !input->ColHidden(eColumn);
+  return input && !input->ColHidden(Number(eColumn));
 }
 
-void cAWBAirBalGrid::ClearGridCol(long eColumn, bool bHideColumn) {
+void cAWBAirBalGrid::ClearGridCol(AirBalColumn eColumn, bool bHideColumn) {
+  const long col = Number(eColumn);
   for (FlexGrid* grid : m_fgGrids) {
     if (!grid) continue;
-    for (long r = kHeaderRows; r < grid->Rows(); ++r) grid->setTextMatrix(r, eColumn, QString());
-    grid->setColHidden(eColumn, bHideColumn);
+    for (long r = kHeaderRows; r < grid->Rows(); ++r) grid->setTextMatrix(r, col, QString());
+    grid->setColHidden(col, bHideColumn);
   }
   UpdateCalibrationActions.raise();
 }
@@ -280,19 +284,12 @@ void cAWBAirBalGrid::ClearGridCol(long eColumn, bool bHideColumn) {
 void cAWBAirBalGrid::UpdateGridVisible(long eAction, bool bIsVisible) {
   for (FlexGrid* grid : m_fgGrids) {
     if (!grid) continue;
-    long col = -1;
-    switch (eAction) {
-      case 0: col = 10; break;
-      case 1: col = 14; break;
-      case 4: col = 11; break;
-      case 5: col = 15; break;
-      default: break;
-    }
-    if (col >= 0) {
-      grid->setColHidden(col, !bIsVisible);
-      if (bIsVisible) grid->ShowCell(0, col);
+    if (const auto column = ReadingColumnOf(eAction)) {
+      grid->setColHidden(Number(*column), !bIsVisible);
+      if (bIsVisible) grid->ShowCell(0, Number(*column));
     } else if (eAction == -1) {
-      for (long c : kReadingCols) {
+      for (AirBalColumn column : kReadingCols) {
+        const long c = Number(column);
         bool hasData = false;
         for (long r = kHeaderRows; r <= m_lLastOutletRow && r < grid->Rows() && !hasData; ++r)
           hasData = !grid->TextMatrix(r, c).isEmpty();
@@ -300,7 +297,7 @@ void cAWBAirBalGrid::UpdateGridVisible(long eAction, bool bIsVisible) {
       }
     }
     awbviews::WidenColumnsToHeaders(*grid);  // a reading column shown shows its headers whole
-    for (long c = 15; c >= 10; --c) {
+    for (long c = Number(MinCalibrated); c >= Number(MaxInitial); --c) {
       if (!grid->ColHidden(c)) {
         grid->ShowCell(0, c);
         break;
@@ -311,10 +308,10 @@ void cAWBAirBalGrid::UpdateGridVisible(long eAction, bool bIsVisible) {
 
 void cAWBAirBalGrid::InitCalibration() {
   const long hoodRow = m_bIsSeriesBox ? m_lPrimaryRow : (m_lTotalRow >= 0 ? m_lTotalRow : m_lFirstOutletRow);
-  const long UCMValLow = WholeOrMinus1(InputText(m_lSensorRow, 14));
-  const long HoodValLow = WholeOrMinus1(InputText(hoodRow, 14));
-  const long UCMValHigh = WholeOrMinus1(InputText(m_lSensorRow, 10));
-  const long HoodValHigh = WholeOrMinus1(InputText(hoodRow, 10));
+  const long UCMValLow = WholeOrMinus1(InputText(m_lSensorRow, MinInitial));
+  const long HoodValLow = WholeOrMinus1(InputText(hoodRow, MinInitial));
+  const long UCMValHigh = WholeOrMinus1(InputText(m_lSensorRow, MaxInitial));
+  const long HoodValHigh = WholeOrMinus1(InputText(hoodRow, MaxInitial));
   CalibrateWithValues.raise(HoodValLow, HoodValHigh, UCMValLow, UCMValHigh);
 }
 
@@ -322,14 +319,14 @@ bool cAWBAirBalGrid::CalibrationReady(bool& bTwoPoint) const {
   bool maxComplete = false;
   bool minComplete = false;
   if (m_bIsSeriesBox) {
-    maxComplete = !InputText(m_lPrimaryRow, 10).isEmpty();
-    minComplete = !InputText(m_lPrimaryRow, 14).isEmpty();
+    maxComplete = !InputText(m_lPrimaryRow, MaxInitial).isEmpty();
+    minComplete = !InputText(m_lPrimaryRow, MinInitial).isEmpty();
   } else if (m_lFirstOutletRow >= 0) {
-    maxComplete = m_lTotalRow < 0 || !InputText(m_lTotalRow, 10).isEmpty();
+    maxComplete = m_lTotalRow < 0 || !InputText(m_lTotalRow, MaxInitial).isEmpty();
     minComplete = true;
     for (long r = m_lFirstOutletRow; r <= m_lLastOutletRow; ++r) {
-      maxComplete = maxComplete && !InputText(r, 10).isEmpty();
-      minComplete = minComplete && !InputText(r, 14).isEmpty();
+      maxComplete = maxComplete && !InputText(r, MaxInitial).isEmpty();
+      minComplete = minComplete && !InputText(r, MinInitial).isEmpty();
     }
   }
   bTwoPoint = maxComplete && minComplete;
@@ -341,10 +338,10 @@ void cAWBAirBalGrid::CalculateDesignAirFlow(QString& sDesignFlow, QString& sPerc
   sPercentOfDesignFlow = sDesignFlow;
   const long designRow = m_lTotalRow >= 0 ? m_lTotalRow : m_lFirstOutletRow;
   if (!HasRow(designRow)) return;
-  sDesignFlow = InputText(designRow, 9);
+  sDesignFlow = InputText(designRow, MaxDesign);
   double design = 0;
   double sensor = 0;
-  if (ReadNumber(sDesignFlow, design) && ReadNumber(InputText(m_lSensorRow, 11), sensor) && design != 0)
+  if (ReadNumber(sDesignFlow, design) && ReadNumber(InputText(m_lSensorRow, MaxCalibrated), sensor) && design != 0)
     sPercentOfDesignFlow = platform::Format(sensor / design * 100, QStringLiteral("##0.0"), true);
 }
 
@@ -358,50 +355,52 @@ void cAWBAirBalGrid::Term() {
 
 void cAWBAirBalGrid::fgInput_BeforeEdit(long Row, long Col, bool& Cancel) {
   if (Row == m_lSensorRow) Cancel = true;
-  if (Row == m_lTotalRow && Col >= 1 && Col <= 6) Cancel = true;
-  if (m_bIsSeriesBox && Row == 3 && (Col == 1 || Col == 2)) Cancel = true;
+  if (Row == m_lTotalRow && Col >= Number(Location) && Col <= Number(KFactor)) Cancel = true;
+  if (m_bIsSeriesBox && Row == 3 && (Col == Number(Location) || Col == Number(OutletType))) Cancel = true;
   ToggleRefresh.raise(true);
 }
 
 void cAWBAirBalGrid::fgInput_ValidateEdit(long /*Row*/, long Col, bool& Cancel) {
   const QString text = m_fgGrids[0] ? m_fgGrids[0]->EditText() : QString();
-  if (text.isEmpty() || Col < 1 || Col > 15) {
+  const AirBalColumn column = ColumnOf(Col);
+  if (text.isEmpty() || column < Location || column > MinCalibrated) {
     ToggleRefresh.raise(true);
     return;
   }
 
-  const auto saved = [this, &text](long category, double& value) {
+  // The value in saved-job units of the column's category.
+  const auto saved = [this, &text, column](double& value) {
     if (!m_oUnits) platform::Raise(platform::err::ObjectNotSet);
-    return jobs::UnitsHelper::ReadSavedNumber(m_oUnits->FormatValueForSavedJob(category, text), value);
+    return jobs::UnitsHelper::ReadSavedNumber(m_oUnits->FormatValueForSavedJob(*CategoryOf(column), text), value);
   };
   double number = 0;
   const bool isNumber = ReadNumber(text, number);
   long messageId = 0;
   double value = 0;
-  switch (Col) {
-    case 1:
+  switch (column) {
+    case Location:
       if (text.size() > 32) messageId = 3036;
       break;
-    case 2: break;
-    case 3:
-    case 4:
-      if (!isNumber || !saved(0, value) || !InRange(value, 0, 254)) messageId = 3038;
+    case OutletType: break;
+    case Length:
+    case Width:
+      if (!isNumber || !saved(value) || !InRange(value, 0, 254)) messageId = 3038;
       break;
-    case 5:
-      if (!isNumber || !saved(3, value) || !InRange(value, 0, 10)) messageId = 3040;
+    case Area:
+      if (!isNumber || !saved(value) || !InRange(value, 0, 10)) messageId = 3040;
       break;
-    case 6:
+    case KFactor:
       if (!isNumber || !InRange(number, 0, 2)) messageId = 3042;
       break;
-    case 7:
-      if (!isNumber || !saved(4, value) || !InRange(value * 60, 0, 304.8)) messageId = 3044;
+    case MaxVelocity:
+      if (!isNumber || !saved(value) || !InRange(value * 60, 0, 304.8)) messageId = 3044;
       break;
-    case 8:
-    case 12:
-      if (!isNumber || !saved(6, value) || !InRange(value / 1000, 0, 0.5)) messageId = 3082;
+    case MaxDP:
+    case MinDP:
+      if (!isNumber || !saved(value) || !InRange(value / 1000, 0, 0.5)) messageId = 3082;
       break;
     default:
-      if (!isNumber || !saved(5, value) || !InRange(value, 0, 10000)) messageId = 3046;
+      if (!isNumber || !saved(value) || !InRange(value, 0, 10000)) messageId = 3046;
       break;
   }
   if (messageId == 0) {
@@ -418,27 +417,28 @@ void cAWBAirBalGrid::fgInput_AfterEdit(long Row, long Col) {
   FlexGrid* results = m_fgGrids[1];
   if (!input) return;
   const QString s = input->TextMatrix(Row, Col);
+  const AirBalColumn column = ColumnOf(Col);
 
   if (Row != m_lTotalRow) {
     if (results && Row < results->Rows()) results->setTextMatrix(Row, Col, s);
 
-    const short outlet = static_cast<short>(std::nearbyint(NumberOr0(input->TextMatrix(Row, 0))));
-    if (Col >= 2 && Col <= 4) {
+    const short outlet = static_cast<short>(std::nearbyint(NumberOr0(input->TextMatrix(Row, Number(No)))));
+    if (column >= OutletType && column <= Width) {
       const double area = CalcOutletArea(Row);
       if (area != 0) {
         const QString areaText = MCommonCEAPI::DoubleText(area);
-        SetBoth(Row, 5, areaText);
-        UpdateVAVOutlet.raise(outlet, 5L, areaText);
+        SetBoth(Row, Number(Area), areaText);
+        UpdateVAVOutlet.raise(outlet, Area, areaText);
       }
     }
-    if (IsFlowCol(Col)) {
+    if (IsAirflowColumn(column)) {
       double sum = 0;
       bool capture = false;
       if (Row != m_lPrimaryRow) {
         if (m_lTotalRow < 0) {
           sum = NumberOr0(s);
         } else {
-          sum = ColumnSum(Col);
+          sum = ColumnSum(column);
           input->setTextMatrix(m_lTotalRow, Col, sum == 0 ? QString() : MCommonCEAPI::DoubleText(sum));
         }
       }
@@ -449,38 +449,38 @@ void cAWBAirBalGrid::fgInput_AfterEdit(long Row, long Col) {
         const bool isNumber = ReadNumber(s, value);
         capture = m_lTotalRow < 0 || !isNumber || value == sum;
       }
-      if (IsReadingCol(Col)) {
-        if (capture) UpdateVAVSensorCell.raise(Col, !m_bIsSeriesBox && sum == 0);
+      if (IsReadingColumn(column)) {
+        if (capture) UpdateVAVSensorCell.raise(column, !m_bIsSeriesBox && sum == 0);
         UpdateCalibrationActions.raise();
       }
     }
-    if (Row == m_lPrimaryRow) UpdateVAVPrimary.raise(Col, s);
-    else UpdateVAVOutlet.raise(outlet, Col, s);
+    if (Row == m_lPrimaryRow) UpdateVAVPrimary.raise(column, s);
+    else UpdateVAVOutlet.raise(outlet, column, s);
   }
 
-  if (IsFlowCol(Col)) {
+  if (IsAirflowColumn(column)) {
     QString total;
     if (m_lTotalRow >= 0) {
       total = input->TextMatrix(m_lTotalRow, Col);
       if (results && m_lTotalRow < results->Rows()) results->setTextMatrix(m_lTotalRow, Col, total);
     } else {
-      total = InputText(m_lFirstOutletRow, Col);
+      total = InputText(m_lFirstOutletRow, column);
     }
-    UpdateVAVTotalCell.raise(Col, total);
+    UpdateVAVTotalCell.raise(column, total);
   }
 }
 
-double cAWBAirBalGrid::ColumnSum(long lCol) const {
+double cAWBAirBalGrid::ColumnSum(AirBalColumn eColumn) const {
   double sum = 0;
-  for (long r = m_lFirstOutletRow; r >= 0 && r <= m_lLastOutletRow; ++r) sum += NumberOr0(InputText(r, lCol));
+  for (long r = m_lFirstOutletRow; r >= 0 && r <= m_lLastOutletRow; ++r) sum += NumberOr0(InputText(r, eColumn));
   return sum;
 }
 
 double cAWBAirBalGrid::CalcOutletArea(long lRow) const {
-  const double L = NumberOr0(InputText(lRow, 3));
-  const double W = NumberOr0(InputText(lRow, 4));
+  const double L = NumberOr0(InputText(lRow, Length));
+  const double W = NumberOr0(InputText(lRow, Width));
   if (L == 0 || !m_oUnits) return 0;
-  const QString type = InputText(lRow, 2);
+  const QString type = InputText(lRow, OutletType);
   double area = 0;
   if (type == m_oUnits->FormatOutletTypeForDisplay(6)) area = (L * L / 4) * kPi;
   else if (type == m_oUnits->FormatOutletTypeForDisplay(5)) area = W != 0 ? W * (kPi * L) / 4 : 0;
@@ -490,10 +490,10 @@ double cAWBAirBalGrid::CalcOutletArea(long lRow) const {
 }
 
 void cAWBAirBalGrid::RecalcColumnTotals() {
-  for (long col : kTotalCols) {
+  for (AirBalColumn col : kTotalCols) {
     const double sum = ColumnSum(col);
     const QString text = MCommonCEAPI::DoubleText(sum);
-    if (m_lTotalRow >= 0 && sum != 0 && m_fgGrids[0]) m_fgGrids[0]->setTextMatrix(m_lTotalRow, col, text);
+    if (m_lTotalRow >= 0 && sum != 0 && m_fgGrids[0]) m_fgGrids[0]->setTextMatrix(m_lTotalRow, Number(col), text);
     UpdateVAVTotalCell.raise(col, text);
   }
 }

@@ -28,9 +28,9 @@ class cAWBAirBalGrid : public IAWBAirBalGrid {
   static std::shared_ptr<IAWBAirBalGrid> Bound(IAWBMain& main, IAirBalance& window);
 
   long InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>& oUnitConverter, bool bIsSeriesBox, long lNumberOfOutlets,
-                           long eJobUnits, const QString& sFlowLbl, const QString& sSizeDimLbl,
+                           jobs::AirflowUnits eJobUnits, const QString& sFlowLbl, const QString& sSizeDimLbl,
                            const QString& sSizeAreaLbl, const QString& sVelocityLbl, const QString& sDPLbl) override;
-  void UpdateSensorRow(long eOutletData, const QString& sDisplayValue) override;
+  void UpdateSensorRow(AirBalColumn eOutletData, const QString& sDisplayValue) override;
   long UpdateBoxConfig(bool bIsSeriesBox, long lNewOutletQty) override;
   void InitPrimaryData(const QString& sMaxAFVel, const QString& sMaxAFDP, const QString& sMaxAFDesign,
                        const QString& sMaxAFInit, const QString& sMaxAFCal, const QString& sMinAFDP,
@@ -44,8 +44,8 @@ class cAWBAirBalGrid : public IAWBAirBalGrid {
                         const QString& sMaxAFHoodCal, const QString& sMinAFHoodInit, const QString& sMinAFHoodCal,
                         const QString& sMaxAFSensInit, const QString& sMaxAFSensCal, const QString& sMinAFSensInit,
                         const QString& sMinAFSensCal) override;
-  bool GridColHasData(long eColumn) const override;
-  void ClearGridCol(long eColumn, bool bHideColumn) override;
+  bool GridColHasData(AirBalColumn eColumn) const override;
+  void ClearGridCol(AirBalColumn eColumn, bool bHideColumn) override;
   void UpdateGridVisible(long eAction, bool bIsVisible) override;
   void InitCalibration() override;
   bool CalibrationReady(bool& bTwoPoint) const override;
@@ -68,10 +68,10 @@ class cAWBAirBalGrid : public IAWBAirBalGrid {
   void fgInput_AfterEdit(long Row, long Col);
   double CalcOutletArea(long lRow) const;
   void RecalcColumnTotals();
-  double ColumnSum(long lCol) const;
+  double ColumnSum(AirBalColumn eColumn) const;
   // Writes the text into the cell of every grid that has the row.
   void SetBoth(long lRow, long lCol, const QString& sText);
-  QString InputText(long lRow, long lCol) const;
+  QString InputText(long lRow, AirBalColumn eColumn) const;
   bool HasRow(long lRow) const;
   void DropGrids();
 
@@ -85,7 +85,7 @@ class cAWBAirBalGrid : public IAWBAirBalGrid {
   long m_lLastOutletRow = -1;
   long m_lTotalRow = -1;
   long m_lSensorRow = -1;
-  long m_eJobUnits = 0;
+  jobs::AirflowUnits m_eJobUnits = jobs::AirflowUnits::Cfm;
   std::array<QString, 5> m_sUnitLabels;  // airflow, size, area, velocity, DP
   bool m_bInchPound = true;
   bool m_bIsSeriesBox = false;

@@ -56,8 +56,10 @@ long cAWBWaterGrid::FormatWaterGrid(const QString& sUnitsSize, const QString& sU
   m_fg->setRows(m_lRowCount);
   for (long r = kHeaderRows; r < m_lRowCount; ++r) m_fg->setTextMatrix(r, 0, QString::number(r - 1));
   ShowUnitLabels(sUnitsSize, sUnitsFlow, sUnitsPressure);
+  // The water grid's formats are the same in every unit: no units code is given.
+  const auto eNoUnits = static_cast<jobs::AirflowUnits>(-1);
   for (long c = 2; c <= 6; ++c)
-    m_fg->setColFormat(c, m_oUnits ? m_oUnits->GetGridDisplayFormat(false, -1, c) : QString());
+    m_fg->setColFormat(c, m_oUnits ? m_oUnits->GetGridDisplayFormat(false, eNoUnits, c) : QString());
   m_fg->setColEditMask(1, QString(kLocationLength, QLatin1Char('a')));
   awbviews::WidenColumnsToHeaders(*m_fg);
   return 0;

@@ -1,7 +1,6 @@
 #include "balancing/views/caption_fit.h"
 
-#include "outside/jobs/job_model.h"
-#include "outside/jobs/units_helper.h"
+#include "outside/jobs/units_table.h"
 #include "platform/controls/flex_grid.h"
 
 #include <QAbstractButton>
@@ -17,8 +16,6 @@
 namespace awbviews {
 
 namespace {
-
-constexpr long kAirflowCategory = 5;  // the units helper's value category of airflow
 
 // The caption as the button shows it: "&" marks the access key, "&&" is "&".
 QString Shown(QString caption) {
@@ -56,13 +53,10 @@ int TextWidth(const QWidget& control, const QString& text) {
 
 int AirflowLabelWidth(const QWidget& control) {
   int width = 0;
-  for (long si = -1; si <= 2; ++si) {  // inch-pound, then each airflow unit of the International System
-    jobs::JobHeader header;
-    header.setEnglishUnits(si < 0);
-    header.setSIUnits(si >= 0);
-    header.setSIAirflowUnits(std::max(si, 0L));
-    width = std::max(width, TextWidth(control, jobs::UnitsHelper::UnitLabelFor(header, kAirflowCategory)));
-  }
+  using jobs::AirflowUnits;
+  for (AirflowUnits units : {AirflowUnits::Cfm, AirflowUnits::LitresPerSecond, AirflowUnits::CubicMetresPerSecond,
+                             AirflowUnits::CubicMetresPerMinute})
+    width = std::max(width, TextWidth(control, jobs::UnitOf(jobs::ValueCategory::Airflow, units).label));
   return width;
 }
 

@@ -7,6 +7,7 @@
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "outside/jobs/job_model.h"
+#include "outside/jobs/units_table.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/format.h"
@@ -27,6 +28,7 @@ namespace {
 using common::windows::Create;
 
 constexpr long kJobNameError = 3022;
+constexpr int kLitresPerSecondText = 141;
 constexpr long kDateError = 3020;
 constexpr int kJobNameField = 0;
 constexpr int kDateField = 9;
@@ -220,11 +222,9 @@ void ctlJobHeader::cmdSaveJob_Click() {
 }
 
 QString ctlJobHeader::GetAirflowUnitsText(long eUnits) {
-  switch (eUnits) {
-    case 1: return MMain::LoadResText(142);
-    case 2: return MMain::LoadResText(143);
-    default: return MMain::LoadResText(141);
-  }
+  // The texts 141, 142 and 143 name the SI airflow units in their order.
+  const long unit = jobs::Number(jobs::SIAirflowUnitsOf(eUnits)) - jobs::Number(jobs::AirflowUnits::LitresPerSecond);
+  return MMain::LoadResText(kLitresPerSecondText + static_cast<int>(unit));
 }
 
 bool ctlJobHeader::JobNameValid(const QString& sJobName) {

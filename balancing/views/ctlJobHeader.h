@@ -49,8 +49,8 @@ class ctlJobHeader : public QWidget {
   // The fields were written into the header.
   platform::Event<> SaveHeaderData;
 
-  // "liters per second (L/s)" and the others, by airflow-unit code (any
-  // other code: litres per second).
+  // "liters per second (L/s)" and the others, by the header's SI airflow
+  // unit (JobHeader::SIAirflowUnits; any other code: litres per second).
   static QString GetAirflowUnitsText(long eUnits);
   // At most 80 characters and none of \ / : * ? . < > " ' |.
   static bool JobNameValid(const QString& sJobName);

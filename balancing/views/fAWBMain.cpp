@@ -96,7 +96,7 @@ class fAWBMain::MainView : public IAWBMain {
   void setWaterValvesQuantity(long lNewValue) override {
     if (w_) w_->setWaterValvesQuantity(lNewValue);
   }
-  void setVAVTabData(bool bIsVAV, bool bIsOnline, long eJobUnits, const QString& sFlowUnits,
+  void setVAVTabData(bool bIsVAV, bool bIsOnline, jobs::AirflowUnits eJobUnits, const QString& sFlowUnits,
                      const std::shared_ptr<cAWBDevice>& oDevice) override {
     if (w_) w_->setVAVTabData(bIsVAV, bIsOnline, eJobUnits, sFlowUnits, oDevice);
   }

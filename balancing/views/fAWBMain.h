@@ -59,7 +59,7 @@ class fAWBMain : public QWidget {
   void UpdateOverrideControls();
   void UpdateOverrideOptions(long eOverrideType);  // fAWBMain_overrides.cpp
   void setWaterValvesQuantity(long lNewValue);     // fAWBMain_water.cpp
-  void setVAVTabData(bool bIsVAV, bool bIsOnline, long eJobUnits, const QString& sFlowUnits,
+  void setVAVTabData(bool bIsVAV, bool bIsOnline, jobs::AirflowUnits eJobUnits, const QString& sFlowUnits,
                      const std::shared_ptr<cAWBDevice>& oDevice);  // fAWBMain_equipment.cpp
   void UpdateDesignAirFlow(const QString& sDesignFlow, const QString& sPercentOfDesignFlow);
   void setShowResultsGrid(bool bShowGrid);

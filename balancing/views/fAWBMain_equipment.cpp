@@ -27,8 +27,6 @@ namespace {
 
 using common::windows::Create;
 
-constexpr long kFlowCategory = 5;
-
 // Runs the check inside the event boundary when the box it watches loses
 // the focus to another control of the window (not when the window itself
 // loses it, or a popup or message box takes it). A box whose check fails
@@ -186,7 +184,7 @@ void fAWBMain::EnableForOnlineVAV(bool bIsOnline, bool bIsVAV) {
   cmdAirBalance->setEnabled(bIsOnline);
 }
 
-void fAWBMain::setVAVTabData(bool bIsVAV, bool bIsOnline, long eJobUnits, const QString& sFlowUnits,
+void fAWBMain::setVAVTabData(bool bIsVAV, bool bIsOnline, jobs::AirflowUnits eJobUnits, const QString& sFlowUnits,
                              const std::shared_ptr<cAWBDevice>& oDevice) {
   lblUnitValue->setText(oDevice ? oDevice->DisplayName() : QString());
   lblNIDValue->setText(oDevice ? MCommonCEAPI::FormatHexPairs(oDevice->NeuronID()) : QString());
@@ -240,7 +238,8 @@ bool fAWBMain::IsValidFlowSetpoint(const QString& sValue) const {
   const auto units = m_oAppMgr ? m_oAppMgr->UnitConverter() : nullptr;
   if (!units) return false;
   double dSaved = 0;
-  if (!jobs::UnitsHelper::ReadSavedNumber(units->FormatValueForSavedJob(kFlowCategory, sValue), dSaved)) return false;
+  if (!jobs::UnitsHelper::ReadSavedNumber(units->FormatValueForSavedJob(jobs::ValueCategory::Airflow, sValue), dSaved))
+    return false;
   return dSaved >= 0 && dSaved <= 10000;
 }
 
@@ -321,7 +320,7 @@ void fAWBMain::cmdUpload_Click() {
   const auto units = m_oAppMgr ? m_oAppMgr->UnitConverter() : nullptr;
   auto device = std::make_shared<cAWBDevice>();
   device->setUnitConverter(units);
-  long eJobUnits = 0;
+  jobs::AirflowUnits eJobUnits = jobs::AirflowUnits::Cfm;
   bool bCancel = false;
   m_view->UploadSetpoints.raise(device, eJobUnits, bCancel);
   if (!bCancel && device && units) {
@@ -353,7 +352,7 @@ void fAWBMain::tmrAirflow_Timer() {
   const auto units = m_oAppMgr ? m_oAppMgr->UnitConverter() : nullptr;
   auto device = std::make_shared<cAWBDevice>();
   device->setUnitConverter(units);
-  long eJobUnits = 0;
+  jobs::AirflowUnits eJobUnits = jobs::AirflowUnits::Cfm;
   bool bCancel = false;
   m_view->UploadSetpoints.raise(device, eJobUnits, bCancel);
   if (!bCancel) {

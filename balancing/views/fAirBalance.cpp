@@ -271,15 +271,12 @@ void fAirBalance::InitAirBalancing(const QString& sDeviceName, const QString& sM
   lblEnterOutlet[4]->setText(MMain::LoadResText(515));
   lblEnterOutlet[5]->setText(MMain::LoadResText(515));
 
-  const struct {
-    long column;
-    long function;
-  } columns[] = {{10, 0}, {11, 4}, {14, 1}, {15, 5}};
-  for (const auto& c : columns) {
-    long column = c.column;
+  // The drive buttons of the reading columns, in the columns' order.
+  for (long function : {0L, 4L, 1L, 5L}) {
+    AirBalColumn column = *ReadingColumnOf(function);
     bool bHasData = false;
     CheckDataColumn.raise(column, bHasData);
-    if (bHasData) PerformButtonAction(false, c.function, false);
+    if (bHasData) PerformButtonAction(false, function, false);
   }
 
   lblStatVal[0]->setText(sAFSensor);
@@ -319,16 +316,6 @@ void fAirBalance::GetECMSettings(QString& sUnits, QString& sTens) const {
   sTens = txtECMTens->text();
 }
 
-long fAirBalance::ReadingColumn(long eButtonFunction) {
-  switch (eButtonFunction) {
-    case 0: return 10;
-    case 1: return 14;
-    case 4: return 11;
-    case 5: return 15;
-    default: return -1;
-  }
-}
-
 void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunction, bool bPerformAppAction) {
   if (bResetAllToDefault) {
     for (int i : kDriveButtons) {
@@ -336,7 +323,7 @@ void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunct
       SetActionCaption(static_cast<std::size_t>(i), DriveCaption(i));
       cmdAction[i]->setProperty("Tag", kDrive);
     }
-  } else if (ReadingColumn(eButtonFunction) >= 0) {
+  } else if (const auto column = ReadingColumnOf(eButtonFunction)) {
     QPushButton* button = cmdAction[static_cast<std::size_t>(eButtonFunction)];
     const bool bWasClear = button->property("Tag").toString() == kClear;
     bool bGoOn = true;
@@ -358,7 +345,7 @@ void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunct
           bool bEnable = true;
           EnableABColumns.raise(eAction, bEnable);
         } else {
-          long eColumn = ReadingColumn(eButtonFunction);
+          AirBalColumn eColumn = *column;
           ClearDataColumn.raise(eColumn);
           if (eButtonFunction == 0) setAllowCalibrationCalc(false, false);
           long eAction = eButtonFunction;

@@ -91,7 +91,6 @@ class fAirBalance : public QDialog, public IAirBalance {
   // One status refresh: RefreshStatus raised, its answers shown.
   void UpdateStatusFromBox();
   static bool IsValidECMDigit(const QString& sText);
-  static long ReadingColumn(long eButtonFunction);
 
   QString m_sBaseCaption;
   QString m_sCurrentOverride;

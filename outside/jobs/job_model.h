@@ -2,7 +2,7 @@
 // The balancing job model of the job-store component: a job's header, the
 // devices found for it (with their air-balance data and outlets), its groups
 // and its water valves. Every stored value is text in saved-job units
-// (units_helper.h) unless a type is given; an empty text means no value.
+// (units_table.h) unless a type is given; an empty text means no value.
 // Changes stay in the objects until Job::Save writes the job file
 // (job_file.h gives its format).
 //

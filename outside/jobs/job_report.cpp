@@ -1,9 +1,10 @@
 // The job report: a plain-text page the technician prints, with the job's
 // header, every device with its air-balance readings and every water valve,
-// all values in the job's own units.
+// all values in the job's own units, as the screen shows them.
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_model.h"
 #include "outside/jobs/units_helper.h"
+#include "platform/format.h"
 
 #include <QStringList>
 
@@ -11,38 +12,32 @@ namespace jobs {
 
 namespace {
 
-enum Category : long { Size = 0, WaterFlow, WaterPressure, Area, Velocity, Airflow, AirDP };
+using enum ValueCategory;
 
-// A saved value in the job's display units, rounded as the tool shows it;
-// "-" for no value.
+// A saved value in the job's display units as the screen shows it: the
+// units table's pattern, with the technician's decimal and grouping
+// characters; "-" for no value.
 class Values {
  public:
-  explicit Values(const Job& job) : job_(job) {}
-  QString operator()(const QString& saved, long category) const {
+  explicit Values(const Job& job) : units_(AirflowUnitsOf(*job.Header())) {}
+  QString operator()(const QString& saved, ValueCategory category) const {
+    const DisplayUnit& unit = UnitOf(category, units_);
+    return Shown(saved, unit.savedPerUnit, unit.format);
+  }
+  // A valve's size, as the water grid shows it.
+  QString valveSize(const QString& saved) const {
+    return Shown(saved, UnitOf(Size, units_).savedPerUnit, kValveFormat);
+  }
+  QString label(ValueCategory category) const { return UnitOf(category, units_).label; }
+
+ private:
+  static QString Shown(const QString& saved, double savedPerUnit, QLatin1String format) {
     double v = 0;
     if (saved.isEmpty()) return QStringLiteral("-");
     if (!UnitsHelper::ReadSavedNumber(saved, v)) return saved;
-    return QString::number(v / UnitsHelper::SavedUnitsPerDisplayUnit(job_, category), 'f', decimals(category));
+    return platform::Format(v / savedPerUnit, format, true);
   }
-  QString label(long category) const { return UnitsHelper::UnitLabelFor(*job_.Header(), category); }
-
- private:
-  int decimals(long category) const {
-    const bool ip = job_.Header()->IsInchPound();
-    switch (category) {
-      case Size: return 1;
-      case WaterFlow:
-      case WaterPressure: return 2;
-      case Area: return ip ? 2 : 3;
-      case Velocity: return ip ? 0 : 2;
-      case Airflow:
-        if (ip) return 0;
-        return job_.Header()->SIAirflowUnits() == 1 ? 3 : job_.Header()->SIAirflowUnits() == 2 ? 1 : 0;
-      case AirDP: return ip ? 3 : 1;
-      default: return 2;
-    }
-  }
-  const Job& job_;
+  AirflowUnits units_;
 };
 
 QString Plain(const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; }
@@ -164,7 +159,7 @@ QString JobReportText(const Job& job) {
     lines << QString()
           << QStringLiteral("Valve %1: %2, size %3 %4, setting %5")
                  .arg(++n)
-                 .arg(Plain(v->Location()), value(v->Size(), Size), value.label(Size), Plain(v->Setting()))
+                 .arg(Plain(v->Location()), value.valveSize(v->Size()), value.label(Size), Plain(v->Setting()))
           << QStringLiteral("  flow design %1, actual %2 %3; pressure drop %4 %5")
                  .arg(value(v->DesignFlow(), WaterFlow), value(v->ActualFlow(), WaterFlow), value.label(WaterFlow),
                       value(v->Pressure(), WaterPressure), value.label(WaterPressure));

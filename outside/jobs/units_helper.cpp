@@ -7,30 +7,6 @@
 
 namespace jobs {
 
-namespace {
-
-enum Category { Size = 0, WaterFlow, WaterPressure, Area, Velocity, Airflow, AirDP };
-
-// Saved-job units in one inch-pound display unit, by category.
-constexpr double kInchPound[] = {
-    2.54,          // cm in an inch
-    0.0630901964,  // L/s in a US gallon per minute
-    2.98898,       // kPa in a foot of water
-    0.09290304,    // m2 in a square foot
-    0.00508,       // m/s in a foot per minute
-    0.471947443,   // L/s in a cubic foot per minute
-    249.082,       // Pa in an inch of water
-};
-
-// L/s in one SI airflow display unit, by JobHeader::SIAirflowUnits.
-double SIAirflow(long code) {
-  if (code == 1) return 1000.0;         // m3/s
-  if (code == 2) return 1000.0 / 60.0;  // m3/min
-  return 1.0;                           // L/s
-}
-
-}  // namespace
-
 QString UnitsHelper::OutletTypeName(long outletType) const {
   static const char* const names[] = {
       "",      "Ceiling Diffuser", "Slot Diffuser", "Sidewall Register", "Floor Register", "Oval",
@@ -70,44 +46,17 @@ bool UnitsHelper::ReadSavedNumber(const QString& text, double& value) {
   return true;
 }
 
-double UnitsHelper::SavedUnitsPerDisplayUnit(const Job& job, long category) {
-  if (category < Size || category > AirDP) return 1.0;
-  const JobHeader& h = *job.Header();
-  if (h.IsInchPound()) return kInchPound[category];
-  return category == Airflow ? SIAirflow(h.SIAirflowUnits()) : 1.0;
+QString UnitsHelper::UnitLabel(const std::shared_ptr<Job>& job, ValueCategory category, long) const {
+  const AirflowUnits units = job ? AirflowUnitsOf(*job->Header()) : AirflowUnits::Cfm;
+  return UnitOf(category, units).label;
 }
 
-QString UnitsHelper::UnitLabel(const std::shared_ptr<Job>& job, long category, long) const {
-  if (job) return UnitLabelFor(*job->Header(), category);
-  return UnitLabelFor(JobHeader(), category);  // a new header is inch-pound
-}
-
-QString UnitsHelper::UnitLabelFor(const JobHeader& header, long category) {
-  const bool ip = header.IsInchPound();
-  switch (category) {
-    case Size: return ip ? QStringLiteral("in.") : QStringLiteral("cm");
-    case WaterFlow: return ip ? QStringLiteral("gpm") : QStringLiteral("L/s");
-    case WaterPressure: return ip ? QStringLiteral("ft. H2O") : QStringLiteral("kPa");
-    case Area: return ip ? QStringLiteral("sq. ft.") : QStringLiteral("m2");
-    case Velocity: return ip ? QStringLiteral("fpm") : QStringLiteral("m/s");
-    case Airflow:
-      if (ip) return QStringLiteral("cfm");
-      switch (header.SIAirflowUnits()) {
-        case 1: return QStringLiteral("m3/s");
-        case 2: return QStringLiteral("m3/min");
-        default: return QStringLiteral("L/s");
-      }
-    case AirDP: return ip ? QStringLiteral("in. w.g.") : QStringLiteral("Pa");
-    default: return QString();
-  }
-}
-
-QString UnitsHelper::ConvertValue(const std::shared_ptr<Job>& job, long category, const QString& value, bool toSavedJob,
-                                  long) const {
+QString UnitsHelper::ConvertValue(const std::shared_ptr<Job>& job, ValueCategory category, const QString& value,
+                                  bool toSavedJob, long) const {
   double v = 0;
   if (!ReadSavedNumber(value, v)) return QString();
   if (!job) return SavedNumberText(v);
-  const double factor = SavedUnitsPerDisplayUnit(*job, category);
+  const double factor = UnitOf(category, AirflowUnitsOf(*job->Header())).savedPerUnit;
   return SavedNumberText(toSavedJob ? v * factor : v / factor);
 }
 

@@ -111,18 +111,19 @@ class FakeAirBalance : public IAirBalance {
 };
 
 // The grids: rows 0 primary, 1..n outlets, kTotal and kSensor; a Total row
-// when there is more than one outlet. Readings columns 10, 11, 14, 15 start hidden.
+// when there is more than one outlet. Readings columns 10, 11, 14, 15 start
+// hidden. Cells and columns are kept and given by the columns' numbers.
 class FakeAirBalGrid : public IAWBAirBalGrid {
  public:
   static constexpr int kTotal = 100, kSensor = 101;
 
-  long InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>&, bool series, long n, long units, const QString&,
-                           const QString&, const QString&, const QString&, const QString&) override {
+  long InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>&, bool series, long n, jobs::AirflowUnits units,
+                           const QString&, const QString&, const QString&, const QString&, const QString&) override {
     ++layouts;
     series_ = series, n_ = n, units_ = units;
     return 0;
   }
-  void UpdateSensorRow(long col, const QString& text) override { cells[kSensor][col] = text; }
+  void UpdateSensorRow(AirBalColumn col, const QString& text) override { cells[kSensor][MMain::Number(col)] = text; }
   long UpdateBoxConfig(bool series, long n) override {
     const bool changed = series != series_;
     series_ = series, n_ = n;
@@ -149,8 +150,9 @@ class FakeAirBalGrid : public IAWBAirBalGrid {
     cells[kTotal][14] = h14, cells[kTotal][15] = h15;
     cells[kSensor][10] = s10, cells[kSensor][11] = s11, cells[kSensor][14] = s14, cells[kSensor][15] = s15;
   }
-  bool GridColHasData(long col) const override { return shown.contains(col); }
-  void ClearGridCol(long col, bool hide) override {
+  bool GridColHasData(AirBalColumn col) const override { return shown.contains(MMain::Number(col)); }
+  void ClearGridCol(AirBalColumn column, bool hide) override {
+    const long col = MMain::Number(column);
     cleared.push_back(col);
     for (auto& [row, c] : cells) c.erase(col);
     if (hide) shown.erase(col);
@@ -180,8 +182,9 @@ class FakeAirBalGrid : public IAWBAirBalGrid {
   // The technician types a cell of the primary row (0) or of an outlet row.
   void edit(int row, long col, const QString& text) {
     cells[row][col] = text;
-    if (row == 0) UpdateVAVPrimary.raise(col, text);
-    else UpdateVAVOutlet.raise(static_cast<short>(row), col, text);
+    const auto column = static_cast<AirBalColumn>(col);
+    if (row == 0) UpdateVAVPrimary.raise(column, text);
+    else UpdateVAVOutlet.raise(static_cast<short>(row), column, text);
     if (row != 0 && n_ > 1 && col >= 9 && col != 12) {
       double sum = 0;
       for (int r = 1; r <= n_; ++r) {
@@ -189,10 +192,10 @@ class FakeAirBalGrid : public IAWBAirBalGrid {
         if (MCommonCEAPI::ReadDisplayNumber(Cell(r, col), v)) sum += v;
       }
       cells[kTotal][col] = platform::Format(sum, cAWBUnits::GetFlowFormat(units_), true);
-      UpdateVAVTotalCell.raise(col, cells[kTotal][col]);
+      UpdateVAVTotalCell.raise(column, cells[kTotal][col]);
     }
     if (col == 10 || col == 11 || col == 14 || col == 15) {
-      UpdateVAVSensorCell.raise(col, text.isEmpty());
+      UpdateVAVSensorCell.raise(column, text.isEmpty());
       UpdateCalibrationActions.raise();
     }
   }
@@ -224,7 +227,8 @@ class FakeAirBalGrid : public IAWBAirBalGrid {
     return n_ > 0 && (n_ == 1 || MCommonCEAPI::ReadDisplayNumber(Cell(kTotal, col), v));
   }
   bool series_ = false;
-  long n_ = 0, units_ = 0;
+  long n_ = 0;
+  jobs::AirflowUnits units_ = jobs::AirflowUnits::Cfm;
 };
 
 // A job holding lonsim's VAV box (series by default), the link open, the
@@ -271,9 +275,9 @@ class AirBalanceFixture : public AppMgrFixture {
     ab_->setTag(kBox);
     mgr_->m_oTreeManager_NodeClicked(AWBNodeType::VAVDevice, "00000001", true);
     // The Equipment tab lays the grids out empty for a box without stored outlets.
-    (void)grid_->InitAirBalanceGrids(mgr_->UnitConverter(), false, 0, unitsCode, {}, {}, {}, {}, {});
-    perDisplay_ = jobs::UnitsHelper::SavedUnitsPerDisplayUnit(*job_, 5);
-    units_ = unitsCode;
+    units_ = static_cast<jobs::AirflowUnits>(unitsCode);
+    (void)grid_->InitAirBalanceGrids(mgr_->UnitConverter(), false, 0, units_, {}, {}, {}, {}, {});
+    perDisplay_ = jobs::UnitOf(jobs::ValueCategory::Airflow, units_).savedPerUnit;
   }
   jobs::AirBalanceData& data() { return *jobDevice_->AirBalanceData(); }
   // The Equipment tab's layout of the grids for the stored data.
@@ -343,7 +347,7 @@ class AirBalanceFixture : public AppMgrFixture {
   std::shared_ptr<FakeAirBalance> ab_ = std::make_shared<FakeAirBalance>();
   std::shared_ptr<FakeAirBalGrid> grid_ = std::make_shared<FakeAirBalGrid>();
   double perDisplay_ = 1;
-  long units_ = 0;
+  jobs::AirflowUnits units_ = jobs::AirflowUnits::Cfm;
 };
 
 }  // namespace awbtest

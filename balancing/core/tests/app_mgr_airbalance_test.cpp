@@ -335,9 +335,9 @@ TEST_F(AirBalanceTest, GridEditsAreStoredInSavedJobUnits) {
   EXPECT_EQ(o->MaxDP(), "62.2705");
   EXPECT_EQ(o->MaxDesign(), "471.947443");
   EXPECT_EQ(data().MaxDesignTotal(), "471.947443");
-  grid_->UpdateVAVTotalCell.raise(9L, QStringLiteral("0"));  // a zero total is stored empty
+  grid_->UpdateVAVTotalCell.raise(AirBalColumn::MaxDesign, QStringLiteral("0"));  // a zero total is stored empty
   EXPECT_EQ(data().MaxDesignTotal(), "");
-  grid_->UpdateVAVPrimary.raise(12L, QStringLiteral("0.5"));
+  grid_->UpdateVAVPrimary.raise(AirBalColumn::MinDP, QStringLiteral("0.5"));
   EXPECT_EQ(data().PrimaryAir()->MinDP(), "124.541");
   // The sensor reading: the box's own, unrounded; a cleared one is empty.
   ab_->drive(3);
@@ -364,10 +364,10 @@ TEST_F(AirBalanceTest, ClearingAColumnEmptiesItInEveryOutletAndEveryTotalAndSave
   ASSERT_TRUE(start());
   grid_->shown.insert(10);
   QFile::remove(QDir(jobs()).filePath("J.awb"));
-  long col = 10;
+  auto col = AirBalColumn::MaxInitial;
   ab_->ClearDataColumn.raise(col);
   EXPECT_EQ(grid_->cleared, std::vector<long>{10});
-  EXPECT_FALSE(grid_->GridColHasData(10));
+  EXPECT_FALSE(grid_->GridColHasData(col));
   EXPECT_EQ(data().Outlets()->Item(2)->MaxInitial(), "");
   EXPECT_EQ(data().Outlets()->Item(2)->MinInitial(), "60");
   EXPECT_EQ(data().MaxDesignTotal() + data().MinHoodInitial() + data().MinSensorCalibrated(), "");
@@ -385,7 +385,7 @@ TEST_F(AirBalanceTest, TheStatusShowsTheBoxInTheJobsUnits) {
   const QStringList t = ab_->refresh();
   EXPECT_EQ(t[0], "6.0");  // 100 L/s
   EXPECT_EQ(t[1], "6.0");
-  EXPECT_EQ(t[2], mgr_->UnitConverter()->GetUnitsLabel(5));
+  EXPECT_EQ(t[2], mgr_->UnitConverter()->GetUnitsLabel(jobs::ValueCategory::Airflow));
   EXPECT_EQ(t[4], "Drive Minimum");
   EXPECT_EQ(t[5], "1.000");
   EXPECT_EQ(t[6], "0.000");

@@ -73,7 +73,7 @@ class AppMgrEquipmentTest : public AppMgrFixture {
   }
   // The flows of the device the tab was handed, as the tab shows them:
   // current, nominal, minimum, maximum, heating minimum, heating maximum.
-  QStringList shownFlows(bool online, long eUnits) const {
+  QStringList shownFlows(bool online, jobs::AirflowUnits eUnits) const {
     const auto& d = *main_->vavDevice;
     const auto units = mgr_->UnitConverter();
     QStringList out;
@@ -119,13 +119,13 @@ TEST_F(AppMgrEquipmentTest, AnOnlineBoxShowsItsFlowsInTheJobsUnits) {
     openJob(c.eUnits);
     select(kBox, AWBNodeType::VAVDevice, true);
     ASSERT_EQ(main_->shown.back(), AWBMainTab::Equipment);
-    const QString label = mgr_->UnitConverter()->GetUnitsLabel(5);
+    const QString label = mgr_->UnitConverter()->GetUnitsLabel(jobs::ValueCategory::Airflow);
     EXPECT_EQ(main_->calls, (QStringList{QStringLiteral("setVAVTabData(1,1,%1,%2)").arg(c.eUnits).arg(label),
                                          "setShowResultsGrid(0)"}));
     ASSERT_TRUE(main_->vavDevice);
     EXPECT_EQ(main_->vavDevice->DisplayName(), "VAV-101");
     EXPECT_EQ(AppMgrProbe::EquipmentNeuronID(*mgr_), kBox);
-    const QStringList flows = shownFlows(true, c.eUnits);
+    const QStringList flows = shownFlows(true, static_cast<jobs::AirflowUnits>(c.eUnits));
     EXPECT_EQ(flows.mid(1), c.setpoints);
     EXPECT_NE(flows[0], "---");  // the box's current airflow
     main_->Unload();             // the next case opens the job with a new manager
@@ -139,7 +139,7 @@ TEST_F(AppMgrEquipmentTest, OfflineAndOtherDevicesShowTheJobsDeviceWithoutFlows)
   EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(1,0,1,L/s)", "setShowResultsGrid(0)"}));
   EXPECT_EQ(main_->vavDevice->DisplayName(), "VAV-101");
   EXPECT_EQ(main_->vavDevice->NeuronID(), kBox);
-  EXPECT_EQ(shownFlows(false, 1), QStringList(6, "---"));
+  EXPECT_EQ(shownFlows(false, jobs::AirflowUnits::LitresPerSecond), QStringList(6, "---"));
   EXPECT_TRUE(tree_->toggles.empty());  // no probe
 
   // Another device, live.
@@ -176,14 +176,14 @@ TEST_F(AppMgrEquipmentTest, SetpointsSentAreWhatTheBoxReadsBackAndReRead) {
 
     // Revert to Saved: a new device object on the box, in the job's units.
     std::shared_ptr<cAWBDevice> oDevice = std::make_shared<cAWBDevice>();
-    long eJobUnits = 0;
+    auto eJobUnits = jobs::AirflowUnits::Cfm;
     bool bCancel = true;
     main_->UploadSetpoints.raise(oDevice, eJobUnits, bCancel);
     EXPECT_FALSE(bCancel);
-    EXPECT_EQ(eJobUnits, c.eUnits);
+    EXPECT_EQ(jobs::Number(eJobUnits), c.eUnits);
     ASSERT_TRUE(oDevice);
     bool bValid = false;
-    EXPECT_EQ(mgr_->UnitConverter()->DisplayFlowValue(true, true, oDevice->VAVMinFlow(bValid), c.eUnits),
+    EXPECT_EQ(mgr_->UnitConverter()->DisplayFlowValue(true, true, oDevice->VAVMinFlow(bValid), eJobUnits),
               c.eUnits == 0 ? "250" : c.texts[0]);
     main_->Unload();  // the next case opens the job with a new manager
   }
@@ -232,7 +232,7 @@ TEST_F(AppMgrEquipmentTest, ABoxThatStopsAnsweringShowsTheMessageWithItsNeuronID
       .buttons(platform::mb::OKOnly)
       .icon(platform::mb::Exclamation);
   std::shared_ptr<cAWBDevice> oDevice = std::make_shared<cAWBDevice>();
-  long eJobUnits = 0;
+  auto eJobUnits = jobs::AirflowUnits::Cfm;
   bool bCancel = false;
   main_->UploadSetpoints.raise(oDevice, eJobUnits, bCancel);
   EXPECT_TRUE(bCancel);
@@ -252,7 +252,7 @@ TEST_F(AppMgrEquipmentTest, ABoxThatStopsAnsweringShowsTheMessageWithItsNeuronID
   network_->editDevice(kBox)->answers = false;
   select(kBox, AWBNodeType::VAVDevice, true);
   EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(1,1,1,L/s)", "setShowResultsGrid(0)"}));
-  EXPECT_EQ(shownFlows(true, 1), QStringList(6, "0"));
+  EXPECT_EQ(shownFlows(true, jobs::AirflowUnits::LitresPerSecond), QStringList(6, "0"));
   EXPECT_EQ(main_->vavDevice->NeuronID(), kBox);
 }
 
@@ -275,17 +275,17 @@ class FakeAirBalance : public IAirBalance {
 class FakeAirBalGrid : public IAWBAirBalGrid {
  public:
   explicit FakeAirBalGrid(long result) : result_(result) {}
-  long InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>&, bool bIsSeriesBox, long lNumberOfOutlets, long eJobUnits,
-                           const QString& sFlow, const QString& sSize, const QString& sArea, const QString& sVelocity,
-                           const QString& sDP) override {
+  long InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>&, bool bIsSeriesBox, long lNumberOfOutlets,
+                           jobs::AirflowUnits eJobUnits, const QString& sFlow, const QString& sSize,
+                           const QString& sArea, const QString& sVelocity, const QString& sDP) override {
     layouts << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8")
                    .arg(bIsSeriesBox)
                    .arg(lNumberOfOutlets)
-                   .arg(eJobUnits)
+                   .arg(jobs::Number(eJobUnits))
                    .arg(sFlow, sSize, sArea, sVelocity, sDP);
     return result_;
   }
-  void UpdateSensorRow(long, const QString&) override {}
+  void UpdateSensorRow(AirBalColumn, const QString&) override {}
   long UpdateBoxConfig(bool, long) override { return 0; }
   void InitPrimaryData(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
                        const QString&, const QString&, const QString&) override {}
@@ -294,8 +294,8 @@ class FakeAirBalGrid : public IAWBAirBalGrid {
                       const QString&, const QString&, const QString&, const QString&) override {}
   void InitVAVTotalData(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
                         const QString&, const QString&, const QString&, const QString&) override {}
-  bool GridColHasData(long) const override { return false; }
-  void ClearGridCol(long, bool) override {}
+  bool GridColHasData(AirBalColumn) const override { return false; }
+  void ClearGridCol(AirBalColumn, bool) override {}
   void UpdateGridVisible(long, bool) override {}
   void InitCalibration() override {}
   bool CalibrationReady(bool& bTwoPoint) const override { return bTwoPoint = false; }

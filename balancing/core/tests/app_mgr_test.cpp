@@ -131,6 +131,7 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   QString s1, s2, s3, s4;
   bool b = false;
   long n = 0, n2 = 0, n3 = 0;
+  auto units = jobs::AirflowUnits::Cfm;
   std::shared_ptr<cAWBDevice> device;
   w.CreateNewGroup.raise();
   w.DeleteGroup.raise(s1);
@@ -141,7 +142,7 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   boxes_.expect("Device Stopped Communicating Error", lost);
   boxes_.expect("Device Stopped Communicating Error", lost);
   w.DownloadSetpoints.raise(s1, s2, s3, s4, b);
-  w.UploadSetpoints.raise(device, n, b);
+  w.UploadSetpoints.raise(device, units, b);
   w.StartAirBalance.raise(b);
   w.OverridesActionRequest.raise(n, n2, n3, s1);
   boxes_.expect("Job Report Written",

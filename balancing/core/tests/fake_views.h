@@ -99,9 +99,9 @@ class FakeMain : public IAWBMain {
   void UpdateOverrideOptions(long type) override { calls << QStringLiteral("UpdateOverrideOptions(%1)").arg(type); }
   void UpdateOverrideControls() override { calls << "UpdateOverrideControls"; }
   void setWaterValvesQuantity(long n) override { waterValves = n; }
-  void setVAVTabData(bool vav, bool online, long units, const QString& flowUnits,
+  void setVAVTabData(bool vav, bool online, jobs::AirflowUnits units, const QString& flowUnits,
                      const std::shared_ptr<cAWBDevice>& device) override {
-    calls << QStringLiteral("setVAVTabData(%1,%2,%3,%4)").arg(vav).arg(online).arg(units).arg(flowUnits);
+    calls << QStringLiteral("setVAVTabData(%1,%2,%3,%4)").arg(vav).arg(online).arg(jobs::Number(units)).arg(flowUnits);
     vavDevice = device;
   }
   void UpdateDesignAirFlow(const QString& design, const QString& percent) override {

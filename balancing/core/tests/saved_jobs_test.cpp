@@ -222,7 +222,7 @@ TEST_F(SavedJobsTest, OpensCreatesAndSavesWithTheJobsUnits) {
   EXPECT_FALSE(saved.CurrentJob());
   saved.InitCurrentJob("AWBTempNew");
   ASSERT_TRUE(saved.CurrentJob());
-  EXPECT_EQ(saved.CurrentJobUnits(), 0);
+  EXPECT_EQ(jobs::Number(saved.CurrentJobUnits()), 0);
   JobHeader& h = *saved.CurrentJob()->Header();
   h.setJobName("Annex");
   h.setEnglishUnits(false);
@@ -234,12 +234,12 @@ TEST_F(SavedJobsTest, OpensCreatesAndSavesWithTheJobsUnits) {
   for (const Case& c : cases) {
     h.setSIAirflowUnits(c.si);
     EXPECT_TRUE(saved.SaveCurrentJob());
-    EXPECT_EQ(saved.CurrentJobUnits(), c.code) << c.si;
+    EXPECT_EQ(jobs::Number(saved.CurrentJobUnits()), c.code) << c.si;
   }
   h.setEnglishUnits(true);  // inch-pound whatever the SI unit says
   h.setSIAirflowUnits(2);
   saved.SaveCurrentJob();
-  EXPECT_EQ(saved.CurrentJobUnits(), 0);
+  EXPECT_EQ(jobs::Number(saved.CurrentJobUnits()), 0);
   EXPECT_EQ(Names(saved.JobHeaders()), QStringList{"Annex"});
   saved.InitCurrentJob("Annex");
   EXPECT_EQ(saved.CurrentJob()->Header()->SIAirflowUnits(), 2);

@@ -40,7 +40,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -158,7 +157,7 @@ class AirBalanceEndToEnd : public awbtest::WindowTest, public ::testing::WithPar
   platform::testing::ScriptedBoxes boxes_;
   std::shared_ptr<lonsim::Network> network_;
   double perDisplay_ = 1;
-  long units_ = 0;
+  jobs::AirflowUnits units_ = jobs::AirflowUnits::Cfm;
 };
 
 TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
@@ -169,8 +168,8 @@ TEST_P(AirBalanceEndToEnd, TheBoxReadsWhatTheHoodReadsAtBothPointsAfterTheRun) {
   SelectBox(main);
   ASSERT_EQ(main->ssTabMain->currentIndex(), 2);
   ASSERT_TRUE(main->cmdAirBalance->isVisible() && main->cmdAirBalance->isEnabled());
-  units_ = c.units;
-  perDisplay_ = jobs::UnitsHelper::SavedUnitsPerDisplayUnit(*main->AppMgr()->CurrentJob(), 5);
+  units_ = static_cast<jobs::AirflowUnits>(c.units);
+  perDisplay_ = jobs::UnitOf(jobs::ValueCategory::Airflow, units_).savedPerUnit;
   ASSERT_EQ(gain(), 1.0);  // uncalibrated: the factory gain
 
   struct Seen {

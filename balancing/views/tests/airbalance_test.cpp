@@ -35,6 +35,8 @@
 namespace {
 
 using controls::FlexGrid;
+using enum AirBalColumn;
+using MMain::Number;
 using platform::testing::ScriptedBoxes;
 namespace mb = platform::mb;
 namespace mr = platform::mr;
@@ -74,13 +76,14 @@ class AirBalanceTest : public ::testing::Test {
     grid_ = std::make_unique<cAWBAirBalGrid>(window_->fgABInput, &results_);
     auto& g = *grid_;
     subs_.push_back(g.UpdateVAVPrimary.subscribe(
-        [this](long c, const QString& s) { log_ << QStringLiteral("Primary %1 %2").arg(c).arg(s); }));
-    subs_.push_back(g.UpdateVAVOutlet.subscribe(
-        [this](short i, long c, const QString& s) { log_ << QStringLiteral("Outlet %1 %2 %3").arg(i).arg(c).arg(s); }));
+        [this](AirBalColumn c, const QString& s) { log_ << QStringLiteral("Primary %1 %2").arg(Number(c)).arg(s); }));
+    subs_.push_back(g.UpdateVAVOutlet.subscribe([this](short i, AirBalColumn c, const QString& s) {
+      log_ << QStringLiteral("Outlet %1 %2 %3").arg(i).arg(Number(c)).arg(s);
+    }));
     subs_.push_back(g.UpdateVAVTotalCell.subscribe(
-        [this](long c, const QString& s) { log_ << QStringLiteral("Total %1 %2").arg(c).arg(s); }));
+        [this](AirBalColumn c, const QString& s) { log_ << QStringLiteral("Total %1 %2").arg(Number(c)).arg(s); }));
     subs_.push_back(g.UpdateVAVSensorCell.subscribe(
-        [this](long c, bool clear) { log_ << QStringLiteral("Sensor %1 %2").arg(c).arg(clear); }));
+        [this](AirBalColumn c, bool clear) { log_ << QStringLiteral("Sensor %1 %2").arg(Number(c)).arg(clear); }));
     subs_.push_back(g.ResetAllDataColumns.subscribe([this] { log_ << QStringLiteral("ResetAll"); }));
     subs_.push_back(g.UpdateCalibrationActions.subscribe([this] { log_ << QStringLiteral("CalActions"); }));
     subs_.push_back(g.CalibrateWithValues.subscribe([this](long hoodLow, long hoodHigh, long ucmLow, long ucmHigh) {
@@ -89,9 +92,10 @@ class AirBalanceTest : public ::testing::Test {
   }
   long Init(bool series, long outlets, bool inchPound = false) {
     units_ = UnitsFor(inchPound);
-    return grid_->InitAirBalanceGrids(units_, series, outlets, inchPound ? 0 : 1, inchPound ? "cfm" : "L/s",
-                                      inchPound ? "in." : "cm", inchPound ? "Sq. Ft." : "m2", inchPound ? "fpm" : "m/s",
-                                      inchPound ? "inw" : "Pa");
+    return grid_->InitAirBalanceGrids(units_, series, outlets,
+                                      inchPound ? jobs::AirflowUnits::Cfm : jobs::AirflowUnits::LitresPerSecond,
+                                      inchPound ? "cfm" : "L/s", inchPound ? "in." : "cm", inchPound ? "Sq. Ft." : "m2",
+                                      inchPound ? "fpm" : "m/s", inchPound ? "inw" : "Pa");
   }
   FlexGrid& In() { return *window_->fgABInput; }
   // The reading columns open, as the drive buttons open them.
@@ -295,7 +299,7 @@ TEST_F(AirBalanceTest, TheVelocityRefusalGivesItsRangeInTheUnitTheJobShowsVeloci
     jobs::JobHeader header;
     header.setEnglishUnits(inchPound);
     header.setSIUnits(!inchPound);
-    const QString unit = jobs::UnitsHelper::UnitLabelFor(header, 4);
+    const QString unit = jobs::UnitOf(jobs::ValueCategory::Velocity, jobs::AirflowUnitsOf(header)).label;
     Init(false, 2, inchPound);
     Expect(3044).answer(mr::OK);
     Edit(3, 7, "99999");
@@ -438,23 +442,24 @@ TEST_F(AirBalanceTest, FewerOutletsRecalculateTheTotalsInsteadOfLoadingThem) {
 TEST_F(AirBalanceTest, ReadingColumnsShowWhereTheyHoldDataAndClearedOnesHide) {
   MakeGrid();
   Init(true, 2);
-  for (long c : {10, 11, 14, 15}) EXPECT_FALSE(grid_->GridColHasData(c)) << c;
+  for (AirBalColumn c : {MaxInitial, MaxCalibrated, MinInitial, MinCalibrated})
+    EXPECT_FALSE(grid_->GridColHasData(c)) << c;
   grid_->InitPrimaryData("", "", "", "400", "", "", "", "", "");
-  EXPECT_TRUE(grid_->GridColHasData(10));
-  EXPECT_FALSE(grid_->GridColHasData(14));
+  EXPECT_TRUE(grid_->GridColHasData(MaxInitial));
+  EXPECT_FALSE(grid_->GridColHasData(MinInitial));
   grid_->InitOutletData(2, "Office", "", "", "", "", "", "", "", "", "", "", "", "", "", "35");
-  EXPECT_TRUE(grid_->GridColHasData(15));
+  EXPECT_TRUE(grid_->GridColHasData(MinCalibrated));
   EXPECT_FALSE(results_.ColHidden(15));
   grid_->UpdateGridVisible(1, true);  // the minimum drive button
-  EXPECT_TRUE(grid_->GridColHasData(14));
+  EXPECT_TRUE(grid_->GridColHasData(MinInitial));
   grid_->UpdateGridVisible(0, false);
-  EXPECT_FALSE(grid_->GridColHasData(10));
+  EXPECT_FALSE(grid_->GridColHasData(MaxInitial));
   grid_->UpdateGridVisible(2, false);  // not a drive button: nothing changes
-  EXPECT_TRUE(grid_->GridColHasData(14));
+  EXPECT_TRUE(grid_->GridColHasData(MinInitial));
   Log();
-  grid_->ClearGridCol(15, true);
+  grid_->ClearGridCol(MinCalibrated, true);
   EXPECT_EQ(Log(), QStringList({"CalActions"}));
-  EXPECT_FALSE(grid_->GridColHasData(15));
+  EXPECT_FALSE(grid_->GridColHasData(MinCalibrated));
   EXPECT_EQ(In().TextMatrix(6, 15), "");
   EXPECT_EQ(results_.TextMatrix(6, 15), "");
 }
@@ -482,7 +487,7 @@ TEST_F(AirBalanceTest, CalibrationReadinessInputsAndThePercentOfDesign) {
   grid_->CalculateDesignAirFlow(design, percent);
   EXPECT_EQ(design, "500");
   EXPECT_EQ(percent, "---");
-  grid_->UpdateSensorRow(11, "475");
+  grid_->UpdateSensorRow(MaxCalibrated, "475");
   grid_->CalculateDesignAirFlow(design, percent);
   EXPECT_EQ(percent, "95.0");
   grid_->InitVAVTotalData("0", "", "202", "", "30", "", "190", "475", "28.5", "");
@@ -514,7 +519,9 @@ TEST_F(AirBalanceTest, TheViewsMakeTheWindowAndAManagerOfItsGridAndTheMainWindow
   std::shared_ptr<IAirBalance> window = views.createAirBalance();
   std::shared_ptr<IAWBAirBalGrid> grid = views.createAirBalGrid(main.View(), *window);
   ASSERT_NE(grid, nullptr);
-  EXPECT_EQ(grid->InitAirBalanceGrids(UnitsFor(false), false, 2, 1, "L/s", "cm", "m2", "m/s", "Pa"), 0);
+  EXPECT_EQ(grid->InitAirBalanceGrids(UnitsFor(false), false, 2, jobs::AirflowUnits::LitresPerSecond, "L/s", "cm", "m2",
+                                      "m/s", "Pa"),
+            0);
   auto* airBalance = dynamic_cast<fAirBalance*>(window.get());
   ASSERT_NE(airBalance, nullptr);
   EXPECT_EQ(airBalance->fgABInput->Rows(), 7);
@@ -570,8 +577,10 @@ class AirBalanceWindowTest : public AirBalanceTest {
     }));
     subs_.push_back(w.EnableABColumns.subscribe(
         [this](long& e, bool& on) { log_ << QStringLiteral("Columns %1 %2").arg(e).arg(on); }));
-    subs_.push_back(w.CheckDataColumn.subscribe([this](long& col, bool& has) { has = withData_.contains(col); }));
-    subs_.push_back(w.ClearDataColumn.subscribe([this](long& col) { log_ << QStringLiteral("Clear %1").arg(col); }));
+    subs_.push_back(
+        w.CheckDataColumn.subscribe([this](AirBalColumn& col, bool& has) { has = withData_.contains(Number(col)); }));
+    subs_.push_back(w.ClearDataColumn.subscribe(
+        [this](AirBalColumn& col) { log_ << QStringLiteral("Clear %1").arg(Number(col)); }));
     subs_.push_back(w.ResetAll.subscribe([this] { log_ << QStringLiteral("ResetAll"); }));
     subs_.push_back(w.CheckDeviceComm.subscribe([this](bool& comm) { comm = comm_; }));
     w.setTag("0123456789AB");

@@ -209,7 +209,7 @@ TEST_F(EquipmentTest, ALiveBoxShowsItsFlowsInTheJobsUnitsRefreshedEveryTenSecond
   EXPECT_FALSE(main->cmdAirBalance->isVisible());
   // The results frame shows for a VAV box only, whatever the flag.
   main->setShowResultsGrid(true);
-  main->setVAVTabData(false, true, 0, "cfm", nullptr);
+  main->setVAVTabData(false, true, jobs::AirflowUnits::Cfm, "cfm", nullptr);
   EXPECT_FALSE(main->fraOutlets->isVisible());
 }
 

@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,17 +50,8 @@ class GroupsTest : public ::testing::Test {
     job.Groups()->Add("floor 1");
     ASSERT_TRUE(job.Save());
 
-    platform::testing::RealModalLoop loop;
-    loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
-      auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
-      list->setCurrentItem(list->topLevelItem(0));
-      PostClick(dialog, "cmdOKCancelHelp0");
-    });
-    fAWBMain::ShowNew();
-    w_ = fAWBMain::Current();
+    w_ = awbtest::OpenSavedJobWindow(clock_);
     ASSERT_NE(w_, nullptr);
-    QApplication::setActiveWindow(w_);
-    ASSERT_TRUE(awbtest::TreeLoaded(clock_, w_));
     w_->ssTabMain->setCurrentIndex(1);
   }
   void TearDown() override {

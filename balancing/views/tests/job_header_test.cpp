@@ -411,6 +411,18 @@ TEST_F(JobHeaderTest, ChangeAirflowUnitsShowsTheChosenUnit) {
   EXPECT_EQ(ctl->lblAirFlowUnits->text(), "Airflow Units = cubic meters per minute (m3/min)");
 }
 
+TEST_F(JobHeaderTest, EveryStoredAirflowCodeNamesItsUnit) {
+  const struct {
+    long code;
+    const char* text;
+  } cases[] = {{0, "liters per second (L/s)"},
+               {1, "cubic meters per second (m3/s)"},
+               {2, "cubic meters per minute (m3/min)"},
+               {-1, "liters per second (L/s)"},
+               {7, "liters per second (L/s)"}};
+  for (const auto& c : cases) EXPECT_EQ(ctlJobHeader::GetAirflowUnitsText(c.code), c.text) << c.code;
+}
+
 TEST_F(JobHeaderTest, TheCreateDialogRefusesABadHeaderUntilItIsMended) {
   auto header = std::make_shared<jobs::JobHeader>();
   header->setJobName("AWBTempNew");

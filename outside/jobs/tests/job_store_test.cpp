@@ -168,8 +168,8 @@ TEST_F(JobStoreTest, EveryFieldAndEveryCodeTheModelHoldsComesBack) {
   EXPECT_FALSE(h.EnglishUnits());
   EXPECT_TRUE(h.SIUnits());
   EXPECT_EQ(h.SIAirflowUnits(), 7);
-  EXPECT_EQ(UnitsHelper().UnitLabel(job, 5), "L/s");  // any other airflow code counts as L/s
-  EXPECT_EQ(UnitsHelper().ConvertValue(job, 5, "12.5", false), "12.5");
+  EXPECT_EQ(UnitsHelper().UnitLabel(job, ValueCategory::Airflow), "L/s");  // any other airflow code counts as L/s
+  EXPECT_EQ(UnitsHelper().ConvertValue(job, ValueCategory::Airflow, "12.5", false), "12.5");
 
   ASSERT_EQ(job->Devices()->Count(), n);
   int i = 0;
@@ -428,7 +428,7 @@ TEST_F(JobStoreTest, ReportListsTheJobBesideItsFile) {
       "    Minimum                    -           -           -           -           -\n"
       "  2 -\n"
       "    Maximum                    -           -           -           -           -\n"
-      "    Minimum                    -           -           -           -        12.5\n"
+      "    Minimum                    -           -           -           -       12.50\n"
       "\n"
       "\n"
       "OTHER EQUIPMENT (1)\n"
@@ -439,7 +439,7 @@ TEST_F(JobStoreTest, ReportListsTheJobBesideItsFile) {
       "WATER VALVES (1)\n"
       "\n"
       "Valve 1: -, size - cm, setting -\n"
-      "  flow design 0.50, actual - L/s; pressure drop - kPa\n";
+      "  flow design 0.5, actual - L/s; pressure drop - kPa\n";
   EXPECT_EQ(text.toStdString(), expected);
   for (const QString& line : text.split('\n')) EXPECT_LE(line.size(), 80) << line.toStdString();
 
@@ -459,8 +459,8 @@ TEST_F(JobStoreTest, ReportListsTheJobBesideItsFile) {
   EXPECT_TRUE(ip.contains("  Minimum                      -           -           -           -         254"));
   EXPECT_TRUE(ip.contains("  1 Office 12, Round, 12.0 x 6.0 in., K factor 1.065\n"));
   EXPECT_TRUE(
-      ip.contains("    Minimum                    -           -           -           -       0.050"));  // 12.5 Pa
-  EXPECT_TRUE(ip.contains("flow design 7.93, actual - gpm"));                                            // 0.5 L/s
+      ip.contains("    Minimum                    -           -           -           -        0.05"));  // 12.5 Pa
+  EXPECT_TRUE(ip.contains("flow design 7.9, actual - gpm"));                                             // 0.5 L/s
   EXPECT_EQ(QDir(folder_).entryList({"*Report*"}, QDir::Files), QStringList{"North Wing Report.txt"});
 
   // A report that cannot be written says why.

@@ -21,6 +21,7 @@
 #include <clocale>
 
 using namespace jobs;
+using enum jobs::ValueCategory;
 using namespace awbtest;
 namespace vav = lonsim::vav;
 
@@ -43,21 +44,21 @@ TEST(CommaLocale, DisplayTextsReadBackAsTheyWereShown) {
   awb::UseAWBStringTable();
   struct Case {
     long unitsCode;  // 0 cfm, 1 L/s, 2 m3/s, 3 m3/min
-    long category;
+    ValueCategory category;
     QString display;
     const char* saved;
   } cases[] = {
-      {0, 5, "1" + G() + "235", "582.855092105"},  // not 0.58 L/s
-      {0, 5, "1,235", "0.582855092105"},
-      {2, 5, "0,500", "500"},      // not 500000 L/s
-      {0, 6, "0,250", "62.2705"},  // not 62270.5 Pa
-      {1, 5, "1" + G() + "234,6", "1234.6"},
-      {3, 5, "12,3", "205"},
-      {0, 0, " 10,5 ", "26.67"},
-      {0, 5, "---", ""},
-      {0, 5, "", ""},
-      {0, 5, "12 cfm", ""},
-      {0, 5, "1,2,3", ""},
+      {0, Airflow, "1" + G() + "235", "582.855092105"},  // not 0.58 L/s
+      {0, Airflow, "1,235", "0.582855092105"},
+      {2, Airflow, "0,500", "500"},    // not 500000 L/s
+      {0, AirDP, "0,250", "62.2705"},  // not 62270.5 Pa
+      {1, Airflow, "1" + G() + "234,6", "1234.6"},
+      {3, Airflow, "12,3", "205"},
+      {0, Size, " 10,5 ", "26.67"},
+      {0, Airflow, "---", ""},
+      {0, Airflow, "", ""},
+      {0, Airflow, "12 cfm", ""},
+      {0, Airflow, "1,2,3", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.unitsCode << " " << c.category << " " << c.display.toStdString());
@@ -66,16 +67,16 @@ TEST(CommaLocale, DisplayTextsReadBackAsTheyWereShown) {
   }
   // Saved values come out as display texts of the locale, which read back.
   auto m3s = UnitsFor(JobIn(false, 1));
-  EXPECT_EQ(m3s->FormatValueForDisplay(5, "1234.56"), "1,23456");
-  EXPECT_EQ(m3s->FormatValueForSavedJob(5, m3s->FormatValueForDisplay(5, "1234.56")), "1234.56");
-  EXPECT_EQ(m3s->FormatValueForDisplay(5, "1234,56"), "");  // a saved text has one convention
+  EXPECT_EQ(m3s->FormatValueForDisplay(Airflow, "1234.56"), "1,23456");
+  EXPECT_EQ(m3s->FormatValueForSavedJob(Airflow, m3s->FormatValueForDisplay(Airflow, "1234.56")), "1234.56");
+  EXPECT_EQ(m3s->FormatValueForDisplay(Airflow, "1234,56"), "");  // a saved text has one convention
   auto ip = UnitsFor(JobIn(true));
-  EXPECT_EQ(ip->FormatValueForDisplay(6, "62.2705"), "0,25");
+  EXPECT_EQ(ip->FormatValueForDisplay(AirDP, "62.2705"), "0,25");
   // What a grid or label shows, formatted with the locale's characters, reads back.
   auto ls = UnitsFor(JobIn(false));
-  const QString shown = ls->DisplayFlowValue(true, true, 1234.6, 1);
+  const QString shown = ls->DisplayFlowValue(true, true, 1234.6, AirflowUnits::LitresPerSecond);
   EXPECT_EQ(shown, "1" + G() + "235");
-  EXPECT_EQ(ls->FormatValueForSavedJob(5, shown), "1235");
+  EXPECT_EQ(ls->FormatValueForSavedJob(Airflow, shown), "1235");
   EXPECT_EQ(ls->DisplayFlowGain(true, 1.05), "1,050");
   EXPECT_EQ(cAWBUnits::FormatNumberForSavedJob(ls->DisplayFlowGain(true, 1.05)), "1.05");
   EXPECT_EQ(cAWBUnits::FormatNumberForSavedJob(ls->DisplayFlowOffset(true, -2.5)), "-2.5");
@@ -85,9 +86,9 @@ TEST(CommaLocale, DisplayTextsReadBackAsTheyWereShown) {
 TEST(CommaLocale, SavedJobsKeepTheFixedConvention) {
   UnitsHelper helper;
   auto job = JobIn(false, 1);
-  EXPECT_EQ(helper.ConvertValue(job, 5, "1234.56", false), "1.23456");
-  EXPECT_EQ(helper.ConvertValue(job, 5, "0.5", true), "500");
-  EXPECT_EQ(helper.ConvertValue(job, 5, "0,5", true), "");
+  EXPECT_EQ(helper.ConvertValue(job, Airflow, "1234.56", false), "1.23456");
+  EXPECT_EQ(helper.ConvertValue(job, Airflow, "0.5", true), "500");
+  EXPECT_EQ(helper.ConvertValue(job, Airflow, "0,5", true), "");
   double v = 0;
   EXPECT_FALSE(UnitsHelper::ReadSavedNumber("1.235,5", v));
 
@@ -96,7 +97,7 @@ TEST(CommaLocale, SavedJobsKeepTheFixedConvention) {
   saved.Header()->setJobName("Nord");
   auto box = saved.Devices()->Add("0B0000000001", kMakerProgramId, "VAV", true, true);
   box->AirBalanceData()->setFlowGain(cAWBUnits::FormatNumberForSavedJob("1,050"));
-  box->AirBalanceData()->setMaxDesignTotal(UnitsFor(JobIn(true))->FormatValueForSavedJob(5, "1" + G() + "000"));
+  box->AirBalanceData()->setMaxDesignTotal(UnitsFor(JobIn(true))->FormatValueForSavedJob(Airflow, "1" + G() + "000"));
   ASSERT_TRUE(saved.Save());
   QFile file(saved.FilePath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
