@@ -59,7 +59,7 @@ TEST(DialogOpening, EnterGoesToTheFocusedButtonAndToTheDefaultOnlyWhenNoButtonHa
     const char* pressed;
     bool open;  // still shown after the key
   } cases[] = {
-      {"cmdOK", Qt::Key_Return, "cmdOK", true},
+      {"cmdOK", Qt::Key_Return, "cmdOK", true},          // the default itself
       {"cmdCancel", Qt::Key_Return, "cmdCancel", true},  // not the default
       {"cmdHelp", Qt::Key_Enter, "cmdHelp", true},       // a button inside a frame, the keypad's Enter
       {"txtName", Qt::Key_Return, "cmdOK", true},        // no button has the focus: the default
