@@ -16,7 +16,6 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -59,8 +58,7 @@ bool IsRow(int row) { return row >= 0 && row < FPalixMain::RowCount && row != 3;
 }  // namespace
 
 FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
+  const common::windows::DialogOpening opening(this, "FPalixMain");
   setFixedSize(twips::ToPixelsX(kClientWidth), twips::ToPixelsY(kClientHeight));
   QFont small = font();
   small.setPointSize(8);
@@ -82,7 +80,6 @@ FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
   cmdExit->setObjectName("cmdExit");
   twips::Place(cmdExit, kClientWidth - 120 - 1350, kClientHeight - 120 - 390, 1350, 390);
   cmdExit->setDefault(true);
-  cmdExit->setAutoDefault(false);
   cmdExit->installEventFilter(this);
   common::boundary::Connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
 
@@ -106,9 +103,6 @@ FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
     button->setObjectName(QStringLiteral("cmdSelect_%1").arg(row));
     twips::Place(button, kButtonLeft, top, kButtonSize, kButtonSize);
     button->setIconSize(QSize(32, 32));
-    // A tool button with the focus takes Enter through keyPressEvent (Exit
-    // stays the default otherwise).
-    button->setAutoDefault(false);
     button->installEventFilter(this);
     common::boundary::Connect(button, &QPushButton::clicked, this, [this, row] { cmdSelect_Click(row); });
     common::boundary::Connect(button, &QPushButton::pressed, this,
@@ -267,11 +261,6 @@ long FPalixMain::NextEnumWindows(const platform::WindowEntry* lhWnd) {
 QString FPalixMain::TrimAtNull(const QString& text) {
   const qsizetype nul = text.indexOf(QChar(0));
   return nul < 0 ? text : text.left(nul);
-}
-
-void FPalixMain::keyPressEvent(QKeyEvent* event) {
-  if (common::windows::PressFocusedButton(this, event)) return;
-  QDialog::keyPressEvent(event);
 }
 
 bool FPalixMain::eventFilter(QObject* watched, QEvent* event) {

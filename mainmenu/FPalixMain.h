@@ -12,7 +12,6 @@
 #include <array>
 #include <memory>
 
-class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -54,8 +53,6 @@ class FPalixMain : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // Enter presses the focused button; Exit, the default, takes it otherwise.
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Form_Load();

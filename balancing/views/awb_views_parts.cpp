@@ -13,6 +13,19 @@
 #include "balancing/views/fDlgNIError.h"
 #include "balancing/views/fWelcome.h"
 
+namespace {
+
+// A manager of main-window controls is bound to the controls of the window
+// behind the view it is handed: those of the window, or none when the view
+// is no live main window's (the manager's Init then fails).
+template <typename Control>
+Control* ControlOf(IAWBMain& main, Control* fAWBMain::*control) {
+  fAWBMain* window = fAWBMain::WidgetOf(main);
+  return window ? window->*control : nullptr;
+}
+
+}  // namespace
+
 namespace awbviews {
 
 AWBViews Views() {
@@ -25,19 +38,28 @@ AWBViews Views() {
   views.createCreateJob = [] { return std::make_shared<fCreateJob>(); };
   views.createNIError = [] { return std::make_shared<fDlgNIError>(); };
   views.createAirBalance = [] { return std::make_shared<fAirBalance>(); };
-  views.createAirBalGrid = [](IAWBMain& main, IAirBalance& window) { return cAWBAirBalGrid::Bound(main, window); };
-  views.createWaterGrid = [](IAWBMain& main) {
-    auto* w = static_cast<fAWBMain*>(fAWBMain::WidgetOf(main));
-    return std::make_shared<cAWBWaterGrid>(w ? w->fgWater : nullptr);
+  views.createAirBalGrid = [](IAWBMain& main, IAirBalance& window) {
+    // The input grid is the air-balancing window's that the views made.
+    auto* airBalance = dynamic_cast<fAirBalance*>(&window);
+    return std::make_shared<cAWBAirBalGrid>(airBalance ? airBalance->fgABInput : nullptr,
+                                            ControlOf(main, &fAWBMain::fgABResults));
   };
-  views.createOverrides = [](IAWBMain& main) { return cAWBOverrides::BoundTo(main); };
+  views.createWaterGrid = [](IAWBMain& main) {
+    return std::make_shared<cAWBWaterGrid>(ControlOf(main, &fAWBMain::fgWater));
+  };
+  views.createOverrides = [](IAWBMain& main) {
+    return std::make_shared<cAWBOverrides>(ControlOf(main, &fAWBMain::cboOVGroup),
+                                           ControlOf(main, &fAWBMain::fgOverrides),
+                                           ControlOf(main, &fAWBMain::cboOVOverride));
+  };
   views.createAirBalanceSetup = [] { return std::make_shared<fAirBalanceSetup>(); };
-  views.createGroups = [](IAWBMain& main) -> std::shared_ptr<IAWBGroups> {
-    auto* w = dynamic_cast<fAWBMain*>(fAWBMain::WidgetOf(main));
-    return w ? std::make_shared<cAWBGroups>(main, w->cboSelectGroup, w->fgUnassigned, w->fgAssigned) : nullptr;
+  views.createGroups = [](IAWBMain& main) {
+    return std::make_shared<cAWBGroups>(main, ControlOf(main, &fAWBMain::cboSelectGroup),
+                                        ControlOf(main, &fAWBMain::fgUnassigned),
+                                        ControlOf(main, &fAWBMain::fgAssigned));
   };
   views.createFindingEquipment = [] { return fDlgFindingEquipment::Make(); };
-  views.createTree = [](IAWBMain& main) { return cAWBTree::Make(main); };
+  views.createTree = [](IAWBMain& main) { return std::make_shared<cAWBTree>(ControlOf(main, &fAWBMain::treMain)); };
   return views;
 }
 

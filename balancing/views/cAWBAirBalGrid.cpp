@@ -3,8 +3,6 @@
 #include "balancing/core/MMain.h"
 #include "balancing/core/cAWBUnits.h"
 #include "balancing/views/caption_fit.h"
-#include "balancing/views/fAWBMain.h"
-#include "balancing/views/fAirBalance.h"
 #include "common/MCommonCEAPI.h"
 #include "common/windows/event_boundary.h"
 #include "outside/jobs/units_helper.h"
@@ -58,13 +56,6 @@ cAWBAirBalGrid::cAWBAirBalGrid(FlexGrid* fgInputGrid, FlexGrid* fgResultsGrid)
     : m_fgBound{fgInputGrid, fgResultsGrid} {}
 
 cAWBAirBalGrid::~cAWBAirBalGrid() = default;
-
-std::shared_ptr<IAWBAirBalGrid> cAWBAirBalGrid::Bound(IAWBMain& main, IAirBalance& window) {
-  auto* airBalance = dynamic_cast<fAirBalance*>(&window);
-  auto* mainWindow = dynamic_cast<fAWBMain*>(fAWBMain::WidgetOf(main));
-  return std::make_shared<cAWBAirBalGrid>(airBalance ? airBalance->fgABInput : nullptr,
-                                          mainWindow ? mainWindow->fgABResults : nullptr);
-}
 
 void cAWBAirBalGrid::DropGrids() {
   m_fgInputBeforeEdit.reset();

@@ -23,9 +23,6 @@ class cAWBAirBalGrid : public IAWBAirBalGrid {
   // still kept).
   cAWBAirBalGrid(controls::FlexGrid* fgInputGrid, controls::FlexGrid* fgResultsGrid);
   ~cAWBAirBalGrid() override;
-  // A manager of the air-balancing window's input grid and the results grid
-  // of the main window behind the view.
-  static std::shared_ptr<IAWBAirBalGrid> Bound(IAWBMain& main, IAirBalance& window);
 
   long InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>& oUnitConverter, bool bIsSeriesBox, long lNumberOfOutlets,
                            jobs::AirflowUnits eJobUnits, const QString& sFlowLbl, const QString& sSizeDimLbl,

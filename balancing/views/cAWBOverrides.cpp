@@ -2,7 +2,6 @@
 
 #include "balancing/core/MMain.h"
 #include "balancing/core/cAWBDevice.h"
-#include "balancing/views/fAWBMain.h"
 #include "common/MCommonCEAPI.h"
 #include "common/windows/event_boundary.h"
 #include "outside/jobs/job_model.h"
@@ -41,12 +40,6 @@ cAWBOverrides::cAWBOverrides(QComboBox* cboGroups, controls::FlexGrid* fgDevices
     : m_cboGroupsBound(cboGroups), m_fgDevicesBound(fgDevices), m_cboOverridesBound(cboOverrides) {}
 
 cAWBOverrides::~cAWBOverrides() { Disconnect(); }
-
-std::shared_ptr<IAWBOverrides> cAWBOverrides::BoundTo(IAWBMain& main) {
-  auto* w = dynamic_cast<fAWBMain*>(fAWBMain::WidgetOf(main));
-  if (!w) return std::make_shared<cAWBOverrides>(nullptr, nullptr, nullptr);
-  return std::make_shared<cAWBOverrides>(w->cboOVGroup, w->fgOverrides, w->cboOVOverride);
-}
 
 long cAWBOverrides::Init(const std::shared_ptr<jobs::Job>& oCurrentJob) {
   try {

@@ -25,9 +25,6 @@ class cAWBOverrides : public IAWBOverrides, public std::enable_shared_from_this<
   // Bound to the group combo, the device grid and the override-kind combo
   // (any of them may be missing: Init then fails).
   cAWBOverrides(QComboBox* cboGroups, controls::FlexGrid* fgDevices, QComboBox* cboOverrides);
-  // One bound to the main window's cboOVGroup, fgOverrides and cboOVOverride
-  // (to none when the window has gone).
-  static std::shared_ptr<IAWBOverrides> BoundTo(IAWBMain& main);
   ~cAWBOverrides() override;
   cAWBOverrides(const cAWBOverrides&) = delete;
   cAWBOverrides& operator=(const cAWBOverrides&) = delete;

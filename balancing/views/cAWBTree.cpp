@@ -1,7 +1,6 @@
 #include "balancing/views/cAWBTree.h"
 
 #include "balancing/core/MMain.h"
-#include "balancing/views/fAWBMain.h"
 #include "common/windows/event_boundary.h"
 #include "platform/controls/ole_color.h"
 #include "platform/controls/tree_view.h"
@@ -31,11 +30,6 @@ void IgnoringFailure(Step&& step) {
 cAWBTree::cAWBTree(controls::TreeView* treMain) : m_tre(treMain) {}
 
 cAWBTree::~cAWBTree() = default;
-
-std::shared_ptr<cAWBTree> cAWBTree::Make(IAWBMain& main) {
-  auto* w = static_cast<fAWBMain*>(fAWBMain::WidgetOf(main));
-  return std::make_shared<cAWBTree>(w ? w->treMain : nullptr);
-}
 
 void cAWBTree::Init(const QString& SiteName) {
   if (!m_tre) platform::Raise(platform::err::ObjectNotSet);

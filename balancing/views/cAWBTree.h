@@ -24,8 +24,6 @@ class cAWBTree : public IAWBTree {
  public:
   // Bound to the main window's tree.
   explicit cAWBTree(controls::TreeView* treMain);
-  // Bound to the tree of the main window behind the manager's view of it.
-  static std::shared_ptr<cAWBTree> Make(IAWBMain& main);
   ~cAWBTree() override;
 
   void Init(const QString& SiteName) override;

@@ -135,7 +135,7 @@ void fAWBMain::BringToFront(bool restore) {
 
 fAWBMain* fAWBMain::Current() { return g_main.data(); }
 
-QWidget* fAWBMain::WidgetOf(IAWBMain& view) {
+fAWBMain* fAWBMain::WidgetOf(IAWBMain& view) {
   auto* mine = dynamic_cast<MainView*>(&view);
   return mine ? mine->w_.data() : nullptr;
 }

@@ -38,7 +38,7 @@ class fAWBMain : public QWidget {
   // The program's main window while it lives.
   static fAWBMain* Current();
   // The window behind the manager's view of it, while it lives.
-  static QWidget* WidgetOf(IAWBMain& view);
+  static fAWBMain* WidgetOf(IAWBMain& view);
   static bool Alive(IAWBMain& view) { return WidgetOf(view) != nullptr; }
   // Brings the window forward, restored from minimised when asked.
   void BringToFront(bool restore);

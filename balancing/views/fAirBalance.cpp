@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,10 +69,7 @@ constexpr long kColWidths[16] = {600, 2025, 1200, 600, 600, 705, 705, 795, 795, 
 }  // namespace
 
 fAirBalance::fAirBalance() {
-  setObjectName(QStringLiteral("fAirBalance"));
-  setWindowTitle(QStringLiteral("500:Start Air Balancing"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setWindowModality(Qt::ApplicationModal);
+  const common::windows::DialogOpening opening(this, "fAirBalance", "500:Start Air Balancing");
 
   fraSteps = Create<QGroupBox>(this, "fraSteps", {120, 60, 13560, 7800}, "501:Air Balancing Steps");
   const char* steps[] = {"502:Step 1:", "503:Step 2:", "504:Step 3:", "505:Step 4:", "506:Step 5:", "507:Step 6:"};
@@ -164,9 +160,6 @@ fAirBalance::fAirBalance() {
     cmdOKCancelHelp[i] =
         Create<QPushButton>(fraButtons, buttonNames[i], {1200.0 * i, 0, twips::kButtonWidth, 375}, buttons[i]);
   cmdOKCancelHelp[0]->setVisible(false);
-  for (QPushButton* button : cmdAction) button->setAutoDefault(false);
-  for (QPushButton* button : cmdOKCancelHelp) button->setAutoDefault(false);
-  cmdResetScreen->setAutoDefault(false);
   Form_Load();  // lays the window out at the technician's font
 
   for (int i = 0; i < 7; ++i)
@@ -525,11 +518,6 @@ void fAirBalance::closeEvent(QCloseEvent* event) {
   // The close box closes as Close does: the window is hidden, not unloaded.
   event->ignore();
   common::boundary::Run([this] { cmdOKCancelHelp_Click(1); });
-}
-
-void fAirBalance::keyPressEvent(QKeyEvent* event) {
-  if (common::windows::PressFocusedButton(this, event)) return;
-  QDialog::keyPressEvent(event);
 }
 
 void fAirBalance::reject() {

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -54,10 +53,7 @@ QString OutletText(long lNumOutlets) { return QString::number(std::max(lNumOutle
 }  // namespace
 
 fAirBalanceSetup::fAirBalanceSetup() {
-  setObjectName(QStringLiteral("fAirBalanceSetup"));
-  setWindowTitle(QStringLiteral("400:Air Balancing Setup"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setWindowModality(Qt::ApplicationModal);
+  const common::windows::DialogOpening opening(this, "fAirBalanceSetup", "400:Air Balancing Setup");
 
   fra[2] = Create<QGroupBox>(this, "fra2", {120, 120, 4680, 615}, "420:Fan Configuration");
   const char* fans[] = {"423:No Fan", "421:Parallel", "422:Series"};
@@ -75,10 +71,8 @@ fAirBalanceSetup::fAirBalanceSetup() {
   txtOutlets->setMaxLength(2);
   const char* buttons[] = {"110:OK", "111:Cancel", "112:Help"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2"};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 3; ++i)
     cmdOKCancelHelp[i] = Create<QPushButton>(this, buttonNames[i], {1215.0 + 1215 * i, 2925, 1095, 375}, buttons[i]);
-    cmdOKCancelHelp[i]->setAutoDefault(false);  // Enter acts on the focused button (keyPressEvent)
-  }
   // The box's own data is shown, not chosen here.
   fra[2]->setEnabled(false);
   fra[0]->setEnabled(false);
@@ -183,11 +177,6 @@ bool fAirBalanceSetup::AcceptOutlets() {
   }
   m_lNumOutlets = n;
   return true;
-}
-
-void fAirBalanceSetup::keyPressEvent(QKeyEvent* event) {
-  if (common::windows::PressFocusedButton(this, event)) return;
-  QDialog::keyPressEvent(event);  // Enter: OK, the default button; Esc: as Cancel
 }
 
 Flow fAirBalanceSetup::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, owner); }

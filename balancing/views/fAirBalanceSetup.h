@@ -44,9 +44,6 @@ class fAirBalanceSetup : public QDialog, public IAirBalanceSetup {
   QLineEdit* txtOutlets;
   std::array<QPushButton*, 3> cmdOKCancelHelp{};
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   void cmdOKCancelHelp_Click(int Index);
   bool AcceptOutlets();

@@ -29,19 +29,14 @@ constexpr long kBadJobName = 3022;
 }  // namespace
 
 fCreateJob::fCreateJob() {
-  setObjectName(QStringLiteral("fCreateJob"));
-  setWindowTitle(QStringLiteral("300:Create New Job"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setWindowModality(Qt::ApplicationModal);
+  const common::windows::DialogOpening opening(this, "fCreateJob", "300:Create New Job");
   ctlJobHeaderCreate = new ctlJobHeader(this);
   ctlJobHeaderCreate->setObjectName(QStringLiteral("ctlJobHeaderCreate"));
   twips::Place(ctlJobHeaderCreate, 120, 120, 7200, 5535);
   const char* buttons[] = {"110:OK", "111:Cancel", "112:Help"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2"};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 3; ++i)
     cmdOKCancelHelp[i] = Create<QPushButton>(this, buttonNames[i], {3630.0 + 1215 * i, 5775, 1095, 375}, buttons[i]);
-    cmdOKCancelHelp[i]->setAutoDefault(false);  // no default button: Enter acts on the focused button only
-  }
   setFixedSize(twips::ToPixelsX(7440), twips::ToPixelsY(6270));
   for (int i = 0; i < 3; ++i)
     common::boundary::Connect(cmdOKCancelHelp[i], &QPushButton::clicked, this, [this, i] { cmdOKCancelHelp_Click(i); });
@@ -109,8 +104,8 @@ void fCreateJob::OKClick() {
 }
 
 void fCreateJob::keyPressEvent(QKeyEvent* event) {
-  if (common::windows::PressFocusedButton(this, event)) return;
-  // No default and no cancel button: Enter and Esc do nothing else.
+  // No default and no cancel button: Enter and Esc do nothing but what the
+  // Enter rule gives the focused button.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) return;
   QDialog::keyPressEvent(event);
 }

@@ -5,7 +5,6 @@
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -14,10 +13,7 @@ using common::windows::Create;
 }  // namespace
 
 fDlgAirFlowUnits::fDlgAirFlowUnits(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("fDlgAirFlowUnits"));
-  setWindowTitle(QStringLiteral("335:Select Airflow Units"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setWindowModality(Qt::ApplicationModal);
+  const common::windows::DialogOpening opening(this, "fDlgAirFlowUnits", "335:Select Airflow Units");
   const char* options[] = {"336:liters per second (l/s)", "337:cubic meters per second (m3/s)",
                            "338:cubic meters per minute (m3/min)"};
   const char* optionNames[] = {"optAirFlowUnits0", "optAirFlowUnits1", "optAirFlowUnits2"};
@@ -59,11 +55,6 @@ void fDlgAirFlowUnits::OKButton_Click() {
 void fDlgAirFlowUnits::CancelButton_Click() {
   m_bOK = false;
   hide();
-}
-
-void fDlgAirFlowUnits::keyPressEvent(QKeyEvent* event) {
-  if (common::windows::PressFocusedButton(this, event)) return;
-  QDialog::keyPressEvent(event);  // Enter: OK, the default button; Esc: Cancel
 }
 
 void fDlgAirFlowUnits::reject() {

@@ -25,7 +25,6 @@ class fDlgAirFlowUnits : public QDialog {
   QPushButton* CancelButton;
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
   // Esc and the close box: Cancel.
   void reject() override;
 

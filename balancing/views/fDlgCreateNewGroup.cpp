@@ -7,7 +7,6 @@
 #include "common/windows/event_boundary.h"
 #include "platform/msgbox.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,17 +18,12 @@ constexpr long kNameMissing = 3006;
 }  // namespace
 
 fDlgCreateNewGroup::fDlgCreateNewGroup() {
-  setObjectName(QStringLiteral("fDlgCreateNewGroup"));
-  setWindowTitle(QStringLiteral("715:Enter Group Name"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setWindowModality(Qt::ApplicationModal);
+  const common::windows::DialogOpening opening(this, "fDlgCreateNewGroup", "715:Enter Group Name");
   lblIntro = Create<QLabel>(this, "lblIntro", {240, 240, 3900, 255}, "716:Enter name of group");
   txtNewName = Create<QLineEdit>(this, "txtNewName", {240, 540, 3900, 315});
   txtNewName->setMaxLength(80);
   OKButton = Create<QPushButton>(this, "OKButton", {1800, 1080, 1095, 375}, "OK");
   CancelButton = Create<QPushButton>(this, "CancelButton", {3045, 1080, 1095, 375}, "Cancel");
-  for (QPushButton* button : {OKButton, CancelButton})
-    button->setAutoDefault(false);  // Enter acts on the focused button (keyPressEvent)
   MMain::LocalizeFormCaption(this);
   MMain::LocalizeForm(this);
   common::names::NameButtons({OKButton, CancelButton});
@@ -60,9 +54,4 @@ void fDlgCreateNewGroup::CancelButton_Click() {
   txtNewName->clear();
   m_bOK = false;
   hide();
-}
-
-void fDlgCreateNewGroup::keyPressEvent(QKeyEvent* event) {
-  if (common::windows::PressFocusedButton(this, event)) return;
-  QDialog::keyPressEvent(event);  // Enter: OK, the default button; Esc: Cancel
 }

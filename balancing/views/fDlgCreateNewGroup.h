@@ -22,7 +22,6 @@ class fDlgCreateNewGroup : public QDialog {
  protected:
   // Escape and the close box: as Cancel.
   void reject() override { CancelButton_Click(); }
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OKButton_Click();

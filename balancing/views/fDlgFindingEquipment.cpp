@@ -20,9 +20,8 @@ using common::windows::Create;
 }  // namespace
 
 fDlgFindingEquipment::fDlgFindingEquipment() {
-  setObjectName(QStringLiteral("fDlgFindingEquipment"));
-  setWindowTitle(QStringLiteral("3016:Finding Equipment on Link"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
+  const common::windows::DialogOpening opening(this, "fDlgFindingEquipment", "3016:Finding Equipment on Link",
+                                               {.closeBox = false, .modal = false});
   lblWaitForDiscovery = Create<QLabel>(this, "lblWaitForDiscovery", {120, 240, 4440, 495});
   lblWaitForDiscovery->setAlignment(Qt::AlignCenter);
   lblWaitForDiscovery->setWordWrap(true);

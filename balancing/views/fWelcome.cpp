@@ -19,7 +19,6 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -37,10 +36,7 @@ constexpr double kButtonsHeight = 375;
 }  // namespace
 
 fWelcome::fWelcome() {
-  setObjectName(QStringLiteral("fWelcome"));
-  setWindowTitle(QStringLiteral("200:Welcome to Palix Air and Water Balancing Tool"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setWindowModality(Qt::ApplicationModal);
+  const common::windows::DialogOpening opening(this, "fWelcome", "200:Welcome to Palix Air and Water Balancing Tool");
 
   m_body = awbviews::ScrollingBody(*this);
   imgWelcome = Create<QLabel>(m_body, "imgWelcome",
@@ -59,10 +55,8 @@ fWelcome::fWelcome() {
   fraButtons = Create<QWidget>(m_body, "fraButtons", {0, 0, kButtonsWidth, kButtonsHeight});
   const char* buttons[] = {"110:OK", "115:Exit", "112:Help", "116:Settings"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2", "cmdOKCancelHelp3"};
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 4; ++i)
     cmdOKCancelHelp[i] = Create<QPushButton>(fraButtons, buttonNames[i], {1215.0 * i, 0, 1095, 375}, buttons[i]);
-    cmdOKCancelHelp[i]->setAutoDefault(false);  // Enter acts on the focused button (keyPressEvent)
-  }
 
   InitWelcomeForm();
 
@@ -219,11 +213,6 @@ void fWelcome::cmdOKCancelHelp_Click(int Index) {
     }
     default: break;
   }
-}
-
-void fWelcome::keyPressEvent(QKeyEvent* event) {
-  if (common::windows::PressFocusedButton(this, event)) return;
-  QDialog::keyPressEvent(event);  // Enter: OK, the default button
 }
 
 Flow fWelcome::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, owner); }

@@ -37,7 +37,6 @@ class fWelcome : public QDialog, public IWelcome {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void InitWelcomeForm();

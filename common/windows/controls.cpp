@@ -1,5 +1,7 @@
 #include "common/windows/controls.h"
 
+#include "common/windows/event_boundary.h"
+
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -7,6 +9,27 @@
 #include <QTextLayout>
 
 namespace common::windows {
+
+namespace {
+
+// The window's Enter key handler: the keys its controls leave to it.
+class EnterKey : public QObject {
+ public:
+  explicit EnterKey(QWidget* window) : QObject(window), window_(window) {}
+
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    bool pressed = false;
+    const bool ran = boundary::Run([&] { pressed = PressFocusedButton(window_, static_cast<QKeyEvent*>(event)); });
+    // A program that has ended takes no key further.
+    return pressed || !ran;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+}  // namespace
 
 void SetTabOrder(std::initializer_list<QWidget*> chain) {
   QWidget* previous = nullptr;
@@ -46,5 +69,24 @@ bool PressFocusedButton(QWidget* window, QKeyEvent* event) {
   if (focused->isEnabled()) focused->click();
   return true;
 }
+
+void ApplyEnterRule(QWidget* window) {
+  for (QPushButton* button : window->findChildren<QPushButton*>()) button->setAutoDefault(false);
+  window->installEventFilter(new EnterKey(window));
+}
+
+DialogOpening::DialogOpening(QWidget* dialog, const char* objectName, const QString& caption, DialogFrame frame)
+    : dialog_(dialog) {
+  dialog->setObjectName(QLatin1String(objectName));
+  if (!caption.isEmpty()) dialog->setWindowTitle(caption);
+  Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint;
+  if (!frame.resizable) flags |= Qt::MSWindowsFixedSizeDialogHint;
+  if (frame.closeBox) flags |= Qt::WindowCloseButtonHint;
+  if (frame.onTop) flags |= Qt::WindowStaysOnTopHint;
+  dialog->setWindowFlags(flags);
+  if (frame.modal) dialog->setWindowModality(Qt::ApplicationModal);
+}
+
+DialogOpening::~DialogOpening() { ApplyEnterRule(dialog_); }
 
 }  // namespace common::windows

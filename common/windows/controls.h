@@ -1,12 +1,18 @@
 #pragma once
-// Building a window's controls: one declaration creates a control, names it
-// (objectName), places it at its design place in twips and gives it its
-// design caption ("NNN:text", which the localiser replaces on load), and one
-// call sets a chain of tab stops. Accessible names follow the captions
-// (common/windows/accessible_names.h) once the window is localised.
+// Building a window: one declaration opens a dialog (its name, caption,
+// frame and modality, and the Enter rule); one declaration creates a
+// control, names it (objectName), places it at its design place in twips and
+// gives it its design caption ("NNN:text", which the localiser replaces on
+// load), and one call sets a chain of tab stops. Accessible names follow the
+// captions (common/windows/accessible_names.h) once the window is localised.
 //
-//   cmdOkay = windows::Create<QPushButton>(this, "cmdOkay", {5055, 5310, 1095, 375}, "1509:OK");
-//   windows::SetTabOrder({txtStartupFolder, cmdBrowse, cmdOkay, cmdCancel});
+//   fDlgAirFlowUnits::fDlgAirFlowUnits(QWidget* parent) : QDialog(parent) {
+//     const windows::DialogOpening opening(this, "fDlgAirFlowUnits", "335:Select Airflow Units");
+//     OKButton = windows::Create<QPushButton>(this, "OKButton", {4080, 240, 1095, 375}, "110:OK");
+//     ...
+//     windows::SetTabOrder({optAirFlowUnits[0], OKButton, CancelButton});
+//     OKButton->setDefault(true);
+//   }
 #include "common/windows/twips.h"
 
 #include <QAbstractButton>
@@ -45,5 +51,42 @@ QString WrapToWidth(const QString& text, const QFont& font, int width);
 // Enter on a window: a button of the window that has the focus takes it
 // (True: handled); otherwise the window's default button does.
 bool PressFocusedButton(QWidget* window, QKeyEvent* event);
+
+// The Enter rule on a window whose buttons are made: none of them is
+// auto-default, and Enter goes to PressFocusedButton from a key handler
+// installed on the window, so the button that has the focus takes it and,
+// when no button has it, a dialog's default button does. A dialog gets it
+// from its DialogOpening; a main window calls it at the end of its
+// constructor.
+void ApplyEnterRule(QWidget* window);
+
+// How a dialog of the design is framed. The suite's usual dialog is a
+// fixed-size dialog with a title and a close box, shown application-modal;
+// a dialog whose design differs says only what differs:
+//   {.closeBox = false, .modal = false}   a wait notice the program closes
+struct DialogFrame {
+  bool closeBox = true;    // the title bar's close box
+  bool modal = true;       // false: shown modeless
+  bool onTop = false;      // stays above the other windows
+  bool resizable = false;  // the border the technician may drag
+};
+
+// A dialog's opening lines, as the first declaration of its constructor:
+// the objectName, the design caption ("NNN:text", localised on load; none
+// for a dialog that sets its caption as it loads), the frame and the
+// modality. When the constructor ends (the opening goes out of scope) the
+// Enter rule is applied to the buttons the constructor made (an opening made
+// as a temporary would apply it at once: the compiler warns of one).
+class DialogOpening {
+ public:
+  [[nodiscard]] DialogOpening(QWidget* dialog, const char* objectName, const QString& caption = QString(),
+                              DialogFrame frame = {});
+  ~DialogOpening();
+  DialogOpening(const DialogOpening&) = delete;
+  DialogOpening& operator=(const DialogOpening&) = delete;
+
+ private:
+  QWidget* dialog_;
+};
 
 }  // namespace common::windows

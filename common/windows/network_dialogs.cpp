@@ -51,9 +51,7 @@ void ShowHelp(const std::function<void(QWidget*)>& showHelp, QWidget* dialog) {
 
 NetworkInterfaceErrorDialog::NetworkInterfaceErrorDialog(const char* objectName, Design design, QWidget* owner)
     : QDialog(owner), design_(std::move(design)) {
-  setObjectName(QLatin1String(objectName));
-  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  setWindowTitle(QStringLiteral("740:Network Interface Error"));
+  const DialogOpening opening(this, objectName, QStringLiteral("740:Network Interface Error"));
   lblNIError = Create<QLabel>(this, "lblNIError", {120, 120, 5520, 1215},
                               QStringLiteral("741:Palix is unable to locate the network interface needed for "
                                              "communicating with devices.  Click the Help button and follow the "
@@ -71,10 +69,8 @@ NetworkInterfaceErrorDialog::NetworkInterfaceErrorDialog(const char* objectName,
                                       QStringLiteral("113:Close"));
   cmdNIError[2] = Create<QPushButton>(this, "cmdNIError2", {4545, kTop, twips::kButtonWidth, twips::kButtonHeight},
                                       QStringLiteral("112:Help"));
-  for (int i : {0, 1, 2}) {
-    cmdNIError[i]->setAutoDefault(false);
+  for (int i : {0, 1, 2})
     boundary::Connect(cmdNIError[i], &QPushButton::clicked, this, [this, i] { cmdNIError_Click(i); });
-  }
   cmdNIError[1]->setDefault(true);
   SetTabOrder({cboNetworkInterface, cmdNIError[1], cmdNIError[0], cmdNIError[2]});
   setFixedSize(twips::ToPixelsX(5760), twips::ToPixelsY(2430));
@@ -147,7 +143,6 @@ void NetworkInterfaceErrorDialog::keyPressEvent(QKeyEvent* event) {
     cmdNIError[0]->click();  // Close is the cancel button
     return;
   }
-  if (PressFocusedButton(this, event)) return;
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     cmdNIError[1]->click();  // Retry is the default button
     return;
@@ -168,9 +163,7 @@ void NetworkInterfaceErrorDialog::Unload() {
 
 NetworkSettingsDialog::NetworkSettingsDialog(const char* objectName, Design design, QWidget* owner)
     : QDialog(owner), design_(std::move(design)) {
-  setObjectName(QLatin1String(objectName));
-  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  setWindowTitle(QStringLiteral("2600:Network Settings"));
+  const DialogOpening opening(this, objectName, QStringLiteral("2600:Network Settings"));
   lblAdvanced = Create<QLabel>(this, "lblAdvanced", {120, 120, 5160, 255}, QStringLiteral("2640:Network Interface"));
   cboNetworkInterface = Create<QComboBox>(this, "cboNetworkInterface", {120, 390, 5160, 315});
   cboNetworkInterface->setEditable(true);
@@ -197,7 +190,6 @@ NetworkSettingsDialog::NetworkSettingsDialog(const char* objectName, Design desi
   cmdOK = Create<QPushButton>(this, "cmdOK", {1950, kTop, kWidth, kHeight}, QStringLiteral("150:OK"));
   cmdCancel = Create<QPushButton>(this, "cmdCancel", {3067, kTop, kWidth, kHeight}, QStringLiteral("151:Cancel"));
   cmdHelp = Create<QPushButton>(this, "cmdHelp", {4185, kTop, kWidth, kHeight}, QStringLiteral("152:&Help"));
-  for (QPushButton* b : {cmdDefaults, cmdOK, cmdCancel, cmdHelp}) b->setAutoDefault(false);
   cmdOK->setDefault(true);
   boundary::Connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
   boundary::Connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
@@ -309,11 +301,6 @@ int NetworkSettingsDialog::FilterDomainKey(int keyAscii) {
   if (keyAscii >= 'A' && keyAscii <= 'F') return keyAscii;
   if (keyAscii >= 'a' && keyAscii <= 'f') return keyAscii - 32;
   return 0;
-}
-
-void NetworkSettingsDialog::keyPressEvent(QKeyEvent* event) {
-  if (PressFocusedButton(this, event)) return;
-  QDialog::keyPressEvent(event);
 }
 
 bool NetworkSettingsDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -196,7 +196,6 @@ class NetworkSettingsDialog : public QDialog {
   static std::optional<int> StoredLengthOption(int idLength, StoredIdLength rule);
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

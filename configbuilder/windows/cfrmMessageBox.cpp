@@ -35,11 +35,8 @@ void cfrmMessageBox::InstallAsDefault() {
   messagebox::SetProvider([]() -> MessageBoxCB& { return Default(); });
 }
 
-cfrmMessageBox::cfrmMessageBox(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint) {
-  setObjectName(QStringLiteral("cfrmMessageBox"));
-  setModal(true);
+cfrmMessageBox::cfrmMessageBox(QWidget* parent) : QDialog(parent) {
+  const common::windows::DialogOpening opening(this, "cfrmMessageBox", QString(), {.onTop = true});
   imgIcon = new QLabel(this);
   imgIcon->setObjectName(QStringLiteral("imgIcon"));
   lblMessage = new QLabel(this);
@@ -61,8 +58,6 @@ cfrmMessageBox::cfrmMessageBox(QWidget* parent)
   cmdNo = makeButton("cmdNo", &cfrmMessageBox::cmdNo_Click);
   cmdCancel = makeButton("cmdCancel", &cfrmMessageBox::cmdCancel_Click);
   ilsIcons = messageboxicons::Make();
-  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
-  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 long cfrmMessageBox::ButtonSet(long mbsStyle) {
@@ -263,7 +258,6 @@ void cfrmMessageBox::showEvent(QShowEvent* event) {
 
 void cfrmMessageBox::keyPressEvent(QKeyEvent* event) {
   if (Form_KeyDown(event->key(), event->modifiers())) return;
-  if (common::windows::PressFocusedButton(this, event)) return;
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     CancelButton()->click();
     return;

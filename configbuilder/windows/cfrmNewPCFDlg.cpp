@@ -70,10 +70,8 @@ Qt::Alignment ColumnAlignment(const QString& sAlignment) {
 
 }  // namespace
 
-cfrmNewPCFDlg::cfrmNewPCFDlg(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("cfrmNewPCFDlg"));
-  setModal(true);
+cfrmNewPCFDlg::cfrmNewPCFDlg(QWidget* owner) : QDialog(owner) {
+  const common::windows::DialogOpening opening(this, "cfrmNewPCFDlg");
 
   Label1 = new QLabel(QStringLiteral("1601:&Select a device configuration template:"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -144,8 +142,6 @@ cfrmNewPCFDlg::cfrmNewPCFDlg(QWidget* owner)
   common::boundary::Connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
   common::boundary::Connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
   common::help::OnF1(this, [this] { cmdHelp_Click(); });
-  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
-  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 cfrmNewPCFDlg::~cfrmNewPCFDlg() { Form_Unload(); }
@@ -464,9 +460,4 @@ void cfrmNewPCFDlg::Form_Unload() {
   }
   m_aColumns.clear();
   m_aTemplates.clear();
-}
-
-void cfrmNewPCFDlg::keyPressEvent(QKeyEvent* event) {
-  if (common::windows::PressFocusedButton(this, event)) return;
-  QDialog::keyPressEvent(event);
 }

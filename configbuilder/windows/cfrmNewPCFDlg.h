@@ -64,8 +64,6 @@ class cfrmNewPCFDlg : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // Enter presses the focused button; the default button takes it otherwise.
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

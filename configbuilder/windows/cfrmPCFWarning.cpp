@@ -6,7 +6,6 @@
 #include "configbuilder/windows/form_helpers.h"
 #include "platform/msgbox.h"
 
-#include <QKeyEvent>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGuiApplication>
@@ -29,10 +28,8 @@ void Place(QWidget* w, double left, double top, double width, double height) {
 
 }  // namespace
 
-cfrmPCFWarning::cfrmPCFWarning(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("cfrmPCFWarning"));
-  setModal(true);
+cfrmPCFWarning::cfrmPCFWarning(QWidget* parent) : QDialog(parent) {
+  const common::windows::DialogOpening opening(this, "cfrmPCFWarning");
 
   Image2 = new QLabel(this);
   Image2->setObjectName(QStringLiteral("Image2"));
@@ -60,10 +57,7 @@ cfrmPCFWarning::cfrmPCFWarning(QWidget* parent)
   lblCaption->hide();
 
   // No default button: Enter presses only the button that has the focus.
-  for (QPushButton* b : {cmdAssociate, cmdClose}) {
-    b->setAutoDefault(false);
-    b->setDefault(false);
-  }
+  for (QPushButton* b : {cmdAssociate, cmdClose}) b->setDefault(false);
   setTabOrder(cmdClose, chkHideWarning);
   setTabOrder(chkHideWarning, cmdAssociate);
 
@@ -72,8 +66,6 @@ cfrmPCFWarning::cfrmPCFWarning(QWidget* parent)
   common::boundary::Connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
 
   Form_Load();
-  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
-  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 std::pair<bool, bool> cfrmPCFWarning::Ask() {
@@ -140,8 +132,3 @@ void cfrmPCFWarning::cmdAssociate_Click() {
 }
 
 void cfrmPCFWarning::cmdClose_Click() { close(); }
-
-void cfrmPCFWarning::keyPressEvent(QKeyEvent* event) {
-  if (common::windows::PressFocusedButton(this, event)) return;
-  QDialog::keyPressEvent(event);
-}

@@ -36,8 +36,6 @@ class cfrmPCFWarning : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // Enter presses the focused button; the default button takes it otherwise.
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Form_Load();

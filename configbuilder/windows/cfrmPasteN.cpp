@@ -80,9 +80,8 @@ void UpDownControl::StepBy(int delta) {
   buddy_->setText(QString::number(value));
 }
 
-cfrmPasteN::cfrmPasteN(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("cfrmPasteN"));
+cfrmPasteN::cfrmPasteN(QWidget* parent) : QDialog(parent) {
+  const common::windows::DialogOpening opening(this, "cfrmPasteN");
 
   lblCaption = new QLabel(QStringLiteral("1200:Paste Special"), this);
   lblCaption->setObjectName(QStringLiteral("lblCaption"));
@@ -203,8 +202,6 @@ cfrmPasteN::cfrmPasteN(QWidget* parent)
   common::boundary::Connect(cmdOkay, &QPushButton::clicked, this, [this] { cmdOkay_Click(); });
 
   Form_Load();
-  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
-  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 cfrmPasteN::~cfrmPasteN() { Form_Unload(); }
@@ -448,9 +445,4 @@ void cfrmPasteN::WaitForOkay() {
   hide();
   platform::ShowModal(this);
   waiting_ = false;
-}
-
-void cfrmPasteN::keyPressEvent(QKeyEvent* event) {
-  if (common::windows::PressFocusedButton(this, event)) return;
-  QDialog::keyPressEvent(event);
 }

@@ -93,8 +93,6 @@ class cfrmPasteN : public QDialog, public PasteNWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // Enter presses the focused button; the default button takes it otherwise.
-  void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   // Esc: Cancel while the copies are made, Close once the window waits.
   void reject() override;

@@ -9,7 +9,6 @@
 #include "platform/msgbox.h"
 #include "platform/process.h"
 
-#include <QKeyEvent>
 #include <QApplication>
 #include <QFileInfo>
 #include <QFrame>
@@ -58,10 +57,8 @@ QString RegisteredText(const QString& key, const QString& name) {
 
 }  // namespace
 
-frmAbout::frmAbout(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("frmAbout"));
-  setModal(true);
+frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
+  const common::windows::DialogOpening opening(this, "frmAbout");
 
   picIcon = new QLabel(this);
   picIcon->setObjectName(QStringLiteral("picIcon"));
@@ -99,8 +96,6 @@ frmAbout::frmAbout(QWidget* owner)
   common::boundary::Connect(cmdSysInfo, &QPushButton::clicked, this, [this] { cmdSysInfo_Click(); });
 
   Form_Load();
-  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
-  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 void frmAbout::Form_Load() {
@@ -179,9 +174,4 @@ void frmAbout::StartSystemInfo() {
     platform::MsgBox(modMain::LoadResText(5041), platform::mb::OKOnly + platform::mb::Information,
                      modMain::LoadResText(5040), QString(), 0, this);
   }
-}
-
-void frmAbout::keyPressEvent(QKeyEvent* event) {
-  if (common::windows::PressFocusedButton(this, event)) return;
-  QDialog::keyPressEvent(event);
 }

@@ -35,10 +35,6 @@ class frmAbout : public QDialog {
   QPushButton* cmdOK;
   QPushButton* cmdSysInfo;
 
- protected:
-  // Enter presses the focused button; the default button takes it otherwise.
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   void Form_Load();
   void ArrangeControls();

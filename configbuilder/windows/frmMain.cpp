@@ -94,6 +94,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   BuildControls();
   BuildMenus();
   resize(ToPixelsX(DesignWidth), ToPixelsY(DesignHeight));
+  common::windows::ApplyEnterRule(this);
 }
 
 frmMain::~frmMain() {
@@ -900,9 +901,4 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     default: break;
   }
   return handled;
-}
-
-void frmMain::keyPressEvent(QKeyEvent* event) {
-  if (common::windows::PressFocusedButton(this, event)) return;
-  QMainWindow::keyPressEvent(event);
 }

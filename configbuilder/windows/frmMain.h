@@ -193,8 +193,6 @@ class frmMain : public QMainWindow, private MenuCBWindow {
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // Enter presses the focused button; the default button takes it otherwise.
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // MenuCBWindow

@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QKeyEvent>
 #include <QTabWidget>
 
 namespace {
@@ -33,10 +32,8 @@ using twips::Place;
 
 }  // namespace
 
-frmOptions::frmOptions(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("frmOptions"));
-  setModal(true);
+frmOptions::frmOptions(QWidget* owner) : QDialog(owner) {
+  const common::windows::DialogOpening opening(this, "frmOptions");
 
   lblCaption = new QLabel(QStringLiteral("1500: Options"), this);
   lblCaption->setObjectName(QStringLiteral("lblCaption"));
@@ -95,8 +92,6 @@ frmOptions::frmOptions(QWidget* owner)
   common::help::OnF1(this, [this] { Form_KeyDown(F1Key); });
 
   Form_Load();
-  // Enter goes to the focused button through keyPressEvent, never by Qt's auto-default.
-  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 frmOptions::~frmOptions() { Form_Unload(); }
@@ -186,9 +181,4 @@ void frmOptions::Form_Unload() {
   if (!loaded_) return;
   loaded_ = false;
   dialogs::SavePlace(m_oWinPos, this);
-}
-
-void frmOptions::keyPressEvent(QKeyEvent* event) {
-  if (common::windows::PressFocusedButton(this, event)) return;
-  QDialog::keyPressEvent(event);
 }

@@ -44,8 +44,6 @@ class frmOptions : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // Enter presses the focused button; the default button takes it otherwise.
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Form_Load();

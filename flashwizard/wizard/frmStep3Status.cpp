@@ -1,5 +1,6 @@
 #include "flashwizard/wizard/frmStep3Status.h"
 
+#include "common/windows/controls.h"
 #include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/wizard_layout.h"
@@ -10,10 +11,8 @@
 #include <QVBoxLayout>
 
 frmStep3Status::frmStep3Status(QWidget* owner) : QDialog(owner) {
-  setObjectName(QStringLiteral("frmStep3Status"));
-  setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
-                 ~(Qt::WindowContextHelpButtonHint | Qt::WindowCloseButtonHint));
-  setWindowTitle(fdw::Res(101));
+  const common::windows::DialogOpening opening(this, "frmStep3Status", fdw::Res(101),
+                                               {.closeBox = false, .resizable = true});
   setWindowIcon(wizard::ProgramIcon());
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(24, 18, 24, 18);

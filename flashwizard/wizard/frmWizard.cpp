@@ -4,6 +4,7 @@
 #include "flashwizard/wizard/frmWizard.h"
 
 #include "common/windows/context_help.h"
+#include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 // --- Buttons as the engine drives them ------------------------------------------
@@ -61,14 +61,10 @@ frmWizard::frmWizard() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt:
 
   // The window sees F1 before its controls.
   common::help::OnF1(this, [this] { Form_KeyDown(kF1Key); });
+  common::windows::ApplyEnterRule(this);
 }
 
 frmWizard::~frmWizard() = default;
-
-void frmWizard::keyPressEvent(QKeyEvent* event) {
-  if (wizard::layout::PressFocusedButton(this, event)) return;
-  QDialog::keyPressEvent(event);
-}
 
 QFrame* frmWizard::newPage(int index) {
   auto* page = new QFrame(pageArea_);

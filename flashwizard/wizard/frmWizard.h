@@ -119,7 +119,6 @@ class frmWizard : public QDialog, public IFDWizard {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void reject() override;
 
  private:

@@ -79,7 +79,6 @@ void frmWizard::buildDownloadPage() {
   // Spoken apart from the bar's Cancel, which leaves the wizard: this one
   // stops the download.
   name(cmdS5Cancel, "cmdS5Cancel", "Cancel Download");
-  cmdS5Cancel->setAutoDefault(false);
   cmdS5Cancel->setEnabled(false);
   common::boundary::Connect(cmdS5Cancel, &QPushButton::clicked, this, [this] {
     guarded([] {

@@ -42,7 +42,6 @@ void frmWizard::buildImagePage() {
   wizard::layout::FocusBuddyOnClick(fileName);
   cmdS2Browse = new QPushButton("Bro&wse...", p);
   name(cmdS2Browse, "cmdS2Browse", cmdS2Browse->text());
-  cmdS2Browse->setAutoDefault(false);
   row->addWidget(fileName);
   row->addWidget(cboS2Files);
   row->addWidget(cmdS2Browse);

@@ -14,7 +14,6 @@
 QPushButton* frmWizard::newCmdButton(WizardCmd index, const QString& caption, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
   wizard::layout::name(b, QStringLiteral("cmdFDWizard%1").arg(fdw::Number(index)), caption);
-  b->setAutoDefault(false);
   buttons_[index] = b;
   return b;
 }

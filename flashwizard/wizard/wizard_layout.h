@@ -11,7 +11,6 @@
 
 class QFrame;
 class QGridLayout;
-class QKeyEvent;
 class QLabel;
 class QWidget;
 
@@ -40,7 +39,5 @@ inline void name(QWidget* control, const QString& objectName, const QString& cap
 
 // A click on the label puts the focus on its buddy, as its mnemonic does.
 void FocusBuddyOnClick(QLabel* caption);
-
-using common::windows::PressFocusedButton;
 
 }  // namespace wizard::layout

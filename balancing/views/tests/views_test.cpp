@@ -3,6 +3,7 @@
 // application manager, and the main window's layout, tab order and events.
 #include "balancing/core/awb_strings.h"
 #include "balancing/core/cAWBAppMgr.h"
+#include "balancing/core/tests/fake_views.h"
 #include "balancing/views/awb_views_parts.h"
 #include "balancing/views/caption_fit.h"
 #include "balancing/views/fAWBMain.h"
@@ -16,6 +17,7 @@
 #include "outside/link/link_manager.h"
 #include "outside/lonsim/network.h"
 #include "platform/clock.h"
+#include "platform/error.h"
 #include "platform/controls/tree_view.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
@@ -320,6 +322,24 @@ TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
   w->close();
   linksvc::LinkServicesApp::Global().ReleaseLink();
   lonsim::Network::SetCurrent(nullptr);
+}
+
+// A view that is no live main window's binds each manager to none of the
+// window's controls: the manager is made, and its Init fails as on a window
+// that never loaded.
+TEST(ViewsBinding, AViewThatIsNoMainWindowsGivesEachManagerNoControls) {
+  awbtest::FakeMain notAWindow;
+  const AWBViews views = awbviews::Views();
+  const auto job = std::make_shared<jobs::Job>("unused");
+  const std::shared_ptr<IAWBGroups> groups = views.createGroups(notAWindow);
+  ASSERT_NE(groups, nullptr);
+  EXPECT_FALSE(groups->Init(job));
+  const std::shared_ptr<IAWBOverrides> overrides = views.createOverrides(notAWindow);
+  ASSERT_NE(overrides, nullptr);
+  EXPECT_EQ(overrides->Init(job), -1);
+  const std::shared_ptr<IAWBTree> tree = views.createTree(notAWindow);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_THROW(tree->Init("Site"), platform::Error);
 }
 
 }  // namespace
