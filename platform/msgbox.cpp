@@ -28,19 +28,6 @@ RealBoxes& Installed() {
   return real;
 }
 
-// The first button's result, or Cancel where there is one: what closing the
-// box would answer.
-int CloseAnswer(int buttons) {
-  switch (buttons) {
-    case mb::OKCancel:
-    case mb::YesNoCancel:
-    case mb::RetryCancel: return mr::Cancel;
-    case mb::AbortRetryIgnore: return mr::Abort;
-    case mb::YesNo: return mr::Yes;
-    default: return mr::OK;
-  }
-}
-
 const state::Registration kResponderState(
     "message box and modal responders", state::Kind::Reset,
     [] { return BoxResponder() != nullptr || WindowResponder() != nullptr; },
@@ -50,6 +37,22 @@ const state::Registration kResponderState(
     });
 
 }  // namespace
+
+int EscapeAnswer(int buttons) {
+  switch (buttons) {
+    case mb::OKCancel:
+    case mb::YesNoCancel:
+    case mb::RetryCancel: return mr::Cancel;
+    case mb::YesNo: return mr::No;
+    case mb::AbortRetryIgnore: return 0;
+    default: return mr::OK;
+  }
+}
+
+int UnansweredAnswer(int buttons) {
+  const int answer = EscapeAnswer(buttons);
+  return answer != 0 ? answer : mr::Abort;
+}
 
 int MsgBox(const QString& text, int style, const QString& title, const QString& helpFile, int context, QWidget* owner) {
   MessageBoxRequest request;
@@ -64,7 +67,7 @@ int MsgBox(const QString& text, int style, const QString& title, const QString& 
   if (MessageBoxResponder real = Installed().box) return real(request);
   qWarning("A message box was asked for with no message boxes installed: \"%s\": \"%s\"", qPrintable(title),
            qPrintable(text));
-  return CloseAnswer(request.buttons());
+  return UnansweredAnswer(request.buttons());
 }
 
 int ShowModal(QWidget* window) {

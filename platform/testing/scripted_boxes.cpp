@@ -10,10 +10,6 @@ namespace {
 
 QString Quoted(const QString& s) { return '"' + s + '"'; }
 
-bool HasCancel(int buttons) {
-  return buttons == mb::OKCancel || buttons == mb::YesNoCancel || buttons == mb::RetryCancel;
-}
-
 // The result of the n-th button (1-based) of a style; the first where there
 // is no such button, as the real box does.
 int ResultOfButton(int buttons, int number) {
@@ -45,8 +41,9 @@ QString Describe(const MessageBoxRequest& request) {
       .join(", ");
 }
 
-// What an unexpected box is answered: Cancel, or OK where there is no Cancel.
-int UnexpectedAnswer(const MessageBoxRequest& request) { return HasCancel(request.buttons()) ? mr::Cancel : mr::OK; }
+// What an unexpected box is answered: what a box gone without an answer
+// answers.
+int UnexpectedAnswer(const MessageBoxRequest& request) { return UnansweredAnswer(request.buttons()); }
 
 }  // namespace
 

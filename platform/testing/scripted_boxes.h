@@ -8,7 +8,8 @@
 //
 // A box that was not expected (none left, or a checked field differs) fails
 // the running test with what was shown and what was expected, and is
-// answered Cancel (OK where the box has no Cancel) so the code can go on.
+// answered as a box gone without an answer (platform::UnansweredAnswer: never
+// a destructive answer) so the code can go on.
 // Expected boxes never shown fail the test when the ScriptedBoxes ends.
 #include "platform/msgbox.h"
 

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -49,6 +50,10 @@ class ViewsTest : public awbtest::WindowTest {
     auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
     for (int i = 0; i < list->topLevelItemCount(); ++i) rows << list->topLevelItem(i)->text(0);
     return rows;
+  }
+  static QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   static void SelectRow(QWidget* dialog, int row) {
     auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
@@ -99,6 +104,39 @@ TEST_F(ViewsTest, TheWelcomeDialogDeletesThenOpensASavedJobAndTheMainWindowShows
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(main->isVisible());
   EXPECT_EQ(main->windowTitle(), "Palix Air and Water Balancing Tool");
+}
+
+// The deletion question answers No on Escape and on its close button: the
+// job stays, however often the technician asks.
+TEST_F(ViewsTest, EscapeOrTheCloseButtonOnTheDeletionQuestionKeepsTheJob) {
+  writeJob("A", R"("Technician":"Ann")");
+  const QString file = QDir(jobs()).filePath("A.awb");
+  const QByteArray saved = FileBytes(file);
+  platform::testing::RealBoxes boxes;
+  boxes.then([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); })
+      .then([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); })
+      .then([](QMessageBox* box) { box->close(); });
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome2"); }).then([](QWidget* dialog) {
+    SelectRow(dialog, 0);
+    PostClick(dialog, "cmdOKCancelHelp0");
+  });
+  for (int ask = 2; ask <= 3; ++ask) {
+    loop.then([&, ask](QWidget* dialog) {
+      EXPECT_EQ(boxes.shown().size(), ask - 1);
+      EXPECT_EQ(Rows(dialog), QStringList{"A"});
+      PostClick(dialog, "cmdOKCancelHelp0");
+    });
+  }
+  loop.then([&](QWidget* dialog) {
+    ASSERT_EQ(boxes.shown().size(), 3);
+    EXPECT_EQ(boxes.shown()[0].title, "Confirm Job Deletion");
+    EXPECT_EQ(Rows(dialog), QStringList{"A"});
+    EXPECT_TRUE(dialog->isVisible());
+    PostClick(dialog, "cmdOKCancelHelp1");
+  });
+  fAWBMain::ShowNew();
+  EXPECT_EQ(FileBytes(file), saved);
 }
 
 TEST_F(ViewsTest, CreatingAJobSavesItUnderTheNameGivenAndExitEndsTheProgram) {
