@@ -1,5 +1,6 @@
 #include "platform/msgbox.h"
 
+#include "platform/boundary.h"
 #include "platform/process_state.h"
 
 #include <utility>
@@ -62,6 +63,10 @@ int MsgBox(const QString& text, int style, const QString& title, const QString& 
   request.helpFile = helpFile;
   request.context = context;
   request.owner = owner;
+  if (boundary::ProgramEnded()) {
+    qWarning("A message box after the program ended goes unshown: \"%s\": \"%s\"", qPrintable(title), qPrintable(text));
+    return UnansweredAnswer(request.buttons());
+  }
   // A copy: the responder may replace itself while it answers.
   if (MessageBoxResponder responder = BoxResponder()) return responder(request);
   if (MessageBoxResponder real = Installed().box) return real(request);
@@ -71,7 +76,7 @@ int MsgBox(const QString& text, int style, const QString& title, const QString& 
 }
 
 int ShowModal(QWidget* window) {
-  if (!window) return 0;
+  if (!window || boundary::ProgramEnded()) return 0;
   if (ModalResponder responder = WindowResponder()) return responder(window);
   if (ModalResponder real = Installed().modal) return real(window);
   qWarning("A modal window was asked for with no modal windows installed");

@@ -57,7 +57,8 @@ struct MessageBoxRequest {
 
 // Shows a message box and returns the button chosen (mr::...). An empty title
 // shows the program's name. Escape and the window's close button answer as
-// EscapeAnswer says.
+// EscapeAnswer says. Once the program has ended (platform/boundary.h) no box
+// shows: it is logged and answers UnansweredAnswer.
 int MsgBox(const QString& text, int style = mb::OKOnly, const QString& title = QString(),
            const QString& helpFile = QString(), int context = 0, QWidget* owner = nullptr);
 
@@ -73,7 +74,8 @@ int EscapeAnswer(int buttons);
 int UnansweredAnswer(int buttons);
 
 // Shows window modally and returns its result (QDialog::exec's for a dialog;
-// for another widget, 0 once it is hidden).
+// for another widget, 0 once it is hidden). Once the program has ended, shows
+// nothing and returns 0.
 int ShowModal(QWidget* window);
 
 using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;

@@ -8,6 +8,7 @@
 #include "common/startup.h"
 #include "common/windows/event_boundary.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/widgets/real_boxes.h"
 
 #include <QApplication>
@@ -30,12 +31,12 @@ int main(int argc, char** argv) {
     awb::UseAWBStringTable();
     SetAWBViews(awbviews::Views());
     bool runs = false;
-    if (!common::boundary::Run([&] { runs = MMain::Main(); })) return 1;
+    (void)common::boundary::Run([&] { runs = MMain::Main(); });
     // The technician may have quit in the welcome dialog already: the main
     // window then never showed (and goes with the next events), so there is
     // nothing to run.
-    if (!runs || !fAWBMain::Current() || !fAWBMain::Current()->isVisible()) return 0;
-    return app.exec();
+    if (!runs || !fAWBMain::Current() || !fAWBMain::Current()->isVisible()) return platform::boundary::ExitStatus();
+    return platform::boundary::RunEventLoop();
   } catch (const std::exception&) {
     common::ReportUnhandledError(platform::CurrentError());
   }

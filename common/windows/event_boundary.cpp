@@ -1,11 +1,11 @@
 #include "common/windows/event_boundary.h"
 
 #include "common/startup.h"
+#include "platform/boundary.h"
 #include "platform/error.h"
 #include "platform/process_state.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QWidget>
 
 namespace common::boundary {
@@ -30,7 +30,6 @@ void SetUnhandledErrorEnd(UnhandledErrorEnd end) { g_end = std::move(end); }
 UnhandledErrorEnd ReportHideAndExit() {
   return {ReportUnhandledError, [] {
             for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
-            QCoreApplication::exit(1);
           }};
 }
 
@@ -51,10 +50,10 @@ bool Run(const std::function<void()>& fn) {
     g_reporting = false;
     try {
       if (g_end.end) g_end.end();
-      else QCoreApplication::exit(1);
     } catch (...) {
-      QCoreApplication::exit(1);
+      // The program ends all the same.
     }
+    platform::boundary::EndProgram(1);
     return false;
   }
 }

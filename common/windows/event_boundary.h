@@ -8,7 +8,9 @@
 //   boundary::Run([&] { Form_KeyDown(key); });   // an event filter or key handler
 //
 // Without a main's setting the report is common::ReportUnhandledError's
-// "Error N: description" and the end leaves every event loop with 1.
+// "Error N: description". Whatever the program's own end does, the program
+// has then ended with status 1 (platform/boundary.h): every event loop is
+// left, no modal show opens, and main returns 1.
 #include <QObject>
 #include <functional>
 #include <type_traits>
@@ -23,7 +25,8 @@ namespace common::boundary {
 struct UnhandledErrorEnd {
   // Shows the report of the error.
   std::function<void(const platform::Error&)> report;
-  // Ends the program (leaves its event loops, dialogs' included).
+  // The program's own end (its windows hidden or unloaded), before the
+  // program ends with 1.
   std::function<void()> end;
 };
 
@@ -32,8 +35,7 @@ struct UnhandledErrorEnd {
 void SetUnhandledErrorEnd(UnhandledErrorEnd end);
 
 // The end of a program whose windows own its life: the report
-// ("Error N: description"), then every top-level window hidden and the
-// event loops left with 1.
+// ("Error N: description"), then every top-level window hidden.
 UnhandledErrorEnd ReportHideAndExit();
 
 // Runs fn inside the boundary. Returns false when fn raised an error nobody

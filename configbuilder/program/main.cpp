@@ -8,6 +8,7 @@
 #include "common/startup.h"
 #include "common/windows/event_boundary.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/widgets/real_boxes.h"
 
 #include <QApplication>
@@ -29,8 +30,8 @@ int main(int argc, char** argv) {
                                   return modMain::PCFWarningAnswers{hide, associate};
                                 },
                                 [] { frmMain::ShowNew(); }});
-    if (!modMain::Main()) return 0;
-    return app.exec();
+    if (!modMain::Main()) return platform::boundary::ExitStatus();
+    return platform::boundary::RunEventLoop();
   } catch (const std::exception&) {
     common::ReportUnhandledError(platform::CurrentError());
   }

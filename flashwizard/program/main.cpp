@@ -4,6 +4,7 @@
 #include "flashwizard/engine/MMain.h"
 #include "flashwizard/engine/string_table.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/widgets/real_boxes.h"
 
 #include <QApplication>
@@ -18,5 +19,5 @@ int main(int argc, char** argv) {
   // the wizard's end.
   common::boundary::SetUnhandledErrorEnd(wizard::UnhandledErrorEnd());
   MMain::Main();
-  return 0;
+  return platform::boundary::ExitStatus();
 }

@@ -8,11 +8,14 @@
 #include "balancing/views/tests/window_fixture.h"
 #include "balancing/views/fWelcome.h"
 #include "common/windows/accessible_names.h"
+#include "common/windows/event_boundary.h"
+#include "common/windows/network_dialogs.h"
 #include "common/windows/twips.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/link/link_manager.h"
 #include "outside/lonsim/network.h"
+#include "platform/boundary.h"
 #include "platform/clock.h"
 #include "platform/controls/tree_view.h"
 #include "platform/testing/scripted_boxes.h"
@@ -137,6 +140,40 @@ TEST_F(ViewsTest, EscapeOrTheCloseButtonOnTheDeletionQuestionKeepsTheJob) {
   });
   fAWBMain::ShowNew();
   EXPECT_EQ(FileBytes(file), saved);
+}
+
+// Another program holds the settings store (here its lock cannot be taken at
+// all, which fails at once rather than after the 20 s wait): OK in Settings
+// from the welcome dialog raises error 75 inside the dialog's own loop, before
+// the program's main loop ever ran. The error is reported, no welcome dialog
+// comes back, and the program ends with 1.
+TEST_F(ViewsTest, AnErrorInTheWelcomeDialogsSettingsEndsTheProgramWithStatus1) {
+  awbtest::EmptyLink link;  // the settings dialog lists its interfaces
+  common::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
+  const QString store = qEnvironmentVariable("PALIX_REGISTRY_FILE");
+  ASSERT_FALSE(store.isEmpty());
+  boxes_
+      .expect("",
+              QStringLiteral("Error 75: Path/File access error: %1: the lock file %1.lock cannot be taken").arg(store))
+      .icon(platform::mb::Critical);
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* welcome) { welcome->findChild<QPushButton*>("cmdOKCancelHelp3")->click(); })  // Settings
+      .then([&](QWidget* options) {
+        auto* settings = qobject_cast<common::windows::NetworkSettingsDialog*>(options);
+        ASSERT_NE(settings, nullptr);
+        settings->optDomainLength[1]->click();
+        settings->txtDomain->setText("1A");
+        QFile::remove(store + ".lock");
+        ASSERT_TRUE(QDir().mkpath(store + ".lock"));
+        PostClick(options, "cmdOK");
+      });
+  fAWBMain::ShowNew();
+  QDir().rmdir(store + ".lock");
+  EXPECT_EQ(loop.shows(), 2) << "the welcome dialog and its settings, once each";
+  EXPECT_TRUE(fAWBMain::Current() == nullptr || !fAWBMain::Current()->isVisible());
+  EXPECT_TRUE(platform::boundary::ProgramEnded());
+  EXPECT_EQ(platform::boundary::RunEventLoop(), 1) << "what main returns";
+  EXPECT_EQ(helpers::LonTalkSettings().DomainID(), "");
 }
 
 TEST_F(ViewsTest, CreatingAJobSavesItUnderTheNameGivenAndExitEndsTheProgram) {

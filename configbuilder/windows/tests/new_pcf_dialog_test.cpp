@@ -11,6 +11,7 @@
 #include "outside/plugins/tests/pcf_files.h"
 #include "outside/plugins/vav_configuration.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/help.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/widgets/real_modal.h"
@@ -193,7 +194,7 @@ TEST_F(NewPCFDialog, AnErrorInOKIsReportedAndEndsTheProgram) {
   boxes.expect("", "Error 76: Path not found: the current folder is gone").icon(platform::mb::Critical);
   platform::ShowModal(&dlg);
   EXPECT_EQ(ended, 1);
-  EXPECT_TRUE(loop.closedAfterSteps());
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1);
 }
 
 TEST_F(NewPCFDialog, WithoutFolderOrPlugInManagerTheListIsEmpty) {

@@ -3,6 +3,7 @@
 #include "flashwizard/wizard/frmOptions.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
 #include "flashwizard/wizard/wizard_program.h"
+#include "platform/boundary.h"
 #include "platform/testing/widgets/real_modal.h"
 
 #include <QDir>
@@ -54,8 +55,7 @@ TEST_F(BoundaryTest, AnErrorInTheSettingsDialogIsReportedAndEndsTheWizard) {
   EXPECT_EQ(loop.shows(), 1);
   EXPECT_EQ(ended, 1);
   EXPECT_TRUE(window->unloaded());
-  // The program's end left the dialog up only because a test stands in for it.
-  EXPECT_TRUE(loop.closedAfterSteps());
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1);
   EXPECT_EQ(helpers::LonTalkSettings().DomainID(), "");
 }
 

@@ -7,6 +7,7 @@
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/lonsim/network.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/clock.h"
 #include "platform/testing/scripted_boxes.h"
 
@@ -22,7 +23,6 @@ TEST(PalixFDWWizard, TheSwitchOpensTheWizardWhichDiscoversTheDemoNetworkAndEnds)
   platform::ScopedVirtualClock clock;
   platform::testing::ScriptedBoxes noBoxes;
   LonTalkSettings().setNetworkInterface("LON1");
-  wizard::SetEndProgramHandler([] {});
 
   bool shown = false;
   bool discovered = false;
@@ -49,7 +49,8 @@ TEST(PalixFDWWizard, TheSwitchOpensTheWizardWhichDiscoversTheDemoNetworkAndEnds)
   EXPECT_TRUE(shown);
   EXPECT_TRUE(discovered);
   EXPECT_EQ(lastLine, "11 devices found.");
-  EXPECT_TRUE(wizard::ProgramEnded());
+  EXPECT_TRUE(platform::boundary::ProgramEnded());
+  EXPECT_EQ(platform::boundary::ExitStatus(), 0);
   EXPECT_EQ(MMain::FDWizard(), nullptr);  // start-up released its objects
   // The demo site the wizard ran on.
   lonsim::Network::SetCurrent(nullptr);
