@@ -2,7 +2,11 @@
 
 #include "common/window_classes.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/msgbox.h"
+#include "platform/registry.h"
+
+#include <optional>
 
 namespace common {
 
@@ -26,6 +30,36 @@ std::unique_ptr<platform::WindowRegistration> RegisterApplicationWindow(const QS
                                                                         std::function<void(bool restore)> onFront) {
   return std::make_unique<platform::WindowRegistration>(title, QString::fromLatin1(windowclass::Application),
                                                         std::move(onFront));
+}
+
+bool CheckSettingsStore(const SettingsStoreTexts& texts) {
+  // A writer holds the lock for a few milliseconds; one that keeps it this
+  // long holds on to it.
+  constexpr int kLockWaitMs = 1000;
+  const platform::RegistryStore store;
+  QString sentence;
+  bool goesOn = true;
+  std::optional<platform::Error> problem;
+  try {
+    (void)store.KeyExists(platform::Hive::HKLM, QString());
+  } catch (const platform::Error& e) {
+    problem = e;
+    goesOn = e.number() != platform::err::PathFileAccess || texts.ends.isEmpty();
+    sentence = goesOn ? texts.onDefaults : texts.ends;
+  }
+  if (!problem) {
+    try {
+      store.CheckLock(kLockWaitMs);
+    } catch (const platform::Error& e) {
+      problem = e;
+      sentence = texts.unsaved;
+    }
+  }
+  if (!problem) return true;
+  platform::MsgBox(StartupFailureText(*problem, sentence),
+                   platform::mb::OKOnly + (goesOn ? platform::mb::Exclamation : platform::mb::Critical), texts.title);
+  if (!goesOn) platform::boundary::EndProgram(1);
+  return goesOn;
 }
 
 QString StartupFailureText(const platform::Error& error, const QString& sentence) {

@@ -46,6 +46,10 @@ bool Main() {
   } catch (const std::exception&) {
     return false;
   }
+  // Without a settings store it can read the tool cannot find its jobs: it
+  // says so and ends.
+  if (!common::CheckSettingsStore({LoadResText(3110), LoadResText(3111), LoadResText(3112), LoadResText(3113)}))
+    return false;
   try {
     g_appWindow = common::RegisterApplicationWindow(QString::fromLatin1(kAppTitle), BringMainToFront);
   } catch (const std::exception&) {

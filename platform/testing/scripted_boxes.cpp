@@ -104,6 +104,12 @@ ScriptedBoxes::Expectation& ScriptedBoxes::expect(const QString& title, const QS
   return *expected_.back();
 }
 
+ScriptedBoxes::Expectation& ScriptedBoxes::expectStartingWith(const QString& title, const QString& textStart) {
+  Expectation& e = expect(title, textStart);
+  e.textIsStart_ = true;
+  return e;
+}
+
 int ScriptedBoxes::respond(const MessageBoxRequest& request) {
   shown_.append(request);
   const int fallback = UnexpectedAnswer(request);
@@ -118,7 +124,7 @@ int ScriptedBoxes::respond(const MessageBoxRequest& request) {
   const bool titleMatches = request.title == e.title_ ||
                             (request.title.isEmpty() && e.title_ == QCoreApplication::applicationName());
   if (!titleMatches) differences << "title";
-  if (request.text != e.text_) differences << "text";
+  if (e.textIsStart_ ? !request.text.startsWith(e.text_) : request.text != e.text_) differences << "text";
   if (e.buttons_ && request.buttons() != *e.buttons_) differences << "buttons";
   if (e.icon_ && request.icon() != *e.icon_) differences << "icon";
   if (e.defaultButton_ && request.defaultButton() != *e.defaultButton_) differences << "default";

@@ -37,6 +37,7 @@ class ScriptedBoxes {
     friend class ScriptedBoxes;
     QString title_;
     QString text_;
+    bool textIsStart_ = false;
     std::optional<int> buttons_;
     std::optional<int> icon_;
     std::optional<int> defaultButton_;
@@ -53,6 +54,9 @@ class ScriptedBoxes {
   // Expects the next box. An empty title on the box (the program's name)
   // matches either "" or the application's name.
   Expectation& expect(const QString& title, const QString& text);
+  // The same for a box whose text starts with textStart (the rest names
+  // something the test cannot know beforehand, such as a time).
+  Expectation& expectStartingWith(const QString& title, const QString& textStart);
 
   // Every box shown so far, expected or not.
   const QList<MessageBoxRequest>& shown() const { return shown_; }

@@ -1,6 +1,7 @@
 // The balancing tool's windows offscreen: the welcome dialog opening,
 // creating and deleting jobs in a temporary jobs folder through the real
 // application manager, and the main window's layout, tab order and events.
+#include "balancing/core/MMain.h"
 #include "balancing/core/awb_strings.h"
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/views/awb_views_parts.h"
@@ -15,9 +16,11 @@
 #include "outside/helpers/registry_helper.h"
 #include "outside/link/link_manager.h"
 #include "outside/lonsim/network.h"
+#include "platform/app.h"
 #include "platform/boundary.h"
 #include "platform/clock.h"
 #include "platform/controls/tree_view.h"
+#include "platform/testing/file_system_cases.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/real_modal.h"
@@ -174,6 +177,52 @@ TEST_F(ViewsTest, AnErrorInTheWelcomeDialogsSettingsEndsTheProgramWithStatus1) {
   EXPECT_TRUE(platform::boundary::ProgramEnded());
   EXPECT_EQ(platform::boundary::RunEventLoop(), 1) << "what main returns";
   EXPECT_EQ(helpers::LonTalkSettings().DomainID(), "");
+}
+
+// The tool finds its jobs through its settings store. One it cannot read is
+// told, naming the file, and the tool ends with 1 without a window; a damaged
+// one is told as set aside, and the welcome dialog opens on the defaults.
+TEST_F(ViewsTest, ASettingsStoreTheToolCannotUseIsToldBeforeAnyWindow) {
+  const QString file = qEnvironmentVariable("PALIX_REGISTRY_FILE");
+  ASSERT_FALSE(file.isEmpty());
+  platform::SetCommandLine("/FULL");
+  {
+    QFile::setPermissions(file, QFileDevice::Permissions());
+    boxes_
+        .expect("Settings File", "Error 75: Path/File access error: the registry file " + file +
+                                     " cannot be read (Permission denied). It is left as it is, and no setting is "
+                                     "saved until it can be read. " +
+                                     MMain::LoadResText(3113))
+        .icon(platform::mb::Critical);
+    platform::testing::PermissionsChecked rights;
+    EXPECT_FALSE(MMain::Main());
+  }
+  QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(fAWBMain::Current(), nullptr);
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1);
+}
+
+TEST_F(ViewsTest, ADamagedSettingsStoreIsToldAndTheWelcomeDialogOpensOnTheDefaults) {
+  const QString file = qEnvironmentVariable("PALIX_REGISTRY_FILE");
+  ASSERT_FALSE(file.isEmpty());
+  platform::SetCommandLine("/FULL");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("{\"format\": broken");
+  }
+  boxes_.expectStartingWith("Settings File", "Error 321: The registry file " + file + " was damaged")
+      .icon(platform::mb::Exclamation);
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* welcome) {
+    EXPECT_EQ(welcome->windowTitle(), "Welcome to Palix Air and Water Balancing Tool");
+    PostClick(welcome, "cmdOKCancelHelp1");
+  });
+  EXPECT_TRUE(MMain::Main());
+  ASSERT_EQ(boxes_.shown().size(), 1);
+  EXPECT_TRUE(boxes_.shown()[0].text.endsWith(" " + MMain::LoadResText(3111)));
+  EXPECT_FALSE(platform::boundary::ProgramEnded());
+  MMain::EndMain();
 }
 
 TEST_F(ViewsTest, CreatingAJobSavesItUnderTheNameGivenAndExitEndsTheProgram) {
