@@ -66,8 +66,4 @@ QString StartupFailureText(const platform::Error& error, const QString& sentence
   return platform::ErrorText(error) + QLatin1Char(' ') + sentence;
 }
 
-void ReportUnhandledError(const platform::Error& error) {
-  platform::MsgBox(platform::ErrorText(error), platform::mb::OKOnly + platform::mb::Critical);
-}
-
 }  // namespace common

@@ -86,8 +86,4 @@ struct SettingsStoreTexts {
 // program's closing sentence.
 QString StartupFailureText(const platform::Error& error, const QString& sentence);
 
-// Reports an error that nothing else handled: "Error N: description" with
-// the critical icon and an OK button, under the program's name.
-void ReportUnhandledError(const platform::Error& error);
-
 }  // namespace common

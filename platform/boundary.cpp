@@ -1,12 +1,26 @@
 #include "platform/boundary.h"
 
+#include "platform/error.h"
+#include "platform/msgbox.h"
 #include "platform/process_state.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 
 namespace platform::boundary {
 
 namespace {
+
+UnhandledErrorEnd g_end;
+bool g_reporting = false;
+
+const state::Registration kUnhandledErrorEndState(
+    "unhandled error end", state::Kind::Reset,
+    [] { return g_end.report != nullptr || g_end.end != nullptr || g_reporting; },
+    [] {
+      g_end = {};
+      g_reporting = false;
+    });
 
 bool g_ended = false;
 int g_status = 0;
@@ -32,6 +46,33 @@ const state::Registration kEndState(
     });
 
 }  // namespace
+
+void SetUnhandledErrorEnd(UnhandledErrorEnd end) { g_end = std::move(end); }
+
+void EndOnUnhandledError() {
+  const Error error = CurrentError();
+  if (g_reporting) {
+    qCritical("An error nobody caught while another is being reported: %s", qPrintable(ErrorText(error)));
+    return;
+  }
+  g_reporting = true;
+  try {
+    if (g_end.report) g_end.report(error);
+    else ReportUnhandledError(error);
+  } catch (...) {
+    // The report could not be shown: the program ends all the same.
+  }
+  g_reporting = false;
+  try {
+    if (g_end.end) g_end.end();
+  } catch (...) {
+  }
+  EndProgram(1);
+}
+
+bool ReportingUnhandledError() { return g_reporting; }
+
+void ReportUnhandledError(const Error& error) { MsgBox(ErrorText(error), mb::OKOnly + mb::Critical); }
 
 void EndProgram(int status) {
   g_ended = true;

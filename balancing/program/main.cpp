@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   platform::SetCommandLine(argc, argv);
   // An error no handler caught: "Error N: description", then every window
   // goes and the program ends with 1.
-  common::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
+  platform::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
   try {
     awb::UseAWBStringTable();
     SetAWBViews(awbviews::Views());
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     if (!runs || !fAWBMain::Current() || !fAWBMain::Current()->isVisible()) return platform::boundary::ExitStatus();
     return platform::boundary::RunEventLoop();
   } catch (const std::exception&) {
-    common::ReportUnhandledError(platform::CurrentError());
+    platform::boundary::ReportUnhandledError(platform::CurrentError());
   }
   return 1;
 }

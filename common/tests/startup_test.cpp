@@ -195,7 +195,7 @@ TEST(StartUpTexts, AFailedStartSaysTheErrorAndTheClosingSentence) {
             "Error 1234: The window could not be made  The wizard will now shut down.");
   ScriptedBoxes boxes;
   boxes.expect("", "Error 76: Path not found").buttons(mb::OKOnly).icon(mb::Critical);
-  common::ReportUnhandledError(platform::Error(76, "Path not found"));
+  platform::boundary::ReportUnhandledError(platform::Error(76, "Path not found"));
 }
 
 // The settings store as a program starts: what it cannot use is told in one

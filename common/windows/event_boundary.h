@@ -1,42 +1,29 @@
 #pragma once
 // The one event boundary of every window and dialog. Every handler that a
 // signal, an event filter, a timer or a key starts runs inside it, so that no
-// exception ever crosses Qt code: an error no handler caught is reported and
-// ends the program, as the program's main set it (SetUnhandledErrorEnd).
+// exception ever crosses Qt code: an error no handler caught goes to the
+// platform's one hook (platform/boundary.h), which reports it and ends the
+// program as the program's main set it.
 //
 //   boundary::Connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
 //   boundary::Run([&] { Form_KeyDown(key); });   // an event filter or key handler
 //
-// Without a main's setting the report is common::ReportUnhandledError's
-// "Error N: description". Whatever the program's own end does, the program
-// has then ended with status 1 (platform/boundary.h): every event loop is
-// left, no modal show opens, and main returns 1.
+// Without a main's setting the report is platform::boundary's "Error N:
+// description". Whatever the program's own end does, the program has then
+// ended with status 1: every event loop is left, no modal show opens, and
+// main returns 1.
+#include "platform/boundary.h"
+
 #include <QObject>
 #include <functional>
 #include <type_traits>
 #include <utility>
 
-namespace platform {
-class Error;
-}
-
 namespace common::boundary {
-
-struct UnhandledErrorEnd {
-  // Shows the report of the error.
-  std::function<void(const platform::Error&)> report;
-  // The program's own end (its windows hidden or unloaded), before the
-  // program ends with 1.
-  std::function<void()> end;
-};
-
-// Sets how an unhandled error is reported and how the program ends; a part
-// left empty keeps the default. Process-wide state, reset after each test.
-void SetUnhandledErrorEnd(UnhandledErrorEnd end);
 
 // The end of a program whose windows own its life: the report
 // ("Error N: description"), then every top-level window hidden.
-UnhandledErrorEnd ReportHideAndExit();
+platform::boundary::UnhandledErrorEnd ReportHideAndExit();
 
 // Runs fn inside the boundary. Returns false when fn raised an error nobody
 // caught: it has been reported and the program ended. While such a report

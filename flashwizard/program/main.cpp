@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   MMain::SetWizardParts(wizard::WizardParts());
   // An error no handler caught: the wizard's report with string 3301, then
   // the wizard's end.
-  common::boundary::SetUnhandledErrorEnd(wizard::UnhandledErrorEnd());
+  platform::boundary::SetUnhandledErrorEnd(wizard::UnhandledErrorEnd());
   MMain::Main();
   return platform::boundary::ExitStatus();
 }

@@ -41,8 +41,8 @@ void EndProgram() {
   else platform::boundary::EndProgram(0);
 }
 
-common::boundary::UnhandledErrorEnd UnhandledErrorEnd() {
-  common::boundary::UnhandledErrorEnd end;
+platform::boundary::UnhandledErrorEnd UnhandledErrorEnd() {
+  platform::boundary::UnhandledErrorEnd end;
   end.report = [](const platform::Error& e) {
     platform::MsgBox(platform::ErrorText(e) + " " + fdw::Res(3301), platform::mb::OKOnly + platform::mb::Critical,
                      fdw::Res(101));

@@ -32,6 +32,6 @@ void EndProgram();
 // description" and string 3301 in a critical box under the wizard's title,
 // then the wizard window unloaded and the program ended. Its main sets it at
 // the event boundary.
-common::boundary::UnhandledErrorEnd UnhandledErrorEnd();
+platform::boundary::UnhandledErrorEnd UnhandledErrorEnd();
 
 }  // namespace wizard

@@ -1,13 +1,18 @@
 // The end of the program: whatever the phase, every loop is left, none starts
-// again, and the program keeps the status of its first failing end.
+// again, and the program keeps the status of its first failing end; and the
+// one hook for an error nobody caught, the same on either clock.
 #include "platform/boundary.h"
 
+#include "platform/clock.h"
+#include "platform/error.h"
 #include "platform/msgbox.h"
 #include "platform/testing/scripted_boxes.h"
 
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace boundary = platform::boundary;
 
@@ -50,3 +55,45 @@ TEST(ProgramEnd, TheNextTestRunsItsLoopsAgain) {
   QTimer::singleShot(0, &loop, [&] { loop.exit(7); });
   EXPECT_EQ(loop.exec(), 7);
 }
+
+// An error nobody caught in a window timer's handler, the same handler on
+// the real clock and on the tests' virtual clock: in both it is reported,
+// then the program's own end runs, then the program ends with 1.
+class UnhandledError : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UnhandledError, TheSameRaisingHandlerEndsTheProgramInOrderOnEitherClock) {
+  const bool realClock = GetParam();
+  QStringList log;
+  boundary::SetUnhandledErrorEnd({[&](const platform::Error& e) {
+                                    log << platform::ErrorText(e);
+                                    if (boundary::ProgramEnded()) log << "ended before the report";
+                                  },
+                                  [&] {
+                                    log << "own end";
+                                    if (boundary::ProgramEnded()) log << "ended before its own end";
+                                  }});
+  std::optional<platform::ScopedVirtualClock> virtualClock;
+  if (!realClock) virtualClock.emplace();
+  platform::WindowTimer timer(10);
+  auto tick = timer.Tick.subscribe([&] {
+    log << "tick";
+    platform::Raise(1234, "The handler failed");
+  });
+  timer.setEnabled(true);
+  if (realClock) {
+    QEventLoop main;
+    QTimer::singleShot(5000, &main, [&] { main.exit(-2); });
+    EXPECT_EQ(main.exec(), 1) << "the end left the loop with 1";
+  } else {
+    virtualClock->clock().RunFor(15);
+  }
+  timer.setEnabled(false);
+  EXPECT_EQ(log, (QStringList{"tick", "Error 1234: The handler failed", "own end"}));
+  EXPECT_TRUE(boundary::ProgramEnded());
+  EXPECT_EQ(boundary::ExitStatus(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, UnhandledError, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "RealClock" : "VirtualClock");
+                         });

@@ -152,7 +152,7 @@ TEST_F(ViewsTest, EscapeOrTheCloseButtonOnTheDeletionQuestionKeepsTheJob) {
 // comes back, and the program ends with 1.
 TEST_F(ViewsTest, AnErrorInTheWelcomeDialogsSettingsEndsTheProgramWithStatus1) {
   awbtest::EmptyLink link;  // the settings dialog lists its interfaces
-  common::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
+  platform::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
   const QString store = qEnvironmentVariable("PALIX_REGISTRY_FILE");
   ASSERT_FALSE(store.isEmpty());
   boxes_

@@ -2,6 +2,7 @@
 // error nobody caught is reported once and ends the program.
 #include "common/windows/event_boundary.h"
 
+#include "platform/boundary.h"
 #include "platform/error.h"
 #include "platform/testing/scripted_boxes.h"
 
@@ -29,12 +30,12 @@ TEST(EventBoundary, HandlersTakeTheFirstArgumentsOfTheSignal) {
 
 TEST(EventBoundary, AnUncaughtErrorIsReportedAndEndsTheProgramOnce) {
   QStringList log;
-  common::boundary::SetUnhandledErrorEnd({[&](const platform::Error& e) {
-                                            log << platform::ErrorText(e);
-                                            // A handler that runs while the report is up is not run.
-                                            EXPECT_FALSE(common::boundary::Run([&] { log << "nested"; }));
-                                          },
-                                          [&] { log << "end"; }});
+  platform::boundary::SetUnhandledErrorEnd({[&](const platform::Error& e) {
+                                              log << platform::ErrorText(e);
+                                              // A handler that runs while the report is up is not run.
+                                              EXPECT_FALSE(common::boundary::Run([&] { log << "nested"; }));
+                                            },
+                                            [&] { log << "end"; }});
   EXPECT_TRUE(common::boundary::Run([&] { log << "ran"; }));
   EXPECT_FALSE(common::boundary::Run([] { platform::Raise(platform::err::PathFileAccess); }));
   EXPECT_FALSE(common::boundary::Run([] { throw std::runtime_error("broken"); }));
@@ -43,7 +44,7 @@ TEST(EventBoundary, AnUncaughtErrorIsReportedAndEndsTheProgramOnce) {
 
 TEST(EventBoundary, WithoutTheProgramsReportTheStandardReportShows) {
   int ended = 0;
-  common::boundary::SetUnhandledErrorEnd({nullptr, [&] { ++ended; }});
+  platform::boundary::SetUnhandledErrorEnd({nullptr, [&] { ++ended; }});
   platform::testing::ScriptedBoxes boxes;
   boxes.expect("", "Error 53: File not found").icon(platform::mb::Critical);
   EXPECT_FALSE(common::boundary::Run([] { platform::Raise(platform::err::FileNotFound); }));

@@ -174,7 +174,7 @@ TEST_F(NewPCFDialog, ListsTheUsableTemplatesWithTheDefaultColumnsSorted) {
 TEST_F(NewPCFDialog, AnErrorInOKIsReportedAndEndsTheProgram) {
   writeTemplates();
   int ended = 0;
-  common::boundary::SetUnhandledErrorEnd({common::ReportUnhandledError, [&] { ++ended; }});
+  platform::boundary::SetUnhandledErrorEnd({platform::boundary::ReportUnhandledError, [&] { ++ended; }});
   cfrmNewPCFDlg dlg;
   QObject::connect(
       &dlg, &cfrmNewPCFDlg::GetCurrentFolder, &dlg,

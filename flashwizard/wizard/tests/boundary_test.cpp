@@ -22,7 +22,7 @@ class BoundaryTest : public WizardTest {
  public:
   void SetUp() override {
     WizardTest::SetUp();
-    common::boundary::SetUnhandledErrorEnd(wizard::UnhandledErrorEnd());
+    platform::boundary::SetUnhandledErrorEnd(wizard::UnhandledErrorEnd());
   }
 };
 
