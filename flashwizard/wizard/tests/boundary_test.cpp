@@ -59,4 +59,20 @@ TEST_F(BoundaryTest, AnErrorInTheSettingsDialogIsReportedAndEndsTheWizard) {
   EXPECT_EQ(helpers::LonTalkSettings().DomainID(), "");
 }
 
+// An error in a handler of the engine's events (here the wizard window has
+// gone when a server turns up) is the wizard's unhandled error: its report,
+// then its end; it never goes back into the engine that raised the event.
+TEST_F(BoundaryTest, AnErrorInAHandlerOfTheEnginesEventsIsReportedAndEndsTheWizard) {
+  StartAndEnable();
+  MMain::InstallObjects(stateMgr, wizardStateMgr, MMain::FDLogMgr(), nullptr);
+  ScriptedBoxes boxes;
+  boxes.expect(Title, "Error 424: Object required  The wizard will now shut down.").icon(platform::mb::Critical);
+  bool bConnect = true;
+  bool bPermanent = false;
+  EXPECT_NO_THROW(stateMgr->ServerFoundConnect.raise(bConnect, bPermanent));
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1);
+  MMain::InstallObjects(stateMgr, wizardStateMgr, MMain::FDLogMgr(), window);
+}
+
 }  // namespace
