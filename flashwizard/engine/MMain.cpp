@@ -9,6 +9,7 @@
 #include "flashwizard/engine/fd_wizard_state_mgr.h"
 #include "flashwizard/engine/ni_error_dialog.h"
 #include "flashwizard/engine/string_table.h"
+#include "platform/boundary.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
 #include "platform/process_state.h"
@@ -111,6 +112,7 @@ void StartWizard() {
   if (pending) {
     platform::MsgBox(common::StartupFailureText(*pending, fdw::Res(3301)),
                      platform::mb::OKOnly + platform::mb::Critical, fdw::Res(101));
+    platform::boundary::EndProgram(1);
   }
   ReleaseObjects();
 }
