@@ -52,7 +52,8 @@ std::shared_ptr<lonsim::Network> MakeNetwork(int devices) {
 int RunDiscovery(benchmark::State& state, bool timed, double* cpu) {
   if (timed) state.PauseTiming();
   platform::ScopedVirtualClock clock;
-  wizard::SetEndProgramHandler([] {});
+  bool ended = false;
+  wizard::SetEndProgramHandler([&ended] { ended = true; });
   auto stateMgr = std::make_shared<CFDStateMgr>();
   auto wizardStateMgr = std::make_shared<CFDWizardStateMgr>();
   auto window = std::make_shared<frmWizard>();
@@ -63,9 +64,9 @@ int RunDiscovery(benchmark::State& state, bool timed, double* cpu) {
   const double before = bench::ProcessCpuSeconds();
   if (timed) state.ResumeTiming();
   window->button(WizardCmd::Next)->click();
-  const bool done = clock->RunUntil(
-      [&] { return stateMgr->ProgramState() == FDProgramState::DiscoveryComplete || wizard::ProgramEnded(); },
-      24LL * 3600 * 1000);
+  const bool done =
+      clock->RunUntil([&] { return stateMgr->ProgramState() == FDProgramState::DiscoveryComplete || ended; },
+                      24LL * 3600 * 1000);
   if (timed) state.PauseTiming();
   *cpu += bench::ProcessCpuSeconds() - before;
   if (!done || stateMgr->ProgramState() != FDProgramState::DiscoveryComplete)

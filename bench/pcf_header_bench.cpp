@@ -37,6 +37,7 @@
 #include "configbuilder/workspace/cRegistryCB.h"
 #include "configbuilder/workspace/modMain.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/real_boxes.h"
 
@@ -322,7 +323,7 @@ int RunChild(int argc, char** argv, const QByteArray& mode) {
   bench::FirstShown<frmMain> first([](frmMain*) { std::_Exit(0); });
   platform::widgets::Install();
   platform::SetCommandLine(QStringLiteral("/FULL"));
-  common::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
+  platform::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
   modMain::InstallWindows();
   if (!modMain::Main()) return 1;
   app.exec();

@@ -2,7 +2,11 @@
 
 #include "common/window_classes.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/msgbox.h"
+#include "platform/registry.h"
+
+#include <optional>
 
 namespace common {
 
@@ -28,12 +32,38 @@ std::unique_ptr<platform::WindowRegistration> RegisterApplicationWindow(const QS
                                                         std::move(onFront));
 }
 
-QString StartupFailureText(const platform::Error& error, const QString& sentence) {
-  return platform::ErrorText(error) + QLatin1Char(' ') + sentence;
+bool CheckSettingsStore(const SettingsStoreTexts& texts) {
+  // A writer holds the lock for a few milliseconds; one that keeps it this
+  // long holds on to it.
+  constexpr int kLockWaitMs = 1000;
+  const platform::RegistryStore store;
+  QString sentence;
+  bool goesOn = true;
+  std::optional<platform::Error> problem;
+  try {
+    (void)store.KeyExists(platform::Hive::HKLM, QString());
+  } catch (const platform::Error& e) {
+    problem = e;
+    goesOn = e.number() != platform::err::PathFileAccess || texts.ends.isEmpty();
+    sentence = goesOn ? texts.onDefaults : texts.ends;
+  }
+  if (!problem) {
+    try {
+      store.CheckLock(kLockWaitMs);
+    } catch (const platform::Error& e) {
+      problem = e;
+      sentence = texts.unsaved;
+    }
+  }
+  if (!problem) return true;
+  platform::MsgBox(StartupFailureText(*problem, sentence),
+                   platform::mb::OKOnly + (goesOn ? platform::mb::Exclamation : platform::mb::Critical), texts.title);
+  if (!goesOn) platform::boundary::EndProgram(1);
+  return goesOn;
 }
 
-void ReportUnhandledError(const platform::Error& error) {
-  platform::MsgBox(platform::ErrorText(error), platform::mb::OKOnly + platform::mb::Critical);
+QString StartupFailureText(const platform::Error& error, const QString& sentence) {
+  return platform::ErrorText(error) + QLatin1Char(' ') + sentence;
 }
 
 }  // namespace common

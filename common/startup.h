@@ -59,12 +59,31 @@ struct StartupRules {
 std::unique_ptr<platform::WindowRegistration> RegisterApplicationWindow(const QString& title,
                                                                         std::function<void(bool restore)> onFront);
 
+// The settings store's box at start-up: its title and the program's
+// sentences from its string table, each shown after "Error N: description"
+// (which names the file).
+struct SettingsStoreTexts {
+  QString title;
+  // The store was damaged and has been set aside, or cannot be read and the
+  // program starts without it: it starts with its default settings.
+  QString onDefaults;
+  // Another program holds the store's lock: the program starts, but saves no
+  // setting meanwhile.
+  QString unsaved;
+  // The store cannot be read and the program cannot start without it; empty
+  // where it starts on its defaults.
+  QString ends;
+};
+
+// The settings store, checked as the program starts, before its first
+// window: a store that was damaged (and has been set aside), cannot be read,
+// or whose lock another program holds is told in a box. Returns false when
+// the program is to end (a store it cannot read and an ends sentence): the
+// program has then ended with 1.
+[[nodiscard]] bool CheckSettingsStore(const SettingsStoreTexts& texts);
+
 // The text of a failed start: "Error N: description", one space and the
 // program's closing sentence.
 QString StartupFailureText(const platform::Error& error, const QString& sentence);
-
-// Reports an error that nothing else handled: "Error N: description" with
-// the critical icon and an OK button, under the program's name.
-void ReportUnhandledError(const platform::Error& error);
 
 }  // namespace common

@@ -5,6 +5,7 @@
 #include "mainmenu/frmRestart.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
@@ -82,7 +83,7 @@ int Main() {
     }
     return 0;
   } catch (const std::exception&) {
-    common::ReportUnhandledError(platform::CurrentError());
+    platform::boundary::ReportUnhandledError(platform::CurrentError());
   }
   return 1;
 }

@@ -1,6 +1,6 @@
 #include "platform/clock.h"
 
-#include "platform/error.h"
+#include "platform/boundary.h"
 #include "platform/process_state.h"
 
 #include <QCoreApplication>
@@ -97,11 +97,12 @@ class Dispatcher : public QObject {
     std::function<void()> fn = std::move(it->second.fn);
     timerOf_.erase(it->second.id);
     byTimer_.erase(it);
-    // An exception must not unwind through Qt's event dispatch.
+    // An exception must not unwind through Qt's event dispatch: nobody
+    // caught it, and it goes to the one hook.
     try {
       fn();
     } catch (...) {
-      qCritical("Unhandled error in a scheduled callback: %s", qPrintable(ErrorText(CurrentError())));
+      boundary::EndOnUnhandledError();
     }
   }
 
@@ -186,7 +187,12 @@ struct VirtualClock::Impl {
     std::function<void()> fn = std::move(it->second);
     dueOf.erase(it->first.second);
     queue.erase(it);
-    fn();
+    // As on the real clock: an error nobody caught goes to the one hook.
+    try {
+      fn();
+    } catch (...) {
+      boundary::EndOnUnhandledError();
+    }
     return true;
   }
 

@@ -24,6 +24,9 @@
 //    (checked before each step), and returns whether it held.
 //  - A callback may sleep, pump (DoEvents) or schedule; nested pumping is
 //    allowed and never delivers the callback that is running.
+//  - An error a callback raises (a timer's handler's too) goes, on both
+//    clocks alike, to the one hook for an error nobody caught
+//    (platform/boundary.h): it is reported and the program ends.
 //  - Now() is the current virtual date and time; NowSeconds() the same in
 //    whole seconds since the epoch, for code that compares dates in seconds.
 //

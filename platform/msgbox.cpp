@@ -1,5 +1,6 @@
 #include "platform/msgbox.h"
 
+#include "platform/boundary.h"
 #include "platform/process_state.h"
 
 #include <utility>
@@ -28,19 +29,6 @@ RealBoxes& Installed() {
   return real;
 }
 
-// The first button's result, or Cancel where there is one: what closing the
-// box would answer.
-int CloseAnswer(int buttons) {
-  switch (buttons) {
-    case mb::OKCancel:
-    case mb::YesNoCancel:
-    case mb::RetryCancel: return mr::Cancel;
-    case mb::AbortRetryIgnore: return mr::Abort;
-    case mb::YesNo: return mr::Yes;
-    default: return mr::OK;
-  }
-}
-
 const state::Registration kResponderState(
     "message box and modal responders", state::Kind::Reset,
     [] { return BoxResponder() != nullptr || WindowResponder() != nullptr; },
@@ -51,6 +39,22 @@ const state::Registration kResponderState(
 
 }  // namespace
 
+int EscapeAnswer(int buttons) {
+  switch (buttons) {
+    case mb::OKCancel:
+    case mb::YesNoCancel:
+    case mb::RetryCancel: return mr::Cancel;
+    case mb::YesNo: return mr::No;
+    case mb::AbortRetryIgnore: return 0;
+    default: return mr::OK;
+  }
+}
+
+int UnansweredAnswer(int buttons) {
+  const int answer = EscapeAnswer(buttons);
+  return answer != 0 ? answer : mr::Abort;
+}
+
 int MsgBox(const QString& text, int style, const QString& title, const QString& helpFile, int context, QWidget* owner) {
   MessageBoxRequest request;
   request.text = text;
@@ -59,16 +63,20 @@ int MsgBox(const QString& text, int style, const QString& title, const QString& 
   request.helpFile = helpFile;
   request.context = context;
   request.owner = owner;
+  if (boundary::ProgramEnded()) {
+    qWarning("A message box after the program ended goes unshown: \"%s\": \"%s\"", qPrintable(title), qPrintable(text));
+    return UnansweredAnswer(request.buttons());
+  }
   // A copy: the responder may replace itself while it answers.
   if (MessageBoxResponder responder = BoxResponder()) return responder(request);
   if (MessageBoxResponder real = Installed().box) return real(request);
   qWarning("A message box was asked for with no message boxes installed: \"%s\": \"%s\"", qPrintable(title),
            qPrintable(text));
-  return CloseAnswer(request.buttons());
+  return UnansweredAnswer(request.buttons());
 }
 
 int ShowModal(QWidget* window) {
-  if (!window) return 0;
+  if (!window || boundary::ProgramEnded()) return 0;
   if (ModalResponder responder = WindowResponder()) return responder(window);
   if (ModalResponder real = Installed().modal) return real(window);
   qWarning("A modal window was asked for with no modal windows installed");

@@ -56,13 +56,26 @@ struct MessageBoxRequest {
 };
 
 // Shows a message box and returns the button chosen (mr::...). An empty title
-// shows the program's name. Closing the box with Escape or the window's close
-// button answers Cancel where there is one, else the only/first button.
+// shows the program's name. Escape and the window's close button answer as
+// EscapeAnswer says. Once the program has ended (platform/boundary.h) no box
+// shows: it is logged and answers UnansweredAnswer.
 int MsgBox(const QString& text, int style = mb::OKOnly, const QString& title = QString(),
            const QString& helpFile = QString(), int context = 0, QWidget* owner = nullptr);
 
+// What Escape and the window's close button answer on a box of these buttons
+// (mb::OKOnly ... mb::RetryCancel), never a destructive answer: Cancel where
+// there is one, No on Yes and No, OK on OK alone. On Abort, Retry and Ignore
+// they do nothing (0): the box stays up until a button is chosen.
+int EscapeAnswer(int buttons);
+
+// What a box answers when it goes without a button being chosen (no boxes
+// installed, or the program ended while it was up): EscapeAnswer, and Abort
+// on Abort, Retry and Ignore.
+int UnansweredAnswer(int buttons);
+
 // Shows window modally and returns its result (QDialog::exec's for a dialog;
-// for another widget, 0 once it is hidden).
+// for another widget, 0 once it is hidden). Once the program has ended, shows
+// nothing and returns 0.
 int ShowModal(QWidget* window);
 
 using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
@@ -75,7 +88,7 @@ ModalResponder SetModalResponder(ModalResponder responder);
 
 // Installs what really shows a box and a modal window (the widget side does,
 // once, at start-up). Until it is installed, a box is only logged and answers
-// Cancel where it has one, else its first button, and a modal show returns 0.
+// UnansweredAnswer, and a modal show returns 0.
 void SetRealBoxes(MessageBoxResponder box, ModalResponder modal);
 
 }  // namespace platform

@@ -45,6 +45,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 #include <array>
@@ -497,13 +498,45 @@ const QString& WithFolder(const QString& path) {
   return path;
 }
 
+// Store files whose lock could not be taken in this process (another one
+// holds it and lets nobody have it): the next change waits only a moment
+// instead of the whole time again, until the lock is taken. (A moment, not a
+// single try: a waiter that gave up takes the lock for an instant when it is
+// let go, on its way out.)
+constexpr int kHeldLockWaitMs = 250;
+QMutex g_stuckMutex;
+QSet<QString> g_stuck;
+const state::Registration kStuckState(
+    "registry locks found held", state::Kind::Reset,
+    [] {
+      QMutexLocker lock(&g_stuckMutex);
+      return !g_stuck.isEmpty();
+    },
+    [] {
+      QMutexLocker lock(&g_stuckMutex);
+      g_stuck.clear();
+    });
+
+int LockWaitMs(const QString& path) {
+  QMutexLocker lock(&g_stuckMutex);
+  return g_stuck.contains(path) ? kHeldLockWaitMs : kLockTimeoutMs;
+}
+
+void NoteLock(const QString& path, bool taken) {
+  QMutexLocker lock(&g_stuckMutex);
+  if (taken) g_stuck.remove(path);
+  else g_stuck.insert(path);
+}
+
 // The store's lock, or error 75. It is a FileLock, which the kernel drops with
 // its holder: a writer that dies, however and whenever it dies, leaves
 // nothing behind that blocks the next one; and a writer waits for as long as
 // other writers take their turns.
 class StoreLock {
  public:
-  explicit StoreLock(const QString& path) : lock_(WithFolder(path), kLockTimeoutMs) {
+  explicit StoreLock(const QString& path) : StoreLock(path, LockWaitMs(path)) {}
+  StoreLock(const QString& path, int waitMs) : lock_(WithFolder(path), waitMs) {
+    NoteLock(path, lock_.locked());
     if (!lock_.locked())
       Raise(err::PathFileAccess,
             QStringLiteral("Path/File access error: %1: the lock file %1.lock cannot be taken").arg(path));
@@ -736,6 +769,8 @@ bool RegistryStore::DeleteValue(Hive hive, const QString& key, const QString& na
     return false;
   });
 }
+
+void RegistryStore::CheckLock(int waitMs) const { StoreLock lock(path_, waitMs); }
 
 bool ParseRegistryFile(const QByteArray& data, QByteArray* saved) {
   Tree tree;

@@ -24,7 +24,9 @@
 //   the call raises error 321 with a notice naming both files; the store
 //   then starts empty (the change that met the damage is not made).
 //   LastRecoveryNotice() returns that notice too;
-// - a change that cannot be saved, or whose lock cannot be taken, raises 75.
+// - a change that cannot be saved, or whose lock cannot be taken, raises 75;
+//   once the lock could not be taken, the next change waits only a moment
+//   instead of the whole time again, until the lock is taken.
 //
 // A burst of reads (a program's start-up) may look at the file only once: see
 // RegistryReadScope.
@@ -66,6 +68,10 @@ class RegistryStore {
   void SetString(Hive hive, const QString& key, const QString& name, const QString& value);
   void SetDword(Hive hive, const QString& key, const QString& name, quint32 value);
   bool DeleteValue(Hive hive, const QString& key, const QString& name);
+
+  // Takes the store's lock and lets it go, waiting at most waitMs in which
+  // no one else took it: error 75 when another process holds it longer.
+  void CheckLock(int waitMs) const;
 
   // The notice raised when a damaged file was set aside; empty otherwise.
   static QString LastRecoveryNotice();

@@ -18,6 +18,7 @@
 #include "platform/windowdir.h"
 
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/error.h"
 #include "platform/json.h"
 #include "platform/process.h"
@@ -87,8 +88,12 @@ QHash<QString, std::weak_ptr<FrontCallback>> g_local;
 void PostFront(const std::weak_ptr<FrontCallback>& callback, bool restore) {
   QCoreApplication* app = QCoreApplication::instance();
   auto call = [callback, restore] {
-    if (std::shared_ptr<FrontCallback> f = callback.lock())
-      if (*f) (*f)(restore);
+    try {
+      if (std::shared_ptr<FrontCallback> f = callback.lock())
+        if (*f) (*f)(restore);
+    } catch (...) {
+      boundary::EndOnUnhandledError();
+    }
   };
   if (app) QMetaObject::invokeMethod(app, call, Qt::QueuedConnection);
   else call();

@@ -8,6 +8,7 @@
 #include "common/startup.h"
 #include "common/windows/event_boundary.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/widgets/real_boxes.h"
 
 #include <QApplication>
@@ -25,19 +26,19 @@ int main(int argc, char** argv) {
   platform::SetCommandLine(argc, argv);
   // An error no handler caught: "Error N: description", then every window
   // goes and the program ends with 1.
-  common::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
+  platform::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
   try {
     awb::UseAWBStringTable();
     SetAWBViews(awbviews::Views());
     bool runs = false;
-    if (!common::boundary::Run([&] { runs = MMain::Main(); })) return 1;
+    (void)common::boundary::Run([&] { runs = MMain::Main(); });
     // The technician may have quit in the welcome dialog already: the main
     // window then never showed (and goes with the next events), so there is
     // nothing to run.
-    if (!runs || !fAWBMain::Current() || !fAWBMain::Current()->isVisible()) return 0;
-    return app.exec();
+    if (!runs || !fAWBMain::Current() || !fAWBMain::Current()->isVisible()) return platform::boundary::ExitStatus();
+    return platform::boundary::RunEventLoop();
   } catch (const std::exception&) {
-    common::ReportUnhandledError(platform::CurrentError());
+    platform::boundary::ReportUnhandledError(platform::CurrentError());
   }
   return 1;
 }

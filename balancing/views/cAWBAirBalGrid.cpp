@@ -77,14 +77,13 @@ long cAWBAirBalGrid::InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>& oUnit
 
   m_fgGrids = m_fgBound;
   if (FlexGrid* input = m_fgGrids[0]) {
-    m_fgInputBeforeEdit = input->BeforeEdit.subscribe([this](long Row, long Col, bool& Cancel) {
-      common::boundary::Run([&] { fgInput_BeforeEdit(Row, Col, Cancel); });
+    using common::boundary::Subscribe;
+    m_fgInputBeforeEdit = Subscribe(input->BeforeEdit,
+                                    [this](long Row, long Col, bool& Cancel) { fgInput_BeforeEdit(Row, Col, Cancel); });
+    m_fgInputValidateEdit = Subscribe(input->ValidateEdit, [this](long Row, long Col, bool& Cancel) {
+      fgInput_ValidateEdit(Row, Col, Cancel);
     });
-    m_fgInputValidateEdit = input->ValidateEdit.subscribe([this](long Row, long Col, bool& Cancel) {
-      common::boundary::Run([&] { fgInput_ValidateEdit(Row, Col, Cancel); });
-    });
-    m_fgInputAfterEdit = input->AfterEdit.subscribe(
-        [this](long Row, long Col) { common::boundary::Run([&] { fgInput_AfterEdit(Row, Col); }); });
+    m_fgInputAfterEdit = Subscribe(input->AfterEdit, [this](long Row, long Col) { fgInput_AfterEdit(Row, Col); });
   }
   for (FlexGrid* grid : m_fgGrids)
     if (grid) BuildGridHeaders(*grid);

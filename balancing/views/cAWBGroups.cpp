@@ -43,8 +43,7 @@ bool cAWBGroups::Init(const std::shared_ptr<jobs::Job>& oJob) {
     m_cboClick = common::boundary::Connect(m_cboList.data(), &QComboBox::currentIndexChanged, m_cboList.data(),
                                            [this] { m_cboList_Click(); });
     for (controls::FlexGrid* grid : {m_fgAll.data(), m_fgGroup.data()})
-      m_gridEvents.push_back(
-          grid->SelChange.subscribe([this, grid] { common::boundary::Run([&] { Grid_SelChange(grid); }); }));
+      m_gridEvents.push_back(common::boundary::Subscribe(grid->SelChange, [this, grid] { Grid_SelChange(grid); }));
     m_VAVDevices = m_oJob->Devices()->VAVDevices();
     m_OtherDevices = m_oJob->Devices()->OtherDevices();
     // The list starts with no group chosen (a combo box would choose the

@@ -80,10 +80,11 @@ void cAWBOverrides::Connect() {
                                                     [this](int) { m_cboOvr_Click(); }));
   // Only the tick can be edited; every change of a cell may change what the
   // override frame offers.
-  m_gridEvents.push_back(m_fgDevs->BeforeEdit.subscribe([](long, long Col, bool& Cancel) {
+  m_gridEvents.push_back(common::boundary::Subscribe(m_fgDevs->BeforeEdit, [](long, long Col, bool& Cancel) {
     if (Col != kColTick) Cancel = true;
   }));
-  m_gridEvents.push_back(m_fgDevs->CellChanged.subscribe([this](long, long) { UpdateOverrideControls.raise(); }));
+  m_gridEvents.push_back(
+      common::boundary::Subscribe(m_fgDevs->CellChanged, [this](long, long) { UpdateOverrideControls.raise(); }));
 }
 
 void cAWBOverrides::Disconnect() {

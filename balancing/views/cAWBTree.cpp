@@ -33,8 +33,7 @@ cAWBTree::~cAWBTree() = default;
 
 void cAWBTree::Init(const QString& SiteName) {
   if (!m_tre) platform::Raise(platform::err::ObjectNotSet);
-  m_treEvents =
-      m_tre->NodeClick.subscribe([this](const QString& key) { common::boundary::Run([&] { m_tre_NodeClick(key); }); });
+  m_treEvents = common::boundary::Subscribe(m_tre->NodeClick, [this](const QString& key) { m_tre_NodeClick(key); });
   m_tre->Clear();
   m_tre->Add(QString(), kRoot, SiteName);
   m_tre->EnsureVisible(kRoot);

@@ -31,11 +31,11 @@ long cAWBWaterGrid::InitWaterGrid(long lNumberOfValves, const std::shared_ptr<cA
   m_oUnits = oUnitConverter;
   if (m_fg) {
     // The grid's edit events run inside Qt's event handling.
-    m_fgEvents.push_back(m_fg->ValidateEdit.subscribe([this](long Row, long Col, bool& Cancel) {
-      common::boundary::Run([&] { m_fg_ValidateEdit(Row, Col, Cancel); });
+    m_fgEvents.push_back(common::boundary::Subscribe(m_fg->ValidateEdit, [this](long Row, long Col, bool& Cancel) {
+      m_fg_ValidateEdit(Row, Col, Cancel);
     }));
-    m_fgEvents.push_back(m_fg->AfterEdit.subscribe(
-        [this](long Row, long Col) { common::boundary::Run([&] { m_fg_AfterEdit(Row, Col); }); }));
+    m_fgEvents.push_back(
+        common::boundary::Subscribe(m_fg->AfterEdit, [this](long Row, long Col) { m_fg_AfterEdit(Row, Col); }));
     if (lNumberOfValves < 1) {
       // No valve rows yet, but the headers already speak the job's units.
       ShowUnitLabels(sUnitsSize, sUnitsFlow, sUnitsPressure);

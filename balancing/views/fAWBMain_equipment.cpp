@@ -159,7 +159,7 @@ void fAWBMain::ConnectEquipmentTab() {
   common::boundary::Connect(cmdDownload, &QPushButton::clicked, this, [this] { cmdDownload_Click(); });
   common::boundary::Connect(cmdUpload, &QPushButton::clicked, this, [this] { cmdUpload_Click(); });
   common::boundary::Connect(cmdAirBalance, &QPushButton::clicked, this, [this] { cmdAirBalance_Click(); });
-  m_airflowTick = tmrAirflow.Tick.subscribe([this] { common::boundary::Run([this] { tmrAirflow_Timer(); }); });
+  m_airflowTick = common::boundary::Subscribe(tmrAirflow.Tick, [this] { tmrAirflow_Timer(); });
   common::windows::SetTabOrder({cmdSaveGroup, txtMinFlow, txtMaxFlow, txtMinHeatFlow, txtMaxHeatFlow, cmdDownload,
                                 cmdUpload, cmdAirBalance, fgABResults, cmdMainAction[0]});
 }

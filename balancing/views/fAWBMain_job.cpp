@@ -5,6 +5,7 @@
 #include "balancing/views/ctlJobHeader.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/windows/controls.h"
+#include "common/windows/event_boundary.h"
 #include "outside/jobs/job_model.h"
 
 #include <QComboBox>
@@ -22,7 +23,8 @@ void fAWBMain::BuildJobTab() {
   auto* layout = new QVBoxLayout(fraTab[0]);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(ctlJobHeaderMain, 1, Qt::AlignLeft);
-  m_jobHeaderSaved = ctlJobHeaderMain->SaveHeaderData.subscribe([this] { ctlJobHeaderMain_SaveHeaderData(); });
+  m_jobHeaderSaved =
+      common::boundary::Subscribe(ctlJobHeaderMain->SaveHeaderData, [this] { ctlJobHeaderMain_SaveHeaderData(); });
 }
 
 void fAWBMain::ChainJobTab() {

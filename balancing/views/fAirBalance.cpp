@@ -169,7 +169,7 @@ fAirBalance::fAirBalance() {
   common::boundary::Connect(cmdResetScreen, &QPushButton::clicked, this, [this] { cmdResetScreen_Click(); });
   for (QLineEdit* box : {txtECMTens, txtECMUnits})
     common::boundary::Connect(box, &QLineEdit::textChanged, this, [this, box] { txtECM_Change(box); });
-  m_tick = tmrRefresh.Tick.subscribe([this] { common::boundary::Run([this] { tmrRefresh_Timer(); }); });
+  m_tick = common::boundary::Subscribe(tmrRefresh.Tick, [this] { tmrRefresh_Timer(); });
   common::help::OnF1(this, [this] { ModHelp::ShowFormHelp(this); });
   common::windows::SetTabOrder({cmdAction[0], cmdAction[1], cmdAction[2], cmdAction[3], cmdAction[4], cmdAction[5],
                                 cmdAction[6], txtECMTens, txtECMUnits, fgABInput, cmdResetScreen, cmdOKCancelHelp[1],

@@ -6,6 +6,9 @@
 #include "common/tests/startup_fixture.h"
 #include "common/window_classes.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
+#include "platform/file_lock.h"
+#include "platform/testing/file_system_cases.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/windowdir.h"
 
@@ -14,6 +17,7 @@
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -191,7 +195,74 @@ TEST(StartUpTexts, AFailedStartSaysTheErrorAndTheClosingSentence) {
             "Error 1234: The window could not be made  The wizard will now shut down.");
   ScriptedBoxes boxes;
   boxes.expect("", "Error 76: Path not found").buttons(mb::OKOnly).icon(mb::Critical);
-  common::ReportUnhandledError(platform::Error(76, "Path not found"));
+  platform::boundary::ReportUnhandledError(platform::Error(76, "Path not found"));
 }
+
+// The settings store as a program starts: what it cannot use is told in one
+// box, naming the file, with the program's sentence for what it does then;
+// only a store it cannot read, where the program cannot start without one,
+// ends the program (with 1).
+enum class Store { Fine, Damaged, Unreadable, Locked };
+struct StoreCase {
+  const char* name;
+  Store store;
+  bool endsWithout;   // the program cannot start without a store it can read
+  const char* error;  // the start of the box's text after "Error ", "" for no box
+  int icon;
+  const char* sentence;
+};
+
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsStoreAtStartUp : public ::testing::TestWithParam<StoreCase> {};
+
+TEST_P(SettingsStoreAtStartUp, WhatTheProgramCannotUseIsToldAndOnlyAnUnreadableStoreEndsIt) {
+  const StoreCase& c = GetParam();
+  const QString file = qEnvironmentVariable("PALIX_REGISTRY_FILE");
+  ASSERT_FALSE(file.isEmpty());
+  QFile::remove(file);
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.store == Store::Damaged ? "{\"format\": broken" : "");
+  }
+  std::unique_ptr<platform::FileLock> holder;
+  if (c.store == Store::Locked) holder = std::make_unique<platform::FileLock>(file, 0);
+  if (c.store == Store::Unreadable) QFile::setPermissions(file, QFileDevice::Permissions());
+  ScriptedBoxes boxes;
+  if (c.store != Store::Fine)
+    boxes.expectStartingWith("Tool", "Error " + QString(c.error).replace("<file>", file)).icon(c.icon);
+  bool startsOn = false;
+  {
+    platform::testing::PermissionsChecked rights;
+    startsOn = common::CheckSettingsStore({"Tool", "On defaults.", "Not saved.", c.endsWithout ? "Ends." : ""});
+  }
+  QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const bool ends = QString(c.sentence) == "Ends.";
+  EXPECT_EQ(startsOn, !ends);
+  EXPECT_EQ(platform::boundary::ProgramEnded(), ends);
+  EXPECT_EQ(platform::boundary::ExitStatus(), ends ? 1 : 0);
+  if (c.store == Store::Fine) {
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    return;
+  }
+  ASSERT_EQ(boxes.shown().size(), 1);
+  EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral(" ") + c.sentence)) << boxes.shown()[0].text.toStdString();
+}
+
+constexpr const char* kUnreadable = "75: Path/File access error: the registry file <file> cannot be read";
+INSTANTIATE_TEST_SUITE_P(Stores, SettingsStoreAtStartUp,
+                         ::testing::Values(StoreCase{"Fine", Store::Fine, true, "", 0, ""},
+                                           StoreCase{"Damaged", Store::Damaged, true,
+                                                     "321: The registry file <file> was damaged and has been set aside",
+                                                     mb::Exclamation, "On defaults."},
+                                           StoreCase{"UnreadableWhereTheProgramGoesOn", Store::Unreadable, false,
+                                                     kUnreadable, mb::Exclamation, "On defaults."},
+                                           StoreCase{"UnreadableWhereTheProgramEnds", Store::Unreadable, true,
+                                                     kUnreadable, mb::Critical, "Ends."},
+                                           StoreCase{"Locked", Store::Locked, true,
+                                                     "75: Path/File access error: <file>: the lock file <file>.lock",
+                                                     mb::Exclamation, "Not saved."}),
+                         [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

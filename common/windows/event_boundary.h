@@ -1,40 +1,32 @@
 #pragma once
 // The one event boundary of every window and dialog. Every handler that a
-// signal, an event filter, a timer or a key starts runs inside it, so that no
-// exception ever crosses Qt code: an error no handler caught is reported and
-// ends the program, as the program's main set it (SetUnhandledErrorEnd).
+// signal, an event filter, a timer, a key or one of the project's own events
+// starts runs inside it, so that no exception ever crosses Qt code nor goes
+// back into the code that raised the event: an error no handler caught goes
+// to the platform's one hook (platform/boundary.h), which reports it and ends
+// the program as the program's main set it.
 //
 //   boundary::Connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+//   subs_.push_back(boundary::Subscribe(oFDStateMgr->LinkStatus, [this](QString& s) { ... }));
 //   boundary::Run([&] { Form_KeyDown(key); });   // an event filter or key handler
 //
-// Without a main's setting the report is common::ReportUnhandledError's
-// "Error N: description" and the end leaves every event loop with 1.
+// Without a main's setting the report is platform::boundary's "Error N:
+// description". Whatever the program's own end does, the program has then
+// ended with status 1: every event loop is left, no modal show opens, and
+// main returns 1.
+#include "platform/boundary.h"
+#include "platform/event.h"
+
 #include <QObject>
 #include <functional>
 #include <type_traits>
 #include <utility>
 
-namespace platform {
-class Error;
-}
-
 namespace common::boundary {
 
-struct UnhandledErrorEnd {
-  // Shows the report of the error.
-  std::function<void(const platform::Error&)> report;
-  // Ends the program (leaves its event loops, dialogs' included).
-  std::function<void()> end;
-};
-
-// Sets how an unhandled error is reported and how the program ends; a part
-// left empty keeps the default. Process-wide state, reset after each test.
-void SetUnhandledErrorEnd(UnhandledErrorEnd end);
-
 // The end of a program whose windows own its life: the report
-// ("Error N: description"), then every top-level window hidden and the
-// event loops left with 1.
-UnhandledErrorEnd ReportHideAndExit();
+// ("Error N: description"), then every top-level window hidden.
+platform::boundary::UnhandledErrorEnd ReportHideAndExit();
 
 // Runs fn inside the boundary. Returns false when fn raised an error nobody
 // caught: it has been reported and the program ended. While such a report
@@ -62,6 +54,14 @@ template <typename Sender, typename Signal, typename Fn>
 QMetaObject::Connection Connect(Sender* sender, Signal signal, const QObject* context, Fn&& fn,
                                 Qt::ConnectionType type = Qt::AutoConnection) {
   return QObject::connect(sender, signal, context, Handler<std::decay_t<Fn>>(std::forward<Fn>(fn)), type);
+}
+
+// A subscription to one of the project's own events (a core's, the link's,
+// a control adapter's, a window timer's Tick) whose handler runs inside the
+// boundary; it takes every argument of the event.
+template <typename... Args, typename Fn>
+[[nodiscard]] platform::Subscription Subscribe(platform::Event<Args...>& event, Fn&& fn) {
+  return event.subscribe(Handler<std::decay_t<Fn>>(std::forward<Fn>(fn)));
 }
 
 }  // namespace common::boundary

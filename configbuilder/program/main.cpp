@@ -4,6 +4,7 @@
 #include "common/startup.h"
 #include "common/windows/event_boundary.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/widgets/real_boxes.h"
 
 #include <QApplication>
@@ -14,13 +15,13 @@ int main(int argc, char** argv) {
   platform::SetCommandLine(argc, argv);
   // An error no handler caught: "Error N: description", then every window
   // goes and the program ends with 1.
-  common::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
+  platform::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
   try {
     modMain::InstallWindows();
-    if (!modMain::Main()) return 0;
-    return app.exec();
+    if (!modMain::Main()) return platform::boundary::ExitStatus();
+    return platform::boundary::RunEventLoop();
   } catch (const std::exception&) {
-    common::ReportUnhandledError(platform::CurrentError());
+    platform::boundary::ReportUnhandledError(platform::CurrentError());
   }
   return 1;
 }

@@ -545,7 +545,7 @@ void frmMain::InitObjects() {
 void frmMain::InitEvents() {
   cMenuCB& menu = *m_oMenu;
   auto on = [this](auto& event, auto handler) {
-    subs_.push_back(event.subscribe([this, handler](auto&&... args) { handler(args...); }));
+    subs_.push_back(common::boundary::Subscribe(event, std::move(handler)));
   };
   on(menu.BrowseFolder, [this] { cmdBrowse_Click(); });
   on(menu.DoNewPCF, [this] { m_oMenu_DoNewPCF(); });

@@ -226,8 +226,9 @@ QString cRegistryCB::StartupFolder() {
   }
   if (!candidate.isEmpty()) return candidate;
 
+  // An install path the store cannot give is no install path.
   QString installPath;
-  {
+  try {
     RegistryHelper helper;
     for (const char* key : InstallKeys) {
       if (OpenKey(helper, HKLM, QLatin1String(key)) && !QueryText(helper, QStringLiteral("InstallPath"), installPath))
@@ -236,6 +237,8 @@ QString cRegistryCB::StartupFolder() {
     }
     long error = 0;
     helper.CloseKey(error);
+  } catch (const std::exception&) {
+    installPath.clear();
   }
   if (!installPath.isEmpty()) {
     if (!installPath.endsWith('/')) installPath += '/';

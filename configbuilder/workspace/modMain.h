@@ -91,9 +91,10 @@ void SetStartupWindows(StartupWindows windows);
 
 // The program's start-up: hands over to the main menu without the switch or
 // a configuration file, asks whether to open another copy while one runs,
-// creates the settings store, checks the ".pcf" association when no file
-// was named and shows the main window. True when the main window was shown
-// (the program runs on); false when the program is to end.
+// tells a settings store it cannot use, creates the settings store, checks
+// the ".pcf" association when no file was named and shows the main window.
+// True when the main window was shown (the program runs on); false when the
+// program is to end. A main window that cannot be shown raises its error.
 bool Main();
 // Checks the ".pcf" association, warning when another program owns it.
 void CheckPCFAssociation();

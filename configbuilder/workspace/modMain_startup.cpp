@@ -71,6 +71,12 @@ bool Main() {
     }
   } catch (...) {
   }
+  // A settings store the builder cannot use is told; it goes on with its
+  // default settings.
+  try {
+    (void)common::CheckSettingsStore({QString::fromLatin1(kAppTitle), LoadResText(125), LoadResText(126), QString()});
+  } catch (...) {
+  }
   try {
     g_oRegistry = std::make_shared<cRegistryCB>();
   } catch (...) {
@@ -79,10 +85,9 @@ bool Main() {
     CheckPCFAssociation();
     platform::DoEvents();
   }
-  try {
-    if (g_windows.ShowMainWindow) g_windows.ShowMainWindow();
-  } catch (...) {
-  }
+  // Without its main window the builder would run on unseen: a window that
+  // cannot be shown is an error that ends the program (main reports it).
+  if (g_windows.ShowMainWindow) g_windows.ShowMainWindow();
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "flashwizard/engine/fd_wizard_state_mgr.h"
 #include "flashwizard/engine/ni_error_dialog.h"
 #include "flashwizard/engine/string_table.h"
+#include "platform/boundary.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
 #include "platform/process_state.h"
@@ -85,6 +86,9 @@ void StartWizard() {
     common::StartupRules rules = Rules();
     rules.firstCopyTitle = fdw::Res(101);
     if (!common::SingleInstance(rules)) return;
+    // Without a settings store it can read the wizard knows no network
+    // interface: it says so and ends.
+    if (!common::CheckSettingsStore({fdw::Res(101), fdw::Res(3302), fdw::Res(3303), fdw::Res(3301).trimmed()})) return;
     appWindow = common::RegisterApplicationWindow(QString::fromLatin1(kAppTitle), bringWizardToFront);
 
     g_stateMgr = std::make_shared<CFDStateMgr>();
@@ -108,6 +112,7 @@ void StartWizard() {
   if (pending) {
     platform::MsgBox(common::StartupFailureText(*pending, fdw::Res(3301)),
                      platform::mb::OKOnly + platform::mb::Critical, fdw::Res(101));
+    platform::boundary::EndProgram(1);
   }
   ReleaseObjects();
 }

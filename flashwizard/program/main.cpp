@@ -4,6 +4,7 @@
 #include "flashwizard/engine/MMain.h"
 #include "flashwizard/engine/string_table.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/widgets/real_boxes.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
   MMain::SetWizardParts(wizard::WizardParts());
   // An error no handler caught: the wizard's report with string 3301, then
   // the wizard's end.
-  common::boundary::SetUnhandledErrorEnd(wizard::UnhandledErrorEnd());
+  platform::boundary::SetUnhandledErrorEnd(wizard::UnhandledErrorEnd());
   MMain::Main();
-  return 0;
+  return platform::boundary::ExitStatus();
 }

@@ -1,5 +1,6 @@
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 
+#include "common/windows/event_boundary.h"
 #include "flashwizard/engine/CFDStateMgr.h"
 #include "flashwizard/engine/FlashCommon.h"
 #include "flashwizard/engine/MMain.h"
@@ -39,14 +40,18 @@ CFDWizardStateMgr::~CFDWizardStateMgr() = default;
 void CFDWizardStateMgr::Init(const std::shared_ptr<CFDStateMgr>& oFDStateMgr) {
   m_oFDStateMgrListener.clear();
   if (!oFDStateMgr) return;
-  m_oFDStateMgrListener.push_back(oFDStateMgr->WaitForServerInstall.subscribe(
-      [this](bool& bWait) { m_oFDStateMgrListener_WaitForServerInstall(bWait); }));
-  m_oFDStateMgrListener.push_back(oFDStateMgr->ServerFoundConnect.subscribe(
-      [this](bool& bConnect, bool& bPermanent) { m_oFDStateMgrListener_ServerFoundConnect(bConnect, bPermanent); }));
-  m_oFDStateMgrListener.push_back(oFDStateMgr->TerminateApplication.subscribe(
-      [this](bool& bError, QString& sMsg) { m_oFDStateMgrListener_TerminateApplication(bError, sMsg); }));
+  using common::boundary::Subscribe;
+  m_oFDStateMgrListener.push_back(Subscribe(oFDStateMgr->WaitForServerInstall, [this](bool& bWait) {
+    m_oFDStateMgrListener_WaitForServerInstall(bWait);
+  }));
+  m_oFDStateMgrListener.push_back(Subscribe(oFDStateMgr->ServerFoundConnect, [this](bool& bConnect, bool& bPermanent) {
+    m_oFDStateMgrListener_ServerFoundConnect(bConnect, bPermanent);
+  }));
+  m_oFDStateMgrListener.push_back(Subscribe(oFDStateMgr->TerminateApplication, [this](bool& bError, QString& sMsg) {
+    m_oFDStateMgrListener_TerminateApplication(bError, sMsg);
+  }));
   m_oFDStateMgrListener.push_back(
-      oFDStateMgr->LinkStatus.subscribe([this](QString& sMsg) { m_oFDStateMgrListener_LinkStatus(sMsg); }));
+      Subscribe(oFDStateMgr->LinkStatus, [this](QString& sMsg) { m_oFDStateMgrListener_LinkStatus(sMsg); }));
 }
 
 void CFDWizardStateMgr::WizardStateChange(FDWizardState eFDWizardState, FDWizardDirection eFDWDirection,

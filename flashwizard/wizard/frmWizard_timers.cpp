@@ -1,4 +1,5 @@
 // The window's two timers: the start sequence and the discovery test.
+#include "common/windows/event_boundary.h"
 #include "flashwizard/engine/CFDStateMgr.h"
 #include "flashwizard/engine/MMain.h"
 #include "flashwizard/wizard/frmWizard.h"
@@ -7,11 +8,9 @@
 #include <QPushButton>
 
 void frmWizard::connectTimers() {
-  subs_.push_back(tmrStartApp.Tick.subscribe([this] { guarded([this] { tmrStartApp_Timer(); }); }));
-  subs_.push_back(tmrDiscoveryComplete_.Tick.subscribe([this] {
-    guarded([] {
-      if (auto stateMgr = MMain::FDStateMgr()) stateMgr->CheckDiscoveryComplete();
-    });
+  subs_.push_back(common::boundary::Subscribe(tmrStartApp.Tick, [this] { tmrStartApp_Timer(); }));
+  subs_.push_back(common::boundary::Subscribe(tmrDiscoveryComplete_.Tick, [] {
+    if (auto stateMgr = MMain::FDStateMgr()) stateMgr->CheckDiscoveryComplete();
   }));
 }
 

@@ -3,8 +3,7 @@
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/frmNIError.h"
 #include "flashwizard/wizard/frmWizard.h"
-
-#include <QApplication>
+#include "platform/boundary.h"
 
 namespace wizard {
 
@@ -18,7 +17,7 @@ MMain::WizardParts WizardParts() {
   };
   parts.runMessageLoop = [] {
     // The loop ends when the wizard's exit leaves it, or with the last window.
-    if (!ProgramEnded()) QApplication::exec();
+    (void)platform::boundary::RunEventLoop();
   };
   return parts;
 }

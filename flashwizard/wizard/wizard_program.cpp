@@ -5,24 +5,19 @@
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"
+#include "platform/boundary.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
 #include "platform/process_state.h"
-
-#include <QCoreApplication>
 
 namespace wizard {
 
 namespace {
 std::function<void()> g_endHandler;
-bool g_ended = false;
 
-const platform::state::Registration kEndState(
-    "wizard program end", platform::state::Kind::Reset, [] { return g_ended || g_endHandler != nullptr; },
-    [] {
-      g_ended = false;
-      g_endHandler = nullptr;
-    });
+const platform::state::Registration kEndHandlerState(
+    "wizard program end handler", platform::state::Kind::Reset, [] { return g_endHandler != nullptr; },
+    [] { g_endHandler = nullptr; });
 }  // namespace
 
 std::shared_ptr<frmWizard> WizardWindow() { return std::dynamic_pointer_cast<frmWizard>(MMain::FDWizard()); }
@@ -42,15 +37,12 @@ QPixmap ProgramIcon() { return layout::wizardIcon(); }
 void SetEndProgramHandler(std::function<void()> handler) { g_endHandler = std::move(handler); }
 
 void EndProgram() {
-  g_ended = true;
   if (g_endHandler) g_endHandler();
-  else QCoreApplication::exit(0);
+  else platform::boundary::EndProgram(0);
 }
 
-bool ProgramEnded() { return g_ended; }
-
-common::boundary::UnhandledErrorEnd UnhandledErrorEnd() {
-  common::boundary::UnhandledErrorEnd end;
+platform::boundary::UnhandledErrorEnd UnhandledErrorEnd() {
+  platform::boundary::UnhandledErrorEnd end;
   end.report = [](const platform::Error& e) {
     platform::MsgBox(platform::ErrorText(e) + " " + fdw::Res(3301), platform::mb::OKOnly + platform::mb::Critical,
                      fdw::Res(101));

@@ -22,18 +22,16 @@ std::shared_ptr<frmWizard> RequireWizardWindow();
 // The program's icon (the window icon of its dialogs).
 QPixmap ProgramIcon();
 
-// Ending the program "at once": the window has been unloaded; the handler
-// leaves the message loop (QCoreApplication::exit by default; tests record).
-// Both the handler and the ended mark are process-wide state, reset after
-// each test.
+// Ending the program "at once": the window has been unloaded; the program
+// ends with 0 (platform::boundary::EndProgram), or a test's handler runs in
+// its place (process-wide state, reset after each test).
 void SetEndProgramHandler(std::function<void()> handler);
 void EndProgram();
-bool ProgramEnded();
 
 // How PalixFDW reports an error no handler caught and ends: "Error N:
 // description" and string 3301 in a critical box under the wizard's title,
 // then the wizard window unloaded and the program ended. Its main sets it at
 // the event boundary.
-common::boundary::UnhandledErrorEnd UnhandledErrorEnd();
+platform::boundary::UnhandledErrorEnd UnhandledErrorEnd();
 
 }  // namespace wizard

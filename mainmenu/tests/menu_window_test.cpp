@@ -2,11 +2,11 @@
 // launch failures, against stand-in programs in a temporary program folder.
 #include "common/startup.h"
 #include "common/windows/accessible_names.h"
-#include "common/windows/event_boundary.h"
 #include "mainmenu/FPalixMain.h"
 #include "mainmenu/frmRestart.h"
 #include "mainmenu/MPalixMain.h"
 #include "mainmenu/tests/standins.h"
+#include "platform/boundary.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/strings.h"
 #include "platform/testing/test_env.h"
@@ -279,10 +279,9 @@ TEST_F(MenuWindow, ReportsAMissingOrUnstartableProgramAndStaysOpen) {
 
 // An error nobody catches in a tool button's click (here the string table
 // has lost the tool's program file), raised inside the menu's own modal
-// loop: it is reported as an unhandled error and ends the program.
+// loop: it is reported as an unhandled error, the menu's loop is left and
+// the program ends with 1.
 TEST_F(MenuWindow, AnErrorInAClickIsReportedAndEndsTheProgram) {
-  int ended = 0;
-  common::boundary::SetUnhandledErrorEnd({common::ReportUnhandledError, [&] { ++ended; }});
   const QString table = platform::testing::MakeTempFolder("strings") + "/Palix.txt";
   QFile file(table);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -297,8 +296,8 @@ TEST_F(MenuWindow, AnErrorInAClickIsReportedAndEndsTheProgram) {
   boxes.expect("", "Error 326: Resource with identifier '205' not found").icon(mb::Critical);
   MPalixMain::StartMainMenu();
   MPalixMain::UseStrings();
-  EXPECT_EQ(ended, 1);
-  EXPECT_TRUE(loop.closedAfterSteps());
+  EXPECT_TRUE(platform::boundary::ProgramEnded());
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1);
   EXPECT_EQ(MPalixMain::g_frmMainMenu, nullptr);
 }
 

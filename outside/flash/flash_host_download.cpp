@@ -101,11 +101,12 @@ void FlashHostDownload::schedule(int delayMs) {
     }
     try {
       self->run();
-    } catch (const std::exception&) {
-      // A listener raised into the component: nobody could catch it on the
-      // message loop, so the device ends here with the stop event.
-      qWarning("FlashHostDownload: a listener failed: %s", qPrintable(platform::ErrorText(platform::CurrentError())));
+    } catch (...) {
+      // A listener raised into the component: the device ends here with the
+      // stop event, and the error, which nobody on the message loop could
+      // catch, goes on to the one hook.
       self->stopAfterListenerFailure();
+      throw;
     }
   });
 }

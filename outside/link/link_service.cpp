@@ -7,7 +7,6 @@
 #include "platform/process_state.h"
 
 #include <QHash>
-#include <QtGlobal>
 
 namespace linksvc {
 
@@ -62,16 +61,6 @@ QString KnownLocation(const QString& neuronId, int index) {
   }
 }
 
-void Deliver(const char* what, const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception&) {
-    qWarning("%s: a listener failed: %s", what, qPrintable(platform::ErrorText(platform::CurrentError())));
-  }
-}
-
-void Post(int delayMs, std::function<void()> fn) {
-  platform::CurrentClock().schedule(delayMs, [fn = std::move(fn)] { Deliver("link services", fn); });
-}
+void Post(int delayMs, std::function<void()> fn) { platform::CurrentClock().schedule(delayMs, std::move(fn)); }
 
 }  // namespace linksvc

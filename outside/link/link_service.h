@@ -35,10 +35,8 @@ quint64 DiscoveryCount();
 void NoteDiscoveryStarted();
 
 // Runs fn on the message loop after delayMs. A failure raised by fn (an
-// event listener's) is reported with qWarning and goes no further.
+// event listener's) was caught by nobody: the clock hands it to the one
+// hook (platform/boundary.h), which reports it and ends the program.
 void Post(int delayMs, std::function<void()> fn);
-// Calls fn, reporting and swallowing a failure it raises (event delivery from
-// the message loop, where nobody could catch it).
-void Deliver(const char* what, const std::function<void()>& fn);
 
 }  // namespace linksvc

@@ -10,10 +10,6 @@ namespace {
 
 QString Quoted(const QString& s) { return '"' + s + '"'; }
 
-bool HasCancel(int buttons) {
-  return buttons == mb::OKCancel || buttons == mb::YesNoCancel || buttons == mb::RetryCancel;
-}
-
 // The result of the n-th button (1-based) of a style; the first where there
 // is no such button, as the real box does.
 int ResultOfButton(int buttons, int number) {
@@ -45,8 +41,9 @@ QString Describe(const MessageBoxRequest& request) {
       .join(", ");
 }
 
-// What an unexpected box is answered: Cancel, or OK where there is no Cancel.
-int UnexpectedAnswer(const MessageBoxRequest& request) { return HasCancel(request.buttons()) ? mr::Cancel : mr::OK; }
+// What an unexpected box is answered: what a box gone without an answer
+// answers.
+int UnexpectedAnswer(const MessageBoxRequest& request) { return UnansweredAnswer(request.buttons()); }
 
 }  // namespace
 
@@ -107,6 +104,12 @@ ScriptedBoxes::Expectation& ScriptedBoxes::expect(const QString& title, const QS
   return *expected_.back();
 }
 
+ScriptedBoxes::Expectation& ScriptedBoxes::expectStartingWith(const QString& title, const QString& textStart) {
+  Expectation& e = expect(title, textStart);
+  e.textIsStart_ = true;
+  return e;
+}
+
 int ScriptedBoxes::respond(const MessageBoxRequest& request) {
   shown_.append(request);
   const int fallback = UnexpectedAnswer(request);
@@ -121,7 +124,7 @@ int ScriptedBoxes::respond(const MessageBoxRequest& request) {
   const bool titleMatches = request.title == e.title_ ||
                             (request.title.isEmpty() && e.title_ == QCoreApplication::applicationName());
   if (!titleMatches) differences << "title";
-  if (request.text != e.text_) differences << "text";
+  if (e.textIsStart_ ? !request.text.startsWith(e.text_) : request.text != e.text_) differences << "text";
   if (e.buttons_ && request.buttons() != *e.buttons_) differences << "buttons";
   if (e.icon_ && request.icon() != *e.icon_) differences << "icon";
   if (e.defaultButton_ && request.defaultButton() != *e.defaultButton_) differences << "default";

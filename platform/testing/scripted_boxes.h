@@ -8,7 +8,8 @@
 //
 // A box that was not expected (none left, or a checked field differs) fails
 // the running test with what was shown and what was expected, and is
-// answered Cancel (OK where the box has no Cancel) so the code can go on.
+// answered as a box gone without an answer (platform::UnansweredAnswer: never
+// a destructive answer) so the code can go on.
 // Expected boxes never shown fail the test when the ScriptedBoxes ends.
 #include "platform/msgbox.h"
 
@@ -36,6 +37,7 @@ class ScriptedBoxes {
     friend class ScriptedBoxes;
     QString title_;
     QString text_;
+    bool textIsStart_ = false;
     std::optional<int> buttons_;
     std::optional<int> icon_;
     std::optional<int> defaultButton_;
@@ -52,6 +54,9 @@ class ScriptedBoxes {
   // Expects the next box. An empty title on the box (the program's name)
   // matches either "" or the application's name.
   Expectation& expect(const QString& title, const QString& text);
+  // The same for a box whose text starts with textStart (the rest names
+  // something the test cannot know beforehand, such as a time).
+  Expectation& expectStartingWith(const QString& title, const QString& textStart);
 
   // Every box shown so far, expected or not.
   const QList<MessageBoxRequest>& shown() const { return shown_; }

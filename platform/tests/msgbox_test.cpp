@@ -113,7 +113,7 @@ TEST(ScriptedBoxes, AnUnexpectedBoxFailsTheTestAndIsAnsweredSafely) {
                           "Unexpected message box: title \"Save\", text \"Disk full\"");
   EXPECT_EQ(answer, mr::Cancel);
   EXPECT_NONFATAL_FAILURE(answer = MsgBox("Overwrite?", mb::YesNo, "Save"), "text \"Overwrite?\"");
-  EXPECT_EQ(answer, mr::OK);  // no Cancel on the box
+  EXPECT_EQ(answer, mr::No);  // never Yes
   EXPECT_EQ(boxes.shown().size(), 2);
 }
 
@@ -125,7 +125,7 @@ TEST(ScriptedBoxes, ABoxWithNoScriptInstalledFailsTheTestNamingIt) {
                           "Unexpected message box: title \"Save\", text \"Disk full\"");
   EXPECT_EQ(answer, mr::Cancel);
   EXPECT_NONFATAL_FAILURE(answer = MsgBox("Overwrite?", mb::YesNo, "Save"), "no message boxes were expected");
-  EXPECT_EQ(answer, mr::OK);
+  EXPECT_EQ(answer, mr::No);
 }
 
 // Run only by the test below, in a child process, as a test run by hand that
@@ -157,12 +157,12 @@ TEST(ScriptedBoxes, ExpectedBoxesNeverShownFailTheTest) {
       "title \"Flash\", text \"Never shown\", icon 48");
 }
 
-TEST(MsgBox, WithNothingInstalledABoxIsAnsweredAsIfClosed) {
+TEST(MsgBox, WithNothingInstalledABoxIsAnsweredAsEscapeWouldElseAbort) {
   // What a program gets before its real boxes are installed.
   platform::SetRealBoxes(nullptr, nullptr);
   const std::pair<int, int> cases[] = {
       {mb::OKOnly, mr::OK},          {mb::OKCancel, mr::Cancel}, {mb::AbortRetryIgnore, mr::Abort},
-      {mb::YesNoCancel, mr::Cancel}, {mb::YesNo, mr::Yes},       {mb::RetryCancel, mr::Cancel}};
+      {mb::YesNoCancel, mr::Cancel}, {mb::YesNo, mr::No},        {mb::RetryCancel, mr::Cancel}};
   for (const auto& [style, answer] : cases) EXPECT_EQ(MsgBox("Stop?", style, "Check"), answer) << style;
   platform::SetRealBoxes(platform::testing::AnswerUnexpectedBox, nullptr);
 }

@@ -221,6 +221,36 @@ TEST(Registry, AWriteTheDiskCutsShortRaises75AndKeepsTheStoreAsItWas) {
             (QStringList{"registry.json", "registry.json.lock"}));
 }
 
+// Another holder keeps the lock: a change waits for it once, and while it is
+// still held the next changes fail after a moment, naming the lock file,
+// instead of each waiting the whole time again; let go, it is taken.
+TEST(Registry, ALockHeldByAnotherFailsTheWaitOnceAndThenAtOnceUntilItIsLetGo) {
+  const QString file = FreshFile();
+  RegistryStore store(file);
+  store.SetString(Hive::HKCU, "K", "x", "before");
+  auto holder = std::make_unique<platform::FileLock>(file, 0);
+  ASSERT_TRUE(holder->locked());
+  QElapsedTimer waited;
+  waited.start();
+  try {
+    store.CheckLock(300);
+    FAIL() << "the lock was taken";
+  } catch (const platform::Error& e) {
+    EXPECT_EQ(e.number(), 75);
+    EXPECT_TRUE(e.description().contains(file + ".lock cannot be taken")) << e.what();
+  }
+  EXPECT_GE(waited.elapsed(), 250);
+  for (int i = 0; i < 3; ++i) {
+    waited.restart();
+    EXPECT_THROW(store.SetString(Hive::HKCU, "K", "x", "meanwhile"), platform::Error);
+    EXPECT_LT(waited.elapsed(), 2000) << "a change waited again";
+  }
+  EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "x"), "before") << "reads go on";
+  holder.reset();
+  store.SetString(Hive::HKCU, "K", "x", "after");
+  EXPECT_EQ(RegistryStore(file).StringValue(Hive::HKCU, "K", "x"), "after");
+}
+
 TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
   const QString file = FreshFile();
   constexpr int kWrites = 100;

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -65,6 +66,19 @@ class HideWatcher : public QObject {
   QEventLoop* loop_;
 };
 
+// Keeps a box up on Escape and on its window's close button.
+class StaysUp : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 }  // namespace
 
 int ShowRealBox(const MessageBoxRequest& request) {
@@ -78,14 +92,18 @@ int ShowRealBox(const MessageBoxRequest& request) {
 
   const std::vector<ButtonSpec> specs = ButtonsOf(request.buttons());
   std::vector<std::pair<QAbstractButton*, int>> results;
+  const int escapeAnswer = EscapeAnswer(request.buttons());
   QAbstractButton* escape = nullptr;
   for (const ButtonSpec& spec : specs) {
     QPushButton* button = box.addButton(spec.button);
     results.emplace_back(button, spec.result);
-    if (spec.result == mr::Cancel) escape = button;
+    if (spec.result == escapeAnswer) escape = button;
   }
-  if (!escape) escape = results.front().first;
-  box.setEscapeButton(escape);
+  // Without an escape button the box would pick one itself (Abort, as the
+  // one rejecting button): there Escape and the close button do nothing.
+  StaysUp staysUp;
+  if (escape) box.setEscapeButton(escape);
+  else box.installEventFilter(&staysUp);
   const std::size_t defaultIndex = static_cast<std::size_t>(request.defaultButton() - 1);
   box.setDefaultButton(
       static_cast<QPushButton*>(defaultIndex < results.size() ? results[defaultIndex].first : results.front().first));
@@ -101,13 +119,10 @@ int ShowRealBox(const MessageBoxRequest& request) {
   }
 
   box.exec();
-  QAbstractButton* clicked = box.clickedButton();
-  if (!clicked) clicked = escape;
   for (const auto& [button, result] : results)
-    if (button == clicked) return result;
-  for (const auto& [button, result] : results)
-    if (button == escape) return result;
-  return results.front().second;
+    if (button == box.clickedButton()) return result;
+  // Gone without a button (the program ended while it was up).
+  return UnansweredAnswer(request.buttons());
 }
 
 int ShowRealModal(QWidget* window) {

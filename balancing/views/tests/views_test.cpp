@@ -1,6 +1,7 @@
 // The balancing tool's windows offscreen: the welcome dialog opening,
 // creating and deleting jobs in a temporary jobs folder through the real
 // application manager, and the main window's layout, tab order and events.
+#include "balancing/core/MMain.h"
 #include "balancing/core/awb_strings.h"
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/core/tests/fake_views.h"
@@ -10,15 +11,20 @@
 #include "balancing/views/tests/window_fixture.h"
 #include "balancing/views/fWelcome.h"
 #include "common/windows/accessible_names.h"
+#include "common/windows/event_boundary.h"
+#include "common/windows/network_dialogs.h"
 #include "common/windows/twips.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_model.h"
 #include "outside/link/link_manager.h"
 #include "outside/lonsim/network.h"
+#include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/controls/tree_view.h"
+#include "platform/testing/file_system_cases.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/real_modal.h"
@@ -28,6 +34,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -53,6 +60,10 @@ class ViewsTest : public awbtest::WindowTest {
     auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
     for (int i = 0; i < list->topLevelItemCount(); ++i) rows << list->topLevelItem(i)->text(0);
     return rows;
+  }
+  static QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   static void SelectRow(QWidget* dialog, int row) {
     auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
@@ -185,6 +196,119 @@ TEST_F(ViewsTest, ADeletedJobTakesItsJournalAndAJobWithADamagedJournalOpensWithE
   main->findChild<QPushButton*>("cmdMainAction1")->click();
   EXPECT_TRUE(QFile::exists(QDir(jobs()).filePath("B.awb")));
   EXPECT_EQ(boxes_.remaining(), 0);
+}
+
+// The deletion question answers No on Escape and on its close button: the
+// job stays, however often the technician asks.
+TEST_F(ViewsTest, EscapeOrTheCloseButtonOnTheDeletionQuestionKeepsTheJob) {
+  writeJob("A", R"("Technician":"Ann")");
+  const QString file = QDir(jobs()).filePath("A.awb");
+  const QByteArray saved = FileBytes(file);
+  platform::testing::RealBoxes boxes;
+  boxes.then([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); })
+      .then([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); })
+      .then([](QMessageBox* box) { box->close(); });
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome2"); }).then([](QWidget* dialog) {
+    SelectRow(dialog, 0);
+    PostClick(dialog, "cmdOKCancelHelp0");
+  });
+  for (int ask = 2; ask <= 3; ++ask) {
+    loop.then([&, ask](QWidget* dialog) {
+      EXPECT_EQ(boxes.shown().size(), ask - 1);
+      EXPECT_EQ(Rows(dialog), QStringList{"A"});
+      PostClick(dialog, "cmdOKCancelHelp0");
+    });
+  }
+  loop.then([&](QWidget* dialog) {
+    ASSERT_EQ(boxes.shown().size(), 3);
+    EXPECT_EQ(boxes.shown()[0].title, "Confirm Job Deletion");
+    EXPECT_EQ(Rows(dialog), QStringList{"A"});
+    EXPECT_TRUE(dialog->isVisible());
+    PostClick(dialog, "cmdOKCancelHelp1");
+  });
+  fAWBMain::ShowNew();
+  EXPECT_EQ(FileBytes(file), saved);
+}
+
+// Another program holds the settings store (here its lock cannot be taken at
+// all, which fails at once rather than after the 20 s wait): OK in Settings
+// from the welcome dialog raises error 75 inside the dialog's own loop, before
+// the program's main loop ever ran. The error is reported, no welcome dialog
+// comes back, and the program ends with 1.
+TEST_F(ViewsTest, AnErrorInTheWelcomeDialogsSettingsEndsTheProgramWithStatus1) {
+  awbtest::EmptyLink link;  // the settings dialog lists its interfaces
+  platform::boundary::SetUnhandledErrorEnd(common::boundary::ReportHideAndExit());
+  const QString store = qEnvironmentVariable("PALIX_REGISTRY_FILE");
+  ASSERT_FALSE(store.isEmpty());
+  boxes_
+      .expect("",
+              QStringLiteral("Error 75: Path/File access error: %1: the lock file %1.lock cannot be taken").arg(store))
+      .icon(platform::mb::Critical);
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* welcome) { welcome->findChild<QPushButton*>("cmdOKCancelHelp3")->click(); })  // Settings
+      .then([&](QWidget* options) {
+        auto* settings = qobject_cast<common::windows::NetworkSettingsDialog*>(options);
+        ASSERT_NE(settings, nullptr);
+        settings->optDomainLength[1]->click();
+        settings->txtDomain->setText("1A");
+        QFile::remove(store + ".lock");
+        ASSERT_TRUE(QDir().mkpath(store + ".lock"));
+        PostClick(options, "cmdOK");
+      });
+  fAWBMain::ShowNew();
+  QDir().rmdir(store + ".lock");
+  EXPECT_EQ(loop.shows(), 2) << "the welcome dialog and its settings, once each";
+  EXPECT_TRUE(fAWBMain::Current() == nullptr || !fAWBMain::Current()->isVisible());
+  EXPECT_TRUE(platform::boundary::ProgramEnded());
+  EXPECT_EQ(platform::boundary::RunEventLoop(), 1) << "what main returns";
+  EXPECT_EQ(helpers::LonTalkSettings().DomainID(), "");
+}
+
+// The tool finds its jobs through its settings store. One it cannot read is
+// told, naming the file, and the tool ends with 1 without a window; a damaged
+// one is told as set aside, and the welcome dialog opens on the defaults.
+TEST_F(ViewsTest, ASettingsStoreTheToolCannotUseIsToldBeforeAnyWindow) {
+  const QString file = qEnvironmentVariable("PALIX_REGISTRY_FILE");
+  ASSERT_FALSE(file.isEmpty());
+  platform::SetCommandLine("/FULL");
+  {
+    QFile::setPermissions(file, QFileDevice::Permissions());
+    boxes_
+        .expect("Settings File", "Error 75: Path/File access error: the registry file " + file +
+                                     " cannot be read (Permission denied). It is left as it is, and no setting is "
+                                     "saved until it can be read. " +
+                                     MMain::LoadResText(3117))
+        .icon(platform::mb::Critical);
+    platform::testing::PermissionsChecked rights;
+    EXPECT_FALSE(MMain::Main());
+  }
+  QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(fAWBMain::Current(), nullptr);
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1);
+}
+
+TEST_F(ViewsTest, ADamagedSettingsStoreIsToldAndTheWelcomeDialogOpensOnTheDefaults) {
+  const QString file = qEnvironmentVariable("PALIX_REGISTRY_FILE");
+  ASSERT_FALSE(file.isEmpty());
+  platform::SetCommandLine("/FULL");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("{\"format\": broken");
+  }
+  boxes_.expectStartingWith("Settings File", "Error 321: The registry file " + file + " was damaged")
+      .icon(platform::mb::Exclamation);
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* welcome) {
+    EXPECT_EQ(welcome->windowTitle(), "Welcome to Palix Air and Water Balancing Tool");
+    PostClick(welcome, "cmdOKCancelHelp1");
+  });
+  EXPECT_TRUE(MMain::Main());
+  ASSERT_EQ(boxes_.shown().size(), 1);
+  EXPECT_TRUE(boxes_.shown()[0].text.endsWith(" " + MMain::LoadResText(3115)));
+  EXPECT_FALSE(platform::boundary::ProgramEnded());
+  MMain::EndMain();
 }
 
 TEST_F(ViewsTest, CreatingAJobSavesItUnderTheNameGivenAndExitEndsTheProgram) {

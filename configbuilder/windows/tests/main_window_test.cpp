@@ -21,15 +21,18 @@
 #include "outside/plugins/vav_plugin.h"
 #include "platform/app.h"
 #include "platform/clock.h"
+#include "platform/file_lock.h"
 #include "platform/format.h"
 #include "platform/registry.h"
 #include "platform/testing/file_opens.h"
 #include "platform/testing/file_system_cases.h"
+#include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -1134,6 +1137,61 @@ TEST_F(MainWindow, TheLoadLooksAtTheSettingsStoreOnceAndLaterReadsSeeOtherProgra
   ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(store).constData()), 0);
   EXPECT_EQ(modMain::g_oRegistry->AddressBarFormat(), 2);
   w.close();
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever its settings store, the builder starts visibly: a store it cannot
+// read, a damaged one (set aside) and one whose lock another program holds
+// are each told in a box naming the file, and the main window opens on the
+// default settings.
+TEST(BuilderStartUp, OpensItsWindowOnDefaultsAndSaysWhatIsWrongWithTheSettingsStore) {
+  modMain::UseCBStringTable();
+  cfrmMessageBox::InstallAsDefault();
+  const QString file = qEnvironmentVariable("PALIX_REGISTRY_FILE");
+  ASSERT_FALSE(file.isEmpty());
+  platform::SetCommandLine("/FULL");
+  modMain::SetStartupWindows({[] { return modMain::PCFWarningAnswers{true, false}; }, [] { frmMain::ShowNew(); }});
+  const struct {
+    const char* store;
+    QString error;
+    int sentence;
+  } cases[] = {
+      {"unreadable", "Error 75: Path/File access error: the registry file " + file + " cannot be read", 125},
+      {"damaged", "Error 321: The registry file " + file + " was damaged and has been set aside", 125},
+      // Last: the lock it found held is tried once from then on.
+      {"locked", "Error 75: Path/File access error: " + file + ": the lock file " + file + ".lock cannot be taken",
+       126},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.store);
+    QFile::remove(file);
+    WritePcf(file, c.store == std::string("damaged") ? "{\"format\": broken" : "");
+    std::unique_ptr<platform::FileLock> holder;
+    if (c.store == std::string("locked")) holder = std::make_unique<platform::FileLock>(file, 0);
+    if (c.store == std::string("unreadable")) QFile::setPermissions(file, QFileDevice::Permissions());
+    platform::testing::ScriptedBoxes boxes;
+    boxes.expectStartingWith("Palix Configuration Builder", c.error).icon(platform::mb::Exclamation);
+    {
+      platform::testing::PermissionsChecked rights;
+      QElapsedTimer started;
+      started.start();
+      EXPECT_TRUE(modMain::Main());
+      EXPECT_LT(started.elapsed(), 10000);
+    }
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(" " + modMain::LoadResText(c.sentence)));
+    frmMain* main = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<frmMain*>(w); m && m->isVisible()) main = m;
+    ASSERT_NE(main, nullptr) << "no main window";
+    EXPECT_EQ(main->windowTitle(), "Palix Configuration Builder");
+    main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "outside/plugins/tests/pcf_files.h"
 #include "outside/plugins/vav_configuration.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/help.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/widgets/real_modal.h"
@@ -23,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -172,7 +174,7 @@ TEST_F(NewPCFDialog, ListsTheUsableTemplatesWithTheDefaultColumnsSorted) {
 TEST_F(NewPCFDialog, AnErrorInOKIsReportedAndEndsTheProgram) {
   writeTemplates();
   int ended = 0;
-  common::boundary::SetUnhandledErrorEnd({common::ReportUnhandledError, [&] { ++ended; }});
+  platform::boundary::SetUnhandledErrorEnd({platform::boundary::ReportUnhandledError, [&] { ++ended; }});
   cfrmNewPCFDlg dlg;
   QObject::connect(
       &dlg, &cfrmNewPCFDlg::GetCurrentFolder, &dlg,
@@ -192,7 +194,7 @@ TEST_F(NewPCFDialog, AnErrorInOKIsReportedAndEndsTheProgram) {
   boxes.expect("", "Error 76: Path not found: the current folder is gone").icon(platform::mb::Critical);
   platform::ShowModal(&dlg);
   EXPECT_EQ(ended, 1);
-  EXPECT_TRUE(loop.closedAfterSteps());
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1);
 }
 
 TEST_F(NewPCFDialog, WithoutFolderOrPlugInManagerTheListIsEmpty) {
@@ -373,6 +375,35 @@ TEST_F(NewPCFDialog, AnExistingFileIsReplacedOnlyAfterYes) {
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
   }
   EXPECT_TRUE(QString(modMain::LoadResText(5212)).startsWith("A read-only file with the name you entered"));
+}
+
+// Escape and the close button on the overwrite question answer No, with
+// either button focused: the file stays byte for byte as it was.
+TEST_F(NewPCFDialog, EscapeOrTheCloseButtonOnTheOverwriteQuestionKeepsTheFile) {
+  writeTemplates();
+  const QString target = current_ + "/VAV-101.pcf";
+  const QByteArray original = Template(kReheat) + "the technician's settings\n";
+  WritePcf(target, original);
+  for (const bool escape : {true, false}) {
+    for (const QMessageBox::StandardButton focused : {QMessageBox::No, QMessageBox::Yes}) {
+      SCOPED_TRACE(testing::Message() << (escape ? "Escape" : "close button") << ", focus on " << focused);
+      auto dlg = open();
+      ClickRow(*dlg, 1);
+      dlg->txtFilename->setText("VAV-101");
+      platform::testing::RealBoxes boxes;
+      boxes.then([&](QMessageBox* box) {
+        EXPECT_EQ(box->windowTitle(), "File Already Exists");
+        box->button(focused)->setFocus();
+        if (escape) QTest::keyClick(box, Qt::Key_Escape);
+        else box->close();
+      });
+      dlg->cmdOK->click();
+      EXPECT_EQ(boxes.shown().size(), 1);
+      EXPECT_TRUE(dlg->isVisible());
+      EXPECT_EQ(dlg->Filename(), "");
+      EXPECT_EQ(ReadAll(target), original);
+    }
+  }
 }
 
 TEST_F(NewPCFDialog, NothingCreatedIsNeverReportedAsSuccess) {

@@ -9,6 +9,8 @@
 #include "outside/flash/flash_host_download.h"
 #include "outside/flash/flash_services.h"
 #include "outside/flash/tests/image_fixture.h"
+#include "platform/boundary.h"
+#include "platform/testing/scripted_boxes.h"
 
 using flashsvc::DeviceCollection;
 using flashsvc::DownloadStep;
@@ -205,7 +207,10 @@ TEST_F(HostDownload, CancelBeforeTheTransferStopsTheComponentAndItMayBeReleasedI
 
 TEST_F(HostDownload, ANeuronAndHostImageWhoseComponentStopsEndsTheHostStepOnce) {
   Start(3);
-  // A listener that fails inside the component's event stops the component.
+  // A listener that fails inside the component's event stops the component;
+  // the error, which nobody caught, is reported and ends the program.
+  platform::testing::ScriptedBoxes boxes;
+  boxes.expect("", "Error 5: Invalid procedure call or argument").icon(platform::mb::Critical);
   bool failed = false;
   subs.push_back(download->FlashHostDownloadListenters.subscribe(
       [this, &failed](const std::shared_ptr<CFHDownload>& host, const std::shared_ptr<flashsvc::FlashHostDownload>&) {
@@ -221,6 +226,7 @@ TEST_F(HostDownload, ANeuronAndHostImageWhoseComponentStopsEndsTheHostStepOnce) 
   ASSERT_TRUE(failed);
   EXPECT_EQ(events.filter("host state -1"), QStringList({"host state -1 5 -"}));
   EXPECT_TRUE(events.filter(kB).filter("host").isEmpty()) << "the step ended with the first device";
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1);
 }
 
 TEST_F(HostDownload, NeuronAndHostImageTransfersOnlyDevicesBackOnTheLinkAndTransferred) {

@@ -5,6 +5,7 @@
 #include "flashwizard/engine/string_table.h"
 #include "flashwizard/engine/tests/fakes.h"
 #include "platform/app.h"
+#include "platform/boundary.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
 #include "platform/testing/scripted_boxes.h"
@@ -135,4 +136,5 @@ TEST_F(StartUp, AStartUpErrorShowsTheShutDownBox) {
   EXPECT_EQ(loops, 0);
   EXPECT_EQ(boxes.remaining(), 0);
   EXPECT_FALSE(MMain::FDStateMgr());
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1) << "a failed start ends with 1";
 }

@@ -3,6 +3,7 @@
 #include "flashwizard/wizard/frmOptions.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
 #include "flashwizard/wizard/wizard_program.h"
+#include "platform/boundary.h"
 #include "platform/testing/widgets/real_modal.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ class BoundaryTest : public WizardTest {
  public:
   void SetUp() override {
     WizardTest::SetUp();
-    common::boundary::SetUnhandledErrorEnd(wizard::UnhandledErrorEnd());
+    platform::boundary::SetUnhandledErrorEnd(wizard::UnhandledErrorEnd());
   }
 };
 
@@ -54,9 +55,24 @@ TEST_F(BoundaryTest, AnErrorInTheSettingsDialogIsReportedAndEndsTheWizard) {
   EXPECT_EQ(loop.shows(), 1);
   EXPECT_EQ(ended, 1);
   EXPECT_TRUE(window->unloaded());
-  // The program's end left the dialog up only because a test stands in for it.
-  EXPECT_TRUE(loop.closedAfterSteps());
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1);
   EXPECT_EQ(helpers::LonTalkSettings().DomainID(), "");
+}
+
+// An error in a handler of the engine's events (here the wizard window has
+// gone when a server turns up) is the wizard's unhandled error: its report,
+// then its end; it never goes back into the engine that raised the event.
+TEST_F(BoundaryTest, AnErrorInAHandlerOfTheEnginesEventsIsReportedAndEndsTheWizard) {
+  StartAndEnable();
+  MMain::InstallObjects(stateMgr, wizardStateMgr, MMain::FDLogMgr(), nullptr);
+  ScriptedBoxes boxes;
+  boxes.expect(Title, "Error 424: Object required  The wizard will now shut down.").icon(platform::mb::Critical);
+  bool bConnect = true;
+  bool bPermanent = false;
+  EXPECT_NO_THROW(stateMgr->ServerFoundConnect.raise(bConnect, bPermanent));
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1);
+  MMain::InstallObjects(stateMgr, wizardStateMgr, MMain::FDLogMgr(), window);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "outside/flash/flash_host_download.h"
 #include "outside/flash/tests/flash_fixture.h"
+#include "platform/boundary.h"
 #include "platform/error.h"
+#include "platform/testing/scripted_boxes.h"
 
 using namespace flashsvc;
 using namespace linksvc;
@@ -265,9 +267,12 @@ TEST_F(FlashHostTest, AddingNeedsTheRightProgramIdAndACancelStopsInThePhaseItIsI
 
 // A listener that raises into the component from the message loop ends the
 // device with the stop event; a device taken off the link goes back on it.
+// The error itself, which nobody caught, is reported and ends the program.
 TEST_F(FlashHostTest, AListenerThatRaisesEndsTheDeviceWithTheStopEvent) {
   auto net = UseNetwork({HostDevice("05C1A2000201", "VAV-201")});
   StartLink();
+  platform::testing::ScriptedBoxes boxes;
+  boxes.expect("", "Error 1234: The listener failed").icon(platform::mb::Critical);
   auto c = Component("HO.img", "HO.img");
   auto raising = c->UpdateStatus.subscribe([](HostPhase code, const QString&) {
     if (code == HostPhase::Transferring) platform::Raise(1234, "The listener failed");
@@ -279,6 +284,7 @@ TEST_F(FlashHostTest, AListenerThatRaisesEndsTheDeviceWithTheStopEvent) {
   EXPECT_EQ(c->StoppedStatus(), HostPhase::Transferring);
   EXPECT_TRUE(net->findDevice("05C1A2000201")->onLink);
   EXPECT_EQ(net->findDevice("05C1A2000201")->host->revisionA, "1.10") << "nothing was transferred";
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1);
 }
 
 // The host takes the image it was sent: its revision and image come from

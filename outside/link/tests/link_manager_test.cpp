@@ -1,7 +1,10 @@
 #include "outside/link/link_manager.h"
 #include "outside/link/tests/link_fixture.h"
+#include "platform/boundary.h"
 #include "platform/error.h"
+#include "platform/msgbox.h"
 #include "platform/process_state.h"
+#include "platform/testing/scripted_boxes.h"
 
 #include <QStringList>
 
@@ -186,6 +189,30 @@ TEST_F(LinkManagerTest, AnInterfaceThatCannotBeUsedLeavesTheLinkNotReadyAndAsksT
     EXPECT_FALSE(started);
     LinkServicesApp::Global().ReleaseLink();
   }
+}
+
+// A listener that fails on an event the link delivers from the message loop:
+// nobody could catch the error there, so it is reported and ends the program
+// with 1, as an error in a window's handler does.
+TEST_F(LinkManagerTest, AListenerThatFailsOnADeliveredEventIsReportedAndEndsTheProgram) {
+  UseNetwork({Device("05C1A2000101", "VAV-101")});
+  auto link = OpenLink();
+  int announced = 0;
+  auto failing = link->Listener()->DeviceAddedToLink.subscribe(
+      [&](const QString&, const QString&, const QString&, const QString&) {
+        ++announced;
+        platform::Raise(1234, "The listener failed");
+      });
+  platform::testing::ScriptedBoxes boxes;
+  boxes.expect("", "Error 1234: The listener failed").icon(platform::mb::Critical);
+  bool started = false;
+  link->StartDiscovery(false, 1, started);
+  ASSERT_TRUE(started);
+  clock_->RunUntil([&] { return announced > 0; }, 60000);
+  EXPECT_EQ(announced, 1);
+  EXPECT_TRUE(platform::boundary::ProgramEnded());
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1);
+  link->StopDiscovery();
 }
 
 TEST_F(LinkManagerTest, ServiceFailuresOfTheDescriptionRaiseTheirNumberAndDescription) {

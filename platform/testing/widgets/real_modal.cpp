@@ -3,8 +3,11 @@
 #include "platform/widgets/real_boxes.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -53,6 +56,47 @@ void RealModalLoop::post(QWidget* window) {
         step(target);
         // The next step comes after what this one posted.
         if (target) post(target);
+      },
+      Qt::QueuedConnection);
+}
+
+RealBoxes::RealBoxes()
+    : poster_(std::make_unique<QObject>()),
+      previous_(SetMessageBoxResponder([this](const MessageBoxRequest& request) { return respond(request); })) {}
+
+RealBoxes::~RealBoxes() {
+  SetMessageBoxResponder(previous_);
+  poster_.reset();
+  EXPECT_TRUE(steps_.empty()) << steps_.size() << " step(s) on a real message box never ran";
+}
+
+RealBoxes& RealBoxes::then(Step step) {
+  steps_.push_back(std::move(step));
+  return *this;
+}
+
+int RealBoxes::respond(const MessageBoxRequest& request) {
+  shown_ << request;
+  post();
+  return widgets::ShowRealBox(request);
+}
+
+void RealBoxes::post() {
+  QMetaObject::invokeMethod(
+      poster_.get(),
+      [this] {
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (steps_.empty()) {
+          ADD_FAILURE() << "a message box no step was left for: \"" << box->windowTitle().toStdString() << "\": \""
+                        << box->text().toStdString() << "\"";
+          if (QAbstractButton* button = box->defaultButton()) button->click();
+          return;
+        }
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        step(box);
+        if (box && box->isVisible()) post();
       },
       Qt::QueuedConnection);
 }

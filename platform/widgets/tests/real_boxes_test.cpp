@@ -3,6 +3,7 @@
 #include "platform/msgbox.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/real_modal.h"
 #include "platform/testing/widgets/scripted_modals.h"
 #include "platform/whole_file.h"
 #include "platform/widgets/real_boxes.h"
@@ -30,25 +31,7 @@ namespace mr = platform::mr;
 
 namespace {
 
-// Runs action on the real message box once it is up; stops looking when the
-// driver goes out of scope.
-class BoxDriver {
- public:
-  explicit BoxDriver(std::function<void(QMessageBox*)> action) : action_(std::move(action)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      timer_.stop();
-      action_(box);
-    });
-    timer_.start(0);
-  }
-  bool ran() const { return !timer_.isActive(); }
-
- private:
-  QTimer timer_;
-  std::function<void(QMessageBox*)> action_;
-};
+using platform::testing::RealBoxes;
 
 QSet<QMessageBox::StandardButton> ButtonsOf(QMessageBox* box) {
   QSet<QMessageBox::StandardButton> set;
@@ -56,15 +39,9 @@ QSet<QMessageBox::StandardButton> ButtonsOf(QMessageBox* box) {
   return set;
 }
 
-// The tests' main scripts every box; these tests reach the real one.
-class RealBox : public ::testing::Test {
- protected:
-  RealBox() { platform::SetMessageBoxResponder(platform::widgets::ShowRealBox); }
-};
-
 }  // namespace
 
-TEST_F(RealBox, MapsStylesToButtonsIconAndDefault) {
+TEST(RealBox, MapsStylesToButtonsIconAndDefault) {
   using SB = QMessageBox::StandardButton;
   struct Case {
     int style;
@@ -95,7 +72,8 @@ TEST_F(RealBox, MapsStylesToButtonsIconAndDefault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
-    BoxDriver driver([&](QMessageBox* box) {
+    RealBoxes boxes;
+    boxes.then([&](QMessageBox* box) {
       EXPECT_EQ(box->windowTitle(), "Check");
       EXPECT_EQ(box->text(), "<b>Line & more</b>");
       EXPECT_EQ(box->textFormat(), Qt::PlainText);
@@ -106,50 +84,64 @@ TEST_F(RealBox, MapsStylesToButtonsIconAndDefault) {
       box->defaultButton()->click();
     });
     EXPECT_EQ(MsgBox("<b>Line & more</b>", c.style, "Check"), c.answer);
-    EXPECT_TRUE(driver.ran());
   }
 }
 
-TEST_F(RealBox, EscapeAndCloseAnswerCancelElseTheFirstButton) {
+// Escape and the close button never choose a destructive answer, whichever
+// button has the focus: Cancel where there is one, No on Yes and No, OK on OK
+// alone; on Abort, Retry and Ignore they do nothing and the box stays up.
+TEST(RealBox, EscapeAndTheCloseButtonNeverChooseADestructiveAnswer) {
   struct Case {
-    int style;
-    bool escape;  // else the window's close button
-    int answer;
+    int buttons;
+    int answer;  // 0: the box stays up
   };
-  const std::vector<Case> cases = {
-      {mb::OKCancel, true, mr::Cancel},         {mb::YesNoCancel + mb::DefaultButton1, true, mr::Cancel},
-      {mb::RetryCancel, false, mr::Cancel},     {mb::YesNo + mb::DefaultButton2, true, mr::Yes},
-      {mb::AbortRetryIgnore, false, mr::Abort}, {mb::OKOnly, true, mr::OK},
+  const Case cases[] = {
+      {mb::OKOnly, mr::OK},          {mb::OKCancel, mr::Cancel}, {mb::AbortRetryIgnore, 0},
+      {mb::YesNoCancel, mr::Cancel}, {mb::YesNo, mr::No},        {mb::RetryCancel, mr::Cancel},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.style);
-    BoxDriver driver([&](QMessageBox* box) {
-      if (c.escape) QTest::keyClick(box, Qt::Key_Escape);
-      else box->close();
-    });
-    EXPECT_EQ(MsgBox("Stop?", c.style, "Check"), c.answer);
-    EXPECT_TRUE(driver.ran());
+    for (const bool escape : {true, false}) {
+      for (const int defaultButton : {mb::DefaultButton1, mb::DefaultButton2}) {
+        SCOPED_TRACE(testing::Message() << "buttons " << c.buttons << (escape ? ", Escape" : ", close button")
+                                        << ", default " << defaultButton / 256 + 1);
+        EXPECT_EQ(platform::EscapeAnswer(c.buttons), c.answer);
+        RealBoxes boxes;
+        boxes.then([&](QMessageBox* box) {
+          box->defaultButton()->setFocus();
+          if (escape) QTest::keyClick(box, Qt::Key_Escape);
+          else box->close();
+        });
+        if (c.answer == 0) {
+          boxes.then([](QMessageBox* box) {
+            EXPECT_TRUE(box->isVisible()) << "the box stays up";
+            box->button(QMessageBox::Retry)->click();
+          });
+        }
+        EXPECT_EQ(MsgBox("Go on?", c.buttons + defaultButton, "Check"), c.answer == 0 ? mr::Retry : c.answer);
+      }
+    }
   }
 }
 
-TEST_F(RealBox, TakesTheProgramNameAndOwner) {
+TEST(RealBox, TakesTheProgramNameAndOwner) {
   QWidget owner;
-  BoxDriver driver([&](QMessageBox* box) {
+  RealBoxes boxes;
+  boxes.then([&](QMessageBox* box) {
     EXPECT_EQ(box->windowTitle(), QCoreApplication::applicationName());
     EXPECT_EQ(box->parentWidget(), &owner);
     EXPECT_EQ(ButtonsOf(box).contains(QMessageBox::Help), false);
     box->defaultButton()->click();
   });
   EXPECT_EQ(MsgBox("Hello", mb::OKOnly, QString(), QString(), 0, &owner), mr::OK);
-  EXPECT_TRUE(driver.ran());
 }
 
-TEST_F(RealBox, HelpButtonShowsHelpAndKeepsTheBoxUp) {
+TEST(RealBox, HelpButtonShowsHelpAndKeepsTheBoxUp) {
   platform::ClearHelpRequests();
   const QString file = platform::testing::TestRoot() + "/missing/PalixAWB.chm";
   QList<platform::HelpRequest> reported;  // the program's own box would say so
   platform::SetMissingHelpReport([&](const platform::HelpRequest& r) { reported << r; });
-  BoxDriver driver([&](QMessageBox* box) {
+  RealBoxes boxes;
+  boxes.then([&](QMessageBox* box) {
     QAbstractButton* help = box->button(QMessageBox::Help);
     ASSERT_NE(help, nullptr);
     help->click();
@@ -159,7 +151,6 @@ TEST_F(RealBox, HelpButtonShowsHelpAndKeepsTheBoxUp) {
     box->button(QMessageBox::No)->click();
   });
   EXPECT_EQ(MsgBox("Keep?", mb::YesNo, "Check", file, 4021), mr::No);
-  EXPECT_TRUE(driver.ran());
   const auto requests = platform::HelpRequests();
   ASSERT_EQ(requests.size(), 2);
   EXPECT_EQ(requests[0].helpFile, file);
