@@ -16,6 +16,7 @@
 #include "balancing/core/cAWBActiveLink.h"
 #include "balancing/core/cAWBSavedJobs.h"
 #include "balancing/core/cAWBUnits.h"
+#include "platform/event.h"
 
 #include <QString>
 #include <memory>
@@ -61,6 +62,15 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
  private:
   friend class AppMgrProbe;  // the core's tests
   cAWBAppMgr() = default;
+
+  // A listener for an event of a view or manager the manager holds: the
+  // handler (called with the manager first) runs with the manager kept
+  // alive, as the window may release it meanwhile, and not at all once the
+  // manager is gone.
+  template <typename Handler>
+  auto whileAlive(Handler handler) {
+    return platform::WhileAlive(weak_from_this(), std::move(handler));
+  }
 
   bool InitSavedJobsMgr();
   QString ShowCreateJobDialog(bool& bEnded);

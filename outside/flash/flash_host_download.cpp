@@ -90,24 +90,23 @@ HostPhase FlashHostDownload::StoppedStatus() const { return d->stoppedStatus; }
 std::shared_ptr<platform::KeyedCollection<QString>> FlashHostDownload::HostDevices() const { return d->hostDevices; }
 
 void FlashHostDownload::schedule(int delayMs) {
-  std::weak_ptr<FlashHostDownload> weak = weak_from_this();
   const quint64 generation = d->generation;
-  linksvc::Post(delayMs, [weak, generation] {
-    auto self = weak.lock();
-    if (!self || self->d->generation != generation) return;
-    if (self->d->query) {
-      self->runQuery();
+  const auto step = [generation](FlashHostDownload& self) {
+    if (self.d->generation != generation) return;
+    if (self.d->query) {
+      self.runQuery();
       return;
     }
     try {
-      self->run();
+      self.run();
     } catch (const std::exception&) {
       // A listener raised into the component: nobody could catch it on the
       // message loop, so the device ends here with the stop event.
       qWarning("FlashHostDownload: a listener failed: %s", qPrintable(platform::ErrorText(platform::CurrentError())));
-      self->stopAfterListenerFailure();
+      self.stopAfterListenerFailure();
     }
-  });
+  };
+  linksvc::Post(delayMs, platform::WhileAlive(weak_from_this(), step));
 }
 
 void FlashHostDownload::stopAfterListenerFailure() {
