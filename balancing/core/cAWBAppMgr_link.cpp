@@ -26,7 +26,6 @@ void IgnoringFailure(Step&& step) {
 void cAWBAppMgr::m_frmMain_AWBLoadDeviceTree(bool bInitialLoad) {
   if (!m_frmMain || !CurrentJob()) return;
   const auto self = shared_from_this();  // the window may unload and release the manager here
-  ++m_lTreeLoadsRequested;
   const AWBViews& views = CurrentAWBViews();
   if (!views.createFindingEquipment || !views.createTree) platform::Raise(platform::err::ObjectRequired);
 
