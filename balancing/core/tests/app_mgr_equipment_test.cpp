@@ -3,9 +3,7 @@
 // back from it, and a box that stops answering.
 #include "balancing/core/awb_views_airbalance.h"
 #include "balancing/core/cAWBDevice.h"
-#include "balancing/core/tests/core_fixture.h"
-#include "balancing/core/tests/fake_views.h"
-#include "outside/helpers/lontalk_settings.h"
+#include "balancing/core/tests/airbalance_fakes.h"
 #include "outside/link/link_device.h"
 
 namespace {
@@ -16,25 +14,11 @@ const QString kLostTitle = QStringLiteral("Device Stopped Communicating Error");
 
 QString LostText(const QString& pairs) { return MMain::LoadResText(3079).replace('|', pairs); }
 
-// The air-balancing window and the grids' manager as the tab load makes
-// them: what the manager asked of them.
-class FakeAirBalance : public IAirBalance {
+// The grids' manager as the tab load makes it: the layouts it was asked for,
+// answered with the result given.
+class LayoutGrid : public IAWBAirBalGrid {
  public:
-  void Unload() override { ++unloads; }
-  void setTag(const QString& sNeuronID) override { tag = sNeuronID; }
-  QString Tag() const override { return tag; }
-  void InitAirBalancing(const QString&, const QString&, const QString&, bool, const QString&, const QString&,
-                        const QString&, bool) override {}
-  void setAllowCalibrationCalc(bool, bool) override {}
-  void UpdateFlowGainOffset(QString&, QString&) override {}
-  void GetECMSettings(QString&, QString&) const override {}
-  Flow ShowModal(IAWBMain&) override { return Flow::GoOn; }
-  int unloads = 0;
-  QString tag;
-};
-class FakeAirBalGrid : public IAWBAirBalGrid {
- public:
-  explicit FakeAirBalGrid(long result) : result_(result) {}
+  explicit LayoutGrid(long result) : result_(result) {}
   long InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>&, bool bIsSeriesBox, long lNumberOfOutlets, long eJobUnits,
                            const QString& sFlow, const QString& sSize, const QString& sArea, const QString& sVelocity,
                            const QString& sDP) override {
@@ -312,11 +296,11 @@ TEST_F(AppMgrEquipmentTest, ABoxThatStopsAnsweringShowsTheMessageWithItsNeuronID
 }
 
 TEST_F(AppMgrEquipmentTest, AVAVBoxStartsItsAirBalanceObjectsAfreshAndShowsStoredResults) {
-  std::vector<std::shared_ptr<FakeAirBalGrid>> grids;
+  std::vector<std::shared_ptr<LayoutGrid>> grids;
   long gridResult = 0;
   AWBViews views = CurrentAWBViews();
   views.createAirBalGrid = [&](IAWBMain&, IAirBalance&) {
-    return grids.emplace_back(std::make_shared<FakeAirBalGrid>(gridResult));
+    return grids.emplace_back(std::make_shared<LayoutGrid>(gridResult));
   };
   SetAWBViews(views);
   openJob(1);

@@ -1,8 +1,7 @@
 // The application manager with fake views: the welcome loop's paths, the
 // routing of the main window's events, tab enabling, the ending of the held
 // views and the manager's own lifetime while it runs.
-#include "balancing/core/tests/core_fixture.h"
-#include "balancing/core/tests/fake_views.h"
+#include "balancing/core/tests/airbalance_fakes.h"
 #include "outside/link/link_manager.h"
 
 namespace {
@@ -209,23 +208,13 @@ class FailingWait : public FakeWait {
   }
   std::vector<std::string>& log_;
 };
-class FailingAirBalance : public IAirBalance {
+class FailingAirBalance : public FakeAirBalance {
  public:
   explicit FailingAirBalance(std::vector<std::string>& log) : log_(log) {}
   void Unload() override {
     log_.push_back("ab");
     platform::Raise(platform::err::InvalidProcedureCall);
   }
-  void setTag(const QString&) override {}
-  QString Tag() const override { return {}; }
-  void InitAirBalancing(const QString&, const QString&, const QString&, bool, const QString&, const QString&,
-                        const QString&, bool) override {}
-  void setAllowCalibrationCalc(bool, bool) override {}
-  void UpdateFlowGainOffset(QString&, QString&) override {}
-  void GetECMSettings(QString&, QString&) const override {}
-  Flow ShowModal(IAWBMain&) override { return Flow::GoOn; }
-
- private:
   std::vector<std::string>& log_;
 };
 class FailingGroups : public FakeGroups {
