@@ -70,8 +70,8 @@ class AppMgrEquipmentTest : public AppMgrFixture {
   }
 
   // Opens a job in the given units code (0 cfm, 1 L/s, 2 m3/s, 3 m3/min)
-  // and loads its tree: the job then holds the network's devices (under the
-  // job's names for them).
+  // and loads its tree, which records the network's devices in the job; the
+  // job names three of them VAV-101, NV box and Plain.
   void openJob(long eUnits) {
     QDir().mkpath(jobs());
     QFile f(QDir(jobs()).filePath("A.awb"));
