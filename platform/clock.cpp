@@ -376,13 +376,12 @@ void WindowTimer::arm(std::int64_t dueFromNowMs) {
   s_->clock = &clock;
   s_->clockSerial = SerialOf(&clock);
   s_->dueAt = clock.elapsedMs() + delay;
-  std::weak_ptr<State> weak = s_;
-  s_->pending = clock.schedule(delay, [weak, generation] {
-    auto s = weak.lock();
-    if (!s || !s->owner || s->generation != generation) return;
-    s->pending = 0;
-    s->owner->fire();
-  });
+  const auto fire = [generation](State& s) {
+    if (!s.owner || s.generation != generation) return;
+    s.pending = 0;
+    s.owner->fire();
+  };
+  s_->pending = clock.schedule(delay, WhileAlive(std::weak_ptr<State>(s_), fire));
 }
 
 void WindowTimer::disarm() {

@@ -10,6 +10,12 @@
 // listeners (they are not called by the raise in progress), or release the
 // object that owns the event during a raise: the raise then stops calling
 // listeners and returns without touching the released event.
+//
+// A listener (or a posted task) of an object that others may release holds
+// it only weakly, through WhileAlive:
+//
+//   subs_.push_back(source.Changed.subscribe(
+//       platform::WhileAlive(weak_from_this(), [](Owner& self, int n) { self.onChanged(n); })));
 #include <functional>
 #include <memory>
 #include <vector>
@@ -108,5 +114,15 @@ class Event {
   };
   std::shared_ptr<State> state_;
 };
+
+// A listener that calls handler(owner, args...) while the owner lives,
+// holding it until the handler has returned (a handler may release it),
+// and does nothing once the owner is gone.
+template <typename Owner, typename Handler>
+auto WhileAlive(std::weak_ptr<Owner> owner, Handler handler) {
+  return [owner = std::move(owner), handler = std::move(handler)](auto&&... args) {
+    if (const std::shared_ptr<Owner> held = owner.lock()) handler(*held, args...);
+  };
+}
 
 }  // namespace platform

@@ -83,10 +83,8 @@ bool cAWBAppMgr::RunAWBApp() {
   while (!bJobOpen && !bQuit) {
     m_frmWelcome = g_views.createWelcome();
     if (!m_frmWelcome) platform::Raise(platform::err::ObjectRequired);
-    std::weak_ptr<cAWBAppMgr> weak = self;
-    m_welcomeEvents = m_frmWelcome->DeleteJobFromDisk.subscribe([weak](QString& sJobName) {
-      if (auto mgr = weak.lock()) mgr->m_frmWelcome_DeleteJobFromDisk(sJobName);
-    });
+    m_welcomeEvents = m_frmWelcome->DeleteJobFromDisk.subscribe(
+        whileAlive([](cAWBAppMgr& m, QString& sJobName) { m.m_frmWelcome_DeleteJobFromDisk(sJobName); }));
     m_frmWelcome->setJobListData(m_oSavedJobs->JobHeaders());
     m_oSavedJobs->ShowLeftOutJobs();
 

@@ -16,6 +16,7 @@
 #include "balancing/core/cAWBActiveLink.h"
 #include "balancing/core/cAWBSavedJobs.h"
 #include "balancing/core/cAWBUnits.h"
+#include "platform/event.h"
 
 #include <QString>
 #include <memory>
@@ -55,12 +56,17 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::shared_ptr<jobs::Job> CurrentJob() const;
   std::shared_ptr<cAWBUnits> UnitConverter() const { return m_oUnits; }
 
-  // The device tree's node click (the tree manager's event 1).
-  void m_oTreeManager_NodeClicked(AWBNodeType eNodeType, const QString& sIdentifier, bool bActiveVAVDevice);
-
  private:
-  friend class AppMgrProbe;  // the core's tests
   cAWBAppMgr() = default;
+
+  // A listener for an event of a view or manager the manager holds: the
+  // handler (called with the manager first) runs with the manager kept
+  // alive, as the window may release it meanwhile, and not at all once the
+  // manager is gone.
+  template <typename Handler>
+  auto whileAlive(Handler handler) {
+    return platform::WhileAlive(weak_from_this(), std::move(handler));
+  }
 
   bool InitSavedJobsMgr();
   QString ShowCreateJobDialog(bool& bEnded);
@@ -70,6 +76,8 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   void m_frmMain_AWBLoadMainTab(long eTab);
   void m_frmMain_SaveCurrentJob();
   void m_frmWelcome_DeleteJobFromDisk(const QString& sJobName);
+  // The device tree's node click (the tree manager's event 1).
+  void m_oTreeManager_NodeClicked(AWBNodeType eNodeType, const QString& sIdentifier, bool bActiveVAVDevice);
 
   // The live link (cAWBAppMgr_link.cpp). The selected node's live device
   // (m_sSelectedID): True when it answered; oDevice is then a device object
@@ -211,6 +219,4 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::vector<platform::Subscription> m_mainEvents;
   std::vector<platform::Subscription> m_groupsEvents;  // the Groups tab manager's
   platform::Subscription m_welcomeEvents;
-  // The tree loads run (for the tests).
-  long m_lTreeLoadsRequested = 0;
 };

@@ -171,50 +171,45 @@ void cAWBAppMgr::SubscribeAirBalance() {
   m_airBalanceEvents.clear();
   m_subscribedAB = m_frmAB;
   m_subscribedAirGrid = m_oAirManager;
-  const std::weak_ptr<cAWBAppMgr> weak = weak_from_this();
-  // Each handler keeps the manager alive while it runs.
-  auto on = [weak](auto handler) {
-    return [weak, handler](auto&&... args) {
-      if (auto mgr = weak.lock()) handler(*mgr, args...);
-    };
-  };
   auto& ev = m_airBalanceEvents;
   if (m_oAirManager) {
     IAWBAirBalGrid& g = *m_oAirManager;
-    ev.push_back(g.UpdateVAVPrimary.subscribe(
-        on([](cAWBAppMgr& m, AirBalColumn eType, const QString& s) { m.m_oAirManager_UpdateVAVPrimary(eType, s); })));
-    ev.push_back(g.UpdateVAVOutlet.subscribe(on([](cAWBAppMgr& m, short i, AirBalColumn eType, const QString& s) {
-      m.m_oAirManager_UpdateVAVOutlet(i, eType, s);
-    })));
-    ev.push_back(g.UpdateVAVTotalCell.subscribe(
-        on([](cAWBAppMgr& m, AirBalColumn col, const QString& s) { m.m_oAirManager_UpdateVAVTotalCell(col, s); })));
-    ev.push_back(g.UpdateVAVSensorCell.subscribe(
-        on([](cAWBAppMgr& m, AirBalColumn col, bool bClear) { m.m_oAirManager_UpdateVAVSensorCell(col, bClear); })));
-    ev.push_back(g.ResetAllDataColumns.subscribe(on([](cAWBAppMgr& m) { m.m_oAirManager_ResetAllDataColumns(); })));
+    ev.push_back(g.UpdateVAVPrimary.subscribe(whileAlive(
+        [](cAWBAppMgr& m, AirBalColumn eType, const QString& s) { m.m_oAirManager_UpdateVAVPrimary(eType, s); })));
     ev.push_back(
-        g.UpdateCalibrationActions.subscribe(on([](cAWBAppMgr& m) { m.m_oAirManager_UpdateCalibrationActions(); })));
-    ev.push_back(g.CalibrateWithValues.subscribe(on([](cAWBAppMgr& m, long hl, long hh, long ul, long uh) {
+        g.UpdateVAVOutlet.subscribe(whileAlive([](cAWBAppMgr& m, short i, AirBalColumn eType, const QString& s) {
+          m.m_oAirManager_UpdateVAVOutlet(i, eType, s);
+        })));
+    ev.push_back(g.UpdateVAVTotalCell.subscribe(whileAlive(
+        [](cAWBAppMgr& m, AirBalColumn col, const QString& s) { m.m_oAirManager_UpdateVAVTotalCell(col, s); })));
+    ev.push_back(g.UpdateVAVSensorCell.subscribe(whileAlive(
+        [](cAWBAppMgr& m, AirBalColumn col, bool bClear) { m.m_oAirManager_UpdateVAVSensorCell(col, bClear); })));
+    ev.push_back(
+        g.ResetAllDataColumns.subscribe(whileAlive([](cAWBAppMgr& m) { m.m_oAirManager_ResetAllDataColumns(); })));
+    ev.push_back(g.UpdateCalibrationActions.subscribe(
+        whileAlive([](cAWBAppMgr& m) { m.m_oAirManager_UpdateCalibrationActions(); })));
+    ev.push_back(g.CalibrateWithValues.subscribe(whileAlive([](cAWBAppMgr& m, long hl, long hh, long ul, long uh) {
       m.m_oAirManager_CalibrateWithValues(hl, hh, ul, uh);
     })));
   }
   if (m_frmAB) {
     IAirBalance& w = *m_frmAB;
-    ev.push_back(
-        w.OverrideDevice.subscribe(on([](cAWBAppMgr& m, long& e, QString& s) { m.m_frmAB_OverrideDevice(e, s); })));
-    ev.push_back(w.CalculateCalibration.subscribe(on([](cAWBAppMgr& m) { m.m_frmAB_CalculateCalibration(); })));
+    ev.push_back(w.OverrideDevice.subscribe(
+        whileAlive([](cAWBAppMgr& m, long& e, QString& s) { m.m_frmAB_OverrideDevice(e, s); })));
+    ev.push_back(w.CalculateCalibration.subscribe(whileAlive([](cAWBAppMgr& m) { m.m_frmAB_CalculateCalibration(); })));
     ev.push_back(w.DownloadCalibration.subscribe(
-        on([](cAWBAppMgr& m, QString& g, QString& o, bool& b) { m.m_frmAB_DownloadCalibration(g, o, b); })));
-    ev.push_back(
-        w.RefreshStatus.subscribe(on([](cAWBAppMgr& m, QString& a, QString& b, QString& c, QString& d, QString& e,
-                                        QString& f, QString& g) { m.m_frmAB_RefreshStatus(a, b, c, d, e, f, g); })));
-    ev.push_back(
-        w.EnableABColumns.subscribe(on([](cAWBAppMgr& m, long& e, bool& b) { m.m_frmAB_EnableABColumns(e, b); })));
+        whileAlive([](cAWBAppMgr& m, QString& g, QString& o, bool& b) { m.m_frmAB_DownloadCalibration(g, o, b); })));
+    ev.push_back(w.RefreshStatus.subscribe(
+        whileAlive([](cAWBAppMgr& m, QString& a, QString& b, QString& c, QString& d, QString& e, QString& f,
+                      QString& g) { m.m_frmAB_RefreshStatus(a, b, c, d, e, f, g); })));
+    ev.push_back(w.EnableABColumns.subscribe(
+        whileAlive([](cAWBAppMgr& m, long& e, bool& b) { m.m_frmAB_EnableABColumns(e, b); })));
     ev.push_back(w.CheckDataColumn.subscribe(
-        on([](cAWBAppMgr& m, AirBalColumn& col, bool& b) { m.m_frmAB_CheckDataColumn(col, b); })));
-    ev.push_back(
-        w.ClearDataColumn.subscribe(on([](cAWBAppMgr& m, AirBalColumn& col) { m.m_frmAB_ClearDataColumn(col); })));
-    ev.push_back(w.ResetAll.subscribe(on([](cAWBAppMgr& m) { m.m_frmAB_ResetAll(); })));
-    ev.push_back(w.CheckDeviceComm.subscribe(on([](cAWBAppMgr& m, bool& b) { m.m_frmAB_CheckDeviceComm(b); })));
+        whileAlive([](cAWBAppMgr& m, AirBalColumn& col, bool& b) { m.m_frmAB_CheckDataColumn(col, b); })));
+    ev.push_back(w.ClearDataColumn.subscribe(
+        whileAlive([](cAWBAppMgr& m, AirBalColumn& col) { m.m_frmAB_ClearDataColumn(col); })));
+    ev.push_back(w.ResetAll.subscribe(whileAlive([](cAWBAppMgr& m) { m.m_frmAB_ResetAll(); })));
+    ev.push_back(w.CheckDeviceComm.subscribe(whileAlive([](cAWBAppMgr& m, bool& b) { m.m_frmAB_CheckDeviceComm(b); })));
   }
 }
 

@@ -20,15 +20,12 @@ constexpr long kReportWritten = 3112;
 void cAWBAppMgr::SubscribeGroups() {
   m_groupsEvents.clear();
   if (!m_oGroupsManager) return;
-  const std::weak_ptr<cAWBAppMgr> weak = weak_from_this();
   m_groupsEvents.push_back(m_oGroupsManager->EnableGroupActions.subscribe(
-      [weak](bool& bSaveGroup, bool& bAdd, bool& bAddAll, bool& bRemove, bool& bRemoveAll) {
-        if (auto mgr = weak.lock())
-          mgr->m_oGroupsManager_EnableGroupActions(bSaveGroup, bAdd, bAddAll, bRemove, bRemoveAll);
-      }));
-  m_groupsEvents.push_back(m_oGroupsManager->SelectedGroupChanged.subscribe([weak](QString& sNewSelectedGroup) {
-    if (auto mgr = weak.lock()) mgr->m_oGroupsManager_SelectedGroupChanged(sNewSelectedGroup);
-  }));
+      whileAlive([](cAWBAppMgr& m, bool& bSaveGroup, bool& bAdd, bool& bAddAll, bool& bRemove, bool& bRemoveAll) {
+        m.m_oGroupsManager_EnableGroupActions(bSaveGroup, bAdd, bAddAll, bRemove, bRemoveAll);
+      })));
+  m_groupsEvents.push_back(m_oGroupsManager->SelectedGroupChanged.subscribe(whileAlive(
+      [](cAWBAppMgr& m, QString& sNewSelectedGroup) { m.m_oGroupsManager_SelectedGroupChanged(sNewSelectedGroup); })));
 }
 
 void cAWBAppMgr::LoadGroupsTab() {

@@ -26,15 +26,8 @@ void IgnoringFailure(Step&& step) {
 void cAWBAppMgr::m_frmMain_AWBLoadDeviceTree(bool bInitialLoad) {
   if (!m_frmMain || !CurrentJob()) return;
   const auto self = shared_from_this();  // the window may unload and release the manager here
-  ++m_lTreeLoadsRequested;
   const AWBViews& views = CurrentAWBViews();
   if (!views.createFindingEquipment || !views.createTree) platform::Raise(platform::err::ObjectRequired);
-  const std::weak_ptr<cAWBAppMgr> weak = self;
-  auto on = [weak](auto handler) {
-    return [weak, handler](auto&&... args) {
-      if (auto mgr = weak.lock()) handler(*mgr, args...);
-    };
-  };
 
   // The wait window, with the hourglass, over a disabled main window.
   m_waitEvents.clear();
@@ -42,8 +35,9 @@ void cAWBAppMgr::m_frmMain_AWBLoadDeviceTree(bool bInitialLoad) {
   const auto wait = views.createFindingEquipment();
   if (!wait) platform::Raise(platform::err::ObjectRequired);
   m_frmWait = wait;
-  m_waitEvents.push_back(wait->WaitEnded.subscribe(on([](cAWBAppMgr& m) { m.m_frmWait_WaitEnded(); })));
-  m_waitEvents.push_back(wait->CancelDiscovery.subscribe(on([](cAWBAppMgr& m) { m.m_frmWait_CancelDiscovery(); })));
+  m_waitEvents.push_back(wait->WaitEnded.subscribe(whileAlive([](cAWBAppMgr& m) { m.m_frmWait_WaitEnded(); })));
+  m_waitEvents.push_back(
+      wait->CancelDiscovery.subscribe(whileAlive([](cAWBAppMgr& m) { m.m_frmWait_CancelDiscovery(); })));
   wait->Show(*m_frmMain);
   m_frmMain->setBusy(true);
   wait->setBusy(true);
@@ -56,16 +50,16 @@ void cAWBAppMgr::m_frmMain_AWBLoadDeviceTree(bool bInitialLoad) {
   m_oTreeManager = views.createTree(*m_frmMain);
   if (!m_oTreeManager) platform::Raise(platform::err::ObjectRequired);
   m_linkEvents.push_back(m_oTreeManager->NodeClicked.subscribe(
-      on([](cAWBAppMgr& m, AWBNodeType eNodeType, const QString& sIdentifier, bool bActiveVAVDevice) {
+      whileAlive([](cAWBAppMgr& m, AWBNodeType eNodeType, const QString& sIdentifier, bool bActiveVAVDevice) {
         m.m_oTreeManager_NodeClicked(eNodeType, sIdentifier, bActiveVAVDevice);
       })));
   m_oLinkManager = std::make_shared<cAWBActiveLink>();
-  m_linkEvents.push_back(
-      m_oLinkManager->NewLinkDevice.subscribe(on([](cAWBAppMgr& m, const QString& sDeviceID, const QString& sNeuronID) {
+  m_linkEvents.push_back(m_oLinkManager->NewLinkDevice.subscribe(
+      whileAlive([](cAWBAppMgr& m, const QString& sDeviceID, const QString& sNeuronID) {
         m.m_oLinkManager_NewLinkDevice(sDeviceID, sNeuronID);
       })));
   m_linkEvents.push_back(m_oLinkManager->LoadActiveLinkComplete.subscribe(
-      on([](cAWBAppMgr& m) { m.m_oLinkManager_LoadActiveLinkComplete(); })));
+      whileAlive([](cAWBAppMgr& m) { m.m_oLinkManager_LoadActiveLinkComplete(); })));
 
   // Without a link (Close in the network-interface dialog) the program ends.
   if (!m_oLinkManager->Init()) {

@@ -11,42 +11,35 @@ constexpr long kJobIsOpen = 3104;  // title N, text N + 1; "|" the job's name
 
 void cAWBAppMgr::SubscribeMain() {
   if (!m_frmMain) return;
-  const std::weak_ptr<cAWBAppMgr> weak = weak_from_this();
-  // Each handler keeps the manager alive while it runs.
-  auto on = [weak](auto handler) {
-    return [weak, handler](auto&&... args) {
-      if (auto mgr = weak.lock()) handler(*mgr, args...);
-    };
-  };
   IAWBMain& w = *m_frmMain;
   m_mainEvents.push_back(w.AWBLoadDeviceTree.subscribe(
-      on([](cAWBAppMgr& m, bool bInitialLoad) { m.m_frmMain_AWBLoadDeviceTree(bInitialLoad); })));
+      whileAlive([](cAWBAppMgr& m, bool bInitialLoad) { m.m_frmMain_AWBLoadDeviceTree(bInitialLoad); })));
   m_mainEvents.push_back(
-      w.AWBLoadMainTab.subscribe(on([](cAWBAppMgr& m, long& eTab) { m.m_frmMain_AWBLoadMainTab(eTab); })));
-  m_mainEvents.push_back(w.SaveCurrentJob.subscribe(on([](cAWBAppMgr& m) { m.m_frmMain_SaveCurrentJob(); })));
-  m_mainEvents.push_back(w.CreateNewGroup.subscribe(on([](cAWBAppMgr& m) { m.m_frmMain_CreateNewGroup(); })));
-  m_mainEvents.push_back(
-      w.DeleteGroup.subscribe(on([](cAWBAppMgr& m, QString& sGroupName) { m.m_frmMain_DeleteGroup(sGroupName); })));
+      w.AWBLoadMainTab.subscribe(whileAlive([](cAWBAppMgr& m, long& eTab) { m.m_frmMain_AWBLoadMainTab(eTab); })));
+  m_mainEvents.push_back(w.SaveCurrentJob.subscribe(whileAlive([](cAWBAppMgr& m) { m.m_frmMain_SaveCurrentJob(); })));
+  m_mainEvents.push_back(w.CreateNewGroup.subscribe(whileAlive([](cAWBAppMgr& m) { m.m_frmMain_CreateNewGroup(); })));
+  m_mainEvents.push_back(w.DeleteGroup.subscribe(
+      whileAlive([](cAWBAppMgr& m, QString& sGroupName) { m.m_frmMain_DeleteGroup(sGroupName); })));
   m_mainEvents.push_back(w.GroupActionRequest.subscribe(
-      on([](cAWBAppMgr& m, long& eActionID) { m.m_frmMain_GroupActionRequest(eActionID); })));
-  m_mainEvents.push_back(w.SaveCurrentGroup.subscribe(on([](cAWBAppMgr& m) { m.m_frmMain_SaveCurrentGroup(); })));
+      whileAlive([](cAWBAppMgr& m, long& eActionID) { m.m_frmMain_GroupActionRequest(eActionID); })));
+  m_mainEvents.push_back(
+      w.SaveCurrentGroup.subscribe(whileAlive([](cAWBAppMgr& m) { m.m_frmMain_SaveCurrentGroup(); })));
   m_mainEvents.push_back(w.DownloadSetpoints.subscribe(
-      on([](cAWBAppMgr& m, QString& sMin, QString& sMax, QString& sMinHeat, QString& sMaxHeat, bool& bSucceeded) {
-        m.m_frmMain_DownloadSetpoints(sMin, sMax, sMinHeat, sMaxHeat, bSucceeded);
-      })));
+      whileAlive([](cAWBAppMgr& m, QString& sMin, QString& sMax, QString& sMinHeat, QString& sMaxHeat,
+                    bool& bSucceeded) { m.m_frmMain_DownloadSetpoints(sMin, sMax, sMinHeat, sMaxHeat, bSucceeded); })));
   m_mainEvents.push_back(w.UploadSetpoints.subscribe(
-      on([](cAWBAppMgr& m, std::shared_ptr<cAWBDevice>& oDevice, jobs::AirflowUnits& eJobUnits, bool& bCancel) {
+      whileAlive([](cAWBAppMgr& m, std::shared_ptr<cAWBDevice>& oDevice, jobs::AirflowUnits& eJobUnits, bool& bCancel) {
         m.m_frmMain_UploadSetpoints(oDevice, eJobUnits, bCancel);
       })));
+  m_mainEvents.push_back(w.StartAirBalance.subscribe(
+      whileAlive([](cAWBAppMgr& m, bool& bCancel) { m.m_frmMain_StartAirBalance(bCancel); })));
   m_mainEvents.push_back(
-      w.StartAirBalance.subscribe(on([](cAWBAppMgr& m, bool& bCancel) { m.m_frmMain_StartAirBalance(bCancel); })));
-  m_mainEvents.push_back(
-      w.StartWaterBalance.subscribe(on([](cAWBAppMgr& m, long& n) { m.m_frmMain_StartWaterBalance(n); })));
+      w.StartWaterBalance.subscribe(whileAlive([](cAWBAppMgr& m, long& n) { m.m_frmMain_StartWaterBalance(n); })));
   m_mainEvents.push_back(w.OverridesActionRequest.subscribe(
-      on([](cAWBAppMgr& m, long& eActionID, long& eOverrideType, long& eOverrideState, QString& sAirPercent) {
+      whileAlive([](cAWBAppMgr& m, long& eActionID, long& eOverrideType, long& eOverrideState, QString& sAirPercent) {
         m.m_frmMain_OverridesActionRequest(eActionID, eOverrideType, eOverrideState, sAirPercent);
       })));
-  m_mainEvents.push_back(w.CreateJobReport.subscribe(on([](cAWBAppMgr& m) { m.m_frmMain_CreateJobReport(); })));
+  m_mainEvents.push_back(w.CreateJobReport.subscribe(whileAlive([](cAWBAppMgr& m) { m.m_frmMain_CreateJobReport(); })));
 }
 
 void cAWBAppMgr::m_frmMain_AWBLoadMainTab(long eTab) {

@@ -52,27 +52,21 @@ void cAWBAppMgr::m_frmMain_OverridesActionRequest(long eActionID, long eOverride
 void cAWBAppMgr::SubscribeOverrideManager() {
   m_overrideEvents.clear();
   if (!m_oOverrideManager) return;
-  const std::weak_ptr<cAWBAppMgr> weak = weak_from_this();
-  auto on = [weak](auto handler) {
-    return [weak, handler](auto&&... args) {
-      if (auto mgr = weak.lock()) handler(*mgr, args...);
-    };
-  };
   IAWBOverrides& o = *m_oOverrideManager;
   m_overrideEvents.push_back(o.LengthyProcess.subscribe(
-      on([](cAWBAppMgr& m, bool bStarting) { m.m_oOverrideManager_LengthyProcess(bStarting); })));
+      whileAlive([](cAWBAppMgr& m, bool bStarting) { m.m_oOverrideManager_LengthyProcess(bStarting); })));
   m_overrideEvents.push_back(o.DisplayOverrideOptions.subscribe(
-      on([](cAWBAppMgr& m, long& eNewType) { m.m_oOverrideManager_DisplayOverrideOptions(eNewType); })));
-  m_overrideEvents.push_back(
-      o.UpdateOverrideControls.subscribe(on([](cAWBAppMgr& m) { m.m_oOverrideManager_UpdateOverrideControls(); })));
-  m_overrideEvents.push_back(
-      o.GetAWBActiveDevice.subscribe(on([](cAWBAppMgr& m, const QString& sNeuronID, std::shared_ptr<cAWBDevice>& d) {
+      whileAlive([](cAWBAppMgr& m, long& eNewType) { m.m_oOverrideManager_DisplayOverrideOptions(eNewType); })));
+  m_overrideEvents.push_back(o.UpdateOverrideControls.subscribe(
+      whileAlive([](cAWBAppMgr& m) { m.m_oOverrideManager_UpdateOverrideControls(); })));
+  m_overrideEvents.push_back(o.GetAWBActiveDevice.subscribe(
+      whileAlive([](cAWBAppMgr& m, const QString& sNeuronID, std::shared_ptr<cAWBDevice>& d) {
         m.m_oOverrideManager_GetAWBActiveDevice(sNeuronID, d);
       })));
   m_overrideEvents.push_back(o.LostDeviceCommBeforeOverride.subscribe(
-      on([](cAWBAppMgr& m) { m.m_oOverrideManager_LostDeviceCommBeforeOverride(); })));
+      whileAlive([](cAWBAppMgr& m) { m.m_oOverrideManager_LostDeviceCommBeforeOverride(); })));
   m_overrideEvents.push_back(o.LostDeviceCommListingDevices.subscribe(
-      on([](cAWBAppMgr& m) { m.m_oOverrideManager_LostDeviceCommListingDevices(); })));
+      whileAlive([](cAWBAppMgr& m) { m.m_oOverrideManager_LostDeviceCommListingDevices(); })));
 }
 
 void cAWBAppMgr::m_oOverrideManager_LengthyProcess(bool bStarting) {

@@ -19,11 +19,10 @@ long cAWBAppMgr::NewWaterManager(long lNumberOfValves) {
   m_waterEvents.reset();
   m_oWaterManager = views.createWaterGrid(*m_frmMain);
   if (!m_oWaterManager) platform::Raise(platform::err::ObjectRequired);
-  const std::weak_ptr<cAWBAppMgr> weak = weak_from_this();
-  m_waterEvents =
-      m_oWaterManager->UpdateDeviceValve.subscribe([weak](short iValveIndex, long eDataType, const QString& sValue) {
-        if (auto mgr = weak.lock()) mgr->m_oWaterManager_UpdateDeviceValve(iValveIndex, eDataType, sValue);
-      });
+  m_waterEvents = m_oWaterManager->UpdateDeviceValve.subscribe(
+      whileAlive([](cAWBAppMgr& m, short iValveIndex, long eDataType, const QString& sValue) {
+        m.m_oWaterManager_UpdateDeviceValve(iValveIndex, eDataType, sValue);
+      }));
   const long result = m_oWaterManager->InitWaterGrid(lNumberOfValves, m_oUnits, m_oUnits->GetUnitsLabel(Size),
                                                      m_oUnits->GetUnitsLabel(WaterFlow),
                                                      m_oUnits->GetUnitsLabel(WaterPressure));

@@ -342,10 +342,10 @@ void CFDFlashDownload::HostDownload() {
   releaseHostDownload();
   const auto host = std::make_shared<CFHDownload>();
   m_oFHDownload = host;
-  const std::weak_ptr<CFDFlashDownload> weak = weak_from_this();
-  hostEvents_.push_back(host->HostDevicesDownloaded.subscribe([weak](const Devices& devices, bool complete) {
-    if (auto self = weak.lock()) self->m_oFHDownload_HostDevicesDownloaded(devices, complete);
-  }));
+  hostEvents_.push_back(host->HostDevicesDownloaded.subscribe(
+      platform::WhileAlive(weak_from_this(), [](CFDFlashDownload& self, const Devices& devices, bool complete) {
+        self.m_oFHDownload_HostDevicesDownloaded(devices, complete);
+      })));
   (void)host->Init(CurrentLinkManager(), list, imageSet_, imgInfo_);
   FlashHostDownloadListenters.raise(host, host->FHFlashDownload());
   host->Download();

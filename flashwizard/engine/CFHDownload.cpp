@@ -117,21 +117,26 @@ void CFHDownload::SetupComponents() {
   m_oFHFlashDownload = std::make_shared<flashsvc::FlashHostDownload>();
   flashsvc::FlashHostDownload& host = *m_oFHFlashDownload;
   const std::weak_ptr<CFHDownload> weak = weak_from_this();
-  componentEvents_.push_back(host.UpdateProgressBar.subscribe([weak](int iValue) {
-    if (auto self = weak.lock()) self->UpdateProgressBar.raise(self->currentIndex_, iValue);
-  }));
-  componentEvents_.push_back(host.HostDownloadSaveRestoreConfigInit.subscribe([weak](int iNciCount) {
-    if (auto self = weak.lock()) self->HostDownloadSaveRestoreConfigInit.raise(self->currentIndex_, iNciCount);
-  }));
-  componentEvents_.push_back(host.UpdateStatus.subscribe([weak](HostPhase iValue, const QString&) {
-    if (auto self = weak.lock()) self->m_oFHFlashDownload_UpdateStatus(iValue);
-  }));
-  componentEvents_.push_back(host.UpdateStatusLog.subscribe([weak](HostPhase iValue) {
-    if (auto self = weak.lock()) self->m_oFHFlashDownload_UpdateStatusLog(iValue);
-  }));
-  componentEvents_.push_back(host.ErrorEvent.subscribe([weak](FlashErrorCode code, HostPhase iValue) {
-    if (auto self = weak.lock()) self->m_oFHFlashDownload_ErrorEvent(code, iValue);
-  }));
+  componentEvents_.push_back(
+      host.UpdateProgressBar.subscribe(platform::WhileAlive(weak, [](CFHDownload& self, int iValue) {
+        self.UpdateProgressBar.raise(self.currentIndex_, iValue);
+      })));
+  componentEvents_.push_back(
+      host.HostDownloadSaveRestoreConfigInit.subscribe(platform::WhileAlive(weak, [](CFHDownload& self, int iNciCount) {
+        self.HostDownloadSaveRestoreConfigInit.raise(self.currentIndex_, iNciCount);
+      })));
+  componentEvents_.push_back(
+      host.UpdateStatus.subscribe(platform::WhileAlive(weak, [](CFHDownload& self, HostPhase iValue, const QString&) {
+        self.m_oFHFlashDownload_UpdateStatus(iValue);
+      })));
+  componentEvents_.push_back(
+      host.UpdateStatusLog.subscribe(platform::WhileAlive(weak, [](CFHDownload& self, HostPhase iValue) {
+        self.m_oFHFlashDownload_UpdateStatusLog(iValue);
+      })));
+  componentEvents_.push_back(host.ErrorEvent.subscribe(
+      platform::WhileAlive(weak, [](CFHDownload& self, FlashErrorCode code, HostPhase iValue) {
+        self.m_oFHFlashDownload_ErrorEvent(code, iValue);
+      })));
   long serverMode = 0;
   linkManager_->ServerMode(serverMode);
   auto fs = flashsvc::FSServicesGlobal::FSServices();

@@ -90,25 +90,24 @@ HostPhase FlashHostDownload::StoppedStatus() const { return d->stoppedStatus; }
 std::shared_ptr<platform::KeyedCollection<QString>> FlashHostDownload::HostDevices() const { return d->hostDevices; }
 
 void FlashHostDownload::schedule(int delayMs) {
-  std::weak_ptr<FlashHostDownload> weak = weak_from_this();
   const quint64 generation = d->generation;
-  linksvc::Post(delayMs, [weak, generation] {
-    auto self = weak.lock();
-    if (!self || self->d->generation != generation) return;
-    if (self->d->query) {
-      self->runQuery();
+  const auto step = [generation](FlashHostDownload& self) {
+    if (self.d->generation != generation) return;
+    if (self.d->query) {
+      self.runQuery();
       return;
     }
     try {
-      self->run();
+      self.run();
     } catch (...) {
       // A listener raised into the component: the device ends here with the
       // stop event, and the error, which nobody on the message loop could
       // catch, goes on to the one hook.
-      self->stopAfterListenerFailure();
+      self.stopAfterListenerFailure();
       throw;
     }
-  });
+  };
+  linksvc::Post(delayMs, platform::WhileAlive(weak_from_this(), step));
 }
 
 void FlashHostDownload::stopAfterListenerFailure() {

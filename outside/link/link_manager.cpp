@@ -192,13 +192,10 @@ void LinkManager::Open(long /*options*/) {
   }
   if (reason) {
     d->ready = false;
-    std::weak_ptr<LinkManager> weak = weak_from_this();
-    Post(0, [weak, reason, text] {
-      auto self = weak.lock();
-      if (!self) return;
-      auto listener = self->listener_;
+    post(0, [reason, text](LinkManager& self) {
+      auto listener = self.listener_;
       listener->AppExitRequired.raise(-1L, text, reason);
-      self->AppExitRequired.raise(reason);
+      self.AppExitRequired.raise(reason);
     });
     return;
   }
@@ -284,31 +281,28 @@ void LinkManager::watchLinkStatusFault() {
   const lonsim::ServiceFaults& faults = d->network->serviceFaults();
   if (!faults.linkStatus.configured) return;
   std::weak_ptr<LinkManager> weak = weak_from_this();
-  auto report = [weak](std::int64_t at) {
-    auto self = weak.lock();
-    if (!self) return;
+  auto report = platform::WhileAlive(weak, [](LinkManager& self, std::int64_t at) {
     const std::int64_t delay = std::max<std::int64_t>(0, at - platform::CurrentClock().elapsedMs());
-    self->post(static_cast<int>(delay), [](LinkManager& link) {
+    self.post(static_cast<int>(delay), [](LinkManager& link) {
       if (!link.d->open) return;
       const lonsim::ServiceFaults& f = link.d->network->serviceFaults();
       auto listener = link.listener_;
       listener->LinkStatus.raise(f.linkStatusLevel, f.linkStatusText);
     });
-  };
+  });
   const std::int64_t at = d->network->startOf(faults.linkStatus);
   if (at >= 0) {
     if (!d->network->inForce(faults.linkStatus) && at < platform::CurrentClock().elapsedMs()) return;  // over already
     report(at);
     return;
   }
-  d->stepSubscription = d->network->StepBegun.subscribe([weak, report](const QString& step) {
-    auto self = weak.lock();
-    if (!self) return;
-    const lonsim::ServiceFaults::Timed& t = self->d->network->serviceFaults().linkStatus;
-    if (step != t.fromStep) return;
-    self->d->stepSubscription.reset();  // once
-    report(self->d->network->startOf(t));
-  });
+  d->stepSubscription =
+      d->network->StepBegun.subscribe(platform::WhileAlive(weak, [report](LinkManager& self, const QString& step) {
+        const lonsim::ServiceFaults::Timed& t = self.d->network->serviceFaults().linkStatus;
+        if (step != t.fromStep) return;
+        self.d->stepSubscription.reset();  // once
+        report(self.d->network->startOf(t));
+      }));
 }
 
 // --- Servers -------------------------------------------------------------------
@@ -327,24 +321,19 @@ void LinkManager::FindServers(bool /*keep*/) {
     if (support) d->serverMode = 1;
   }
   const lonsim::ServiceFaults& faults = d->network->serviceFaults();
-  std::weak_ptr<LinkManager> weak = weak_from_this();
   if (faults.serverAppears && !d->network->serverLost()) {
     const bool permanent = faults.serverPermanent;
-    Post(0, [weak, permanent] {
-      auto self = weak.lock();
-      if (!self) return;
-      auto listener = self->listener_;
+    post(0, [permanent](LinkManager& self) {
+      auto listener = self.listener_;
       bool connect = true;
       bool isPermanent = permanent;
       listener->ServerFoundConnect.raise(connect, isPermanent);
-      if (connect && self->d->open) self->d->serverMode = 1;
+      if (connect && self.d->open) self.d->serverMode = 1;
     });
   }
   if (faults.serverInstalling) {
-    Post(0, [weak] {
-      auto self = weak.lock();
-      if (!self) return;
-      auto listener = self->listener_;
+    post(0, [](LinkManager& self) {
+      auto listener = self.listener_;
       listener->WaitForServerInstall.raise(true);
     });
   }
@@ -355,10 +344,7 @@ void LinkManager::FindServers(bool /*keep*/) {
 // Runs fn on the message loop while the link lives; the link is held for the
 // whole call, so a listener may release it (or close it) safely.
 void LinkManager::post(int delayMs, std::function<void(LinkManager&)> fn) {
-  std::weak_ptr<LinkManager> weak = weak_from_this();
-  Post(delayMs, [weak, fn = std::move(fn)] {
-    if (auto self = weak.lock()) fn(*self);
-  });
+  Post(delayMs, platform::WhileAlive(weak_from_this(), std::move(fn)));
 }
 
 // Raises a device event on the listener (and, for an addition, on the link's

@@ -51,6 +51,30 @@ TEST(Event, UnsubscribeAndReleaseDuringRaiseAreSafe) {
   after.reset();
 }
 
+TEST(Event, AWhileAliveListenerHoldsItsOwnerForTheCallAndDoesNothingOnceItIsGone) {
+  struct Owner {
+    std::vector<int> seen;
+    bool gone = false;
+  };
+  Event<int&> changed;
+  auto owner = std::make_shared<Owner>();
+  const std::weak_ptr<Owner> weak = owner;
+  auto sub = changed.subscribe(platform::WhileAlive(weak, [&owner](Owner& self, int& n) {
+    owner.reset();  // the listener lets its owner go: it stays for the rest of the call
+    self.seen.push_back(n);
+    n = -1;
+  }));
+  int n = 7;
+  changed.raise(n);
+  EXPECT_EQ(n, -1);  // a by-reference argument reaches the handler as such
+  EXPECT_TRUE(weak.expired());
+
+  // Gone: the listener is still subscribed but the handler never runs.
+  n = 8;
+  changed.raise(n);
+  EXPECT_EQ(n, 8);
+}
+
 TEST(KeyedCollection, KeysIgnoreCaseAndMissingKeysRaiseError5) {
   KeyedCollection<int> c;
   c.Add(1, "00A1B2C3D4E5");

@@ -237,9 +237,11 @@ class AirBalanceFixture : public AppMgrFixture {
  protected:
   void SetUp() override {
     AppMgrFixture::SetUp();
-    helpers::LonTalkSettings().setNetworkInterface(QStringLiteral("LON1"));
+    UseLinkViews();
     AWBViews views = CurrentAWBViews();
     views.createAirBalanceSetup = [this] { return std::make_shared<FakeSetup>(setup_); };
+    views.createAirBalance = [this] { return ab_; };
+    views.createAirBalGrid = [this](IAWBMain&, IAirBalance&) { return grid_; };
     SetAWBViews(std::move(views));
   }
   void TearDown() override {
@@ -268,15 +270,17 @@ class AirBalanceFixture : public AppMgrFixture {
     ASSERT_TRUE(run({Open("J")}));
     mgr_ = main_->mgr;
     job_ = mgr_->CurrentJob();
-    jobDevice_ = job_->Devices()->Add(kBox, kMakerProgramId, "VAV-101", true, true);
-    link_ = std::make_shared<cAWBActiveLink>();
-    ASSERT_TRUE(link_->Init());
-    AppMgrProbe::HoldAirBalance(*mgr_, ab_, grid_, kBox, link_);
-    ab_->setTag(kBox);
-    mgr_->m_oTreeManager_NodeClicked(AWBNodeType::VAVDevice, "00000001", true);
-    // The Equipment tab lays the grids out empty for a box without stored outlets.
+    loadTree();
+    jobDevice_ = job_->Devices()->Add(kBox, kMakerProgramId, "VAV-101", true, true);  // the job's name for it
+    // The box's node clicked: the Equipment tab makes the window and the
+    // grids, names the window after the box and lays the grids out empty
+    // (no stored outlets).
+    const auto tree = trees_.back();
+    tree->type = AWBNodeType::VAVDevice;
+    tree->NodeClicked.raise(AWBNodeType::VAVDevice, network_->findDevice(kBox)->deviceId, true);
+    ASSERT_EQ(ab_->tag, kBox);
+    ASSERT_EQ(grid_->layouts, 1);
     units_ = static_cast<jobs::AirflowUnits>(unitsCode);
-    (void)grid_->InitAirBalanceGrids(mgr_->UnitConverter(), false, 0, units_, {}, {}, {}, {}, {});
     perDisplay_ = jobs::UnitOf(jobs::ValueCategory::Airflow, units_).savedPerUnit;
   }
   jobs::AirBalanceData& data() { return *jobDevice_->AirBalanceData(); }
@@ -337,13 +341,11 @@ class AirBalanceFixture : public AppMgrFixture {
   int gainAt() { return lonsim::vav::FindConfigProperty(box(), 0, lonsim::vav::code::FlowGain); }
   int offsetAt() { return lonsim::vav::FindConfigProperty(box(), lonsim::vav::kOffsetScope, lonsim::vav::kOffsetType); }
 
-  platform::ScopedVirtualClock clock_;
   std::shared_ptr<lonsim::Network> network_;
   FakeSetup::Script setup_;
   std::shared_ptr<cAWBAppMgr> mgr_;
   std::shared_ptr<jobs::Job> job_;
   std::shared_ptr<jobs::JobDevice> jobDevice_;
-  std::shared_ptr<cAWBActiveLink> link_;
   std::shared_ptr<FakeAirBalance> ab_ = std::make_shared<FakeAirBalance>();
   std::shared_ptr<FakeAirBalGrid> grid_ = std::make_shared<FakeAirBalGrid>();
   double perDisplay_ = 1;

@@ -3,9 +3,7 @@
 // back from it, and a box that stops answering.
 #include "balancing/core/awb_views_airbalance.h"
 #include "balancing/core/cAWBDevice.h"
-#include "balancing/core/tests/core_fixture.h"
-#include "balancing/core/tests/fake_views.h"
-#include "outside/helpers/lontalk_settings.h"
+#include "balancing/core/tests/airbalance_fakes.h"
 #include "outside/link/link_device.h"
 
 namespace {
@@ -16,13 +14,55 @@ const QString kLostTitle = QStringLiteral("Device Stopped Communicating Error");
 
 QString LostText(const QString& pairs) { return MMain::LoadResText(3079).replace('|', pairs); }
 
+// The grids' manager as the tab load makes it: the layouts it was asked for,
+// answered with the result given.
+class LayoutGrid : public IAWBAirBalGrid {
+ public:
+  explicit LayoutGrid(long result) : result_(result) {}
+  long InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>&, bool bIsSeriesBox, long lNumberOfOutlets,
+                           jobs::AirflowUnits eJobUnits, const QString& sFlow, const QString& sSize,
+                           const QString& sArea, const QString& sVelocity, const QString& sDP) override {
+    layouts << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8")
+                   .arg(bIsSeriesBox)
+                   .arg(lNumberOfOutlets)
+                   .arg(jobs::Number(eJobUnits))
+                   .arg(sFlow, sSize, sArea, sVelocity, sDP);
+    return result_;
+  }
+  void UpdateSensorRow(AirBalColumn, const QString&) override {}
+  long UpdateBoxConfig(bool, long) override { return 0; }
+  void InitPrimaryData(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+                       const QString&, const QString&, const QString&) override {}
+  void InitOutletData(short, const QString&, const QString&, const QString&, const QString&, const QString&,
+                      const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+                      const QString&, const QString&, const QString&, const QString&) override {}
+  void InitVAVTotalData(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
+                        const QString&, const QString&, const QString&, const QString&) override {}
+  bool GridColHasData(AirBalColumn) const override { return false; }
+  void ClearGridCol(AirBalColumn, bool) override {}
+  void UpdateGridVisible(long, bool) override {}
+  void InitCalibration() override {}
+  bool CalibrationReady(bool& bTwoPoint) const override { return bTwoPoint = false; }
+  void CalculateDesignAirFlow(QString& sDesignFlow, QString& sPercentOfDesignFlow) const override {
+    sDesignFlow = "1,200";
+    sPercentOfDesignFlow = "95.0";
+  }
+  void Term() override {}
+  QStringList layouts;
+
+ private:
+  long result_;
+};
+
 class AppMgrEquipmentTest : public AppMgrFixture {
  protected:
   void SetUp() override {
     AppMgrFixture::SetUp();
-    helpers::LonTalkSettings settings;
-    settings.setNetworkInterface("LON1");
-    settings.setDomainID("");
+    UseLinkViews();
+    // Every VAV box shown gets a new air-balancing window, named after it.
+    AWBViews views = CurrentAWBViews();
+    views.createAirBalance = [this] { return windows_.emplace_back(std::make_shared<FakeAirBalance>()); };
+    SetAWBViews(std::move(views));
   }
   void TearDown() override {
     AppMgrFixture::TearDown();  // ends the link with the manager
@@ -30,7 +70,8 @@ class AppMgrEquipmentTest : public AppMgrFixture {
   }
 
   // Opens a job in the given units code (0 cfm, 1 L/s, 2 m3/s, 3 m3/min)
-  // holding the network's devices, with the link open and a tree.
+  // and loads its tree, which records the network's devices in the job; the
+  // job names three of them VAV-101, NV box and Plain.
   void openJob(long eUnits) {
     QDir().mkpath(jobs());
     QFile f(QDir(jobs()).filePath("A.awb"));
@@ -48,18 +89,13 @@ class AppMgrEquipmentTest : public AppMgrFixture {
     }
     ASSERT_TRUE(run({Open("A")}));
     mgr_ = main_->mgr;
+    loadTree();
+    tree_ = trees_.back();
+    tree_->toggles.clear();  // the discovery's probes
     const auto devices = mgr_->CurrentJob()->Devices();
     devices->Add(kBox, kMakerProgramId, "VAV-101", true, true);
     devices->Add(kNvBox, kMakerProgramId, "NV box", true, true);
     devices->Add(kPlain, "8000010A12030401", "Plain", false, true);
-    link_ = std::make_shared<cAWBActiveLink>();
-    ASSERT_TRUE(link_->Init());
-    // Discovery lists the devices that are found by Neuron ID.
-    bool bDiscovered = false;
-    auto done = link_->LoadActiveLinkComplete.subscribe([&] { bDiscovered = true; });
-    ASSERT_TRUE(link_->LoadActiveLink(true));
-    ASSERT_TRUE(clock_->RunUntil([&] { return bDiscovered; }, 600 * 1000));
-    AppMgrProbe::HoldLinkAndTree(*mgr_, link_, tree_);
   }
   // A click on the device's node: a live VAV box by its device ID, any
   // other device by its Neuron ID.
@@ -69,7 +105,7 @@ class AppMgrEquipmentTest : public AppMgrFixture {
     const bool liveVAV = online && type == AWBNodeType::VAVDevice;
     const QString id = liveVAV ? QString::fromLatin1(neuronId).right(8) : QString::fromLatin1(neuronId);
     main_->calls.clear();
-    mgr_->m_oTreeManager_NodeClicked(type, id, liveVAV);
+    tree_->NodeClicked.raise(type, id, liveVAV);
   }
   // The flows of the device the tab was handed, as the tab shows them:
   // current, nominal, minimum, maximum, heating minimum, heating maximum.
@@ -95,11 +131,10 @@ class AppMgrEquipmentTest : public AppMgrFixture {
             std::lround(d.VAVMaxHeatFlow(bValid))};
   }
 
-  platform::ScopedVirtualClock clock_;
   std::shared_ptr<lonsim::Network> network_ = UseNetwork();
-  std::shared_ptr<FakeTree> tree_ = std::make_shared<FakeTree>(AWBNodeType::Root);
-  std::shared_ptr<cAWBActiveLink> link_;
+  std::shared_ptr<FakeTree> tree_;  // the tree of the latest load
   std::shared_ptr<cAWBAppMgr> mgr_;
+  std::vector<std::shared_ptr<FakeAirBalance>> windows_;  // every air-balancing window made
 };
 
 TEST_F(AppMgrEquipmentTest, AnOnlineBoxShowsItsFlowsInTheJobsUnits) {
@@ -124,7 +159,7 @@ TEST_F(AppMgrEquipmentTest, AnOnlineBoxShowsItsFlowsInTheJobsUnits) {
                                          "setShowResultsGrid(0)"}));
     ASSERT_TRUE(main_->vavDevice);
     EXPECT_EQ(main_->vavDevice->DisplayName(), "VAV-101");
-    EXPECT_EQ(AppMgrProbe::EquipmentNeuronID(*mgr_), kBox);
+    EXPECT_EQ(windows_.back()->tag, kBox);
     const QStringList flows = shownFlows(true, static_cast<jobs::AirflowUnits>(c.eUnits));
     EXPECT_EQ(flows.mid(1), c.setpoints);
     EXPECT_NE(flows[0], "---");  // the box's current airflow
@@ -146,7 +181,7 @@ TEST_F(AppMgrEquipmentTest, OfflineAndOtherDevicesShowTheJobsDeviceWithoutFlows)
   select(kPlain, AWBNodeType::OtherDevice, true);
   EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(0,1,1,L/s)", "setShowResultsGrid(0)"}));
   EXPECT_EQ(main_->vavDevice->DisplayName(), "Plain");
-  EXPECT_EQ(AppMgrProbe::EquipmentNeuronID(*mgr_), kPlain);
+  EXPECT_EQ(windows_.back()->tag, kPlain);
   EXPECT_EQ(main_->onlineVAV.back(), (std::pair{false, false}));
 }
 
@@ -214,11 +249,15 @@ TEST_F(AppMgrEquipmentTest, ABoxWithSetpointVariablesTakesThemAndADeviceWithoutS
 }
 
 TEST_F(AppMgrEquipmentTest, ALiveBoxTheJobDoesNotHoldIsShownAsRead) {
+  // On the link, but silent while the link was searched: never recorded in the job.
+  network_->setAnswering(kForeignBox, false);
   openJob(1);
-  select(kForeignBox, AWBNodeType::VAVDevice, true);  // on the link, never recorded in the job
+  ASSERT_FALSE(mgr_->CurrentJob()->Devices()->Item(kForeignBox));
+  network_->setAnswering(kForeignBox, true);
+  select(kForeignBox, AWBNodeType::VAVDevice, true);
   EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(1,1,1,L/s)", "setShowResultsGrid(0)"}));
   EXPECT_EQ(main_->vavDevice->NeuronID(), kForeignBox);
-  EXPECT_EQ(AppMgrProbe::EquipmentNeuronID(*mgr_), kForeignBox);
+  EXPECT_EQ(windows_.back()->tag, kForeignBox);
 }
 
 TEST_F(AppMgrEquipmentTest, ABoxThatStopsAnsweringShowsTheMessageWithItsNeuronIDInPairs) {
@@ -256,68 +295,12 @@ TEST_F(AppMgrEquipmentTest, ABoxThatStopsAnsweringShowsTheMessageWithItsNeuronID
   EXPECT_EQ(main_->vavDevice->NeuronID(), kBox);
 }
 
-// The air-balancing window and the grids' manager as the tab load makes
-// them: what the manager asked of them.
-class FakeAirBalance : public IAirBalance {
- public:
-  void Unload() override { ++unloads; }
-  void setTag(const QString& sNeuronID) override { tag = sNeuronID; }
-  QString Tag() const override { return tag; }
-  void InitAirBalancing(const QString&, const QString&, const QString&, bool, const QString&, const QString&,
-                        const QString&, bool) override {}
-  void setAllowCalibrationCalc(bool, bool) override {}
-  void UpdateFlowGainOffset(QString&, QString&) override {}
-  void GetECMSettings(QString&, QString&) const override {}
-  Flow ShowModal(IAWBMain&) override { return Flow::GoOn; }
-  int unloads = 0;
-  QString tag;
-};
-class FakeAirBalGrid : public IAWBAirBalGrid {
- public:
-  explicit FakeAirBalGrid(long result) : result_(result) {}
-  long InitAirBalanceGrids(const std::shared_ptr<cAWBUnits>&, bool bIsSeriesBox, long lNumberOfOutlets,
-                           jobs::AirflowUnits eJobUnits, const QString& sFlow, const QString& sSize,
-                           const QString& sArea, const QString& sVelocity, const QString& sDP) override {
-    layouts << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8")
-                   .arg(bIsSeriesBox)
-                   .arg(lNumberOfOutlets)
-                   .arg(jobs::Number(eJobUnits))
-                   .arg(sFlow, sSize, sArea, sVelocity, sDP);
-    return result_;
-  }
-  void UpdateSensorRow(AirBalColumn, const QString&) override {}
-  long UpdateBoxConfig(bool, long) override { return 0; }
-  void InitPrimaryData(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
-                       const QString&, const QString&, const QString&) override {}
-  void InitOutletData(short, const QString&, const QString&, const QString&, const QString&, const QString&,
-                      const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
-                      const QString&, const QString&, const QString&, const QString&) override {}
-  void InitVAVTotalData(const QString&, const QString&, const QString&, const QString&, const QString&, const QString&,
-                        const QString&, const QString&, const QString&, const QString&) override {}
-  bool GridColHasData(AirBalColumn) const override { return false; }
-  void ClearGridCol(AirBalColumn, bool) override {}
-  void UpdateGridVisible(long, bool) override {}
-  void InitCalibration() override {}
-  bool CalibrationReady(bool& bTwoPoint) const override { return bTwoPoint = false; }
-  void CalculateDesignAirFlow(QString& sDesignFlow, QString& sPercentOfDesignFlow) const override {
-    sDesignFlow = "1,200";
-    sPercentOfDesignFlow = "95.0";
-  }
-  void Term() override {}
-  QStringList layouts;
-
- private:
-  long result_;
-};
-
 TEST_F(AppMgrEquipmentTest, AVAVBoxStartsItsAirBalanceObjectsAfreshAndShowsStoredResults) {
-  std::vector<std::shared_ptr<FakeAirBalance>> windows;
-  std::vector<std::shared_ptr<FakeAirBalGrid>> grids;
+  std::vector<std::shared_ptr<LayoutGrid>> grids;
   long gridResult = 0;
   AWBViews views = CurrentAWBViews();
-  views.createAirBalance = [&] { return windows.emplace_back(std::make_shared<FakeAirBalance>()); };
   views.createAirBalGrid = [&](IAWBMain&, IAirBalance&) {
-    return grids.emplace_back(std::make_shared<FakeAirBalGrid>(gridResult));
+    return grids.emplace_back(std::make_shared<LayoutGrid>(gridResult));
   };
   SetAWBViews(views);
   openJob(1);
@@ -327,28 +310,28 @@ TEST_F(AppMgrEquipmentTest, AVAVBoxStartsItsAirBalanceObjectsAfreshAndShowsStore
 
   // A box with stored outlets: grids laid out for them, design airflow shown.
   select(kBox, AWBNodeType::VAVDevice, true);
-  ASSERT_EQ(windows.size(), 1u);
-  EXPECT_EQ(windows[0]->tag, kBox);
+  ASSERT_EQ(windows_.size(), 1u);
+  EXPECT_EQ(windows_[0]->tag, kBox);
   EXPECT_EQ(grids[0]->layouts, QStringList{"1,3,1,L/s,cm,m2,m/s,Pa"});
   EXPECT_EQ(main_->calls,
             (QStringList{"setVAVTabData(1,1,1,L/s)", "UpdateDesignAirFlow(1,200,95.0)", "setShowResultsGrid(1)"}));
 
   // Another device keeps them; the next VAV box unloads the window.
   select(kPlain, AWBNodeType::OtherDevice, true);
-  EXPECT_EQ(windows.size(), 1u);
-  EXPECT_EQ(windows[0]->unloads, 0);
+  EXPECT_EQ(windows_.size(), 1u);
+  EXPECT_EQ(windows_[0]->unloads, 0);
   EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(0,1,1,L/s)", "setShowResultsGrid(0)"}));
   select(kNvBox, AWBNodeType::VAVDevice, true);
-  EXPECT_EQ(windows[0]->unloads, 1);
-  ASSERT_EQ(windows.size(), 2u);
-  EXPECT_EQ(windows[1]->tag, kNvBox);
+  EXPECT_EQ(windows_[0]->unloads, 1);
+  ASSERT_EQ(windows_.size(), 2u);
+  EXPECT_EQ(windows_[1]->tag, kNvBox);
   // No outlets: laid out empty, results hidden.
   EXPECT_EQ(grids[1]->layouts, QStringList{"0,0,1,L/s,cm,m2,m/s,Pa"});
   EXPECT_EQ(main_->calls, (QStringList{"setVAVTabData(1,1,1,L/s)", "setShowResultsGrid(0)"}));
 
   // An offline box: the new window is named after it, not the box before.
   select(kBox, AWBNodeType::VAVDevice, false);
-  EXPECT_EQ(windows.back()->tag, kBox);
+  EXPECT_EQ(windows_.back()->tag, kBox);
 
   // Grids that cannot be laid out keep the results hidden.
   gridResult = 1;

@@ -38,6 +38,29 @@ class AppMgrGroupsTest : public AppMgrFixture {
     long tab = static_cast<long>(AWBMainTab::Groups);
     main_->AWBLoadMainTab.raise(tab);
   }
+  // The tree of the open job loaded on a network of those devices: its
+  // selected node is of that type, the nodes it was given are forgotten.
+  std::shared_ptr<FakeTree> loadTreeOn(QJsonArray devices, AWBNodeType selected) {
+    network_ = UseNetwork(std::move(devices));
+    UseLinkViews();
+    loadTree();
+    const auto tree = trees_.back();
+    tree->type = selected;
+    tree->added.clear();
+    return tree;
+  }
+  // The main window's group buttons reach the newest manager.
+  void expectButtonsReachTheNewest() {
+    long add = 0;
+    main_->GroupActionRequest.raise(add);
+    EXPECT_EQ(groups().calls.last(), "AddToGroup");
+  }
+  void TearDown() override {
+    AppMgrFixture::TearDown();
+    lonsim::Network::SetCurrent(nullptr);
+  }
+
+  std::shared_ptr<lonsim::Network> network_;
 };
 
 TEST_F(AppMgrGroupsTest, EveryTabLoadMakesANewManagerShowingTheTreesGroupOrBranch) {
@@ -53,13 +76,13 @@ TEST_F(AppMgrGroupsTest, EveryTabLoadMakesANewManagerShowingTheTreesGroupOrBranc
       {AWBNodeType::Group, "Floor 1", "Floor 1"},
       {AWBNodeType::VAVDevice, "00000001", ""},
   };
+  const auto tree = loadTreeOn({}, AWBNodeType::Root);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selected);
-    auto tree = std::make_shared<FakeTree>(c.node);
-    AppMgrProbe::HoldTree(*mgr, tree);
+    tree->type = c.node;
     // The click shows the Groups tab (for a device, the Equipment tab:
     // load it here as a tab click would).
-    mgr->m_oTreeManager_NodeClicked(c.node, c.selected, false);
+    tree->NodeClicked.raise(c.node, c.selected, false);
     const size_t made = groups_.size();
     const auto earlier = made ? groups_.back() : nullptr;
     loadGroupsTab();
@@ -68,7 +91,7 @@ TEST_F(AppMgrGroupsTest, EveryTabLoadMakesANewManagerShowingTheTreesGroupOrBranc
       EXPECT_EQ(earlier->calls.last(), "Term");
     }
     EXPECT_EQ(groups().calls, (QStringList{"Init", QStringLiteral("UpdateViewForGroup(%1)").arg(c.shown)}));
-    EXPECT_EQ(AppMgrProbe::Groups(*mgr), groups_.back());
+    expectButtonsReachTheNewest();
   }
   // Delete Group follows the combo's choice once the tab has loaded.
   for (const QString choice : {"Floor 1", ""}) {
@@ -139,9 +162,8 @@ TEST_F(AppMgrGroupsTest, ANewGroupIsShownWhenNamedAndTheJobIsNotSavedForIt) {
 
 TEST_F(AppMgrGroupsTest, DeletingAGroupRemovesItsNodeAndTheGroupAndReloadsTheTab) {
   const auto mgr = open();
-  auto tree = std::make_shared<FakeTree>(AWBNodeType::Group);
-  AppMgrProbe::HoldTree(*mgr, tree);
-  mgr->m_oTreeManager_NodeClicked(AWBNodeType::Group, "Floor 1", false);  // loads the tab
+  const auto tree = loadTreeOn({}, AWBNodeType::Group);
+  tree->NodeClicked.raise(AWBNodeType::Group, "Floor 1", false);  // loads the tab
   const auto first = groups_.back();
   QString name = "Floor 1";
   main_->DeleteGroup.raise(name);
@@ -156,37 +178,16 @@ TEST_F(AppMgrGroupsTest, DeletingAGroupRemovesItsNodeAndTheGroupAndReloadsTheTab
   // The new manager is made and loaded; the deleted name selects nothing.
   ASSERT_EQ(groups_.size(), 2u);
   EXPECT_EQ(groups().calls, (QStringList{"Init", "UpdateViewForGroup(Floor 1)"}));
-  EXPECT_EQ(AppMgrProbe::Groups(*mgr), groups_.back());
+  expectButtonsReachTheNewest();
 }
 
-// Holds the link open on the simulated network with its devices discovered.
-class AppMgrGroupsLiveTest : public AppMgrGroupsTest {
- protected:
-  void SetUp() override {
-    AppMgrGroupsTest::SetUp();
-    network_ = UseNetwork();
-  }
-  void TearDown() override {
-    AppMgrGroupsTest::TearDown();
-    lonsim::Network::SetCurrent(nullptr);
-  }
-  void discover(cAWBAppMgr& mgr) {
-    auto link = std::make_shared<cAWBActiveLink>();
-    ASSERT_TRUE(link->Init());
-    ASSERT_TRUE(link->LoadActiveLink(true));
-    clock_->RunFor(20000);
-    AppMgrProbe::HoldLink(mgr, link);
-  }
-  platform::ScopedVirtualClock clock_;
-  std::shared_ptr<lonsim::Network> network_;
-};
+// The link open on the simulated network with its devices discovered.
+class AppMgrGroupsLiveTest : public AppMgrGroupsTest {};
 
 TEST_F(AppMgrGroupsLiveTest, SavingAGroupRefreshesExactlyItsNodeWithLiveAndOfflineDevices) {
   const auto mgr = open();
-  discover(*mgr);
-  auto tree = std::make_shared<FakeTree>(AWBNodeType::Group);
-  AppMgrProbe::HoldTree(*mgr, tree);
-  mgr->m_oTreeManager_NodeClicked(AWBNodeType::Group, "floor 1", false);
+  const auto tree = loadTreeOn(Devices(), AWBNodeType::Group);
+  tree->NodeClicked.raise(AWBNodeType::Group, "floor 1", false);
   // The technician moved the box and the gone box into "floor 1".
   groups().saveAs = "floor 1";
   groups().members = {kBox, "0B00000000AA"};

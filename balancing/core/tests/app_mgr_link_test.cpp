@@ -4,8 +4,7 @@
 // devices that do not answer, and the lookups of live devices.
 #include "balancing/core/MMain.h"
 #include "balancing/core/cAWBDevice.h"
-#include "balancing/core/tests/core_fixture.h"
-#include "balancing/core/tests/fake_views.h"
+#include "balancing/core/tests/airbalance_fakes.h"
 #include "outside/jobs/job_store.h"
 #include "outside/link/link_manager.h"
 
@@ -45,13 +44,6 @@ class AppMgrLinkTest : public AppMgrFixture {
   static QJsonObject Stored(const QString& nid, const char* name, const char* group, bool vav) {
     return QJsonObject{{"NeuronID", nid}, {"DeviceName", name}, {"GroupName", group}, {"IsVAV", vav}};
   }
-  // The tree load of the open job, run until discovery has ended.
-  void loadTree(bool initial = true) {
-    main_->AWBLoadDeviceTree.raise(initial);
-    ASSERT_FALSE(waits_.empty());
-    const auto wait = waits_.back();
-    EXPECT_TRUE(clock_->RunUntil([&] { return wait->calls.contains("Unload"); }, 600000));
-  }
   const FakeTree::Added* addedOf(const QString& nid) const {
     for (const auto& a : trees_.back()->added)
       if (a.neuronId == nid) return &a;
@@ -64,7 +56,6 @@ class AppMgrLinkTest : public AppMgrFixture {
   }
   QString deviceIdOf(const char* nid) const { return network_->findDevice(nid)->deviceId; }
 
-  platform::ScopedVirtualClock clock_;
   std::shared_ptr<lonsim::Network> network_ = UseNetwork();
 };
 
@@ -271,7 +262,17 @@ TEST_F(AppMgrLinkTest, LiveDevicesAreFoundByDeviceIdOrNeuronIdOnly) {
   writeJob("Site");
   ASSERT_TRUE(run({Open("Site")}));
   loadTree();
-  const auto mgr = main_->mgr;
+  // The Overrides tab's manager asks for each device it lists: it gets the
+  // device bound to the live one, or nothing.
+  std::shared_ptr<FakeOverrides> overrides;
+  UseFakeOverrides(overrides);
+  long tab = static_cast<long>(AWBMainTab::Overrides);
+  main_->AWBLoadMainTab.raise(tab);
+  const auto live = [&](const QString& id) {
+    auto device = std::make_shared<cAWBDevice>();
+    overrides->GetAWBActiveDevice.raise(id, device);
+    return device && device->IsOnline();
+  };
   struct Case {
     QString id;
     bool found;
@@ -279,57 +280,88 @@ TEST_F(AppMgrLinkTest, LiveDevicesAreFoundByDeviceIdOrNeuronIdOnly) {
   for (const Case& c :
        {Case{deviceIdOf(kBox), true}, Case{kPlain, true}, Case{QString(kPlain).toLower(), false}, Case{kAway, false},
         Case{"0000FFFF", false}, Case{"Floor 1", false}, Case{QString(kPlain).left(10), false}, Case{"", false}})
-    EXPECT_EQ(AppMgrProbe::FindLive(*mgr, c.id), c.found) << c.id.toStdString();
+    EXPECT_EQ(live(c.id), c.found) << c.id.toStdString();
 
   // A device that stopped answering is not live.
   network_->setAnswering(kPlain, false);
-  EXPECT_FALSE(AppMgrProbe::FindLive(*mgr, kPlain));
+  EXPECT_FALSE(live(kPlain));
 }
 
 TEST_F(AppMgrLinkTest, AProbeGivesABoundDeviceOrNoneWhereverTheBoxStopsAnsweringAndResetsTheLostFlag) {
+  // The box shown on the Equipment tab, with its air-balancing window.
+  std::shared_ptr<FakeAirBalance> window;
+  AWBViews views = CurrentAWBViews();
+  views.createAirBalance = [&window] { return window = std::make_shared<FakeAirBalance>(); };
+  SetAWBViews(std::move(views));
   writeJob("Site");
   ASSERT_TRUE(run({Open("Site")}));
   loadTree();
-  const auto mgr = main_->mgr;
-  const QString id = deviceIdOf(kBox);
+  FakeTree& tree = *trees_[0];
+  tree.type = AWBNodeType::VAVDevice;
+  tree.NodeClicked.raise(AWBNodeType::VAVDevice, deviceIdOf(kBox), true);
+  ASSERT_TRUE(window);
+  // Each probe as Revert to Saved asks for the box; the window asks whether
+  // the box stopped communicating.
+  std::shared_ptr<cAWBDevice> device;
+  bool bCancel = false;
+  const auto probe = [&] {
+    device = std::make_shared<cAWBDevice>();
+    auto eJobUnits = jobs::AirflowUnits::Cfm;
+    main_->UploadSetpoints.raise(device, eJobUnits, bCancel);
+    return !bCancel;
+  };
+  const auto lost = [&] {
+    bool bIsComm = false;
+    window->CheckDeviceComm.raise(bIsComm);
+    return !bIsComm;
+  };
 
   // The time a whole probe with its binding takes.
-  std::shared_ptr<cAWBDevice> device;
-  QString nid;
   const auto start = platform::CurrentClock().elapsedMs();
-  ASSERT_TRUE(AppMgrProbe::SelectedLive(*mgr, id, device, nid));
+  ASSERT_TRUE(probe());
   const auto span = platform::CurrentClock().elapsedMs() - start;
   ASSERT_GT(span, 0);
 
   // The box going quiet at each moment of it, the probe included: either a
   // whole device, or none with the lost flag set (a binding that failed
-  // halfway among them); the next answering probe clears the flag.
+  // halfway among them) and the message naming the box; the next answering
+  // probe clears the flag.
   int failures = 0;
+  auto previous = platform::SetMessageBoxResponder([&](const platform::MessageBoxRequest& box) {
+    EXPECT_EQ(box.text, MMain::LoadResText(3079).replace('|', "0B-00-00-00-00-01"));
+    ++failures;
+    return platform::mr::OK;
+  });
   for (std::int64_t at = 0; at <= span; ++at) {
     SCOPED_TRACE(at);
     network_->editDevice(kBox)->quietFor(platform::CurrentClock().elapsedMs() + at, -1);
-    const bool found = AppMgrProbe::SelectedLive(*mgr, id, device, nid);
-    EXPECT_EQ(nid, kBox);
+    const int failed = failures;
+    const bool found = probe();
+    EXPECT_EQ(failures, failed + !found);
     if (found) {
       ASSERT_TRUE(device);
-      EXPECT_FALSE(AppMgrProbe::CommLost(*mgr));
+      EXPECT_TRUE(device->IsOnline());
+      EXPECT_FALSE(lost());
     } else {
-      ++failures;
       EXPECT_FALSE(device);
-      EXPECT_TRUE(AppMgrProbe::CommLost(*mgr));
+      EXPECT_TRUE(lost());
     }
-    EXPECT_EQ(trees_[0]->toggles.back(), std::make_pair(found, QString(kBox)));
+    EXPECT_EQ(tree.toggles.back(), std::make_pair(found, QString(kBox)));
     network_->setAnswering(kBox, true);
-    ASSERT_TRUE(AppMgrProbe::SelectedLive(*mgr, id, device, nid));
-    EXPECT_FALSE(AppMgrProbe::CommLost(*mgr));
+    ASSERT_TRUE(probe());
+    EXPECT_FALSE(lost());
   }
+  platform::SetMessageBoxResponder(previous);
   EXPECT_GT(failures, 0);
 
-  // An identifier that matches nothing: no device, no Neuron ID, not lost.
-  EXPECT_FALSE(AppMgrProbe::SelectedLive(*mgr, "Floor 1", device, nid));
+  // An identifier that matches nothing: no device, no Neuron ID, not lost
+  // (the message names the device the tab showed).
+  tree.NodeClicked.raise(AWBNodeType::Group, "Floor 1", false);
+  boxes_.expect("Device Stopped Communicating Error", MMain::LoadResText(3079).replace('|', "0B-00-00-00-00-01"));
+  EXPECT_FALSE(probe());
   EXPECT_FALSE(device);
-  EXPECT_EQ(nid, "");
-  EXPECT_FALSE(AppMgrProbe::CommLost(*mgr));
+  EXPECT_EQ(tree.toggles.back(), std::make_pair(false, QString()));
+  EXPECT_FALSE(lost());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ class AppMgrOverridesTest : public AppMgrFixture {
  protected:
   void SetUp() override {
     AppMgrFixture::SetUp();
+    UseLinkViews();
     UseFakeOverrides(overrides_);
     writeJob("A");
     ASSERT_TRUE(run({Open("A")}));
@@ -29,16 +30,13 @@ class AppMgrOverridesTest : public AppMgrFixture {
     long tab = static_cast<long>(AWBMainTab::Overrides);
     main_->AWBLoadMainTab.raise(tab);
   }
-  // A link opened on the simulated network, its discovery run to the end,
-  // held by the manager with a tree.
-  void holdLiveLink() {
-    auto link = std::make_shared<cAWBActiveLink>();
-    ASSERT_TRUE(link->Init());
-    bool done = false;
-    auto sub = link->LoadActiveLinkComplete.subscribe([&] { done = true; });
-    ASSERT_TRUE(link->LoadActiveLink(true));
-    ASSERT_TRUE(clock_->RunUntil([&] { return done; }, 60000));
-    AppMgrProbe::Hold(*mgr_, nullptr, nullptr, tree_, nullptr, link, nullptr);
+  // The tree load on the simulated network, its discovery run to the end:
+  // the manager holds the live link and the tree, whose selected node is a
+  // group.
+  void loadLiveTree() {
+    loadTree();
+    tree_ = trees_.back();
+    tree_->type = AWBNodeType::Group;
   }
   std::shared_ptr<cAWBDevice> ask(const QString& neuronId) {
     auto device = std::make_shared<cAWBDevice>();
@@ -46,15 +44,15 @@ class AppMgrOverridesTest : public AppMgrFixture {
     return device;
   }
 
-  platform::ScopedVirtualClock clock_;
   std::shared_ptr<lonsim::Network> network_ = UseNetwork();
   std::shared_ptr<FakeOverrides> overrides_;
-  std::shared_ptr<FakeTree> tree_ = std::make_shared<FakeTree>(AWBNodeType::Group);
+  std::shared_ptr<FakeTree> tree_;
   std::shared_ptr<cAWBAppMgr> mgr_;
 };
 
 TEST_F(AppMgrOverridesTest, TheFirstLoadMakesTheManagerAndEveryLoadListsTheTreesGroup) {
-  AppMgrProbe::Hold(*mgr_, nullptr, nullptr, tree_, nullptr, nullptr, nullptr);
+  loadLiveTree();
+  main_->calls.clear();
   tree_->selectedText = "North wing";
   loadTab();
   ASSERT_NE(overrides_, nullptr);
@@ -164,7 +162,7 @@ TEST_F(AppMgrOverridesTest, TheButtonsReachTheManagerAndItsEventsReachTheWindow)
 TEST_F(AppMgrOverridesTest, GetAWBActiveDeviceBindsALiveDeviceOrGivesNothing) {
   loadTab();
   EXPECT_EQ(ask(kBox), nullptr);  // no link yet
-  holdLiveLink();
+  loadLiveTree();
   const auto box = ask(kBox);
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->IsOnline());

@@ -1,8 +1,8 @@
 // The application manager with fake views: the welcome loop's paths, the
 // routing of the main window's events, tab enabling, the ending of the held
 // views and the manager's own lifetime while it runs.
-#include "balancing/core/tests/core_fixture.h"
-#include "balancing/core/tests/fake_views.h"
+#include "balancing/core/tests/airbalance_fakes.h"
+#include "outside/link/link_manager.h"
 
 namespace {
 
@@ -99,13 +99,12 @@ TEST_F(AppMgrTest, QuittingDuringOpenAnotherJobRequestsNoTreeLoad) {
   writeJob("A");
   EXPECT_TRUE(run({Open("A")}));
   main_->AWBLoadDeviceTree.raise(true);
-  EXPECT_EQ(AppMgrProbe::TreeLoads(*main_->mgr), 1);
+  EXPECT_EQ(waits_.size(), 1u);  // each load shows a wait window and makes a tree
   EXPECT_EQ(trees_.size(), 1u);
   const auto mgr = main_->mgr;  // the window's restart keeps the same manager
   script_.passes = {Quit()};
   EXPECT_FALSE(mgr->RunAWBApp());
   main_->AWBLoadDeviceTree.raise(false);  // a restarting window's load
-  EXPECT_EQ(AppMgrProbe::TreeLoads(*mgr), 1);
   EXPECT_EQ(waits_.size(), 1u);
   EXPECT_EQ(trees_.size(), 1u);
   lonsim::Network::SetCurrent(nullptr);
@@ -118,8 +117,8 @@ TEST_F(AppMgrTest, AFailedInitRequestsNoTreeLoad) {
   EXPECT_FALSE(mgr->InitAWBApp(main_));
   UseLinkViews();
   main_->AWBLoadDeviceTree.raise(true);
-  EXPECT_EQ(AppMgrProbe::TreeLoads(*mgr), 0);
   EXPECT_TRUE(waits_.empty());
+  EXPECT_TRUE(trees_.empty());
   EXPECT_EQ(script_.welcomesMade, 0);
 }
 
@@ -156,13 +155,17 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   views.createWaterGrid = [](IAWBMain&) { return std::make_shared<FakeWaterGrid>(); };
   SetAWBViews(std::move(views));
   for (long tab = 0; tab <= 4; ++tab) w.AWBLoadMainTab.raise(tab);
+  EXPECT_EQ(w.enabled.back(), std::make_pair(AWBMainTab::Equipment, false));
+  const auto network = UseNetwork(QJsonArray{});  // a tree of the job's devices only
+  UseLinkViews();
+  loadTree();
   struct Case {
     AWBNodeType node;
     bool enabled;
   };
   for (const Case c : {Case{AWBNodeType::Root, false}, Case{AWBNodeType::Group, false},
                        Case{AWBNodeType::VAVDevice, true}, Case{AWBNodeType::OtherDevice, true}}) {
-    AppMgrProbe::Hold(*mgr, nullptr, nullptr, std::make_shared<FakeTree>(c.node), nullptr, nullptr, nullptr);
+    trees_.back()->type = c.node;
     w.enabled.clear();
     long tab = 1;
     w.AWBLoadMainTab.raise(tab);
@@ -174,54 +177,45 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   QFile::remove(QDir(jobs()).filePath("A.awb"));
   w.SaveCurrentJob.raise();
   EXPECT_TRUE(QFile::exists(QDir(jobs()).filePath("A.awb")));
+  lonsim::Network::SetCurrent(nullptr);
 }
 
 TEST_F(AppMgrTest, TreeClicksRememberTheNodeAndShowItsTab) {
+  const auto network = UseNetwork(QJsonArray{});
+  UseLinkViews();
   writeJob("A");
   ASSERT_TRUE(run({Open("A")}));
-  const auto mgr = main_->mgr;
-  mgr->m_oTreeManager_NodeClicked(AWBNodeType::Root, "A", false);
-  mgr->m_oTreeManager_NodeClicked(AWBNodeType::AllVAVBoxes, "All VAV Boxes", false);
-  mgr->m_oTreeManager_NodeClicked(AWBNodeType::OtherEquipment, "Other Equipment", false);
-  mgr->m_oTreeManager_NodeClicked(AWBNodeType::Group, "Floor 1", false);
-  mgr->m_oTreeManager_NodeClicked(AWBNodeType::VAVDevice, "00000001", true);
-  mgr->m_oTreeManager_NodeClicked(AWBNodeType::OtherDevice, "0B0000000004", false);
+  loadTree();
+  FakeTree& tree = *trees_.back();
+  tree.NodeClicked.raise(AWBNodeType::Root, "A", false);
+  tree.NodeClicked.raise(AWBNodeType::AllVAVBoxes, "All VAV Boxes", false);
+  tree.NodeClicked.raise(AWBNodeType::OtherEquipment, "Other Equipment", false);
+  tree.NodeClicked.raise(AWBNodeType::Group, "Floor 1", false);
+  tree.NodeClicked.raise(AWBNodeType::VAVDevice, "00000001", true);
+  tree.NodeClicked.raise(AWBNodeType::OtherDevice, "0B0000000004", false);
   EXPECT_EQ(main_->shown, (std::vector<AWBMainTab>{AWBMainTab::Job, AWBMainTab::Groups, AWBMainTab::Groups,
                                                    AWBMainTab::Groups, AWBMainTab::Equipment, AWBMainTab::Equipment}));
   EXPECT_EQ(main_->onlineVAV, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}}));
+  lonsim::Network::SetCurrent(nullptr);
 }
 
-class Failing : public IAWBWindow, public IAWBViewManager {
+// Views whose endings fail, each noting its name first.
+class FailingWait : public FakeWait {
  public:
-  explicit Failing(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
-  void Unload() override { fail(); }
-  void Term() override { fail(); }
-
- private:
-  void fail() {
-    log_.push_back(name_);
+  explicit FailingWait(std::vector<std::string>& log) : log_(log) {}
+  void Unload() override {
+    log_.push_back("wait");
     platform::Raise(platform::err::InvalidProcedureCall);
   }
   std::vector<std::string>& log_;
-  std::string name_;
 };
-class FailingAirBalance : public IAirBalance {
+class FailingAirBalance : public FakeAirBalance {
  public:
   explicit FailingAirBalance(std::vector<std::string>& log) : log_(log) {}
   void Unload() override {
     log_.push_back("ab");
     platform::Raise(platform::err::InvalidProcedureCall);
   }
-  void setTag(const QString&) override {}
-  QString Tag() const override { return {}; }
-  void InitAirBalancing(const QString&, const QString&, const QString&, bool, const QString&, const QString&,
-                        const QString&, bool) override {}
-  void setAllowCalibrationCalc(bool, bool) override {}
-  void UpdateFlowGainOffset(QString&, QString&) override {}
-  void GetECMSettings(QString&, QString&) const override {}
-  Flow ShowModal(IAWBMain&) override { return Flow::GoOn; }
-
- private:
   std::vector<std::string>& log_;
 };
 class FailingGroups : public FakeGroups {
@@ -233,18 +227,9 @@ class FailingGroups : public FakeGroups {
   }
   std::vector<std::string>& log_;
 };
-class FailingLink : public cAWBActiveLink {
- public:
-  explicit FailingLink(std::vector<std::string>& log) : log_(log) {}
-  void Term() override {
-    log_.push_back("link");
-    platform::Raise(platform::err::InvalidProcedureCall);
-  }
-  std::vector<std::string>& log_;
-};
 class FailingTree : public FakeTree {
  public:
-  explicit FailingTree(std::vector<std::string>& log) : log_(log) {}
+  explicit FailingTree(std::vector<std::string>& log) : FakeTree(AWBNodeType::VAVDevice), log_(log) {}
   void Term() override {
     log_.push_back("tree");
     platform::Raise(platform::err::InvalidProcedureCall);
@@ -253,23 +238,43 @@ class FailingTree : public FakeTree {
 };
 
 TEST_F(AppMgrTest, TermRunsEveryStepWhenEachFailsAndANewJobEndsTheTabManagers) {
+  const auto network = UseNetwork(QJsonArray{});
+  UseLinkViews();
+  std::vector<std::string> log;
+  AWBViews views = CurrentAWBViews();
+  views.createFindingEquipment = [&log] { return std::make_shared<FailingWait>(log); };
+  views.createTree = [&log](IAWBMain&) { return std::make_shared<FailingTree>(log); };
+  views.createGroups = [&log](IAWBMain&) { return std::make_shared<FailingGroups>(log); };
+  views.createAirBalance = [&log] { return std::make_shared<FailingAirBalance>(log); };
+  SetAWBViews(views);
   writeJob("A");
   ASSERT_TRUE(run({Open("A")}));
   const auto mgr = main_->mgr;
-  std::vector<std::string> log;
-  AppMgrProbe::Hold(*mgr, std::make_shared<FailingAirBalance>(log), std::make_shared<Failing>(log, "wait"),
-                    std::make_shared<FailingTree>(log), std::make_shared<FailingGroups>(log),
-                    std::make_shared<FailingLink>(log), nullptr);
+  // Ended while discovery runs (the wait window up), with the Groups tab
+  // loaded and the tree's VAV box shown on the Equipment tab.
+  main_->AWBLoadDeviceTree.raise(true);
+  for (long tab : {static_cast<long>(AWBMainTab::Groups), static_cast<long>(AWBMainTab::Equipment)})
+    main_->AWBLoadMainTab.raise(tab);
+  ASSERT_TRUE(linksvc::LinkServicesApp::Global().CurrentLink());
   EXPECT_NO_THROW(mgr->TermAWBApp());
-  EXPECT_EQ(log, (std::vector<std::string>{"ab", "wait", "groups", "tree", "link"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"ab", "wait", "groups", "tree"}));
+  EXPECT_FALSE(linksvc::LinkServicesApp::Global().CurrentLink());  // the last step, ending the link, ran too
 
-  // Opening another job ends the previous job's Water manager.
-  auto water = std::make_shared<FakeWaterGrid>();
-  AppMgrProbe::Hold(*mgr, nullptr, nullptr, nullptr, nullptr, nullptr, water);
+  // Opening another job ends the previous job's Water manager: the next
+  // valve count makes a new one.
+  std::vector<std::shared_ptr<FakeWaterGrid>> grids;
+  views.createWaterGrid = [&grids](IAWBMain&) { return grids.emplace_back(std::make_shared<FakeWaterGrid>()); };
+  SetAWBViews(views);
+  long valves = 2;
+  main_->StartWaterBalance.raise(valves);
+  ASSERT_EQ(grids.size(), 1u);
   script_.passes = {Open("A")};
   EXPECT_TRUE(mgr->RunAWBApp());
-  EXPECT_EQ(water->terms, 1);
-  EXPECT_FALSE(AppMgrProbe::HoldsWater(*mgr));
+  EXPECT_EQ(grids[0]->terms, 1);
+  main_->StartWaterBalance.raise(valves);
+  EXPECT_EQ(grids.size(), 2u);
+  main_->Unload();  // while the log the failing views write to lives
+  lonsim::Network::SetCurrent(nullptr);
 }
 
 }  // namespace

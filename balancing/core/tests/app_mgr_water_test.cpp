@@ -56,16 +56,14 @@ TEST_F(AppMgrWaterTest, AValveCountMakesTheGridAndIsSavedAndTheSameCountAgainDoe
   EXPECT_EQ(main_->waterValves, 0);
   ASSERT_EQ(grids_.size(), 1u);
   EXPECT_EQ(grid().calls, QStringList{"InitWaterGrid(0,in.,gpm,ft. H2O)"});
-  EXPECT_FALSE(AppMgrProbe::HoldsWater(*main_->mgr));
 
   // A count the grid refuses stores nothing and keeps no manager.
   apply(0);
   ASSERT_EQ(grids_.size(), 2u);
   EXPECT_EQ(grid().calls, QStringList{"InitWaterGrid(0,in.,gpm,ft. H2O)"});
-  EXPECT_FALSE(AppMgrProbe::HoldsWater(*main_->mgr));
   EXPECT_EQ(saved("A")->WaterData()->ValveCount(), 0);
 
-  apply(3);
+  apply(3);  // a new grid, as none was kept
   ASSERT_EQ(grids_.size(), 3u);
   EXPECT_EQ(grid().calls, QStringList{"InitWaterGrid(3,in.,gpm,ft. H2O)"});
   EXPECT_TRUE(grid().hasUnits);

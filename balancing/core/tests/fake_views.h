@@ -2,8 +2,8 @@
 // Fake views of the balancing tool for the application manager's tests: a
 // main window that holds the manager as the real one does, a scripted
 // welcome dialog and create-job dialog, and a fixture with a temporary data
-// folder in which saved jobs are opened. AppMgrProbe reaches the manager's
-// own state.
+// folder in which saved jobs are opened. The tests see the manager only as
+// its views do: what it tells them and what it answers their events.
 #include "balancing/core/MMain.h"
 #include "balancing/core/awb_strings.h"
 #include "balancing/core/awb_views_water.h"
@@ -14,6 +14,7 @@
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_model.h"
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
 #include "platform/testing/scripted_boxes.h"
@@ -24,50 +25,6 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
-
-class AppMgrProbe {
- public:
-  static long TreeLoads(const cAWBAppMgr& m) { return m.m_lTreeLoadsRequested; }
-  static void Hold(cAWBAppMgr& m, std::shared_ptr<IAirBalance> ab, std::shared_ptr<IAWBWindow> wait,
-                   std::shared_ptr<IAWBTree> tree, std::shared_ptr<IAWBGroups> groups,
-                   std::shared_ptr<cAWBActiveLink> link, std::shared_ptr<IAWBWaterGrid> water) {
-    m.m_frmAB = std::move(ab);
-    m.m_frmWait = std::move(wait);
-    m.m_oTreeManager = std::move(tree);
-    m.m_oGroupsManager = std::move(groups);
-    m.m_oLinkManager = std::move(link);
-    m.m_oWaterManager = std::move(water);
-  }
-  static bool HoldsWater(const cAWBAppMgr& m) { return m.m_oWaterManager != nullptr; }
-  // Air balancing: the window and grid manager the Equipment tab made for
-  // the device it shows, and the live link.
-  static void HoldAirBalance(cAWBAppMgr& m, std::shared_ptr<IAirBalance> ab, std::shared_ptr<IAWBAirBalGrid> grid,
-                             const QString& sEquipmentNeuronID, std::shared_ptr<cAWBActiveLink> link) {
-    m.m_frmAB = std::move(ab);
-    m.m_oAirManager = std::move(grid);
-    m.m_sEquipmentNeuronID = sEquipmentNeuronID;
-    m.m_oLinkManager = std::move(link);
-  }
-  static bool CommLost(const cAWBAppMgr& m) { return m.m_bCommLost; }
-  static std::shared_ptr<IAWBGroups> Groups(const cAWBAppMgr& m) { return m.m_oGroupsManager; }
-  static void HoldLink(cAWBAppMgr& m, std::shared_ptr<cAWBActiveLink> link) { m.m_oLinkManager = std::move(link); }
-  static void HoldTree(cAWBAppMgr& m, std::shared_ptr<IAWBTree> tree) { m.m_oTreeManager = std::move(tree); }
-  // The Equipment tab: the link and tree the manager works with, the device shown.
-  static void HoldLinkAndTree(cAWBAppMgr& m, std::shared_ptr<cAWBActiveLink> link, std::shared_ptr<IAWBTree> tree) {
-    m.m_oLinkManager = std::move(link);
-    m.m_oTreeManager = std::move(tree);
-  }
-  static QString EquipmentNeuronID(const cAWBAppMgr& m) { return m.m_sEquipmentNeuronID; }
-  // The live link's lookups.
-  static bool FindLive(cAWBAppMgr& m, const QString& id) {
-    std::shared_ptr<linksvc::LinkDevice> live;
-    return m.FindLiveDevice(id, live);
-  }
-  static bool SelectedLive(cAWBAppMgr& m, const QString& id, std::shared_ptr<cAWBDevice>& device, QString& nid) {
-    m.m_sSelectedID = id;
-    return m.GetSelectedLiveDevice(device, nid);
-  }
-};
 
 namespace awbtest {
 
@@ -446,6 +403,17 @@ class AppMgrFixture : public ::testing::Test {
     views.createNIError = [this] { return std::make_shared<FakeNIError>(niAnswers_, niShows_); };
     SetAWBViews(std::move(views));
   }
+  // The main window's tree load of the open job (with the link's views, on
+  // the current network), run until discovery has ended: the manager then
+  // holds trees_.back() and the live link.
+  void loadTree(bool initial = true) {
+    main_->AWBLoadDeviceTree.raise(initial);
+    ASSERT_FALSE(waits_.empty());
+    const auto wait = waits_.back();
+    EXPECT_TRUE(clock_->RunUntil([&] { return wait->calls.contains("Unload"); }, 600000));
+  }
+
+  platform::ScopedVirtualClock clock_;  // made first, gone last
   std::vector<std::shared_ptr<FakeWait>> waits_;
   std::vector<std::shared_ptr<FakeTree>> trees_;
   std::deque<FakeNIError::Answer> niAnswers_;

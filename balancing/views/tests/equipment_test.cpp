@@ -16,6 +16,7 @@
 #include "platform/controls/flex_grid.h"
 #include "platform/testing/widgets/real_modal.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -45,6 +46,10 @@ class EquipmentTest : public awbtest::WindowTest {
     helpers::LonTalkSettings settings;
     settings.setNetworkInterface("LON1");
     settings.setDomainID("");
+    // The window's tree load makes the test's tree.
+    AWBViews views = CurrentAWBViews();
+    views.createTree = [this](IAWBMain&) { return tree_; };
+    SetAWBViews(std::move(views));
   }
   void TearDown() override {
     WindowTest::TearDown();
@@ -67,40 +72,22 @@ class EquipmentTest : public awbtest::WindowTest {
     lonsim::Network::SetCurrent(network_);
   }
 
-  // Opens a cfm job of the demo site's devices in the window, with the link
-  // open (after a discovery) and a tree whose selected node is VAV-101.
+  // Opens a cfm job in the window; its tree load opens the link and records
+  // the demo site's devices in the job.
   fAWBMain* openSite() {
     QDir().mkpath(QDir(data_).filePath("Palix AWB"));
     QFile f(QDir(data_).filePath("Palix AWB/Site.awb"));
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(R"({"format":"PalixAWB job","version":1,"header":{"JobName":"Site","EnglishUnits":true}})");
     f.close();
-    platform::testing::RealModalLoop loop;
-    loop.then([](QWidget* dialog) { PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
-      auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
-      list->setCurrentItem(list->topLevelItem(0));
-      PostClick(dialog, "cmdOKCancelHelp0");
-    });
-    fAWBMain::ShowNew();
-    fAWBMain* main = fAWBMain::Current();
-    if (!main) return nullptr;
-    mgr_ = main->AppMgr();
-    for (const auto& d : network_->devices())
-      mgr_->CurrentJob()->Devices()->Add(d->neuronId, d->programId, d->name, d->vav.has_value(), true);
-    auto link = std::make_shared<cAWBActiveLink>();
-    EXPECT_TRUE(link->Init());
-    bool bDiscovered = false;
-    auto done = link->LoadActiveLinkComplete.subscribe([&] { bDiscovered = true; });
-    EXPECT_TRUE(link->LoadActiveLink(true));
-    EXPECT_TRUE(clock_->RunUntil([&] { return bDiscovered; }, 600 * 1000));
-    AppMgrProbe::HoldLinkAndTree(*mgr_, link, tree_);
-    return main;
+    return awbtest::OpenSavedJobWindow(clock_);
   }
+  // A click on VAV-101's node in the tree.
   void selectBox(bool online = true) {
     tree_->type = AWBNodeType::VAVDevice;
     tree_->selectedOnline = online;
-    mgr_->m_oTreeManager_NodeClicked(AWBNodeType::VAVDevice,
-                                     online ? network_->findDevice(kBox)->deviceId : QString(kBox), online);
+    tree_->NodeClicked.raise(AWBNodeType::VAVDevice, online ? network_->findDevice(kBox)->deviceId : QString(kBox),
+                             online);
   }
   // The box's setpoints in L/s: minimum, maximum, heating minimum, heating maximum.
   QList<long> boxSetpoints() {
@@ -133,7 +120,6 @@ class EquipmentTest : public awbtest::WindowTest {
   platform::testing::ScriptedBoxes boxes_;
   std::shared_ptr<lonsim::Network> network_;
   std::shared_ptr<FakeTree> tree_ = std::make_shared<FakeTree>(AWBNodeType::Root);
-  std::shared_ptr<cAWBAppMgr> mgr_;
 };
 
 TEST_F(EquipmentTest, ALiveBoxShowsItsFlowsInTheJobsUnitsRefreshedEveryTenSeconds) {
@@ -202,7 +188,7 @@ TEST_F(EquipmentTest, ALiveBoxShowsItsFlowsInTheJobsUnitsRefreshedEveryTenSecond
 
   // Another device: its name, no flows, no setpoint frame.
   tree_->type = AWBNodeType::OtherDevice;
-  mgr_->m_oTreeManager_NodeClicked(AWBNodeType::OtherDevice, "0B2200A10001", false);
+  tree_->NodeClicked.raise(AWBNodeType::OtherDevice, "0B2200A10001", false);
   EXPECT_EQ(main->lblUnitValue->text(), "Corridor sensor");  // its location, as the link shows it
   EXPECT_EQ(Setpoints(main), QStringList(5, ""));
   EXPECT_FALSE(main->fraFlowSetpoints->isVisible());

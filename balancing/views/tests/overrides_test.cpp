@@ -7,7 +7,9 @@
 #include "balancing/views/cAWBOverrides.h"
 #include "balancing/views/caption_fit.h"
 #include "balancing/views/fAWBMain.h"
+#include "balancing/views/tests/window_fixture.h"
 #include "common/windows/accessible_names.h"
+#include "outside/link/link_manager.h"
 #include "outside/lonsim/vav_box.h"
 #include "platform/clock.h"
 #include "platform/controls/flex_grid.h"
@@ -43,8 +45,10 @@ constexpr int kAir = 16, kWater = 15, kFan = 10;
 QJsonArray Boxes() {
   const QJsonObject box{{"nominalFlow", 425}, {"minFlow", 100}, {"maxFlow", 400}, {"fanConfig", 2}, {"responseMs", 0}};
   QJsonArray devices;
-  for (const char* id : {kA, kB, kC, kD})
-    devices.append(QJsonObject{{"neuronId", id}, {"programId", kMakerProgramId}, {"name", id}, {"vav", box}});
+  // Named as the job names them (a box's name is its location on the link).
+  const std::pair<const char*, const char*> named[] = {{kA, "VAV-A"}, {kB, "VAV-B"}, {kC, "VAV-C"}, {kD, "VAV-D"}};
+  for (const auto& [id, name] : named)
+    devices.append(QJsonObject{{"neuronId", id}, {"programId", kMakerProgramId}, {"name", name}, {"vav", box}});
   devices.append(QJsonObject{{"neuronId", kPlainDevice},
                              {"programId", "8000010A12030401"},
                              {"name", "Plain"},
@@ -63,20 +67,24 @@ class OverridesViewTest : public ::testing::Test {
     SetAWBViews(std::move(views));
 
     // The window laid out as its load does it, without a manager of its own:
-    // the test's manager holds it and the live link.
+    // the test's manager holds it and, after the window's tree load, the
+    // live link. While the link is searched D is silent from the moment the
+    // link finds it (the job keeps it as not found) and the plain device
+    // throughout (it stays out of the job).
     w_ = new fAWBMain();
     w_->RestartAWBMainApp();
     mgr_ = cAWBAppMgr::Create();
     ASSERT_TRUE(mgr_->InitAWBApp(std::shared_ptr<IAWBMain>(std::shared_ptr<IAWBMain>(), &w_->View())));
     script_.passes = {Open("Site")};
     ASSERT_TRUE(mgr_->RunAWBApp());
-    auto link = std::make_shared<cAWBActiveLink>();
-    ASSERT_TRUE(link->Init());
-    bool discovered = false;
-    auto sub = link->LoadActiveLinkComplete.subscribe([&] { discovered = true; });
-    ASSERT_TRUE(link->LoadActiveLink(true));
-    ASSERT_TRUE(clock_->RunUntil([&] { return discovered; }, 60000));
-    AppMgrProbe::Hold(*mgr_, nullptr, nullptr, nullptr, nullptr, link, nullptr);
+    network_->setAnswering(kPlainDevice, false);
+    auto silence = linksvc::LinkServicesApp::Global().LinkManager()->DeviceAddedToLink.subscribe(
+        [this](const QString& nid, const QString&, const QString&, const QString&) {
+          if (nid == kD) network_->setAnswering(kD, false);
+        });
+    w_->View().AWBLoadDeviceTree.raise(true);
+    ASSERT_TRUE(TreeLoaded(clock_, w_));
+    for (const char* id : {kD, kPlainDevice}) network_->setAnswering(id, true);
     w_->show();
     w_->ssTabMain->setCurrentIndex(static_cast<int>(AWBMainTab::Overrides));
   }
