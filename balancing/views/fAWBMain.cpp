@@ -190,6 +190,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
   // After the last main button the chain starts again at the tree.
   common::windows::SetTabOrder({cmdMainAction[3], treMain});
   Form_Initialize();
+  common::windows::ApplyEnterRule(this);
 }
 
 fAWBMain::~fAWBMain() {

@@ -224,6 +224,13 @@ TEST_F(OverridesViewTest, TickedDevicesOfAGroupAreOverriddenAndReleasedForAirWat
   w_->cmdOverrides[1]->click();
   EXPECT_FALSE(w_->fraOverrides[1]->isEnabled());
   EXPECT_TRUE(w_->cmdOverrides[0]->isEnabled());
+  // Enter presses the focused button, as in every window: Select All, then
+  // Clear All again.
+  for (QPushButton* button : {w_->cmdOverrides[0], w_->cmdOverrides[1]}) {
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(w_->fraOverrides[1]->isEnabled(), button == w_->cmdOverrides[0]) << button->objectName().toStdString();
+  }
   w_->fgOverrides->setTextMatrix(1, 1, "True");
   EXPECT_TRUE(w_->fraOverrides[1]->isEnabled());
 
