@@ -1,6 +1,7 @@
 #include "platform/testing/file_system_cases.h"
 
 #include <QFile>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -127,6 +128,17 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
   if (!set_) return;
   ::setrlimit(RLIMIT_FSIZE, &limit_);
   ::sigaction(SIGXFSZ, &action_, nullptr);
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    ADD_FAILURE() << "cannot write " << path.toStdString() << ": " << f.errorString().toStdString();
 }
 
 }  // namespace platform::testing

@@ -4,6 +4,7 @@
 // file system that fills up) in a mount namespace of the test's own, so
 // nothing reaches the machine's mounts, and a file-size limit. Each reports
 // why it cannot be made, for the test to skip with that reason.
+#include <QByteArray>
 #include <QString>
 
 #include <signal.h>
@@ -70,5 +71,10 @@ class ScopedFileSizeLimit {
   bool set_ = false;
   QString why_;
 };
+
+// The bytes of a file ("" when it cannot be read), and a file written with
+// bytes (a test failure when it cannot be).
+QByteArray ReadAll(const QString& path);
+void WriteAll(const QString& path, const QByteArray& bytes);
 
 }  // namespace platform::testing

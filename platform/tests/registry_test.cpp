@@ -25,18 +25,10 @@ using platform::RegValue;
 
 namespace {
 
+using platform::testing::ReadAll;
+using platform::testing::WriteAll;
+
 QString FreshFile() { return platform::testing::MakeTempFolder("reg") + "/registry.json"; }
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
 
 }  // namespace
 

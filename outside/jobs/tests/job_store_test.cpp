@@ -5,6 +5,7 @@
 #include "outside/jobs/units_helper.h"
 #include "platform/error.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/file_system_cases.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,16 +19,8 @@ using namespace jobs;
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
+using platform::testing::ReadAll;
+using platform::testing::WriteAll;
 
 // A job with something in every part.
 std::shared_ptr<Job> FullJob(const QString& folder) {
