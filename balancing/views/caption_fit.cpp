@@ -15,17 +15,12 @@
 
 namespace awbviews {
 
-namespace {
-
-// The caption as the button shows it: "&" marks the access key, "&&" is "&".
-QString Shown(QString caption) {
+QString ShownCaption(QString caption) {
   caption.replace(QLatin1String("&&"), QString(QChar(0x1)));
   caption.remove(QLatin1Char('&'));
   caption.replace(QChar(0x1), QLatin1Char('&'));
   return caption;
 }
-
-}  // namespace
 
 int CaptionWidth(const QAbstractButton& button, const QString& caption) {
   const QStyle* style = button.style();
@@ -33,7 +28,7 @@ int CaptionWidth(const QAbstractButton& button, const QString& caption) {
   option.initFrom(&button);
   option.text = caption;
   const QFontMetrics fm = button.fontMetrics();
-  const QSize text(fm.horizontalAdvance(Shown(caption)), fm.height());
+  const QSize text(fm.horizontalAdvance(ShownCaption(caption)), fm.height());
   if (qobject_cast<const QRadioButton*>(&button))
     return style->sizeFromContents(QStyle::CT_RadioButton, &option, text, &button).width();
   if (qobject_cast<const QCheckBox*>(&button))

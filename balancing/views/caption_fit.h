@@ -15,6 +15,8 @@ class FlexGrid;
 
 namespace awbviews {
 
+// The caption as the control shows it: "&" marks the access key, "&&" is "&".
+QString ShownCaption(QString caption);
 // The width in pixels the button needs to show the caption whole, by its
 // style's own measure: with its margins and frame, or beside its indicator.
 int CaptionWidth(const QAbstractButton& button, const QString& caption);

@@ -28,13 +28,7 @@ inline QString Spoken(const QWidget* w) {
   return face ? face->text(QAccessible::Name) : QString();
 }
 
-// The caption as the control shows it: "&" marks the access key, "&&" is "&".
-inline QString ShownCaption(QString caption) {
-  caption.replace(QLatin1String("&&"), QString(QChar(0x1)));
-  caption.remove(QLatin1Char('&'));
-  caption.replace(QChar(0x1), QLatin1Char('&'));
-  return caption;
-}
+using awbviews::ShownCaption;
 
 namespace detail {
 
