@@ -2,31 +2,95 @@
 
 #include "platform/error.h"
 
-#include <QSaveFile>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
+namespace {
+
+QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The file a path names, following links as far as they go (a link to
+// nowhere names the file it would make), so that a link stays a link and
+// the file behind it takes the new contents.
+QByteArray FinalName(const QByteArray& path) {
+  QByteArray name = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(name.constData(), target, sizeof target - 1);
+    if (n < 0) break;
+    const QByteArray link(target, static_cast<qsizetype>(n));
+    if (link.startsWith('/')) {
+      name = link;
+    } else {
+      const qsizetype slash = name.lastIndexOf('/');
+      name = (slash < 0 ? QByteArray() : name.left(slash + 1)) + link;
+    }
+  }
+  return name;
+}
+
+// The temporary file's name pattern beside name: the name with six random
+// characters after it, its own part cut (on a whole character) so that the
+// whole stays within the file system's limit of a name.
+QByteArray TemporaryPattern(const QByteArray& name) {
+  constexpr qsizetype kSuffix = 7;  // ".XXXXXX"
+  const qsizetype slash = name.lastIndexOf('/');
+  const QByteArray folder = slash < 0 ? QByteArray() : name.left(slash + 1);
+  QByteArray base = name.mid(slash + 1);
+  const long longest = ::pathconf(folder.isEmpty() ? "." : folder.constData(), _PC_NAME_MAX);
+  const qsizetype limit = (longest > 0 ? longest : NAME_MAX) - kSuffix;
+  if (base.size() > limit) {
+    qsizetype cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
+    base.truncate(cut);
+  }
+  return folder + base + ".XXXXXX";
+}
+
+}  // namespace
+
 QString TryWriteWholeFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  // A write the disk cuts short comes back as a short count with no error
-  // set: the system's own reason is in errno.
-  errno = 0;
-  bool whole = file.write(bytes) == bytes.size() && file.flush();
-  int error = errno;
-  if (whole && ::fsync(file.handle()) != 0) {
-    whole = false;
-    error = errno;
+  const QByteArray finalName = FinalName(QFile::encodeName(path));
+  QByteArray temporary = TemporaryPattern(finalName);
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Reason(errno);
+  // The new file takes the old one's permission bits; a new file the usual
+  // ones (what the process's umask leaves of rw-rw-rw-).
+  mode_t mode = 0;
+  struct stat old {};
+  if (::stat(finalName.constData(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
   }
-  if (!whole) {
-    const QString why = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
-    file.cancelWriting();
-    return why;
+  int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+  // A write the disk cuts short comes back as a short count, the reason on
+  // the next write; every byte, and then the sync to disk, is checked before
+  // the new file takes the old one's place.
+  for (qsizetype done = 0; error == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n > 0) done += n;
+    else if (n < 0 && errno != EINTR) error = errno;
+    else if (n == 0) error = EIO;
   }
-  if (!file.commit()) return file.errorString();
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.constData(), finalName.constData()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.constData());
+    return Reason(error);
+  }
   return QString();
 }
 

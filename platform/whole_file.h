@@ -1,13 +1,13 @@
 #pragma once
 // Writing a file that takes the place of an old one: the one way every
-// program saves a file. The new file is written beside the old one and takes
-// its place only once all of it is on the disk; a write that fails (a full
-// disk, the file-size limit, no right to write) leaves the old file as it
-// was and nothing behind.
-//
-// QSaveFile alone is not enough: it takes a write that the disk cut short
-// for a whole one and, in this Qt, commits the short file in the old one's
-// place. Every byte, the flush and the sync to disk are checked here first.
+// program saves a file. The new file is written beside the old one, under a
+// temporary name that stays within the file system's limit of a name, and
+// takes its place only once all of it is on the disk (every byte, the sync
+// to disk and the rename checked); a write that fails (a full disk, the
+// file-size limit, no right to write, a name that cannot be renamed over)
+// leaves the old file as it was and nothing behind, and gives the system's
+// reason. A link stays a link: the file it leads to takes the new contents,
+// and keeps its permission bits.
 #include <QByteArray>
 #include <QString>
 

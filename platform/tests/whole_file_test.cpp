@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
@@ -76,4 +77,56 @@ TEST(WholeFile, AWriteCutShortKeepsTheOldFileAndLeavesNothingBehind) {
       EXPECT_EQ(e.description(), "Path/File access error: " + c.folder + "/old.json: " + c.reason);
     }
   }
+}
+
+// A name at the file system's limit can be saved again and again: the
+// temporary name beside it is cut to fit.
+TEST(WholeFile, ANameAtTheLimitIsSavedAgain) {
+  const QString folder = platform::testing::MakeTempFolder("long");
+  for (int length : {248, 249, 254, 255}) {
+    SCOPED_TRACE(length);
+    const QString name = QString(length - 4, QLatin1Char('n')) + ".pcf";
+    const QString path = folder + "/" + name;
+    EXPECT_EQ(platform::TryWriteWholeFile(path, "first"), "");
+    EXPECT_EQ(platform::TryWriteWholeFile(path, "second"), "");
+    EXPECT_EQ(ReadAll(path), "second");
+    EXPECT_EQ(Entries(folder), QStringList{name});
+    QFile::remove(path);
+  }
+  // Cut on a whole character: a name of two-byte letters.
+  const QString letters = QString(125, QChar(0x00e9)) + ".pcf";  // 254 bytes
+  EXPECT_EQ(platform::TryWriteWholeFile(folder + "/" + letters, "é"), "");
+  EXPECT_EQ(platform::TryWriteWholeFile(folder + "/" + letters, "éé"), "");
+  EXPECT_EQ(Entries(folder), QStringList{letters});
+}
+
+// The file behind a link takes the new contents with its own permission
+// bits, and the link stays; a link to nowhere makes the file it names.
+TEST(WholeFile, ALinkStaysALinkAndTheFileKeepsItsRights) {
+  const QString folder = platform::testing::MakeTempFolder("link");
+  WriteAll(folder + "/target.json", "old");
+  QFile::setPermissions(folder + "/target.json", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  ASSERT_TRUE(QFile::link("target.json", folder + "/link.json"));
+  ASSERT_TRUE(QFile::link("made.json", folder + "/dangling.json"));
+  EXPECT_EQ(platform::TryWriteWholeFile(folder + "/link.json", "new"), "");
+  EXPECT_EQ(platform::TryWriteWholeFile(folder + "/dangling.json", "made"), "");
+  EXPECT_EQ(QFileInfo(folder + "/link.json").symLinkTarget(), folder + "/target.json");
+  EXPECT_EQ(ReadAll(folder + "/target.json"), "new");
+  EXPECT_EQ(ReadAll(folder + "/made.json"), "made");
+  EXPECT_EQ(QFile::permissions(folder + "/target.json"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+  EXPECT_EQ(Entries(folder), (QStringList{"dangling.json", "link.json", "made.json", "target.json"}));
+}
+
+// A file that cannot be renamed over (a file mounted on it) is not written:
+// the save says why, the old file stays, and the new one is not left beside.
+TEST(WholeFile, AFileThatCannotBeReplacedIsReportedAndNothingIsLeft) {
+  const QString folder = platform::testing::MakeTempFolder("busy");
+  WriteAll(folder + "/other", "mounted");
+  WriteAll(folder + "/a.json", "old");
+  auto mount = platform::testing::ScopedMount::Bind(folder + "/other", folder + "/a.json");
+  if (!mount.ok()) GTEST_SKIP() << mount.why().toStdString();
+  EXPECT_EQ(platform::TryWriteWholeFile(folder + "/a.json", "new"), "Device or resource busy");
+  EXPECT_EQ(ReadAll(folder + "/a.json"), "mounted");
+  EXPECT_EQ(Entries(folder), (QStringList{"a.json", "other"}));
 }

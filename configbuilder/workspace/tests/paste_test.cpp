@@ -355,6 +355,37 @@ TEST_F(PasteSafety, ReplaceKeepsTheOldFileUntilTheCopyIsWhole) {
   }
 }
 
+// A copy that cannot take the old file's place (a file mounted on that
+// name cannot be renamed over) is reported, never as pasted, and leaves
+// nothing behind: by a plain paste and by a numbered one.
+TEST_F(PasteSafety, ACopyThatCannotTakeTheOldFilesPlaceIsReported) {
+  current_ = root_ + "/busy";
+  QDir().mkpath(current_);
+  const QString other = WriteFile(root_ + "/other.pcf", "mounted");
+  WriteFile(current_ + "/a.pcf", "old");
+  WriteFile(current_ + "/a (1).pcf", "old copy");
+  auto first = platform::testing::ScopedMount::Bind(other, current_ + "/a.pcf");
+  if (!first.ok()) GTEST_SKIP() << first.why().toStdString();
+  auto second = platform::testing::ScopedMount::Bind(other, current_ + "/a (1).pcf");
+  ASSERT_TRUE(second.ok()) << second.why().toStdString();
+  ScriptedMessageBox box;
+  box.expect("Confirm Replace", "", Replace, YesNo2, Yes);
+  box.expect("Copy/Paste Error", "", Critical, 0, OK);
+  ops_.PasteFile(source_, false);
+  ASSERT_EQ(box.shown().size(), 2);
+  EXPECT_TRUE(box.shown()[1].text.startsWith("An unexpected error has occurred while pasting the file \"a.pcf\"."))
+      << box.shown()[1].text.toStdString();
+  script_.target = "a";
+  script_.copies = 1;
+  box.expect("Confirm Replace", "", Replace, YesNo2, Yes);
+  box.expect("Copy/Paste Error", "", Critical, 4, No);
+  ops_.PasteFileN(source_, false);
+  EXPECT_EQ(script_.lines, QStringList{"a (1).pcf Failed!"});
+  EXPECT_TRUE(pasted_.isEmpty());
+  EXPECT_EQ(All(current_), (QStringList{"a (1).pcf", "a.pcf"}));
+  EXPECT_EQ(Read(current_ + "/a.pcf"), "mounted");
+}
+
 // The source reached under another path is judged by its device and inode:
 // through a second mount of its folder (where the machine allows one) and
 // through hard links, which any user can make.
