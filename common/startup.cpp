@@ -48,11 +48,12 @@ bool CheckSettingsStore(const SettingsStoreTexts& texts) {
     sentence = goesOn ? texts.onDefaults : texts.ends;
   }
   if (!problem) {
+    bool heldElsewhere = false;
     try {
-      store.CheckLock(kLockWaitMs);
+      store.CheckWritable(kLockWaitMs, &heldElsewhere);
     } catch (const platform::Error& e) {
       problem = e;
-      sentence = texts.unsaved;
+      sentence = heldElsewhere ? texts.unsaved : texts.unwritable;
     }
   }
   if (!problem) return true;

@@ -70,6 +70,9 @@ struct SettingsStoreTexts {
   // Another program holds the store's lock: the program starts, but saves no
   // setting meanwhile.
   QString unsaved;
+  // The store cannot take a change (its lock file cannot be made, or it is
+  // of a later version): the program starts, but saves no setting into it.
+  QString unwritable;
   // The store cannot be read and the program cannot start without it; empty
   // where it starts on its defaults.
   QString ends;
@@ -77,7 +80,7 @@ struct SettingsStoreTexts {
 
 // The settings store, checked as the program starts, before its first
 // window: a store that was damaged (and has been set aside), cannot be read,
-// or whose lock another program holds is told in a box. Returns false when
+// cannot take a change, or whose lock another program holds is told in a box. Returns false when
 // the program is to end (a store it cannot read and an ends sentence): the
 // program has then ended with 1.
 [[nodiscard]] bool CheckSettingsStore(const SettingsStoreTexts& texts);

@@ -46,7 +46,8 @@ FileLock::FileLock(const QString& path, int timeoutMs) : lockPath_(path + QStrin
   const QByteArray native = QFile::encodeName(lockPath_);
   const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    error_ = QStringLiteral("cannot open %1: %2").arg(lockPath_, QString::fromLocal8Bit(std::strerror(errno)));
+    reason_ = QString::fromLocal8Bit(std::strerror(errno));
+    error_ = QStringLiteral("cannot open %1: %2").arg(lockPath_, reason_);
     waitedMs_ = waited.elapsed();
     return;
   }
@@ -103,18 +104,21 @@ FileLock::FileLock(const QString& path, int timeoutMs) : lockPath_(path + QStrin
     }
     if (!wait->finished) {
       wait->abandoned = true;  // the waiting thread closes the file
+      heldElsewhere_ = true;
       error_ = QStringLiteral("%1 is held by another program").arg(lockPath_);
       waitedMs_ = waited.elapsed();
       return;
     }
     error = wait->error;
   } else if (error == EWOULDBLOCK || error == EINTR) {
+    heldElsewhere_ = true;
     error_ = QStringLiteral("%1 is held by another program").arg(lockPath_);
     waitedMs_ = waited.elapsed();
     ::close(fd);
     return;
   }
-  error_ = QStringLiteral("cannot lock %1: %2").arg(lockPath_, QString::fromLocal8Bit(std::strerror(error)));
+  reason_ = QString::fromLocal8Bit(std::strerror(error));
+  error_ = QStringLiteral("cannot lock %1: %2").arg(lockPath_, reason_);
   waitedMs_ = waited.elapsed();
   ::close(fd);
 }

@@ -28,6 +28,10 @@ class FileLock {
   bool locked() const { return fd_ >= 0; }
   // Why the lock could not be taken ("" while it is held).
   const QString& error() const { return error_; }
+  // Whether it could not be taken because another holder kept it; else
+  // reason() is the system's reason ("Permission denied", ...).
+  bool heldElsewhere() const { return heldElsewhere_; }
+  const QString& reason() const { return reason_; }
   // The lock file's path.
   const QString& lockPath() const { return lockPath_; }
   // Real milliseconds the lock took to take (or to fail).
@@ -36,6 +40,8 @@ class FileLock {
  private:
   QString lockPath_;
   QString error_;
+  QString reason_;
+  bool heldElsewhere_ = false;
   int fd_ = -1;
   qint64 waitedMs_ = 0;
 };

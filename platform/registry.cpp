@@ -29,11 +29,14 @@
 // never written over. A file that is not such a document is renamed to
 // "<file>.damaged-<yyyyMMdd-hhmmss>" (with "-2", "-3", ... when that name is
 // taken), after a second look under the lock, before anything new is
-// written, so its content stays on disk for a person to look at.
+// written, so its content stays on disk for a person to look at, and the
+// notice says where it is damaged. A file of a later version than this one
+// is read as far as its shape is this one's, and never written over.
 #include "platform/registry.h"
 
 #include "platform/error.h"
 #include "platform/file_lock.h"
+#include "platform/json.h"
 #include "platform/process_state.h"
 #include "platform/whole_file.h"
 
@@ -64,6 +67,8 @@ namespace {
 
 constexpr int kLockTimeoutMs = 20000;
 constexpr const char* kFormat = "palix-registry";
+// The version of the file this store writes; a later one it only reads.
+constexpr int kVersion = 1;
 constexpr std::array<const char*, 3> kHiveNames = {"HKLM", "HKCU", "HKCR"};
 
 struct NamedValue {
@@ -79,6 +84,7 @@ struct Key {
 
 struct Tree {
   std::array<Key, 3> hives;
+  int version = kVersion;  // the file's version, later ones read as far as they go
   Tree() {
     for (size_t i = 0; i < kHiveNames.size(); ++i) hives[i].name = QString::fromLatin1(kHiveNames[i]);
   }
@@ -145,10 +151,42 @@ bool ParseKey(const QJsonValue& json, Key* out) {
   return true;
 }
 
-bool ParseTree(const QJsonDocument& doc, Tree* out) {
-  if (!doc.isObject()) return false;
+bool ParseHives(const QJsonObject& o, Tree* out);
+
+// The document as a tree; a version later than this store's is read as far
+// as its shape is this one's, and its tree keeps the version so that it is
+// never saved over. *why says what is wrong with a document that is not one.
+bool ParseTree(const QJsonDocument& doc, Tree* out, QString* why) {
+  if (!doc.isObject() || doc.object().value("format").toString() != QLatin1String(kFormat)) {
+    *why = QStringLiteral("in its shape: it is not a settings document");
+    return false;
+  }
   const QJsonObject o = doc.object();
-  if (o.value("format").toString() != QLatin1String(kFormat)) return false;
+  const QJsonValue version = o.value("version");
+  int number = kVersion;
+  if (!version.isUndefined()) {
+    const double v = version.toDouble(-1);
+    if (!version.isDouble() || v < 1 || v > 1e9 || v != static_cast<double>(static_cast<int>(v))) {
+      *why = QStringLiteral("in its shape: its version is not a whole number");
+      return false;
+    }
+    number = static_cast<int>(v);
+  }
+  if (number > kVersion) {
+    Tree later;
+    if (!ParseHives(o, &later)) later = Tree();
+    later.version = number;
+    *out = std::move(later);
+    return true;
+  }
+  if (!ParseHives(o, out)) {
+    *why = QStringLiteral("in its shape: a hive, key or value in it is not of the kind a settings document holds");
+    return false;
+  }
+  return true;
+}
+
+bool ParseHives(const QJsonObject& o, Tree* out) {
   const QJsonValue hives = o.value("hives");
   if (!(hives.isUndefined() || hives.isObject())) return false;
   const QJsonObject ho = hives.toObject();
@@ -390,16 +428,35 @@ void Forget(const QString& path) {
 
 enum class LoadResult { Ok, Damaged };
 
-// The content of a registry file; an empty one is an empty store.
-LoadResult ParseData(const QByteArray& data, Tree* tree) {
+// The content of a registry file; an empty one is an empty store. *why says
+// where and how a damaged one is damaged.
+LoadResult ParseData(const QByteArray& data, Tree* tree, QString* why) {
   if (data.trimmed().isEmpty()) return LoadResult::Ok;
   QJsonParseError pe;
   const QJsonDocument doc = QJsonDocument::fromJson(data, &pe);
-  if (pe.error != QJsonParseError::NoError) return LoadResult::Damaged;
+  if (pe.error != QJsonParseError::NoError) {
+    int line = 0;
+    int column = 0;
+    OffsetToLineColumn(data, pe.offset, &line, &column);
+    *why = QStringLiteral("at line %1, column %2 (%3)").arg(line).arg(column).arg(pe.errorString());
+    return LoadResult::Damaged;
+  }
   Tree parsed;
-  if (!ParseTree(doc, &parsed)) return LoadResult::Damaged;
+  if (!ParseTree(doc, &parsed, why)) return LoadResult::Damaged;
   *tree = std::move(parsed);
   return LoadResult::Ok;
+}
+
+// A change is never saved over a file of a later version: it would drop
+// what this version does not know.
+void CheckVersion(const QString& path, const Tree& tree) {
+  if (tree.version <= kVersion) return;
+  Raise(err::PathFileAccess,
+        QStringLiteral("Path/File access error: the registry file %1 is of a later version (%2) than this program "
+                       "writes (%3). It is read as it is, and no setting is saved into it.")
+            .arg(QDir::toNativeSeparators(path))
+            .arg(tree.version)
+            .arg(kVersion));
 }
 
 [[noreturn]] void RaiseUnreadable(const QString& path, const QString& why) {
@@ -408,11 +465,11 @@ LoadResult ParseData(const QByteArray& data, Tree* tree) {
                                  .arg(QDir::toNativeSeparators(path), why));
 }
 
-// The store as the file holds it (nullptr when the file is damaged), parsed
-// only when the file changed since the last parse. A missing file is an
+// The store as the file holds it (nullptr when the file is damaged, *damage
+// then saying where), parsed only when the file changed since the last parse. A missing file is an
 // empty store; a file that exists but cannot be read raises error 75, so
 // that nothing is ever written over content that was not seen.
-std::shared_ptr<const Tree> Load(const QString& path) {
+std::shared_ptr<const Tree> Load(const QString& path, QString* damage) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     // Only a file that is not there is an empty store; one that cannot be
@@ -452,7 +509,7 @@ std::shared_ptr<const Tree> Load(const QString& path) {
     }
   }
   auto tree = std::make_shared<Tree>();
-  if (ParseData(data, tree.get()) == LoadResult::Damaged) {
+  if (ParseData(data, tree.get(), damage) == LoadResult::Damaged) {
     Forget(path);
     return nullptr;
   }
@@ -463,7 +520,7 @@ std::shared_ptr<const Tree> Load(const QString& path) {
 // Renames a damaged file out of the way (never over another file), keeps the
 // notice and raises it as error 321, so that whoever asked tells the
 // technician. Called with the lock held.
-[[noreturn]] void SetAside(const QString& path) {
+[[noreturn]] void SetAside(const QString& path, const QString& damage) {
   const QString stem = path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss");
   QString aside = stem;
   for (int n = 2; QFileInfo::exists(aside); ++n) aside = stem + "-" + QString::number(n);
@@ -472,8 +529,10 @@ std::shared_ptr<const Tree> Load(const QString& path) {
     Raise(err::PathFileAccess, QStringLiteral("Path/File access error: %1: cannot set the damaged file aside as %2: %3")
                                    .arg(path, aside, f.errorString()));
   const QString notice =
-      QStringLiteral("The registry file %1 was damaged and has been set aside as %2; the registry starts empty.")
-          .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
+      QStringLiteral(
+          "The registry file %1 was damaged and has been set aside as %2; the registry starts empty. "
+          "It is damaged %3.")
+          .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside), damage);
   qWarning("%s", qPrintable(notice));
   {
     QMutexLocker lock(&g_noticeMutex);
@@ -528,6 +587,17 @@ void NoteLock(const QString& path, bool taken) {
   else g_stuck.insert(path);
 }
 
+// Error 75 for a lock that could not be taken: another program's lock is
+// told as such, any other failure (a folder the lock file cannot be made
+// in) with the system's reason.
+[[noreturn]] void RaiseLockFailure(const QString& path, const FileLock& lock) {
+  if (lock.heldElsewhere())
+    Raise(err::PathFileAccess,
+          QStringLiteral("Path/File access error: %1: the lock file %1.lock cannot be taken").arg(path));
+  Raise(err::PathFileAccess, QStringLiteral("Path/File access error: %1: the lock file %1.lock cannot be taken (%2)")
+                                 .arg(path, lock.reason()));
+}
+
 // The store's lock, or error 75. It is a FileLock, which the kernel drops with
 // its holder: a writer that dies, however and whenever it dies, leaves
 // nothing behind that blocks the next one; and a writer waits for as long as
@@ -536,10 +606,8 @@ class StoreLock {
  public:
   explicit StoreLock(const QString& path) : StoreLock(path, LockWaitMs(path)) {}
   StoreLock(const QString& path, int waitMs) : lock_(WithFolder(path), waitMs) {
-    NoteLock(path, lock_.locked());
-    if (!lock_.locked())
-      Raise(err::PathFileAccess,
-            QStringLiteral("Path/File access error: %1: the lock file %1.lock cannot be taken").arg(path));
+    NoteLock(path, !lock_.heldElsewhere());
+    if (!lock_.locked()) RaiseLockFailure(path, lock_);
   }
 
  private:
@@ -548,12 +616,13 @@ class StoreLock {
 
 std::shared_ptr<const Tree> Read(const QString& path) {
   if (auto tree = ScopedVersion(path)) return tree;
-  if (auto tree = Load(path)) return tree;
+  QString damage;
+  if (auto tree = Load(path, &damage)) return tree;
   // A damaged file is set aside under the lock, after reading it again: a
   // writer may have replaced it meanwhile, and that file is kept.
   StoreLock lock(path);
-  if (auto tree = Load(path)) return tree;
-  SetAside(path);
+  if (auto tree = Load(path, &damage)) return tree;
+  SetAside(path, damage);
 }
 
 // One change: under the lock, the file as it is now (parsed again only when
@@ -562,8 +631,10 @@ std::shared_ptr<const Tree> Read(const QString& path) {
 template <typename Change>
 bool Modify(const QString& path, Change change) {
   StoreLock lock(path);
-  std::shared_ptr<const Tree> current = Load(path);
-  if (!current) SetAside(path);
+  QString damage;
+  std::shared_ptr<const Tree> current = Load(path, &damage);
+  if (!current) SetAside(path, damage);
+  CheckVersion(path, *current);
   // The last parse is changed in place when no one else holds it (it is out
   // of the list of parses until it is saved), else a copy.
   std::optional<Parsed> taken;
@@ -770,11 +841,23 @@ bool RegistryStore::DeleteValue(Hive hive, const QString& key, const QString& na
   });
 }
 
-void RegistryStore::CheckLock(int waitMs) const { StoreLock lock(path_, waitMs); }
+void RegistryStore::CheckWritable(int waitMs, bool* heldElsewhere) const {
+  if (heldElsewhere) *heldElsewhere = false;
+  {
+    const auto held = Read(path_);
+    CheckVersion(path_, *held);
+  }
+  const FileLock lock(WithFolder(path_), waitMs);
+  NoteLock(path_, !lock.heldElsewhere());
+  if (lock.locked()) return;
+  if (heldElsewhere) *heldElsewhere = lock.heldElsewhere();
+  RaiseLockFailure(path_, lock);
+}
 
 bool ParseRegistryFile(const QByteArray& data, QByteArray* saved) {
   Tree tree;
-  if (ParseData(data, &tree) != LoadResult::Ok) return false;
+  QString why;
+  if (ParseData(data, &tree, &why) != LoadResult::Ok) return false;
   if (saved) *saved = TreeText(tree);
   return true;
 }

@@ -22,9 +22,13 @@
 // - a file that cannot be read as a registry (bad JSON, wrong shape) is set
 //   aside as "<file>.damaged-<date-time>" so that nothing in it is lost, and
 //   the call raises error 321 with a notice naming both files; the store
-//   then starts empty (the change that met the damage is not made).
-//   LastRecoveryNotice() returns that notice too;
-// - a change that cannot be saved, or whose lock cannot be taken, raises 75;
+//   then starts empty (the change that met the damage is not made); the
+//   notice says where the file is damaged (line and column for a file that
+//   is not JSON). LastRecoveryNotice() returns that notice too;
+// - a file of a later version is read as far as its shape is this one's,
+//   and every change raises 75 rather than save over it;
+// - a change that cannot be saved, or whose lock cannot be taken, raises 75
+//   (with the system's reason where another process does not hold it);
 //   once the lock could not be taken, the next change waits only a moment
 //   instead of the whole time again, until the lock is taken.
 //
@@ -69,9 +73,12 @@ class RegistryStore {
   void SetDword(Hive hive, const QString& key, const QString& name, quint32 value);
   bool DeleteValue(Hive hive, const QString& key, const QString& name);
 
-  // Takes the store's lock and lets it go, waiting at most waitMs in which
-  // no one else took it: error 75 when another process holds it longer.
-  void CheckLock(int waitMs) const;
+  // Whether a change could be saved now: the file is of this store's
+  // version, and its lock is taken and let go, waiting at most waitMs in
+  // which no one else took it. Error 75 when not; *heldElsewhere then says
+  // whether another process holds the lock (and not, say, that the lock
+  // file cannot be made).
+  void CheckWritable(int waitMs, bool* heldElsewhere = nullptr) const;
 
   // The notice raised when a damaged file was set aside; empty otherwise.
   static QString LastRecoveryNotice();

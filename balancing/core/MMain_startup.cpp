@@ -48,7 +48,8 @@ bool Main() {
   }
   // Without a settings store it can read the tool cannot find its jobs: it
   // says so and ends.
-  if (!common::CheckSettingsStore({LoadResText(3114), LoadResText(3115), LoadResText(3116), LoadResText(3117)}))
+  if (!common::CheckSettingsStore(
+          {LoadResText(3114), LoadResText(3115), LoadResText(3116), LoadResText(3220), LoadResText(3117)}))
     return false;
   try {
     g_appWindow = common::RegisterApplicationWindow(QString::fromLatin1(kAppTitle), BringMainToFront);

@@ -202,7 +202,7 @@ TEST(StartUpTexts, AFailedStartSaysTheErrorAndTheClosingSentence) {
 // box, naming the file, with the program's sentence for what it does then;
 // only a store it cannot read, where the program cannot start without one,
 // ends the program (with 1).
-enum class Store { Fine, Damaged, Unreadable, Locked };
+enum class Store { Fine, Damaged, Unreadable, Locked, NoLockFile, Later };
 struct StoreCase {
   const char* name;
   Store store;
@@ -224,8 +224,14 @@ TEST_P(SettingsStoreAtStartUp, WhatTheProgramCannotUseIsToldAndOnlyAnUnreadableS
   {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(c.store == Store::Damaged ? "{\"format\": broken" : "");
+    f.write(c.store == Store::Damaged ? "{\"format\": broken"
+            : c.store == Store::Later ? R"({"format": "palix-registry", "version": 99, "hives": {}})"
+                                      : "");
   }
+  // A folder the lock file cannot be made in: no program holds the lock.
+  const QString folder = QFileInfo(file).absolutePath();
+  QFile::remove(file + ".lock");
+  if (c.store == Store::NoLockFile) QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   std::unique_ptr<platform::FileLock> holder;
   if (c.store == Store::Locked) holder = std::make_unique<platform::FileLock>(file, 0);
   if (c.store == Store::Unreadable) QFile::setPermissions(file, QFileDevice::Permissions());
@@ -235,9 +241,11 @@ TEST_P(SettingsStoreAtStartUp, WhatTheProgramCannotUseIsToldAndOnlyAnUnreadableS
   bool startsOn = false;
   {
     platform::testing::PermissionsChecked rights;
-    startsOn = common::CheckSettingsStore({"Tool", "On defaults.", "Not saved.", c.endsWithout ? "Ends." : ""});
+    startsOn = common::CheckSettingsStore(
+        {"Tool", "On defaults.", "Not saved.", "Not writable.", c.endsWithout ? "Ends." : ""});
   }
   QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   const bool ends = QString(c.sentence) == "Ends.";
   EXPECT_EQ(startsOn, !ends);
   EXPECT_EQ(platform::boundary::ProgramEnded(), ends);
@@ -262,7 +270,15 @@ INSTANTIATE_TEST_SUITE_P(Stores, SettingsStoreAtStartUp,
                                                      kUnreadable, mb::Critical, "Ends."},
                                            StoreCase{"Locked", Store::Locked, true,
                                                      "75: Path/File access error: <file>: the lock file <file>.lock",
-                                                     mb::Exclamation, "Not saved."}),
+                                                     mb::Exclamation, "Not saved."},
+                                           StoreCase{"LockFileCannotBeMade", Store::NoLockFile, true,
+                                                     "75: Path/File access error: <file>: the lock file <file>.lock "
+                                                     "cannot be taken (Permission denied)",
+                                                     mb::Exclamation, "Not writable."},
+                                           StoreCase{"OfALaterVersion", Store::Later, true,
+                                                     "75: Path/File access error: the registry file <file> is of a "
+                                                     "later version (99) than this program writes (1).",
+                                                     mb::Exclamation, "Not writable."}),
                          [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -74,7 +74,8 @@ bool Main() {
   // A settings store the builder cannot use is told; it goes on with its
   // default settings.
   try {
-    (void)common::CheckSettingsStore({QString::fromLatin1(kAppTitle), LoadResText(125), LoadResText(126), QString()});
+    (void)common::CheckSettingsStore(
+        {QString::fromLatin1(kAppTitle), LoadResText(125), LoadResText(126), LoadResText(5440), QString()});
   } catch (...) {
   }
   try {

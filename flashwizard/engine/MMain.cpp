@@ -88,7 +88,9 @@ void StartWizard() {
     if (!common::SingleInstance(rules)) return;
     // Without a settings store it can read the wizard knows no network
     // interface: it says so and ends.
-    if (!common::CheckSettingsStore({fdw::Res(101), fdw::Res(3302), fdw::Res(3303), fdw::Res(3301).trimmed()})) return;
+    if (!common::CheckSettingsStore(
+            {fdw::Res(101), fdw::Res(3302), fdw::Res(3303), fdw::Res(7070), fdw::Res(3301).trimmed()}))
+      return;
     appWindow = common::RegisterApplicationWindow(QString::fromLatin1(kAppTitle), bringWizardToFront);
 
     g_stateMgr = std::make_shared<CFDStateMgr>();

@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
@@ -108,13 +110,18 @@ TEST(Registry, ADamagedFileIsSetAsideWithItsContentAndTheCallerTold) {
     const char* what;
     QByteArray content;
     bool byWrite;
+    const char* where;  // how the notice ends
   };
   const Case cases[] = {
-      {"bad JSON, met by a read", "{\"format\": \"palix-registry\", \"hives\": {", false},
+      {"bad JSON, met by a read", "{\"format\": \"palix-registry\",\n \"hives\": {", false,
+       "It is damaged at line 2, column 12 (unterminated object)."},
       {"wrong shape, met by a write",
        R"({"format": "palix-registry", "hives": {"HKCU": {"name": "HKCU", "values": [{"name": "x", "type": "dword", "data": "seven"}]}}})",
-       true},
-      {"not a registry, met by a read", "[1, 2, 3]", false},
+       true, "It is damaged in its shape: a hive, key or value in it is not of the kind a settings document holds."},
+      {"not a registry, met by a read", "[1, 2, 3]", false,
+       "It is damaged in its shape: it is not a settings document."},
+      {"a version that is no number", R"({"format": "palix-registry", "version": "2"})", false,
+       "It is damaged in its shape: its version is not a whole number."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,6 +141,7 @@ TEST(Registry, ADamagedFileIsSetAsideWithItsContentAndTheCallerTold) {
       EXPECT_TRUE(e.description().contains(file)) << e.what();
       EXPECT_TRUE(e.description().contains(asidePath)) << e.what();
       EXPECT_EQ(RegistryStore::LastRecoveryNotice(), e.description());
+      EXPECT_TRUE(e.description().endsWith(c.where)) << e.what();
     }
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "x", "empty"), "empty")
@@ -225,11 +233,12 @@ TEST(Registry, ALockHeldByAnotherFailsTheWaitOnceAndThenAtOnceUntilItIsLetGo) {
   QElapsedTimer waited;
   waited.start();
   try {
-    store.CheckLock(300);
+    bool heldElsewhere = false;
+    store.CheckWritable(300, &heldElsewhere);
     FAIL() << "the lock was taken";
   } catch (const platform::Error& e) {
     EXPECT_EQ(e.number(), 75);
-    EXPECT_TRUE(e.description().contains(file + ".lock cannot be taken")) << e.what();
+    EXPECT_TRUE(e.description().endsWith(file + ".lock cannot be taken")) << e.what();
   }
   EXPECT_GE(waited.elapsed(), 250);
   for (int i = 0; i < 3; ++i) {
@@ -444,4 +453,63 @@ TEST(Registry, AReadScopeLooksAtTheFileOnceAndLosesNoOtherProgramsChange) {
   const platform::RegistryReadScope scope;
   EXPECT_THROW(store.StringValue(Hive::HKCU, "K", "x"), platform::Error);
   EXPECT_EQ(store.StringValue(Hive::HKCU, "K", "x"), "");
+}
+
+// A file of a later version is read as far as its shape is this one's, and
+// never saved over: every change raises 75 and the file stays byte for byte.
+TEST(Registry, AFileOfALaterVersionIsReadAndNeverWrittenOver) {
+  const QString file = FreshFile();
+  const QByteArray later =
+      R"({"format": "palix-registry", "version": 99, "added": {"kept": true},
+          "hives": {"HKCU": {"name": "HKCU", "values": [{"name": "x", "type": "sz", "data": "later"}]}}})";
+  WriteAll(file, later);
+  RegistryStore store(file);
+  EXPECT_EQ(store.StringValue(Hive::HKCU, "", "x"), "later");
+  const QString refusal = "Path/File access error: the registry file " + file +
+                          " is of a later version (99) than this program writes (1). It is read as it is, and no "
+                          "setting is saved into it.";
+  for (const auto& change :
+       std::vector<std::function<void()>>{[&] { store.SetString(Hive::HKCU, "", "x", "cut down"); },
+                                          [&] { store.CreateKey(Hive::HKLM, "New"); },
+                                          [&] { store.CheckWritable(0); }}) {
+    try {
+      change();
+      ADD_FAILURE() << "the change was made";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), 75);
+      EXPECT_EQ(e.description(), refusal);
+    }
+  }
+  EXPECT_EQ(ReadAll(file), later);
+  // A later shape this version cannot read is still not damage: nothing is
+  // set aside, and nothing written.
+  const QByteArray reshaped = R"({"format": "palix-registry", "version": 2, "hives": [1, 2]})";
+  WriteAll(file, reshaped);
+  EXPECT_EQ(store.StringValue(Hive::HKCU, "", "x", "none"), "none");
+  EXPECT_THROW(store.SetDword(Hive::HKCU, "", "y", 1), platform::Error);
+  EXPECT_EQ(ReadAll(file), reshaped);
+  EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList({"registry.json.damaged-*"}), QStringList());
+}
+
+// A lock file that cannot be made is no other program's lock: the failure
+// gives the system's reason.
+TEST(Registry, ALockThatCannotBeMadeSaysWhy) {
+  const QString file = FreshFile();
+  const QString folder = QFileInfo(file).absolutePath();
+  WriteAll(file, "");
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  bool heldElsewhere = true;
+  QString why;
+  {
+    platform::testing::PermissionsChecked rights;
+    try {
+      RegistryStore(file).CheckWritable(1000, &heldElsewhere);
+    } catch (const platform::Error& e) {
+      why = e.description();
+    }
+  }
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_FALSE(heldElsewhere);
+  EXPECT_EQ(why, "Path/File access error: " + file + ": the lock file " + file +
+                     ".lock cannot be taken (Permission denied)");
 }
