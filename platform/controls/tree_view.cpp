@@ -7,24 +7,40 @@
 
 namespace controls {
 
+namespace {
+
+// The order of a sorted branch: by text, letter case aside, then by case, so
+// the order is whole.
+bool Before(const QString& a, const QString& b) {
+  const int folded = a.compare(b, Qt::CaseInsensitive);
+  return folded != 0 ? folded < 0 : a < b;
+}
+
+}  // namespace
+
 class TreeView::Node : public QTreeWidgetItem {
  public:
   explicit Node(const QString& key) : key_(key) {}
   const QString& key() const { return key_; }
+  // The text shown, kept beside the item's own so that ordering reads it
+  // without going through the item's data.
+  const QString& shown() const { return shown_; }
   QString tag;
   long foreColor = -1;  // -1: the tree's own
   bool sorted = false;
 
-  // Sorted by text, letter case aside (then by case, so the order is whole).
+  void setData(int column, int role, const QVariant& value) override {
+    QTreeWidgetItem::setData(column, role, value);
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) shown_ = QTreeWidgetItem::text(0);
+  }
   bool operator<(const QTreeWidgetItem& other) const override {
-    const QString a = text(0);
-    const QString b = other.text(0);
-    const int folded = a.compare(b, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : a < b;
+    const auto* o = dynamic_cast<const Node*>(&other);
+    return Before(shown_, o ? o->shown_ : other.text(0));
   }
 
  private:
   QString key_;
+  QString shown_;
 };
 
 TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
@@ -54,8 +70,18 @@ void TreeView::Add(const QString& parentKey, const QString& key, const QString& 
   auto* n = new Node(key);
   n->setText(0, text);
   if (parent) {
-    parent->addChild(n);
-    if (parent->sorted) parent->sortChildren(0, Qt::AscendingOrder);
+    // In a sorted branch after every child it does not come before (the
+    // same texts keep the order they came in).
+    int at = parent->childCount();
+    if (parent->sorted) {
+      int low = 0;
+      while (low < at) {
+        const int mid = low + (at - low) / 2;
+        if (Before(text, static_cast<Node*>(parent->child(mid))->shown())) at = mid;
+        else low = mid + 1;
+      }
+    }
+    parent->insertChild(at, n);
   } else {
     addTopLevelItem(n);
   }
@@ -93,13 +119,20 @@ QString TreeView::Child(const QString& key) const {
 
 long TreeView::Children(const QString& key) const { return node(key)->childCount(); }
 
-QString TreeView::Text(const QString& key) const { return node(key)->text(0); }
+QString TreeView::Text(const QString& key) const { return node(key)->shown(); }
 
 void TreeView::setText(const QString& key, const QString& text) {
   Node* n = node(key);
+  if (n->shown() == text) return;
   n->setText(0, text);
   auto* p = dynamic_cast<Node*>(n->parent());
-  if (p && p->sorted) p->sortChildren(0, Qt::AscendingOrder);
+  if (!p || !p->sorted) return;
+  // Still between its neighbours, the node stays; otherwise the branch is put
+  // in order again, which moves this node alone.
+  const int at = p->indexOfChild(n);
+  const bool afterPrevious = at == 0 || !Before(text, static_cast<Node*>(p->child(at - 1))->shown());
+  const bool beforeNext = at + 1 >= p->childCount() || !Before(static_cast<Node*>(p->child(at + 1))->shown(), text);
+  if (!afterPrevious || !beforeNext) p->sortChildren(0, Qt::AscendingOrder);
 }
 
 QString TreeView::Tag(const QString& key) const { return node(key)->tag; }
@@ -118,10 +151,12 @@ void TreeView::setForeColor(const QString& key, long oleColor) {
 
 bool TreeView::Sorted(const QString& key) const { return node(key)->sorted; }
 
+// A branch sorted already is in order: its children found their places as
+// they came.
 void TreeView::setSorted(const QString& key, bool sorted) {
   Node* n = node(key);
+  if (sorted && !n->sorted) n->sortChildren(0, Qt::AscendingOrder);
   n->sorted = sorted;
-  if (sorted) n->sortChildren(0, Qt::AscendingOrder);
 }
 
 bool TreeView::Expanded(const QString& key) const { return node(key)->isExpanded(); }

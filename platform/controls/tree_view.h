@@ -2,7 +2,11 @@
 // The tree view: nodes addressed by a unique key, each with a text, a tag and
 // a text colour (a number in the designs' form, controls/ole_color.h), under
 // a parent node or at the top. A node whose children are sorted keeps them
-// in the order of their texts (letter case aside) as children come.
+// in the order of their texts (letter case aside, then by case; the same
+// texts in the order they came) as children come: a node added finds its
+// place by a binary search, so filling a branch of N nodes costs N log N
+// comparisons, and a renamed node moves only when it no longer stands
+// between its neighbours.
 //
 // NodeClick(key) follows a technician's click on a node and every move of the
 // selection by the keyboard; selecting a node from code raises nothing.
