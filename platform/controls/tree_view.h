@@ -8,6 +8,11 @@
 // comparisons, and a renamed node moves only when it no longer stands
 // between its neighbours.
 //
+// A screen reader sees the nodes shown as the tree's items: each node keeps
+// one accessible object for as long as it is in the tree, and a move of the
+// current node is one focus event for the node that became current (and
+// the selection's change one event for each node it takes in or leaves).
+//
 // NodeClick(key) follows a technician's click on a node and every move of the
 // selection by the keyboard; selecting a node from code raises nothing.
 // Listeners run inside Qt's event handling: subscribe through the window's
@@ -22,6 +27,8 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+class QAccessibleInterface;
+
 namespace controls {
 
 class TreeView : public QTreeWidget {
@@ -29,6 +36,7 @@ class TreeView : public QTreeWidget {
 
  public:
   explicit TreeView(QWidget* parent = nullptr);
+  ~TreeView() override;
 
   void Clear();
   // Adds a node under parentKey ("" for the top).
@@ -65,9 +73,14 @@ class TreeView : public QTreeWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
  private:
   class Node;
+  QAccessibleInterface* faceOf(Node* node);  // the node's accessible object, made when first asked for
+  friend class TreeAccessible;
+  friend class NodeAccessible;
   Node* node(const QString& key) const;  // raises 9 when there is none
   void forget(QTreeWidgetItem* item);
   QHash<QString, Node*> nodes_;

@@ -3,16 +3,19 @@
 #include "platform/controls/tree_view.h"
 
 #include "platform/controls/ole_color.h"
+#include "platform/controls/reader_events.h"
 #include "platform/error.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QMap>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
+using controls::ReaderEvents;
 using controls::TreeView;
 
 // A job tree: the root, two sorted branches, devices and a group.
@@ -181,6 +184,82 @@ TEST(TreeView, AScreenReaderReadsANodesText) {
   for (int i = 0; i < view->childCount(); ++i) names << view->child(i)->text(QAccessible::Name);
   for (const char* text : {"North Wing", "All VAV Boxes", "VAV-1", "vav-2", "Lobby", "Other Equipment"})
     EXPECT_TRUE(names.contains(text)) << text << " in " << names.join(", ").toStdString();
+}
+
+// The tree shown with the keyboard focus in it.
+void ShowFocused(TreeView& tree) {
+  tree.show();
+  QApplication::setActiveWindow(&tree);
+  tree.setFocus();
+}
+
+// The tree's accessible items by their texts.
+QMap<QString, QAccessibleInterface*> Items(TreeView& tree) {
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&tree);
+  QMap<QString, QAccessibleInterface*> items;
+  for (int i = 0; i < view->childCount(); ++i) {
+    QAccessibleInterface* item = view->child(i);
+    EXPECT_EQ(view->indexOfChild(item), i) << item->text(QAccessible::Name).toStdString();
+    items.insert(item->text(QAccessible::Name), item);
+  }
+  return items;
+}
+
+TEST(TreeView, EveryNodeKeepsItsAccessibleObjectWhileTheTreeMovesAndChanges) {
+  TreeView tree;
+  Fill(tree);
+  ShowFocused(tree);
+  const QMap<QString, QAccessibleInterface*> before = Items(tree);
+  ASSERT_EQ(before.size(), 7);
+  EXPECT_EQ(before.value("vav-2")->role(), QAccessible::TreeItem);
+
+  tree.setSelectedItem("kDV_1");
+  QTest::keyClick(&tree, Qt::Key_Down);
+  ASSERT_EQ(tree.SelectedItem(), "kDV_2");
+  EXPECT_EQ(Items(tree), before);
+  EXPECT_TRUE(before.value("vav-2")->state().focused);
+  EXPECT_TRUE(before.value("vav-2")->state().selected);
+  EXPECT_FALSE(before.value("VAV-1")->state().focused);
+
+  // A node added before the others, a branch closed and opened, a node
+  // renamed: the others keep theirs, in their new places.
+  tree.Add("kVAVs", "kDV_0", "VAV-0");
+  tree.setExpanded("kGP_Lobby", false);
+  tree.setText("kDV_3", "AAA");
+  tree.setExpanded("kGP_Lobby", true);
+  QMap<QString, QAccessibleInterface*> after = Items(tree);
+  EXPECT_EQ(after.size(), 8);
+  EXPECT_EQ(after.take("AAA"), before.value("VAV-3"));
+  after.remove("VAV-0");
+  QMap<QString, QAccessibleInterface*> others = before;
+  others.remove("VAV-3");
+  EXPECT_EQ(after, others);
+
+  // A node removed is no item any more.
+  tree.Remove("kDV_2");
+  EXPECT_FALSE(Items(tree).contains("vav-2"));
+  EXPECT_EQ(Items(tree).value("VAV-1"), before.value("VAV-1"));
+}
+
+TEST(TreeView, AMoveByTheKeyboardIsOneFocusEventForTheNodeThatBecameCurrent) {
+  TreeView tree;
+  Fill(tree);
+  ShowFocused(tree);
+  ASSERT_TRUE(tree.hasFocus());
+  tree.setSelectedItem("kDV_1");
+  const QMap<QString, QAccessibleInterface*> items = Items(tree);
+  for (const auto& [key, text] : {std::pair{Qt::Key_Down, "vav-2"}, {Qt::Key_Down, "VAV-3"}, {Qt::Key_Up, "vav-2"}}) {
+    SCOPED_TRACE(text);
+    ReaderEvents heard;
+    QTest::keyClick(&tree, key);
+    const auto focus = heard.of(QAccessible::Focus);
+    ASSERT_EQ(focus.size(), 1u);
+    EXPECT_EQ(focus[0].face, items.value(text));
+    const auto selected = heard.of(QAccessible::SelectionAdd);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0].face, items.value(text));
+    EXPECT_EQ(heard.of(QAccessible::SelectionRemove).size(), 1u);
+  }
 }
 
 // A job's tree with a device off the link, to look at: PALIX_SCREENSHOT_DIR
