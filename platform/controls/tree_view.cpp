@@ -8,6 +8,7 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <vector>
 
 namespace controls {
@@ -309,10 +310,17 @@ long TreeView::ForeColor(const QString& key) const {
   return c < 0 ? color::WindowText : c;
 }
 
+// The item's own change signal would look for the item's row among all its
+// siblings (a branch of N nodes coloured one by one would cost N squared):
+// the colour is set quietly and the tree painted again.
 void TreeView::setForeColor(const QString& key, long oleColor) {
   Node* n = node(key);
   n->foreColor = oleColor;
-  n->setForeground(0, ToQColor(oleColor, palette()));
+  {
+    const QSignalBlocker quiet(model());
+    n->setForeground(0, ToQColor(oleColor, palette()));
+  }
+  viewport()->update();
 }
 
 bool TreeView::Sorted(const QString& key) const { return node(key)->sorted; }
