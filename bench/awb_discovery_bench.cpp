@@ -17,7 +17,9 @@
 // the site). "WholeFile" (250 and 1,000 devices) makes each save write the
 // whole file (a change besides the device, as before the journal), so its
 // cost per device grows with the job, for comparison. After each run the job
-// on disk is opened again and must hold every device.
+// on disk is opened again and must hold every device. With
+// --benchmark_repetitions each figure of the table is the median of the
+// repetitions. The device tree's own runs are in awb_tree_bench.cpp.
 //
 // Process CPU times vary with the load other programs put on the machine;
 // instruction counts do not. For a repeatable check of the growth run each
@@ -31,15 +33,16 @@
 //
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALIX_BENCH=ON
 //   cmake --build build/rel --target palix_awb_bench
-//   build/rel/bench/palix_awb_bench
+//   QT_QPA_PLATFORM=offscreen build/rel/bench/palix_awb_bench
 #include "balancing/core/tests/fake_views.h"
+#include "bench/bench_awb.h"
 #include "bench/bench_env.h"
 #include "bench/bench_network.h"
 #include "outside/jobs/job_store.h"
 #include "outside/link/link_manager.h"
 #include "platform/clock.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -51,12 +54,20 @@ namespace {
 
 using namespace awbtest;
 
-// What a run gave, per kind ("Journal", "WholeFile") and size, for the summary.
+// What a run gave, per kind ("Journal", "WholeFile") and size, one entry per
+// repetition, for the summary.
 struct Figures {
   double realSeconds = 0, channelSeconds = 0;
   double cpuPerDevice = 0, announcedPerDevice = 0, endPerDevice = 0;  // seconds
 };
-std::map<std::string, std::map<int, Figures>> g_figures;
+std::map<std::string, std::map<int, std::vector<Figures>>> g_figures;
+
+// The median of one figure over the repetitions.
+double MedianOf(const std::vector<Figures>& runs, double Figures::*part) {
+  std::vector<double> values;
+  for (const Figures& f : runs) values.push_back(f.*part);
+  return bench::Median(values);
+}
 
 struct Run {
   double channelMs = 0;
@@ -138,7 +149,7 @@ void AWBDiscoveryIntoJob(benchmark::State& state, bool wholeFile) {
   lonsim::Network::SetCurrent(nullptr);
   if (run.recorded != devices || run.onDisk != devices) state.SkipWithError("a device is missing from the job");
   const double perRun = 1.0 / static_cast<double>(state.iterations());
-  Figures& f = g_figures[wholeFile ? "WholeFile" : "Journal"][devices];
+  Figures& f = g_figures[wholeFile ? "WholeFile" : "Journal"][devices].emplace_back();
   f.realSeconds = real * perRun;
   f.channelSeconds = channelMs / 1000.0 * perRun;
   f.cpuPerDevice = cpu * perRun / devices;
@@ -157,25 +168,26 @@ void WholeFile(benchmark::State& state) { AWBDiscoveryIntoJob(state, true); }
 // Each part's CPU time per device at every size that ran, and its growth
 // from the smallest to the largest; then the real time against the
 // channel's at the largest.
-void PrintSummary(const std::string& kind, const std::map<int, Figures>& sizes) {
+void PrintSummary(const std::string& kind, const std::map<int, std::vector<Figures>>& sizes) {
   if (sizes.empty()) return;
   const auto& [smallest, first] = *sizes.begin();
   const auto& [largest, last] = *sizes.rbegin();
   std::printf("\n%s: CPU time per device (us)\n  %-26s", kind.c_str(), "devices");
-  for (const auto& [n, f] : sizes) std::printf("%10d", n);
+  for (const auto& [n, runs] : sizes) std::printf("%10d", n);
   std::printf("   %d / %d\n", largest, smallest);
   const auto row = [&](const char* what, double Figures::*part) {
     std::printf("  %-26s", what);
-    for (const auto& [n, f] : sizes) std::printf("%10.1f", f.*part * 1e6);
-    if (first.*part > 0) std::printf("   %.2f", last.*part / first.*part);
+    for (const auto& [n, runs] : sizes) std::printf("%10.1f", MedianOf(runs, part) * 1e6);
+    if (MedianOf(first, part) > 0) std::printf("   %.2f", MedianOf(last, part) / MedianOf(first, part));
     std::printf("\n");
   };
   row("whole discovery", &Figures::cpuPerDevice);
   row("devices announced", &Figures::announcedPerDevice);
   row("end of discovery", &Figures::endPerDevice);
-  if (last.channelSeconds > 0)
-    std::printf("%s: %d devices in %.3f s for %.1f s of the channel's time (%.1f %%)\n", kind.c_str(), largest,
-                last.realSeconds, last.channelSeconds, 100.0 * last.realSeconds / last.channelSeconds);
+  const double channel = MedianOf(last, &Figures::channelSeconds), real = MedianOf(last, &Figures::realSeconds);
+  if (channel > 0)
+    std::printf("%s: %d devices in %.3f s for %.1f s of the channel's time (%.1f %%)\n", kind.c_str(), largest, real,
+                channel, 100.0 * real / channel);
 }
 
 }  // namespace
@@ -186,7 +198,8 @@ BENCHMARK(WholeFile)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterat
 int main(int argc, char** argv) {
   QTemporaryDir home;
   bench::UseTemporaryHome(home);
-  QCoreApplication app(argc, argv);
+  bench::OffscreenUnlessDisplay();
+  QApplication app(argc, argv);
   awb::UseAWBStringTable();
   helpers::LonTalkSettings settings;
   settings.setNetworkInterface("LON1");
@@ -195,6 +208,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   for (const auto& [kind, sizes] : g_figures) PrintSummary(kind, sizes);
+  benchawb::PrintTreeSummary();
   benchmark::Shutdown();
   return 0;
 }

@@ -352,15 +352,22 @@ void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunct
 }
 
 // A step button is announced with its step ("Step 1: Clear Maximum Values"):
-// two steps' buttons read alike.
+// two steps' buttons read alike. The buttons are named as the window shows
+// and then as their captions change: a reader hears nothing of a window that
+// is not shown, nor of a name that stays the same.
 void fAirBalance::NameAction(std::size_t Index) {
-  cmdAction[Index]->setAccessibleName(common::names::PlainCaption(lblStep[kActionStep[Index]]->text()) +
-                                      QStringLiteral(": ") + common::names::PlainCaption(cmdAction[Index]->text()));
+  if (!isVisible()) return;
+  const QString name = common::names::PlainCaption(lblStep[kActionStep[Index]]->text()) + QStringLiteral(": ") +
+                       common::names::PlainCaption(cmdAction[Index]->text());
+  if (cmdAction[Index]->accessibleName() != name) cmdAction[Index]->setAccessibleName(name);
 }
 
-// Every change of a step button's caption comes here.
+// Every change of a step button's caption comes here; a caption that stays
+// as it is changes nothing.
 void fAirBalance::SetActionCaption(std::size_t Index, int StringID) {
-  cmdAction[Index]->setText(MMain::LoadResText(StringID));
+  const QString caption = MMain::LoadResText(StringID);
+  if (cmdAction[Index]->text() == caption) return;
+  cmdAction[Index]->setText(caption);
   NameAction(Index);
 }
 
@@ -506,6 +513,7 @@ bool fAirBalance::eventFilter(QObject* watched, QEvent* event) {
 
 void fAirBalance::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  for (std::size_t i = 0; i < cmdAction.size(); ++i) NameAction(i);
   tmrRefresh.setEnabled(true);
 }
 

@@ -1,33 +1,208 @@
 #include "platform/controls/tree_view.h"
 
 #include "platform/controls/ole_color.h"
+#include "platform/controls/reader_events.h"
 #include "platform/error.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <vector>
 
 namespace controls {
+
+namespace {
+
+// The order of a sorted branch: by text, letter case aside, then by case, so
+// the order is whole.
+bool Before(const QString& a, const QString& b) {
+  const int folded = a.compare(b, Qt::CaseInsensitive);
+  return folded != 0 ? folded < 0 : a < b;
+}
+
+}  // namespace
 
 class TreeView::Node : public QTreeWidgetItem {
  public:
   explicit Node(const QString& key) : key_(key) {}
+  ~Node() override {
+    if (face) QAccessible::deleteAccessibleInterface(face);
+  }
   const QString& key() const { return key_; }
+  // The text shown, kept beside the item's own so that ordering reads it
+  // without going through the item's data.
+  const QString& shown() const { return shown_; }
   QString tag;
   long foreColor = -1;  // -1: the tree's own
   bool sorted = false;
+  QAccessible::Id face = 0;  // the node's accessible object, once a reader asked for it
 
-  // Sorted by text, letter case aside (then by case, so the order is whole).
+  void setData(int column, int role, const QVariant& value) override {
+    QTreeWidgetItem::setData(column, role, value);
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) shown_ = QTreeWidgetItem::text(0);
+  }
   bool operator<(const QTreeWidgetItem& other) const override {
-    const QString a = text(0);
-    const QString b = other.text(0);
-    const int folded = a.compare(b, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : a < b;
+    const auto* o = dynamic_cast<const Node*>(&other);
+    return Before(shown_, o ? o->shown_ : other.text(0));
   }
 
  private:
   QString key_;
+  QString shown_;
 };
 
+// --- What a screen reader reads ----------------------------------------------
+//
+// The tree's items are the nodes shown (those whose parents are all
+// expanded), in the order shown. A node's object is made when a reader first
+// asks for it and lives as long as the node, whatever moves around it.
+
+class NodeAccessible : public QAccessibleInterface {
+ public:
+  NodeAccessible(TreeView* tree, TreeView::Node* node) : tree_(tree), node_(node) {}
+
+  TreeView::Node* node() const { return node_; }
+  const TreeView* tree() const { return tree_; }
+
+  bool isValid() const override { return tree_ != nullptr; }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return tree_ ? tree_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(tree_.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+  QString text(QAccessible::Text t) const override {
+    return isValid() && t == QAccessible::Name ? node_->shown() : QString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect r = tree_->visualItemRect(node_);
+    return {tree_->viewport()->mapToGlobal(r.topLeft()), r.size()};
+  }
+  QAccessible::Role role() const override { return QAccessible::TreeItem; }
+
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    if (!isValid()) {
+      s.invalid = true;
+      return s;
+    }
+    s.selectable = true;
+    s.focusable = true;
+    if (node_->isSelected()) s.selected = true;
+    if (tree_->currentItem() == node_ && tree_->hasFocus()) s.focused = true;
+    if (node_->childCount() > 0) {
+      s.expandable = true;
+      s.expanded = node_->isExpanded();
+      s.collapsed = !s.expanded;
+    }
+    if (!tree_->isVisible()) s.invisible = true;
+    if (!tree_->viewport()->rect().intersects(tree_->visualItemRect(node_))) s.offscreen = true;
+    return s;
+  }
+
+ private:
+  QPointer<TreeView> tree_;
+  TreeView::Node* node_;  // the node deletes this object as it goes
+};
+
+class TreeAccessible : public QAccessibleWidget {
+ public:
+  explicit TreeAccessible(TreeView* tree) : QAccessibleWidget(tree, QAccessible::Tree) {
+    // What is shown changes with the nodes and their expansion; the list of
+    // nodes shown is made again when next asked for.
+    const auto stale = [this] { stale_ = true; };
+    const QAbstractItemModel* model = tree->model();
+    connections_ = {QObject::connect(model, &QAbstractItemModel::rowsInserted, tree, stale),
+                    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, tree, stale),
+                    QObject::connect(model, &QAbstractItemModel::rowsRemoved, tree, stale),
+                    QObject::connect(model, &QAbstractItemModel::layoutChanged, tree, stale),
+                    QObject::connect(model, &QAbstractItemModel::modelReset, tree, stale),
+                    QObject::connect(tree, &QTreeView::expanded, tree, stale),
+                    QObject::connect(tree, &QTreeView::collapsed, tree, stale)};
+  }
+  ~TreeAccessible() override {
+    for (const auto& c : connections_) QObject::disconnect(c);
+  }
+
+  TreeView* tree() const { return static_cast<TreeView*>(widget()); }
+
+  int childCount() const override { return static_cast<int>(shown().size()); }
+
+  QAccessibleInterface* child(int index) const override {
+    const auto& nodes = shown();
+    if (index < 0 || index >= static_cast<int>(nodes.size())) return nullptr;
+    return tree()->faceOf(nodes[static_cast<size_t>(index)]);
+  }
+
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const auto* face = dynamic_cast<const NodeAccessible*>(child);
+    if (!face || face->tree() != tree()) return -1;
+    shown();
+    return rows_.value(face->node(), -1);
+  }
+
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QPoint point = tree()->viewport()->mapFromGlobal(QPoint(x, y));
+    if (!tree()->viewport()->rect().contains(point)) return nullptr;
+    auto* node = dynamic_cast<TreeView::Node*>(tree()->itemAt(point));
+    return node ? tree()->faceOf(node) : nullptr;
+  }
+
+  QAccessibleInterface* focusChild() const override {
+    auto* node = dynamic_cast<TreeView::Node*>(tree()->currentItem());
+    return node && tree()->hasFocus() ? tree()->faceOf(node) : nullptr;
+  }
+
+ private:
+  // The nodes shown, in order: what the view lays out as its rows.
+  const std::vector<TreeView::Node*>& shown() const {
+    if (!stale_) return nodes_;
+    nodes_.clear();
+    rows_.clear();
+    const auto add = [this](auto&& self, QTreeWidgetItem* item) -> void {
+      if (item->isHidden()) return;
+      if (auto* node = dynamic_cast<TreeView::Node*>(item)) {
+        rows_.insert(node, static_cast<int>(nodes_.size()));
+        nodes_.push_back(node);
+      }
+      if (item->childCount() > 0 && item->isExpanded())
+        for (int i = 0; i < item->childCount(); ++i) self(self, item->child(i));
+    };
+    for (int i = 0; i < tree()->topLevelItemCount(); ++i) add(add, tree()->topLevelItem(i));
+    stale_ = false;
+    return nodes_;
+  }
+
+  mutable std::vector<TreeView::Node*> nodes_;
+  mutable QHash<const TreeView::Node*, int> rows_;
+  mutable bool stale_ = true;
+  std::vector<QMetaObject::Connection> connections_;
+};
+
+namespace {
+
+QAccessibleInterface* TreeFactory(const QString&, QObject* object) {
+  auto* tree = qobject_cast<TreeView*>(object);
+  return tree ? new TreeAccessible(tree) : nullptr;
+}
+
+}  // namespace
+
+// --- The tree -------------------------------------------------------------------
+
 TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
+  [[maybe_unused]] static const bool accessible = [] {
+    QAccessible::installFactory(&TreeFactory);
+    return true;
+  }();
   setHeaderHidden(true);
   setColumnCount(1);
   setSelectionMode(SingleSelection);
@@ -35,6 +210,14 @@ TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
     if (auto* n = dynamic_cast<Node*>(item)) NodeClick.raise(n->key());
   });
+}
+
+// The nodes go while the tree is whole.
+TreeView::~TreeView() { Clear(); }
+
+QAccessibleInterface* TreeView::faceOf(Node* node) {
+  if (node->face == 0) node->face = QAccessible::registerAccessibleInterface(new NodeAccessible(this, node));
+  return QAccessible::accessibleInterface(node->face);
 }
 
 TreeView::Node* TreeView::node(const QString& key) const {
@@ -54,8 +237,18 @@ void TreeView::Add(const QString& parentKey, const QString& key, const QString& 
   auto* n = new Node(key);
   n->setText(0, text);
   if (parent) {
-    parent->addChild(n);
-    if (parent->sorted) parent->sortChildren(0, Qt::AscendingOrder);
+    // In a sorted branch after every child it does not come before (the
+    // same texts keep the order they came in).
+    int at = parent->childCount();
+    if (parent->sorted) {
+      int low = 0;
+      while (low < at) {
+        const int mid = low + (at - low) / 2;
+        if (Before(text, static_cast<Node*>(parent->child(mid))->shown())) at = mid;
+        else low = mid + 1;
+      }
+    }
+    parent->insertChild(at, n);
   } else {
     addTopLevelItem(n);
   }
@@ -93,13 +286,20 @@ QString TreeView::Child(const QString& key) const {
 
 long TreeView::Children(const QString& key) const { return node(key)->childCount(); }
 
-QString TreeView::Text(const QString& key) const { return node(key)->text(0); }
+QString TreeView::Text(const QString& key) const { return node(key)->shown(); }
 
 void TreeView::setText(const QString& key, const QString& text) {
   Node* n = node(key);
+  if (n->shown() == text) return;
   n->setText(0, text);
   auto* p = dynamic_cast<Node*>(n->parent());
-  if (p && p->sorted) p->sortChildren(0, Qt::AscendingOrder);
+  if (!p || !p->sorted) return;
+  // Still between its neighbours, the node stays; otherwise the branch is put
+  // in order again, which moves this node alone.
+  const int at = p->indexOfChild(n);
+  const bool afterPrevious = at == 0 || !Before(text, static_cast<Node*>(p->child(at - 1))->shown());
+  const bool beforeNext = at + 1 >= p->childCount() || !Before(static_cast<Node*>(p->child(at + 1))->shown(), text);
+  if (!afterPrevious || !beforeNext) p->sortChildren(0, Qt::AscendingOrder);
 }
 
 QString TreeView::Tag(const QString& key) const { return node(key)->tag; }
@@ -110,18 +310,27 @@ long TreeView::ForeColor(const QString& key) const {
   return c < 0 ? color::WindowText : c;
 }
 
+// The item's own change signal would look for the item's row among all its
+// siblings (a branch of N nodes coloured one by one would cost N squared):
+// the colour is set quietly and the tree painted again.
 void TreeView::setForeColor(const QString& key, long oleColor) {
   Node* n = node(key);
   n->foreColor = oleColor;
-  n->setForeground(0, ToQColor(oleColor, palette()));
+  {
+    const QSignalBlocker quiet(model());
+    n->setForeground(0, ToQColor(oleColor, palette()));
+  }
+  viewport()->update();
 }
 
 bool TreeView::Sorted(const QString& key) const { return node(key)->sorted; }
 
+// A branch sorted already is in order: its children found their places as
+// they came.
 void TreeView::setSorted(const QString& key, bool sorted) {
   Node* n = node(key);
+  if (sorted && !n->sorted) n->sortChildren(0, Qt::AscendingOrder);
   n->sorted = sorted;
-  if (sorted) n->sortChildren(0, Qt::AscendingOrder);
 }
 
 bool TreeView::Expanded(const QString& key) const { return node(key)->isExpanded(); }
@@ -144,6 +353,32 @@ void TreeView::EnsureVisible(const QString& key) {
 }
 
 void TreeView::Refresh() { viewport()->update(); }
+
+// A reader hears the move as one focus event for the node that became
+// current. (The tree view's own handling, passed over here, tells it by a
+// row number that counts the hidden header, which the tree's items do not.)
+void TreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QAbstractItemView::currentChanged(current, previous);
+  auto* n = dynamic_cast<Node*>(itemFromIndex(current));
+  if (!n || !hasFocus()) return;
+  QAccessibleEvent event(faceOf(n), QAccessible::Focus);
+  TellReader(event);
+}
+
+// The same for the selection: told for the nodes it took in and left.
+void TreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  QAbstractItemView::selectionChanged(selected, deselected);
+  const auto tell = [this](const QItemSelection& range, QAccessible::Event type) {
+    for (const QModelIndex& index : range.indexes()) {
+      if (auto* n = dynamic_cast<Node*>(itemFromIndex(index))) {
+        QAccessibleEvent event(faceOf(n), type);
+        TellReader(event);
+      }
+    }
+  };
+  tell(selected, QAccessible::SelectionAdd);
+  tell(deselected, QAccessible::SelectionRemove);
+}
 
 void TreeView::keyPressEvent(QKeyEvent* event) {
   QTreeWidgetItem* before = currentItem();

@@ -2,7 +2,16 @@
 // The tree view: nodes addressed by a unique key, each with a text, a tag and
 // a text colour (a number in the designs' form, controls/ole_color.h), under
 // a parent node or at the top. A node whose children are sorted keeps them
-// in the order of their texts (letter case aside) as children come.
+// in the order of their texts (letter case aside, then by case; the same
+// texts in the order they came) as children come: a node added finds its
+// place by a binary search, so filling a branch of N nodes costs N log N
+// comparisons, and a renamed node moves only when it no longer stands
+// between its neighbours.
+//
+// A screen reader sees the nodes shown as the tree's items: each node keeps
+// one accessible object for as long as it is in the tree, and a move of the
+// current node is one focus event for the node that became current (and
+// the selection's change one event for each node it takes in or leaves).
 //
 // NodeClick(key) follows a technician's click on a node and every move of the
 // selection by the keyboard; selecting a node from code raises nothing.
@@ -18,6 +27,8 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+class QAccessibleInterface;
+
 namespace controls {
 
 class TreeView : public QTreeWidget {
@@ -25,6 +36,7 @@ class TreeView : public QTreeWidget {
 
  public:
   explicit TreeView(QWidget* parent = nullptr);
+  ~TreeView() override;
 
   void Clear();
   // Adds a node under parentKey ("" for the top).
@@ -61,9 +73,14 @@ class TreeView : public QTreeWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
  private:
   class Node;
+  QAccessibleInterface* faceOf(Node* node);  // the node's accessible object, made when first asked for
+  friend class TreeAccessible;
+  friend class NodeAccessible;
   Node* node(const QString& key) const;  // raises 9 when there is none
   void forget(QTreeWidgetItem* item);
   QHash<QString, Node*> nodes_;

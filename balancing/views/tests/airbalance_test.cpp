@@ -772,6 +772,36 @@ TEST_F(AirBalanceWindowTest, TheResetAsksFirstAndPutsTheButtonsBack) {
   EXPECT_EQ(Mode(1), "Drive");
 }
 
+// A reader hears a step button's name as it is when the window shows and as
+// its caption changes; a window prepared out of sight, as every box chosen in
+// the tree prepares one, and a caption that stays rename nothing.
+TEST_F(AirBalanceWindowTest, AStepButtonIsRenamedOnlyWhileTheWindowShowsAndOnlyWhenItsCaptionChanges) {
+  const auto names = [this] {
+    QStringList all;
+    for (QPushButton* b : window_->cmdAction) all << b->accessibleName();
+    return all;
+  };
+  InitWindow();
+  window_->PerformButtonAction(true, -1, false);
+  EXPECT_EQ(names(), QStringList(7, QString()));  // not shown: not named yet
+  EXPECT_EQ(Caption(0), "Drive to Maximum Flow");
+
+  Show();
+  EXPECT_EQ(names(), QStringList({"Step 1: Drive to Maximum Flow", "Step 2: Drive to Minimum Flow",
+                                  "Step 3: Calculate Calibration Values", "Step 3: Save Calibration Values",
+                                  "Step 4: Drive to Maximum Flow", "Step 5: Drive to Minimum Flow",
+                                  "Step 6: Return to Normal"}));
+  // A name a reader was given stays while the caption stays.
+  for (QPushButton* b : window_->cmdAction) b->setAccessibleName(b->objectName());
+  window_->PerformButtonAction(true, -1, false);
+  InitWindow();
+  EXPECT_EQ(names(), QStringList({"cmdAction0", "cmdAction1", "cmdAction2", "cmdAction3", "cmdAction4", "cmdAction5",
+                                  "cmdAction6"}));
+  Click(0);
+  EXPECT_EQ(names()[0], "Step 1: Clear Maximum Values");
+  EXPECT_EQ(names()[1], "cmdAction1");
+}
+
 TEST_F(AirBalanceWindowTest, TheStatusRefreshesEveryTenSecondsOnlyWhileTheWindowShows) {
   InitWindow();
   const int atStart = refreshes_;

@@ -3,16 +3,19 @@
 #include "platform/controls/tree_view.h"
 
 #include "platform/controls/ole_color.h"
+#include "platform/controls/reader_events.h"
 #include "platform/error.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QMap>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
+using controls::ReaderEvents;
 using controls::TreeView;
 
 // A job tree: the root, two sorted branches, devices and a group.
@@ -70,6 +73,71 @@ TEST(TreeView, NodesByKeyUnderParentsThatSortTheirChildren) {
   EXPECT_EQ(tree.SelectedItem(), "");
 }
 
+// Names as a site has them: letter case, digits, spaces and marks, texts
+// that are the same (in the order they came) and the same but for case.
+const char* const kMixedNames[] = {"vav-10", "VAV-2", "vav-2", "VAV-1", "Vav-1", "AHU", "ahu",    "AHU",
+                                   "ahu 1",  "Ahu1",  "ahu_1", "10",    "9",     "",    "Zone B", "zone a",
+                                   "Ärger",  "arger", "VAV-2", "b",     "B",     "a",   "vav-02"};
+// The keys "k0".. of kMixedNames in the order a sorted branch shows them.
+const char* const kMixedOrder = "k13 k11 k12 k21 k5 k7 k6 k8 k9 k10 k17 k20 k19 k22 k3 k4 k0 k1 k18 k2 k15 k14 k16";
+
+// The keys of a node's children in the order shown, as "k1 k2 ...".
+std::string ChildKeys(const TreeView& tree, const QString& parent) {
+  QStringList keys;
+  for (const QString& k : tree.Keys())
+    if (tree.Parent(k) == parent) keys << k;
+  return keys.join(' ').toStdString();
+}
+
+TEST(TreeView, ASortedBranchOrdersMixedNamesTheSameHoweverItIsFilled) {
+  for (const bool sortedFirst : {true, false}) {
+    SCOPED_TRACE(sortedFirst ? "children added to a sorted branch" : "a filled branch sorted after");
+    TreeView tree;
+    tree.Add("", "kRoot", "Site");
+    if (sortedFirst) tree.setSorted("kRoot", true);
+    for (int i = 0; i < int(std::size(kMixedNames)); ++i)
+      tree.Add("kRoot", QStringLiteral("k%1").arg(i), QString::fromUtf8(kMixedNames[i]));
+    tree.setSorted("kRoot", true);
+    tree.setSorted("kRoot", true);  // sorting again keeps the order
+    EXPECT_EQ(ChildKeys(tree, "kRoot"), kMixedOrder);
+    for (int i = 0; i < int(std::size(kMixedNames)); ++i)
+      EXPECT_EQ(tree.Text(QStringLiteral("k%1").arg(i)), QString::fromUtf8(kMixedNames[i]));
+    EXPECT_EQ(tree.topLevelItem(0)->child(0)->text(0), "");
+  }
+}
+
+TEST(TreeView, ARenamedNodeTakesItsPlaceAmongTheOthers) {
+  struct Rename {
+    const char* key;
+    const char* text;
+    const char* order;  // the branch afterwards
+  };
+  // Each rename on the branch as the one before left it, from a, B, b, c, d
+  // (k0 to k4).
+  const Rename renames[] = {
+      {"k3", "C", "k0 k1 k2 k3 k4"},   // still between its neighbours
+      {"k4", "aa", "k0 k4 k1 k2 k3"},  // forward
+      {"k0", "z", "k4 k1 k2 k3 k0"},   // to the end
+      {"k4", "b", "k1 k4 k2 k3 k0"},   // the same as a later one: before it
+      {"k0", "b", "k1 k4 k2 k0 k3"},   // the same as earlier ones: after them
+      {"k3", "0", "k3 k1 k4 k2 k0"},   // digits first
+  };
+  TreeView tree;
+  tree.Add("", "kRoot", "Site");
+  tree.setSorted("kRoot", true);
+  const char* texts[] = {"a", "B", "b", "c", "d"};
+  for (int i = 4; i >= 0; --i) tree.Add("kRoot", QStringLiteral("k%1").arg(i), texts[i]);
+  ASSERT_EQ(ChildKeys(tree, "kRoot"), "k0 k1 k2 k3 k4");
+  tree.setSelectedItem("k0");
+  for (const Rename& r : renames) {
+    SCOPED_TRACE(std::string(r.key) + " to " + r.text);
+    tree.setText(r.key, r.text);
+    EXPECT_EQ(tree.Text(r.key), r.text);
+    EXPECT_EQ(ChildKeys(tree, "kRoot"), r.order);
+  }
+  EXPECT_EQ(tree.SelectedItem(), "k0");  // the selection moves with its node
+}
+
 TEST(TreeView, TextColoursAndExpansion) {
   TreeView tree;
   Fill(tree);
@@ -116,6 +184,82 @@ TEST(TreeView, AScreenReaderReadsANodesText) {
   for (int i = 0; i < view->childCount(); ++i) names << view->child(i)->text(QAccessible::Name);
   for (const char* text : {"North Wing", "All VAV Boxes", "VAV-1", "vav-2", "Lobby", "Other Equipment"})
     EXPECT_TRUE(names.contains(text)) << text << " in " << names.join(", ").toStdString();
+}
+
+// The tree shown with the keyboard focus in it.
+void ShowFocused(TreeView& tree) {
+  tree.show();
+  QApplication::setActiveWindow(&tree);
+  tree.setFocus();
+}
+
+// The tree's accessible items by their texts.
+QMap<QString, QAccessibleInterface*> Items(TreeView& tree) {
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&tree);
+  QMap<QString, QAccessibleInterface*> items;
+  for (int i = 0; i < view->childCount(); ++i) {
+    QAccessibleInterface* item = view->child(i);
+    EXPECT_EQ(view->indexOfChild(item), i) << item->text(QAccessible::Name).toStdString();
+    items.insert(item->text(QAccessible::Name), item);
+  }
+  return items;
+}
+
+TEST(TreeView, EveryNodeKeepsItsAccessibleObjectWhileTheTreeMovesAndChanges) {
+  TreeView tree;
+  Fill(tree);
+  ShowFocused(tree);
+  const QMap<QString, QAccessibleInterface*> before = Items(tree);
+  ASSERT_EQ(before.size(), 7);
+  EXPECT_EQ(before.value("vav-2")->role(), QAccessible::TreeItem);
+
+  tree.setSelectedItem("kDV_1");
+  QTest::keyClick(&tree, Qt::Key_Down);
+  ASSERT_EQ(tree.SelectedItem(), "kDV_2");
+  EXPECT_EQ(Items(tree), before);
+  EXPECT_TRUE(before.value("vav-2")->state().focused);
+  EXPECT_TRUE(before.value("vav-2")->state().selected);
+  EXPECT_FALSE(before.value("VAV-1")->state().focused);
+
+  // A node added before the others, a branch closed and opened, a node
+  // renamed: the others keep theirs, in their new places.
+  tree.Add("kVAVs", "kDV_0", "VAV-0");
+  tree.setExpanded("kGP_Lobby", false);
+  tree.setText("kDV_3", "AAA");
+  tree.setExpanded("kGP_Lobby", true);
+  QMap<QString, QAccessibleInterface*> after = Items(tree);
+  EXPECT_EQ(after.size(), 8);
+  EXPECT_EQ(after.take("AAA"), before.value("VAV-3"));
+  after.remove("VAV-0");
+  QMap<QString, QAccessibleInterface*> others = before;
+  others.remove("VAV-3");
+  EXPECT_EQ(after, others);
+
+  // A node removed is no item any more.
+  tree.Remove("kDV_2");
+  EXPECT_FALSE(Items(tree).contains("vav-2"));
+  EXPECT_EQ(Items(tree).value("VAV-1"), before.value("VAV-1"));
+}
+
+TEST(TreeView, AMoveByTheKeyboardIsOneFocusEventForTheNodeThatBecameCurrent) {
+  TreeView tree;
+  Fill(tree);
+  ShowFocused(tree);
+  ASSERT_TRUE(tree.hasFocus());
+  tree.setSelectedItem("kDV_1");
+  const QMap<QString, QAccessibleInterface*> items = Items(tree);
+  for (const auto& [key, text] : {std::pair{Qt::Key_Down, "vav-2"}, {Qt::Key_Down, "VAV-3"}, {Qt::Key_Up, "vav-2"}}) {
+    SCOPED_TRACE(text);
+    ReaderEvents heard;
+    QTest::keyClick(&tree, key);
+    const auto focus = heard.of(QAccessible::Focus);
+    ASSERT_EQ(focus.size(), 1u);
+    EXPECT_EQ(focus[0].face, items.value(text));
+    const auto selected = heard.of(QAccessible::SelectionAdd);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0].face, items.value(text));
+    EXPECT_EQ(heard.of(QAccessible::SelectionRemove).size(), 1u);
+  }
 }
 
 // A job's tree with a device off the link, to look at: PALIX_SCREENSHOT_DIR
