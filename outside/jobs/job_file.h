@@ -76,8 +76,19 @@ QByteArray WriteJobFile(const Job& job);
 // Reads a job file's bytes into an empty job; fileName names the file in errors.
 void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job);
 
-// Reads only the header of a job file's bytes (the rest is not checked).
-std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QString& fileName);
+// Reads only the header of a job file's bytes: reading stops once the
+// header and the members before it are read (the rest is not checked). When
+// whole is false the bytes are the file's start, and nullptr says that they
+// end before the header does, or hold something only the whole file can
+// tell: the caller then gives more of the file.
+std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QString& fileName, bool whole = true);
+
+namespace detail {
+// ReadJobFile by way of a document tree: what ReadJobFile falls back on for
+// any document it cannot take in one pass, so that the job, or the error,
+// is always the same.
+void ReadJobFileAsTree(const QByteArray& bytes, const QString& fileName, Job& job);
+}  // namespace detail
 
 // The journal beside a job file, and the digest of a job file's bytes that
 // its journal names.
@@ -95,9 +106,13 @@ struct JournalFold {
   QList<int> damaged;       // the lines left out, numbered from 1: the first
                             // line when it is no journal's, or records that
                             // are no device record or are cut short
+  int notInFile = 0;        // in a journal of another file: the records the
+                            // job does not hold as they stand (a line that is
+                            // no device record counts)
 };
 // Folds a journal's records into a job read from the file of that digest.
-// A journal of another file folds nothing and has no damaged line; in a
+// A journal of another file folds nothing and has no damaged line (its
+// records are only compared with the job's devices); in a
 // journal of this file every device record is folded and every other line
 // is passed over.
 JournalFold FoldJobJournal(const QByteArray& journal, const QByteArray& fileDigest, Job& job);
