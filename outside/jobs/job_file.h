@@ -34,7 +34,11 @@
 // - A device's "GroupName" that "groups" does not list adds that group; an
 //   empty name in "groups" is no group and is passed over.
 // - Members this version does not know are ignored; a file of a later
-//   "version" is refused.
+//   "version" is refused. The members may come in any order; the program
+//   writes "header" before "devices", so that the job list reads no more of
+//   a file than its start.
+// - A text is kept as it was read: a lone surrogate ("\ud800") is written
+//   back as its escape.
 //
 // The reader checks every member it reads and refuses anything else with
 // error 321 naming the file and the place: "<file>: line 3, column 7: ..."
@@ -52,7 +56,8 @@
 // Each record is a device as "devices" holds it, whole: it replaces the
 // device of that Neuron ID (or adds it), group included. Opening a job folds
 // the journal in; a journal of another file (the job file was written anew,
-// or deleted and made again) is passed over. A line that is no device record
+// deleted and made again, or restored from a copy) is passed over, and kept
+// by the store unless the file holds its records already. A line that is no device record
 // (damaged, or cut short at the end) is left out and every other record is
 // taken in; the store then keeps the journal as it found it beside the job
 // (job_store.h) and says so. A reader that knows no journal reads the file as
