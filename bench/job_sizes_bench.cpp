@@ -11,6 +11,13 @@
 // file; a save of an unchanged job would only look at the file. Each job
 // file is built before its benchmark is timed.
 //
+// The open also gives its peak memory beside the bare parse's ("peak_MiB",
+// "base_peak_MiB", "peak_ratio"): the most resident memory each adds, held
+// result included, each run in a process of its own forked from this one
+// with its heap trimmed (the median of three). The job list's read of the
+// header of a job of each size is paired the same way with that of an empty
+// job (its peaks are what the read adds to the program's).
+//
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/rel --target palix_job_bench
 //   build/rel/bench/palix_job_bench
@@ -22,9 +29,18 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
 #include <map>
 #include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace jobs;
 
@@ -92,6 +108,59 @@ void BareWrite(const JobFile& f, const QJsonDocument& doc) {
   if (!out.commit()) std::abort();
 }
 
+// A line of /proc/self/status in kB ("VmHWM", "VmRSS").
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(field) + ":";
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+  return -1;
+}
+
+// The most resident memory a run of f adds, in MiB, measured in a child
+// process of this one from a trimmed heap; negative when it could not be.
+double PeakMiB(const std::function<void()>& f) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::malloc_trim(0);
+    double mib = -1;
+    if (std::ofstream("/proc/self/clear_refs") << "5") {  // the peak starts again from here
+      const long base = StatusKb("VmHWM");
+      f();
+      mib = (StatusKb("VmHWM") - base) / 1024.0;
+    }
+    (void)!::write(fds[1], &mib, sizeof mib);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  double mib = -1;
+  if (pid < 0 || ::read(fds[0], &mib, sizeof mib) != sizeof mib) mib = -1;
+  ::close(fds[0]);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return mib;
+}
+
+// The median peaks of ours and the base, three runs each, as counters.
+void PeakCounters(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& base) {
+  std::vector<double> a, b;
+  for (int i = 0; i < 3; ++i) {
+    a.push_back(PeakMiB(ours));
+    b.push_back(PeakMiB(base));
+  }
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  if (a[1] < 0 || b[1] < 0) {
+    state.SkipWithError("the peak memory could not be measured");
+    return;
+  }
+  state.counters["peak_MiB"] = a[1];
+  state.counters["base_peak_MiB"] = b[1];
+  if (b[1] > 0) state.counters["peak_ratio"] = a[1] / b[1];
+}
+
 // A job opened through the store against a bare read and parse of its file.
 void JobOpen(benchmark::State& state) {
   const JobFile& f = FileOf(static_cast<int>(state.range(0)));
@@ -101,6 +170,24 @@ void JobOpen(benchmark::State& state) {
   bare();
   bench::RunPaired(
       state, [&] { return bench::Seconds(store); }, [&] { return bench::Seconds(bare); });
+  PeakCounters(
+      state, [&] { const auto job = StoreOpen(f); }, [&] { const QJsonDocument doc = BareRead(f); });
+}
+
+// The job list's read of a job's header against that of an empty job.
+void JobListHeader(benchmark::State& state) {
+  const JobFile& f = FileOf(static_cast<int>(state.range(0)));
+  const JobFile& empty = FileOf(0);
+  const auto header = [](const JobFile& of) {
+    if (!JobStore::Global().ReadJobHeader(of.name, of.dir.path())) std::abort();
+  };
+  header(f);
+  header(empty);
+  bench::RunPaired(
+      state, [&] { return bench::Seconds([&] { header(f); }); },
+      [&] { return bench::Seconds([&] { header(empty); }); });
+  PeakCounters(
+      state, [&] { header(f); }, [&] { header(empty); });
 }
 
 // A changed job saved through the store (the whole file) against a bare
@@ -129,6 +216,7 @@ void ChangedJobSave(benchmark::State& state) {
   BENCHMARK(B)->Arg(500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(3)
 PALIX_JOB_SIZES(JobOpen);
 PALIX_JOB_SIZES(ChangedJobSave);
+PALIX_JOB_SIZES(JobListHeader);
 
 }  // namespace
 

@@ -20,6 +20,7 @@ constexpr long kNameInUse = 3090;
 constexpr long kSaveFailed = 3092;
 constexpr long kJournalLeftOut = 3100;
 constexpr long kJobsLeftOut = 3102;  // "|" the jobs folder
+constexpr long kFileKept = 3120;
 }  // namespace
 
 cAWBSavedJobs::~cAWBSavedJobs() {
@@ -107,12 +108,19 @@ bool cAWBSavedJobs::IsOpenJob(const QString& sJobName) const {
 bool cAWBSavedJobs::SaveCurrentJob() {
   bool saved = false;
   QString whyNot;
+  QString kept;
   try {
-    saved = m_oJob && m_oJob->Save(&whyNot);
+    saved = m_oJob && m_oJob->Save(&whyNot, &kept);
   } catch (const std::exception&) {
     saved = false;
     whyNot = platform::CurrentError().description();
   }
+  // A file found in the job file's place was kept before the job was written over it.
+  if (!kept.isEmpty())
+    MMain::ShowResMessage(kFileKept,
+                          MMain::LoadResText(kFileKept + 1).replace(QLatin1Char('|'), m_oJob->Header()->JobName()) +
+                              QStringLiteral("\n\n") + QDir(m_sJobsFolder).filePath(kept),
+                          platform::mb::Exclamation);
   m_eJobUnits = GetJobUnits();
   if (saved || !m_oJob) {
     m_sLastSaveFailure.clear();

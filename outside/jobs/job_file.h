@@ -34,7 +34,11 @@
 // - A device's "GroupName" that "groups" does not list adds that group; an
 //   empty name in "groups" is no group and is passed over.
 // - Members this version does not know are ignored; a file of a later
-//   "version" is refused.
+//   "version" is refused. The members may come in any order; the program
+//   writes "header" before "devices", so that the job list reads no more of
+//   a file than its start.
+// - A text is kept as it was read: a lone surrogate ("\ud800") is written
+//   back as its escape.
 //
 // The reader checks every member it reads and refuses anything else with
 // error 321 naming the file and the place: "<file>: line 3, column 7: ..."
@@ -52,7 +56,8 @@
 // Each record is a device as "devices" holds it, whole: it replaces the
 // device of that Neuron ID (or adds it), group included. Opening a job folds
 // the journal in; a journal of another file (the job file was written anew,
-// or deleted and made again) is passed over. A line that is no device record
+// deleted and made again, or restored from a copy) is passed over, and kept
+// by the store unless the file holds its records already. A line that is no device record
 // (damaged, or cut short at the end) is left out and every other record is
 // taken in; the store then keeps the journal as it found it beside the job
 // (job_store.h) and says so. A reader that knows no journal reads the file as
@@ -76,8 +81,19 @@ QByteArray WriteJobFile(const Job& job);
 // Reads a job file's bytes into an empty job; fileName names the file in errors.
 void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job);
 
-// Reads only the header of a job file's bytes (the rest is not checked).
-std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QString& fileName);
+// Reads only the header of a job file's bytes: reading stops once the
+// header and the members before it are read (the rest is not checked). When
+// whole is false the bytes are the file's start, and nullptr says that they
+// end before the header does, or hold something only the whole file can
+// tell: the caller then gives more of the file.
+std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QString& fileName, bool whole = true);
+
+namespace detail {
+// ReadJobFile by way of a document tree: what ReadJobFile falls back on for
+// any document it cannot take in one pass, so that the job, or the error,
+// is always the same.
+void ReadJobFileAsTree(const QByteArray& bytes, const QString& fileName, Job& job);
+}  // namespace detail
 
 // The journal beside a job file, and the digest of a job file's bytes that
 // its journal names.
@@ -95,9 +111,13 @@ struct JournalFold {
   QList<int> damaged;       // the lines left out, numbered from 1: the first
                             // line when it is no journal's, or records that
                             // are no device record or are cut short
+  int notInFile = 0;        // in a journal of another file: the records the
+                            // job does not hold as they stand (a line that is
+                            // no device record counts)
 };
 // Folds a journal's records into a job read from the file of that digest.
-// A journal of another file folds nothing and has no damaged line; in a
+// A journal of another file folds nothing and has no damaged line (its
+// records are only compared with the job's devices); in a
 // journal of this file every device record is folded and every other line
 // is passed over.
 JournalFold FoldJobJournal(const QByteArray& journal, const QByteArray& fileDigest, Job& job);

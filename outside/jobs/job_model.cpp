@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <ctime>
 #include <optional>
@@ -167,27 +168,44 @@ bool StampTells(const detail::FileStamp& stamp) {
   clock_gettime(CLOCK_REALTIME, &now);
   const qint64 nowNs = static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
   const bool wholeSeconds = stamp.modified % 1'000'000'000 == 0 && stamp.changed % 1'000'000'000 == 0;
-  return nowNs - std::max(stamp.modified, stamp.changed) >= (wholeSeconds ? 2'000'000'000 : 100'000'000);
+  return nowNs - std::max(stamp.modified, stamp.changed) >=
+         (wholeSeconds ? 20 * detail::gStampSettleNs : detail::gStampSettleNs);
+}
+
+// A quick hash of a file's bytes: it tells a version of the file again
+// without the cost of its digest (taken only for a journal).
+quint64 Fingerprint(const QByteArray& bytes) { return qHashBits(bytes.constData(), size_t(bytes.size()), 0); }
+
+std::optional<QByteArray> ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace
 
-void Job::FileHolds(const QString& path, const QByteArray& bytes, int journalled) const {
+void Job::FileHolds(const QString& path, const QByteArray& bytes, int journalled, const QByteArray& digest) const {
   const std::optional<detail::FileStamp> stamp = StampOf(path);
-  file_ = {path, stamp.value_or(detail::FileStamp{}), stamp && StampTells(*stamp), JobFileDigest(bytes), journalled};
+  file_ = {
+      path,      true, stamp.value_or(detail::FileStamp{}), stamp && StampTells(*stamp), digest, Fingerprint(bytes),
+      journalled};
   devices_->unsaved_.clear();
   devices_->unsavedThrough_ = detail::gJobChanges;
 }
 
-bool Job::FileStillHeld(const QString& path) const {
+bool Job::FileStillHeld(const QString& path, QByteArray* found) const {
   const std::optional<detail::FileStamp> now = StampOf(path);
   if (!now || now->size != file_.stamp.size) return false;
   if (*now == file_.stamp && file_.stampTells) return true;
   // Touched, replaced, or too recent to tell by its stamp: its content tells.
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError || JobFileDigest(bytes) != file_.digest) return false;
+  std::optional<QByteArray> bytes = ReadFile(path);
+  if (!bytes) return false;
+  const bool same = file_.digest.isEmpty() ? Fingerprint(*bytes) == file_.fingerprint
+                                           : JobFileDigest(*bytes) == file_.digest;
+  if (found) *found = std::move(*bytes);
+  if (!same) return false;
   file_.stamp = *now;
   file_.stampTells = StampTells(*now);
   return true;
@@ -197,16 +215,27 @@ bool Job::FileStillHeld(const QString& path) const {
 // the journal cannot stand for the save (the whole file is written then).
 bool Job::AppendToJournal(const QString& path) const {
   const JobDeviceList& devices = *devices_;
-  if (file_.path.isEmpty() || file_.path != path) return false;
+  if (!file_.appendable || file_.path != path) return false;
   if (devices.unsavedThrough_ == 0 || devices.unsavedThrough_ != detail::gJobChanges) return false;
   // The file must still be the one the journal extends.
-  if (!FileStillHeld(path)) return false;
+  QByteArray found;
+  if (!FileStillHeld(path, &found)) return false;
   if (devices.unsaved_.empty()) return true;
   // A journal as long as the job is folded into the file (each device found
   // again in later visits would otherwise make it grow without end).
   const int records = file_.journalled + static_cast<int>(devices.unsaved_.size());
   if (records > std::max(64, devices.Count())) return false;
 
+  if (file_.digest.isEmpty()) {
+    // The journal's first line names the file by its digest, taken now from
+    // the file as it was told to be the one held.
+    if (found.isEmpty()) {
+      std::optional<QByteArray> bytes = ReadFile(path);
+      if (!bytes || Fingerprint(*bytes) != file_.fingerprint) return false;
+      found = std::move(*bytes);
+    }
+    file_.digest = JobFileDigest(found);
+  }
   QByteArray bytes;
   if (file_.journalled == 0) bytes += WriteJournalHeader(file_.digest);
   for (const auto& device : devices.unsaved_) bytes += WriteJournalRecord(*device);
@@ -216,7 +245,7 @@ bool Job::AppendToJournal(const QString& path) const {
   // On the disk before the save counts as done, as the whole file is.
   if (!journal.open(mode) || journal.write(bytes) != bytes.size() || !journal.flush() ||
       ::fdatasync(journal.handle()) != 0) {
-    file_.path.clear();  // what the journal holds is uncertain now: the next save writes everything
+    file_.appendable = false;  // what the journal holds is uncertain now: the next save writes everything
     return false;
   }
   file_.journalled = records;
@@ -224,16 +253,39 @@ bool Job::AppendToJournal(const QString& path) const {
   return true;
 }
 
-bool Job::Save(QString* whyNot) const {
+bool Job::Save(QString* whyNot, QString* kept) const {
+  if (kept) kept->clear();
   if (!IsPlainJobName(header_->JobName())) {
     if (whyNot) *whyNot = QStringLiteral("\"%1\" cannot be the name of a job file.").arg(header_->JobName());
     return false;
   }
   const QString path = FilePath();
   if (AppendToJournal(path)) return true;
+  // A file in its place that is not the one last read or written is kept
+  // before it is written over.
+  if (file_.path == path && QFileInfo::exists(path)) {
+    QByteArray found;
+    if (!FileStillHeld(path, &found)) {
+      std::optional<QByteArray> bytes = found.isEmpty() ? ReadFile(path) : std::optional<QByteArray>(found);
+      QString why;
+      const QString name = bytes ? detail::KeepBeside(path, "other-version", *bytes, &why) : QStringLiteral("");
+      if (name.isEmpty()) {
+        if (whyNot)
+          *whyNot = QStringLiteral(
+                        "The job file on the disk is not the one the job was opened from, and it could not be "
+                        "kept beside the job: %1.")
+                        .arg(bytes ? why : QStringLiteral("it could not be read"));
+        return false;
+      }
+      if (kept) *kept = name;
+      // What is kept is the file's: the job now writes its own.
+      file_.path.clear();
+    }
+  }
   const QByteArray bytes = WriteJobFile(*this);
-  file_.path.clear();
+  file_.appendable = false;
   if (!WriteAtomically(path, bytes, whyNot)) return false;
+  file_.path.clear();
   // The file holds everything now; a journal left beside it names the old
   // file and would be passed over, but it goes.
   QFile::remove(JobJournalPath(path));

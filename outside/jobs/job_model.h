@@ -43,6 +43,10 @@ struct FileStamp {
   qint64 changed = -1;
   bool operator==(const FileStamp&) const = default;
 };
+// How long after a file's last change its stamp tells that version from a
+// later one (job_model.cpp); tests that need the stamp alone to tell set it
+// to 0.
+inline qint64 gStampSettleNs = 100'000'000;
 // While it lives, filling a job from its file counts as no change.
 class ReadingJobFile {
  public:
@@ -335,7 +339,14 @@ class Job {
   // change, a journal as long as the job, or a file on disk that is no
   // longer the one the journal extends writes the whole file anew,
   // atomically (write, then rename), and ends the journal.
-  bool Save(QString* whyNot = nullptr) const;
+  //
+  // A file on disk that is not the one the job was last read from or
+  // written to (put in its place by another program, or restored from a
+  // copy) is never written over unkept: its bytes are first kept beside it
+  // as "<file>.other-version-<yyyyMMdd-hhmmss>", and kept (when given) names
+  // that file ("" otherwise). When it cannot be kept, nothing is written and
+  // the save fails.
+  bool Save(QString* whyNot = nullptr, QString* kept = nullptr) const;
   // Writes a plain-text report of the job beside its file (<job name>
   // Report.txt, UTF-8; job_file.h gives its content), in place of an earlier
   // one; False when the name is not a plain file name or the file cannot be
@@ -349,18 +360,21 @@ class Job {
   // What the job file holds of the job: its path, stamp and content when it
   // last held the job, and the devices appended to its journal since.
   struct FileState {
-    QString path;  // "" when the file may hold something else
+    QString path;             // the file last read or written ("" none)
+    bool appendable = false;  // its journal may take the devices found since
     detail::FileStamp stamp;
     bool stampTells = false;  // the stamp alone tells this version from a later one
-    QByteArray digest;
+    QByteArray digest;        // the SHA-1 its journal names, once known ("" before)
+    quint64 fingerprint = 0;  // a quick hash of its bytes, to tell them again
     int journalled = 0;
   };
   // The file (of those bytes, with that many journal records folded in)
-  // holds the job as it stands.
-  void FileHolds(const QString& path, const QByteArray& bytes, int journalled) const;
-  // The file at path is still the one the journal extends: the same size
+  // holds the job as it stands; digest is its journal's digest, when known.
+  void FileHolds(const QString& path, const QByteArray& bytes, int journalled, const QByteArray& digest = {}) const;
+  // The file at path is still the one last read or written: the same size
   // and stamp, or, when the stamp changed or may not tell, the same content.
-  bool FileStillHeld(const QString& path) const;
+  // The bytes read to tell go to found (when the content was read).
+  bool FileStillHeld(const QString& path, QByteArray* found = nullptr) const;
   bool AppendToJournal(const QString& path) const;
 
   mutable FileState file_;

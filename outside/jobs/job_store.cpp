@@ -50,39 +50,44 @@ std::optional<QByteArray> ReadBytes(const QString& path) {
   return file.readAll();
 }
 
-// The journals kept beside a job file: "<journal>.damaged-<yyyyMMdd-hhmmss>",
-// with "-2", "-3", ... when that name is taken.
-QStringList KeptJournals(const QString& journalPath) {
-  const QFileInfo journal(journalPath);
+// The files kept beside path as "<path>.<what>-<yyyyMMdd-hhmmss>", with
+// "-2", "-3", ... when that name was taken; what is a pattern.
+QStringList KeptFiles(const QString& path, const QString& what) {
+  const QFileInfo file(path);
   const QRegularExpression kept(
-      QStringLiteral("^%1\\.damaged-\\d{8}-\\d{6}(-\\d+)?$").arg(QRegularExpression::escape(journal.fileName())));
+      QStringLiteral("^%1\\.(%2)-\\d{8}-\\d{6}(-\\d+)?$").arg(QRegularExpression::escape(file.fileName()), what));
   QStringList out;
-  const QDir folder = journal.absoluteDir();
-  const QString pattern = journal.fileName() + QStringLiteral(".damaged-*");
-  for (const QString& name : folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+  const QDir folder = file.absoluteDir();
+  for (const QString& name :
+       folder.entryList({file.fileName() + QStringLiteral(".*-*")}, QDir::Files | QDir::Hidden | QDir::System))
     if (kept.match(name).hasMatch()) out << folder.filePath(name);
   return out;
+}
+
+// The journals kept beside a job file (job_store.h).
+QStringList KeptJournals(const QString& journalPath) {
+  return KeptFiles(journalPath, QStringLiteral("damaged|other-file"));
+}
+
+// A name for a file kept beside path that no file (nor link) has.
+QString FreeKeptName(const QString& path, const char* what) {
+  const QString stem = path + QLatin1Char('.') + QLatin1String(what) + QLatin1Char('-') +
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+  QString aside = stem;
+  for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+    aside = stem + QLatin1Char('-') + QString::number(n);
+  return aside;
 }
 
 // Keeps a journal as it was found beside the job: a copy of its bytes, as
 // it stays the job's journal until the job is next written whole (one copy
 // for the same bytes), or, when it could not be read, the file itself.
 // Returns the name it is kept under, or "" with the reason in whyNot.
-QString KeepJournal(const QString& journalPath, const std::optional<QByteArray>& bytes, QString* whyNot) {
-  if (bytes)
-    for (const QString& kept : KeptJournals(journalPath))
-      if (QFileInfo(kept).size() == bytes->size() && ReadBytes(kept) == bytes) return QFileInfo(kept).fileName();
-  const QString stem = journalPath + QStringLiteral(".damaged-") +
-                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-  QString aside = stem;
-  for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-    aside = stem + QLatin1Char('-') + QString::number(n);
-  if (bytes) {
-    if (const QString why = platform::TryWriteWholeFile(aside, *bytes); !why.isEmpty()) {
-      *whyNot = why;
-      return QString();
-    }
-  } else if (QFile journal(journalPath); !journal.rename(aside)) {
+QString KeepJournal(const QString& journalPath, const char* what, const std::optional<QByteArray>& bytes,
+                    QString* whyNot) {
+  if (bytes) return detail::KeepBeside(journalPath, what, *bytes, whyNot);
+  const QString aside = FreeKeptName(journalPath, what);
+  if (QFile journal(journalPath); !journal.rename(aside)) {
     *whyNot = journal.errorString();
     return QString();
   }
@@ -106,6 +111,16 @@ QString JournalNotice(const QString& journalName, const JournalFold& fold, const
   if (!unreadable.isEmpty())
     return QStringLiteral("%1 could not be read (%2), so none of the devices it holds were taken in.")
         .arg(journalName, unreadable);
+  if (!fold.ofThisFile && fold.damaged.isEmpty())
+    return fold.records == 1 ? QStringLiteral(
+                                   "%1 belongs to another version of the job file, so the device record it holds was "
+                                   "not taken in.")
+                                   .arg(journalName)
+                             : QStringLiteral(
+                                   "%1 belongs to another version of the job file, so none of the %2 device records "
+                                   "it holds were taken in.")
+                                   .arg(journalName)
+                                   .arg(fold.records);
   if (!fold.ofThisFile)
     return fold.records == 0
                ? QStringLiteral("The first line of %1 could not be read; it holds no device record.").arg(journalName)
@@ -124,6 +139,17 @@ QString JournalNotice(const QString& journalName, const JournalFold& fold, const
 }
 
 }  // namespace
+
+QString detail::KeepBeside(const QString& path, const char* what, const QByteArray& bytes, QString* whyNot) {
+  for (const QString& kept : KeptFiles(path, QRegularExpression::escape(QLatin1String(what))))
+    if (QFileInfo(kept).size() == bytes.size() && ReadBytes(kept) == bytes) return QFileInfo(kept).fileName();
+  const QString aside = FreeKeptName(path, what);
+  if (const QString why = platform::TryWriteWholeFile(aside, bytes); !why.isEmpty()) {
+    if (whyNot) *whyNot = why;
+    return QString();
+  }
+  return QFileInfo(aside).fileName();
+}
 
 std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jobsFolder, QString* notice) const {
   if (notice) notice->clear();
@@ -151,16 +177,23 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
       journal.reset();
     }
   }
-  if (journal) fold = FoldJobJournal(*journal, JobFileDigest(*bytes), *job);
-  job->FileHolds(path, *bytes, fold.folded);
+  // The file's digest is taken only for a journal to check (or, later, for
+  // the first device appended).
+  const QByteArray digest = journal ? JobFileDigest(*bytes) : QByteArray();
+  if (journal) fold = FoldJobJournal(*journal, digest, *job);
+  job->FileHolds(path, *bytes, fold.folded, digest);
   // A journal of another file, or one that gave less than it holds, is no
   // journal to append to: the next save writes the job whole.
-  if ((journal && !(fold.ofThisFile && fold.damaged.isEmpty())) || !unreadable.isEmpty()) job->file_.path.clear();
-  if (fold.damaged.isEmpty() && unreadable.isEmpty()) return job;
+  if ((journal && !(fold.ofThisFile && fold.damaged.isEmpty())) || !unreadable.isEmpty()) job->file_.appendable = false;
+  // A journal of another file whose records are all in the file is one a
+  // save left behind: it goes with the next save.
+  const bool otherFile = journal && !fold.ofThisFile && fold.damaged.isEmpty() && fold.notInFile > 0;
+  if (fold.damaged.isEmpty() && unreadable.isEmpty() && !otherFile) return job;
 
   const QString journalName = QFileInfo(journalPath).fileName();
   QString why;
-  const QString kept = KeepJournal(journalPath, unreadable.isEmpty() ? journal : std::nullopt, &why);
+  const QString kept = KeepJournal(journalPath, otherFile ? "other-file" : "damaged",
+                                   unreadable.isEmpty() ? journal : std::nullopt, &why);
   if (notice)
     *notice = JournalNotice(journalName, fold, unreadable) + QLatin1Char(' ') +
               (kept.isEmpty() ? QStringLiteral("The journal could not be kept beside the job: %1.").arg(why)
@@ -178,9 +211,21 @@ std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const
     return nullptr;
   }
   try {
-    const std::optional<QByteArray> bytes = ReadBytes(path);
-    if (!bytes) return nullptr;
-    auto header = ReadJobFileHeader(*bytes, QFileInfo(path).fileName());
+    // The header is written before the devices: the file is read only as
+    // far as it takes (a file of another order is read further, to its end).
+    QFile file(path);
+    if (!file.exists()) return nullptr;
+    if (!file.open(QIODevice::ReadOnly))
+      platform::Raise(platform::err::PathFileAccess, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QByteArray bytes;
+    std::shared_ptr<JobHeader> header;
+    for (qint64 chunk = 64 * 1024; !header; chunk *= 2) {
+      const QByteArray more = file.read(chunk);
+      if (file.error() != QFileDevice::NoError)
+        platform::Raise(platform::err::PathFileAccess, QStringLiteral("%1: %2").arg(path, file.errorString()));
+      bytes += more;
+      header = ReadJobFileHeader(bytes, QFileInfo(path).fileName(), more.isEmpty() || file.atEnd());
+    }
     // A listed job must open, and it opens by its header's name.
     if (!IsPlainJobName(header->JobName()))
       platform::Raise(platform::err::BadFileFormat,

@@ -22,6 +22,15 @@ bool IsPlainJobName(const QString& name);
 // another case (".AWB") when only that one exists (the name is not checked).
 QString JobFilePath(const QString& jobsFolder, const QString& jobName);
 
+namespace detail {
+// Keeps bytes beside the file at path as "<path>.<what>-<yyyyMMdd-hhmmss>"
+// ("-2", "-3", ... when that name is taken, a link included: nothing is
+// written through one); bytes already kept so under that what are not kept
+// again. Returns the name (no folder) they are kept under, or "" with the
+// reason in whyNot.
+QString KeepBeside(const QString& path, const char* what, const QByteArray& bytes, QString* whyNot);
+}  // namespace detail
+
 class JobStore {
  public:
   // The program's job store.
@@ -36,9 +45,13 @@ class JobStore {
   // that cannot be read, or has lines that are no device record (its first
   // line included), gives every record it can and is kept as it was found
   // beside the job, as "<journal>.damaged-<yyyyMMdd-hhmmss>" (once for the
-  // same content); notice (when given) then says, for the technician, what
-  // was left out and where the journal was kept, and is empty otherwise. The
-  // next save writes the job whole.
+  // same content). A journal of another version of the file (the file was
+  // written anew, or restored from a copy with the journal left beside it)
+  // gives nothing; unless every record it holds is in the file already (a
+  // save ended before its journal went), it is kept too, as
+  // "<journal>.other-file-<yyyyMMdd-hhmmss>". notice (when given) then says,
+  // for the technician, what was left out and where the journal was kept,
+  // and is empty otherwise. The next save writes the job whole.
   std::shared_ptr<Job> OpenJob(const QString& jobName, const QString& jobsFolder, QString* notice = nullptr) const;
 
   // The header of the job stored under jobName, or nullptr when there is no

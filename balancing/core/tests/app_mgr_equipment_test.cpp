@@ -83,6 +83,8 @@ class AppMgrEquipmentTest : public AppMgrFixture {
                 .arg(si ? eUnits - 1 : 0)
                 .toUtf8());
     f.close();
+    // A new job: no journal of the last one's file is left beside it.
+    QFile::remove(QDir(jobs()).filePath("A.awb.journal"));
     if (!main_->mgr) {
       main_->mgr = cAWBAppMgr::Create();
       weak_ = main_->mgr;

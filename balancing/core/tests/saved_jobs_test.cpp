@@ -154,6 +154,7 @@ TEST_F(SavedJobsTest, DeletingAJobDeletesItsJournalAndTheJournalsKeptBesideItAnd
   ASSERT_TRUE(QFile::exists(QDir(jobs()).filePath("Alpha.awb.journal")));
   write("Alpha.awb.journal.damaged-20260101-101010", "kept");
   write("Alpha.awb.journal.damaged-20260101-101010-2", "kept");
+  write("Alpha.awb.journal.other-file-20260101-101010", "kept");
   // Files that only look like it stay: notes of the technician's, another
   // job's journal, and a job whose name begins like a kept journal.
   write("Alpha.awb.journal.damaged-notes", "mine");
@@ -193,6 +194,54 @@ TEST_F(SavedJobsTest, AJobWhoseJournalIsDamagedOpensWithEveryGoodRecordAndABox) 
       .buttons(platform::mb::OKOnly);
   saved.InitCurrentJob("North");
   EXPECT_EQ(saved.CurrentJob()->Devices()->Count(), 2);
+}
+
+TEST_F(SavedJobsTest, AJobFileReplacedOnDiskAndARestoredJobsJournalAreKeptWithABoxThatSaysWhere) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  const QString file = QDir(jobs()).filePath("North.awb");
+  saved.InitCurrentJob("North");
+  ASSERT_TRUE(saved.SaveCurrentJob());
+  const QByteArray older = platform::testing::ReadAll(file);
+  saved.CurrentJob()->Devices()->Add("0B0000000001", "", "VAV-1", true, true);
+  ASSERT_TRUE(saved.SaveCurrentJob());
+  const QByteArray journal = platform::testing::ReadAll(file + ".journal");
+
+  // A copy restored over the job file while the job is open.
+  const QByteArray restored = QByteArray(older).replace("\"North\"", "\"North\",\"City\":\"Kent\"");
+  write("North.awb", restored);
+  saved.CurrentJob()->Devices()->Add("0B0000000002", "", "VAV-2", true, true);
+  boxes_
+      .expectStartingWith("Job File Kept",
+                          "The job file of North on the disk was not the one the job was opened from (another "
+                          "program or a copy may have put it there). Before the job was saved, that file was kept "
+                          "beside it as:\n\n" +
+                              file + ".other-version-")
+      .icon(platform::mb::Exclamation);
+  ASSERT_TRUE(saved.SaveCurrentJob());
+  ASSERT_EQ(boxes_.shown().size(), 1);
+  const QString keptFile = boxes_.shown().first().text.section("\n\n", 1);
+  EXPECT_EQ(platform::testing::ReadAll(keptFile), restored);
+  EXPECT_EQ(saved.CurrentJob()->Devices()->Count(), 2);
+
+  // That copy restored again with the first journal left beside it: the
+  // journal's device is not in it.
+  write("North.awb", restored);
+  write("North.awb.journal", journal);
+  boxes_.expectStartingWith("Devices Left Out of the Job",
+                            "The job North was opened without some of the devices found for it:\n\n"
+                            "North.awb.journal belongs to another version of the job file, so the device record it "
+                            "holds was not taken in. The journal was kept beside the job as "
+                            "North.awb.journal.other-file-");
+  saved.InitCurrentJob("North");
+  saved.CurrentJob()->Header()->setTechnician("Ann");
+  ASSERT_TRUE(saved.SaveCurrentJob());
+  EXPECT_EQ(boxes_.remaining(), 0);
+  const QStringList kept = QDir(jobs()).entryList({"North.awb.journal.other-file-*"});
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_TRUE(boxes_.shown().last().text.endsWith(kept.first() + "."));
+  EXPECT_EQ(platform::testing::ReadAll(QDir(jobs()).filePath(kept.first())), journal);
+  EXPECT_EQ(platform::testing::ReadAll(keptFile), restored);
 }
 
 TEST_F(SavedJobsTest, CraftedHeaderNameNeverReachesAFileOutsideTheJobsFolder) {

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -42,8 +45,10 @@ class JobJournalTest : public ::testing::Test {
   std::shared_ptr<Job> open(QString* notice = nullptr) const {
     return JobStore::Global().OpenJob("Site", folder_, notice);
   }
-  // The journals kept beside the job.
-  QStringList kept() const { return QDir(folder_).entryList({"Site.awb.journal.damaged-*"}); }
+  // The journals kept beside the job, and the job files.
+  QStringList kept(const char* what = "journal.damaged") const {
+    return QDir(folder_).entryList({QStringLiteral("Site.awb.%1-*").arg(what)}, QDir::Files | QDir::System);
+  }
   QString path() const { return JobFilePath(folder_, "Site"); }
   QString journal() const { return JobJournalPath(path()); }
   // The devices of a job: Neuron ID, name and group.
@@ -217,11 +222,11 @@ TEST_F(JobJournalTest, ADamagedLineCostsNoOtherRecordAndTheJournalIsKeptAndTold)
     QStringList devices;  // the Neuron IDs after the job's own two
     QString notice;       // a pattern
   };
-  const auto with = [&](std::initializer_list<std::pair<int, QByteArray>> replaced, bool cutLast = false) {
+  const auto with = [&](std::initializer_list<std::pair<int, QByteArray>> replaced, int cutLast = 0) {
     QList<QByteArray> out = lines;
     for (const auto& [line, bytes] : replaced) out[line - 1] = bytes;
     QByteArray joined = out.join('\n');
-    if (cutLast) joined.chop(6);
+    joined.chop(cutLast);
     return joined;
   };
   const std::vector<Case> cases{
@@ -242,7 +247,15 @@ TEST_F(JobJournalTest, ADamagedLineCostsNoOtherRecordAndTheJournalIsKeptAndTold)
        "taken in\\." +
            kKept},
       {"the last line cut short",
-       [&] { return with({}, true); },
+       [&] { return with({}, 6); },
+       {Nid(3), Nid(4), Nid(5)},
+       "Line 5 of Site\\.awb\\.journal could not be read and was left out; its other 3 device records were taken "
+       "in\\." +
+           kKept},
+      // Whole but for its line end, it may still be a write cut short: taken
+      // in, the next record would be appended onto its line.
+      {"the last record lacking only its line end",
+       [&] { return with({}, 1); },
        {Nid(3), Nid(4), Nid(5)},
        "Line 5 of Site\\.awb\\.journal could not be read and was left out; its other 3 device records were taken "
        "in\\." +
@@ -278,6 +291,28 @@ TEST_F(JobJournalTest, ADamagedLineCostsNoOtherRecordAndTheJournalIsKeptAndTold)
     EXPECT_EQ(again, notice);
     EXPECT_EQ(kept().size(), 1);
   }
+
+  // Another damaged journal of the same size but other bytes is kept too; a
+  // link under the name it would take is not written through.
+  for (const QString& name : kept()) QFile::remove(QDir(folder_).filePath(name));
+  const QByteArray first = with({{3, "damaged"}});
+  QByteArray second = first;
+  second.replace("damaged", "DAMAGED");
+  const QString target = QDir(folder_).filePath("elsewhere");
+  const QDateTime now = QDateTime::currentDateTime();
+  for (int s = 0; s <= 3; ++s)
+    ASSERT_TRUE(QFile::link(target, journal() + ".damaged-" + now.addSecs(s).toString("yyyyMMdd-hhmmss")));
+  WriteAll(journal(), first);
+  open();
+  WriteAll(journal(), second);
+  open();
+  EXPECT_FALSE(QFile::exists(target));
+  QByteArrayList keptBytes;
+  for (const QString& name : kept())
+    if (!QFileInfo(QDir(folder_).filePath(name)).isSymLink()) keptBytes << ReadAll(QDir(folder_).filePath(name));
+  std::sort(keptBytes.begin(), keptBytes.end());
+  EXPECT_EQ(keptBytes, (QByteArrayList{second, first}));
+  for (const QString& name : kept()) QFile::remove(QDir(folder_).filePath(name));
 
   // The next device found writes the job whole with every record taken in;
   // the kept journal stays beside it.
@@ -347,42 +382,161 @@ TEST_F(JobJournalTest, AJournalThatCannotBeKeptOnAFullDiskIsStillFoldedAndTold) 
             (QStringList{"filler1", "filler4096", "Site.awb", "Site.awb.journal"}));
 }
 
-TEST_F(JobJournalTest, AJournalIsAppendedToOnlyWhileTheFileIsTheOneItExtends) {
-  // Another program puts a file in the job file's place and sets its
-  // modification time back: the job is written whole over it, and no device
-  // goes to a journal that names the old file.
+// The stamp alone tells the file again from the moment it is taken, so that
+// what only the stamp is compared on is reached.
+struct StampTellsAtOnce {
+  StampTellsAtOnce() { detail::gStampSettleNs = 0; }
+  ~StampTellsAtOnce() { detail::gStampSettleNs = saved; }
+  qint64 saved = detail::gStampSettleNs;
+};
+
+// The file's modification time, to the nanosecond, and set back to it.
+timespec ModifiedAt(const QString& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  return st.st_mtim;
+}
+void SetModified(const QString& path, const timespec& at) {
+  const timespec times[2] = {at, at};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+TEST_F(JobJournalTest, AFileReplacedUnderTheJobIsKeptBeforeTheJobIsWrittenOverIt) {
+  // Another program puts a file in the job file's place, renamed over it or
+  // written in place, and sets its modification time back to the
+  // nanosecond: no device goes to a journal that names the old file, and the
+  // file found is kept beside the job before the job is written whole.
+  const StampTellsAtOnce tells;
   struct Case {
     const char* what;
     std::function<QByteArray(const QByteArray&)> replace;
-    bool appended;
+    bool inPlace;
+    bool appended;  // the same file again: the journal goes on
   };
+  const auto otherName = [](QByteArray b) { return b.replace("VAV-1", "VAV-X"); };
   const std::vector<Case> cases{
-      {"same size, other bytes", [](QByteArray b) { return b.replace("VAV-1", "VAV-X"); }, false},
-      {"longer", [](QByteArray b) { return b.replace("VAV-1", "VAV-1 (old)"); }, false},
-      {"the same bytes written again", [](QByteArray b) { return b; }, true},
+      {"renamed over: same size, other bytes", otherName, false, false},
+      {"renamed over: longer", [](QByteArray b) { return b.replace("VAV-1", "VAV-1 (old)"); }, false, false},
+      {"renamed over: the same bytes", [](QByteArray b) { return b; }, false, true},
+      {"in place: same size, other bytes", otherName, true, false},
+      {"in place: the same bytes", [](QByteArray b) { return b; }, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    for (const QString& name : kept("other-version")) QFile::remove(QDir(folder_).filePath(name));
     SetUp();
     job_->Devices()->Add(Nid(3), "", "VAV-3", true, true);
     ASSERT_TRUE(job_->Save());
-    const QDateTime modified = QFileInfo(path()).lastModified();
-    const QString other = path() + ".other";
-    WriteAll(other, c.replace(file_));
-    ASSERT_TRUE(QFile::remove(path()));
-    ASSERT_TRUE(QFile::rename(other, path()));
-    {
+    ASSERT_TRUE(QFile::exists(journal()));
+    const timespec modified = ModifiedAt(path());
+    const QByteArray replacement = c.replace(file_);
+    if (c.inPlace) {
       QFile f(path());
-      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-      ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(replacement);
+    } else {
+      WriteAll(path() + ".other", replacement);
+      ASSERT_TRUE(QFile::rename(path() + ".other", path()) ||
+                  (QFile::remove(path()) && QFile::rename(path() + ".other", path())));
     }
+    SetModified(path(), modified);
     job_->Devices()->Add(Nid(4), "", "VAV-4", true, true);
-    ASSERT_TRUE(job_->Save());
+    QString kept;
+    ASSERT_TRUE(job_->Save(nullptr, &kept));
     EXPECT_EQ(QFile::exists(journal()), c.appended);
     const auto reopened = open();
     EXPECT_EQ(Devices(*reopened), Devices(*job_));
     EXPECT_EQ(reopened->Devices()->Item(Nid(1))->DeviceName(), "VAV-1");
+    if (c.appended) {
+      EXPECT_EQ(kept, "");
+      EXPECT_TRUE(this->kept("other-version").isEmpty());
+    } else {
+      ASSERT_EQ(this->kept("other-version"), QStringList{kept});
+      EXPECT_EQ(ReadAll(QDir(folder_).filePath(kept)), replacement);
+      // Kept once: the job's own file is the one on disk now.
+      job_->Header()->setTechnician("Ann");
+      ASSERT_TRUE(job_->Save(nullptr, &kept));
+      EXPECT_EQ(kept, "");
+      EXPECT_EQ(this->kept("other-version").size(), 1);
+    }
   }
+}
+
+TEST_F(JobJournalTest, AFileThatCannotBeKeptIsNotWrittenOver) {
+  job_->Header()->setTechnician("Ann");  // the whole file is written
+  const QByteArray other = QByteArray(file_).replace("VAV-1", "VAV-X");
+  WriteAll(path(), other);
+  const platform::testing::PermissionsChecked checked;
+  ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::WriteOwner));  // it cannot be read
+  QString why;
+  EXPECT_FALSE(job_->Save(&why));
+  EXPECT_EQ(why,
+            "The job file on the disk is not the one the job was opened from, and it could not be kept beside the "
+            "job: it could not be read.");
+  ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  EXPECT_EQ(ReadAll(path()), other);
+  EXPECT_TRUE(kept("other-version").isEmpty());
+}
+
+TEST_F(JobJournalTest, AJournalHoldingOnlyItsFirstLineGetsItsRecordsAfterIt) {
+  job_->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+  ASSERT_TRUE(job_->Save());
+  const QByteArray head = ReadAll(journal()).split('\n').first() + '\n';
+  WriteAll(journal(), head);
+  QString notice;
+  const auto opened = open(&notice);
+  EXPECT_EQ(notice, "");
+  opened->Devices()->Add(Nid(4), "", "VAV-4", true, true);
+  ASSERT_TRUE(opened->Save());
+  EXPECT_EQ(ReadAll(path()), file_);
+  EXPECT_EQ(ReadAll(journal()).count("PalixAWB job journal"), 1);
+  EXPECT_EQ(Devices(*open(&notice)), Devices(*opened));
+  EXPECT_EQ(notice, "");
+}
+
+TEST_F(JobJournalTest, AJournalOfAnotherVersionOfTheFileIsKeptAndToldUnlessTheFileHoldsItsRecords) {
+  // A job file restored from a copy with the journal of a later version
+  // left beside it: the journal's devices are not in the file.
+  job_->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+  job_->Devices()->Add(Nid(4), "", "VAV-4", true, true);
+  ASSERT_TRUE(job_->Save());
+  const QByteArray later = ReadAll(journal());
+  Job older(folder_);
+  older.Header()->setJobName("Site");
+  older.Devices()->Add(Nid(3), "", "VAV-3", true, true);  // one of its records is in that file
+  ASSERT_TRUE(older.Save());
+  WriteAll(journal(), later);
+  QString notice;
+  auto opened = open(&notice);
+  EXPECT_EQ(opened->Devices()->Count(), 1);
+  ASSERT_EQ(kept("journal.other-file").size(), 1);
+  EXPECT_EQ(notice,
+            "Site.awb.journal belongs to another version of the job file, so none of the 2 device records "
+            "it holds were taken in. The journal was kept beside the job as " +
+                kept("journal.other-file").first() + ".");
+  EXPECT_EQ(ReadAll(QDir(folder_).filePath(kept("journal.other-file").first())), later);
+  QString again;
+  open(&again);
+  EXPECT_EQ(again, notice);  // told again, kept once
+  EXPECT_EQ(kept("journal.other-file").size(), 1);
+  opened->Devices()->Add(Nid(5), "", "VAV-5", true, true);
+  ASSERT_TRUE(opened->Save());
+  EXPECT_FALSE(QFile::exists(journal()));
+  EXPECT_EQ(ReadAll(QDir(folder_).filePath(kept("journal.other-file").first())), later);
+
+  // A journal whose records the file holds as they stand is one a save
+  // left behind (it ended before the journal went): it goes untold.
+  for (const QString& name : kept("journal.other-file")) QFile::remove(QDir(folder_).filePath(name));
+  SetUp();
+  job_->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+  ASSERT_TRUE(job_->Save());
+  const QByteArray left = ReadAll(journal());
+  job_->Header()->setTechnician("Ann");
+  ASSERT_TRUE(job_->Save());
+  WriteAll(journal(), left);
+  open(&notice)->Header()->setTechnician("Bob");
+  EXPECT_EQ(notice, "");
+  EXPECT_TRUE(kept("journal.other-file").isEmpty());
 }
 
 }  // namespace

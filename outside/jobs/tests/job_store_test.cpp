@@ -302,8 +302,9 @@ TEST_F(JobStoreTest, DamagedFileIsReportedByNameAndLeftAsItWas) {
     }
     EXPECT_EQ(ReadAll(path(c.name)), c.bytes);
   }
-  // Only the header is read for the list: a file whose header reads is listed.
-  EXPECT_FALSE(JobStore::Global().ReadJobHeader("Truncated", folder_));
+  // Only the header is read for the list: a file whose header reads is
+  // listed (one cut short after it too; opening it says where it ends).
+  EXPECT_TRUE(JobStore::Global().ReadJobHeader("Truncated", folder_));
   EXPECT_FALSE(JobStore::Global().ReadJobHeader("Later", folder_));
   EXPECT_TRUE(JobStore::Global().ReadJobHeader("WrongKind", folder_));
 }
