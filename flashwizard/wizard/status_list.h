@@ -1,6 +1,8 @@
 #pragma once
 // The list of status lines that discovery, the exit and the download write: a list box of
 // one-line rows, read like a list widget (count, item(row)->text(), clear).
+// A reader hears each line as it is added while the list shows, the current
+// line as it moves, and the current line as the list takes the focus.
 // Every row has the height of one line of text, so adding a line costs the
 // same however many lines are there already: the view never lays all rows
 // out again, and paints only the rows in sight.
@@ -43,6 +45,7 @@ class StatusList : public QAbstractItemView {
   void paintEvent(QPaintEvent* event) override;
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
   void changeEvent(QEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   int rowHeight() const;
