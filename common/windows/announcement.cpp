@@ -8,12 +8,11 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <vector>
 
 namespace common::speech {
 
 namespace {
-
-class Notice;
 
 // An item of the window's accessible tree that no widget stands for: the
 // window's status bar, or the notice inside it.
@@ -54,28 +53,34 @@ class Part : public QAccessibleInterface {
   QString text_;
 };
 
-// The window's status bar and its notice; they go with the window.
+// The window's status bar and its notices; they go with the window. Each
+// announcement is a notice of its own: a reader keeps what it has read of an
+// object, and would speak a notice shown again with its first text. The
+// last few stay, for a reader that reads them a moment later.
 class Announcer : public QObject {
  public:
-  explicit Announcer(QWidget* window) : QObject(window) {
+  explicit Announcer(QWidget* window) : QObject(window), window_(window) {
     setObjectName(QStringLiteral("palixAnnouncer"));
-    auto* bar = new Part(window, QAccessible::StatusBar);
-    auto* notice = new Part(window, QAccessible::Notification);
-    bar->child_ = notice;
-    notice->parent_ = bar;
-    bar_ = QAccessible::registerAccessibleInterface(bar);
-    notice_ = QAccessible::registerAccessibleInterface(notice);
+    bar_ = QAccessible::registerAccessibleInterface(new Part(window, QAccessible::StatusBar));
   }
   ~Announcer() override {
     // The layer lets its interfaces go as the program ends: one gone already is left alone.
-    for (QAccessible::Id id : {notice_, bar_})
-      if (QAccessible::accessibleInterface(id)) QAccessible::deleteAccessibleInterface(id);
+    for (QAccessible::Id id : notices_) drop(id);
+    drop(bar_);
   }
 
   void say(const QString& text) {
-    QAccessibleInterface* notice = QAccessible::accessibleInterface(notice_);
-    if (!notice) return;
+    auto* bar = static_cast<Part*>(QAccessible::accessibleInterface(bar_));
+    if (!bar) return;
+    auto* notice = new Part(window_, QAccessible::Notification);
+    notice->parent_ = bar;
     notice->setText(QAccessible::Name, text);
+    notices_.push_back(QAccessible::registerAccessibleInterface(notice));
+    bar->child_ = notice;
+    if (notices_.size() > kKept) {
+      drop(notices_.front());
+      notices_.erase(notices_.begin());
+    }
     QAccessibleEvent shown(notice, QAccessible::ObjectShow);
     controls::SendAccessibleEvent(shown);
   }
@@ -87,8 +92,14 @@ class Announcer : public QObject {
   }
 
  private:
+  static constexpr std::size_t kKept = 16;
+  static void drop(QAccessible::Id id) {
+    if (QAccessible::accessibleInterface(id)) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  QWidget* window_;
   QAccessible::Id bar_ = 0;
-  QAccessible::Id notice_ = 0;
+  std::vector<QAccessible::Id> notices_;
 };
 
 }  // namespace

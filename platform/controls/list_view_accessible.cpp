@@ -135,16 +135,15 @@ class ListCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
 class ListViewAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
  public:
   explicit ListViewAccessible(QTreeView* view) : QAccessibleWidget(view, QAccessible::Table) {
-    // Rows that come, go or move leave the cells made so far behind (also
-    // where no reader listens, and the layer tells no model change).
+    // A cell stands for a place in the view (row and column), so that the
+    // reader's focus stays on it whatever the rows show; rows that go let
+    // their cells go (also where no reader listens, and the layer tells no
+    // model change).
     const QAbstractItemModel* model = view->model();
-    const auto drop = [this] { dropCells(); };
-    connections_ = {QObject::connect(model, &QAbstractItemModel::rowsInserted, view, drop),
-                    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, drop),
-                    QObject::connect(model, &QAbstractItemModel::modelReset, view, drop),
-                    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, drop),
-                    QObject::connect(model, &QAbstractItemModel::columnsInserted, view, drop),
-                    QObject::connect(model, &QAbstractItemModel::columnsRemoved, view, drop)};
+    const auto prune = [this] { dropCellsOutside(); };
+    connections_ = {QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, prune),
+                    QObject::connect(model, &QAbstractItemModel::columnsRemoved, view, prune),
+                    QObject::connect(model, &QAbstractItemModel::modelReset, view, prune)};
   }
   ~ListViewAccessible() override {
     for (const auto& c : connections_) QObject::disconnect(c);
@@ -222,8 +221,8 @@ class ListViewAccessible : public QAccessibleWidget, public QAccessibleTableInte
     return true;
   }
   bool unselectColumn(int) override { return false; }
-  // Rows came, went or moved: the cells made so far are let go.
-  void modelChange(QAccessibleTableModelChangeEvent*) override { dropCells(); }
+  // Rows came, went or moved: the cells of places no longer there are let go.
+  void modelChange(QAccessibleTableModelChangeEvent*) override { dropCellsOutside(); }
 
  private:
   QAccessibleInterface* cell(int row, int column) const {
@@ -232,6 +231,18 @@ class ListViewAccessible : public QAccessibleWidget, public QAccessibleTableInte
     if (id == 0 || !QAccessible::accessibleInterface(id))
       id = QAccessible::registerAccessibleInterface(new ListCell(view(), row, column));
     return QAccessible::accessibleInterface(id);
+  }
+  void dropCellsOutside() {
+    for (auto it = cells_.begin(); it != cells_.end();) {
+      const int row = static_cast<int>(it.key() >> 32);
+      const int column = static_cast<int>(static_cast<quint32>(it.key() & 0xffffffff));
+      if (row < rows() && column < columns()) {
+        ++it;
+        continue;
+      }
+      if (QAccessible::accessibleInterface(*it)) QAccessible::deleteAccessibleInterface(*it);
+      it = cells_.erase(it);
+    }
   }
   void dropCells() {
     for (QAccessible::Id id : std::as_const(cells_))
