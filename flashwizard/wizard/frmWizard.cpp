@@ -271,10 +271,13 @@ void frmWizard::GoToWizardState(FDWizardState& eNewState, FDWizardDirection& eDi
   if (mgr->shutDown() || unloaded_) return;
   repaint();
   // A reader hears the page's heading as it shows, before the step's work,
-  // and the rest of the page once the step has filled it.
+  // and the rest of the page once the step has filled it; the download
+  // page, whose work is the download its lines tell, is heard whole first.
+  const bool heardFirst = eNewState == FDWizardState::Download;
   announcePage(showPage, true);
+  if (heardFirst) announcePage(showPage, false);
   mgr->WizardStateChange(eNewState, eDirection, previous);
-  if (!unloaded_ && currentState_ == eNewState) announcePage(showPage, false);
+  if (!heardFirst && !unloaded_ && currentState_ == eNewState) announcePage(showPage, false);
 }
 
 void frmWizard::Form_KeyDown(int keyCode) {

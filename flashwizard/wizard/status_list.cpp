@@ -46,7 +46,7 @@ void StatusList::addItem(const QString& text) {
 void StatusList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QAbstractItemView::currentChanged(current, previous);
   // The reader follows the current line as the arrows move it.
-  if (!current.isValid() || !hasFocus()) return;
+  if (!current.isValid() || !hasFocus() || following_) return;
   QAccessibleEvent event(this, QAccessible::Focus);
   event.setChild(current.row());
   controls::SendAccessibleEvent(event);
@@ -64,7 +64,11 @@ int StatusList::currentRow() const { return currentIndex().isValid() ? currentIn
 void StatusList::setCurrentRow(int row) {
   const QModelIndex index = model_->index(row, 0);
   if (!index.isValid()) return;
+  // The window following its newest line moves no reader: the line is announced as it is added.
+  const bool wasFollowing = following_;
+  following_ = true;
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::Clear);
+  following_ = wasFollowing;
   scrollTo(index);
 }
 

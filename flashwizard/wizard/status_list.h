@@ -26,7 +26,8 @@ class StatusList : public QAbstractItemView {
   void addItem(const QString& text);
   void clear();
   int currentRow() const;
-  // Makes the row the current one and shows it, without marking it.
+  // Makes the row the current one and shows it, without marking it (and
+  // without moving a reader there: see addItem).
   void setCurrentRow(int row);
 
   // --- QAbstractItemView ---------------------------------------------------------
@@ -53,6 +54,7 @@ class StatusList : public QAbstractItemView {
 
   QStandardItemModel* model_;
   int widest_ = 0;             // the widest line's width
+  bool following_ = false;     // setCurrentRow is moving the current line
   mutable int rowHeight_ = 0;  // 0 until measured
 };
 

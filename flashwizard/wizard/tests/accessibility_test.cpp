@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTest>
 
 using platform::testing::ScriptedBoxes;
 
@@ -172,9 +173,14 @@ TEST_F(AccessibilityTest, EachStatusLineIsHeardAsItIsAddedAndTheCurrentLineAsItM
   QCoreApplication::processEvents();
   ASSERT_FALSE(events.focused().isEmpty());
   EXPECT_EQ(events.focused().last(), "11 devices found.");
+  // The window moving the current line to a new one moves no reader (the line is announced).
   events.clear();
   discovery->setCurrentRow(0);
-  EXPECT_EQ(events.focused(), QStringList{discovery->item(0)->text()});
+  EXPECT_EQ(events.focused(), QStringList{});
+  QTest::keyClick(discovery, Qt::Key_Down);
+  EXPECT_EQ(events.focused(), QStringList{discovery->item(1)->text()});
+  QTest::keyClick(discovery, Qt::Key_End);
+  EXPECT_EQ(events.focused().last(), "11 devices found.");
 
   Click(WizardCmd::Next);
   ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
@@ -213,7 +219,11 @@ TEST_F(AccessibilityTest, EachStatusLineIsHeardAsItIsAddedAndTheCurrentLineAsItM
   Click(WizardCmd::Download);
   clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
   const QStringList heard = events.announcements();
-  ASSERT_FALSE(heard.isEmpty());
+  ASSERT_GE(heard.size(), 3);
+  // The download page is heard whole before its lines.
+  EXPECT_EQ(heard.at(0), "Step 5. Download");
+  EXPECT_TRUE(heard.at(1).startsWith("The wizard is downloading the image file to the target devices."))
+      << heard.at(1).toStdString();
   EXPECT_TRUE(heard.contains("Download completed successfully.")) << heard.join(" | ").toStdString();
   EXPECT_EQ(heard.count("Download completed successfully."), 1);
   EXPECT_FALSE(heard.contains(""));
