@@ -1,5 +1,8 @@
 #include "common/windows/accessible_names.h"
 
+#include "common/windows/announcement.h"
+#include "common/windows/event_boundary.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -26,17 +29,32 @@ constexpr const char* kCaptionProperty = "palixSpokenCaption";
 constexpr const char* kUnitsProperty = "palixSpokenUnits";
 
 // A combo box as a screen reader hears it: by its name, with its choice as
-// its value (the platform's own announces the choice as the name); a box
-// without a name by its choice. Its list and its editor are its children,
-// its actions open and close the list, and it tells whether the list is open.
-class NamedComboBox : public QAccessibleWidget {
+// its value and, where it has no editor of its own, as its text (a reader
+// on this platform finds no selection in the box's list, and reads a box's
+// choice from its text); a box without a name by its choice. Its list and
+// its editor are its children, its actions open and close the list, and it
+// tells whether the list is open. A change of choice while the technician
+// is on the box is announced: a reader passes over the box's own change
+// events.
+class NamedComboBox : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
-  explicit NamedComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+  explicit NamedComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {
+    static constexpr const char* kAnnounced = "palixChoiceAnnounced";
+    if (box->property(kAnnounced).toBool()) return;
+    box->setProperty(kAnnounced, true);
+    common::boundary::Connect(box, &QComboBox::currentIndexChanged, box, [box] {
+      if (box->hasFocus() && !box->view()->isVisible()) common::speech::Announce(box, box->currentText());
+    });
+  }
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface && !editor()) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
 
   QString text(QAccessible::Text t) const override {
-    const QString choice = editor() ? editor()->text() : box()->currentText();
-    if (t == QAccessible::Value) return choice;
-    if (t == QAccessible::Name) return box()->accessibleName().isEmpty() ? choice : box()->accessibleName();
+    if (t == QAccessible::Value) return choice();
+    if (t == QAccessible::Name) return box()->accessibleName().isEmpty() ? choice() : box()->accessibleName();
     return QAccessibleWidget::text(t);
   }
   QAccessible::State state() const override {
@@ -44,6 +62,7 @@ class NamedComboBox : public QAccessibleWidget {
     s.expandable = true;
     s.expanded = box()->view()->isVisible();
     s.editable = box()->isEditable();
+    s.readOnly = !box()->isEditable();
     return s;
   }
   int childCount() const override { return editor() ? 2 : 1; }
@@ -75,9 +94,33 @@ class NamedComboBox : public QAccessibleWidget {
     }
   }
 
+  // --- QAccessibleTextInterface: the choice, read only
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int start, int end) const override {
+    const QString c = choice();
+    if (end < 0 || end > c.size()) end = static_cast<int>(c.size());
+    return start < 0 || start >= end ? QString() : c.mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(choice().size()); }
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return {};
+  }
+
  private:
   QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
   QLineEdit* editor() const { return box()->isEditable() ? box()->lineEdit() : nullptr; }
+  QString choice() const { return editor() ? editor()->text() : box()->currentText(); }
 };
 
 // A value label as a screen reader hears it: its caption, then what it
@@ -159,14 +202,12 @@ const QWidget* OwnerOfPart(const QWidget* w) {
 void Speak(QWidget* control, const QString& name) {
   control->setAccessibleName(name);
   if (QWidget* part = SpokenPart(control)) part->setAccessibleName(name);
+  if (qobject_cast<QComboBox*>(control)) UseSpokenInterface(control);
 }
 
 }  // namespace
 
-void NameByLabel(QWidget* control, const QLabel* label) {
-  Speak(control, PlainCaption(label->text()));
-  if (qobject_cast<QComboBox*>(control)) UseSpokenInterface(control);
-}
+void NameByLabel(QWidget* control, const QLabel* label) { Speak(control, PlainCaption(label->text())); }
 
 void ReadWithCaption(QLabel* value, const QLabel* caption, const QLabel* units) {
   const auto keep = [](const QLabel* label) {
@@ -203,6 +244,15 @@ QString Breach(const QWidget* w) {
   if (QString(name).replace(QLatin1String("&&"), QString()).contains(QLatin1Char('&')))
     return QStringLiteral("\"%1\" keeps an access-key \"&\"").arg(name);
   if (name.trimmed().endsWith(QLatin1Char(':'))) return QStringLiteral("\"%1\" ends with \":\"").arg(name);
+  // A box is heard by its name and its choice: a reader reads the choice
+  // from the box's text or its editor's.
+  if (const auto* box = qobject_cast<const QComboBox*>(w)) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(const_cast<QComboBox*>(box));
+    const bool choiceHeard = box->isEditable() ? box->lineEdit() != nullptr
+                                               : face && face->textInterface() &&
+                                                     face->textInterface()->text(0, -1) == box->currentText();
+    if (!choiceHeard) return QStringLiteral("\"%1\" is heard without its choice").arg(name);
+  }
   if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
     const QString caption = PlainCaption(button->text());
     // A button with a caption is named by it (an option may add the label

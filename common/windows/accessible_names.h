@@ -21,8 +21,10 @@ void NameButtons(std::initializer_list<QAbstractButton*> buttons);
 // The control is named by the label's caption. A part that a screen reader
 // finds on its own (an editable combo box's text, a tab widget's tab bar)
 // takes the same name, here and in Name. A combo box is announced by that
-// name with its choice as its value (left to the platform, it would be
-// announced by its choice alone).
+// name with its choice as its value and its text (left to the platform, it
+// would be announced by its choice alone, and a reader would not find the
+// choice); each change of choice while the technician is on the box is
+// announced (common/windows/announcement.h).
 void NameByLabel(QWidget* control, const QLabel* label);
 // The value label is announced with the caption it stands beside, and its
 // units label when it has one, before what it shows ("Airflow (Sensor) 466
@@ -39,6 +41,7 @@ void Name(QWidget* control, const QString& objectName, const QString& caption = 
 // The controls of the window that take the focus (those hidden on their own
 // aside, until they show) whose accessible name breaks the rule: none, an
 // access-key "&", a trailing ":", a button named other than by its caption,
+// a combo box a reader hears without its choice,
 // or, among the controls in sight together, a name another one has too
 // (letter case aside; a part shares its control's name). Only the controls
 // in front are in sight together: walk a window of pages page by page.

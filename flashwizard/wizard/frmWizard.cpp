@@ -3,6 +3,7 @@
 // timers are in the frmWizard_*.cpp files.
 #include "flashwizard/wizard/frmWizard.h"
 
+#include "common/windows/announcement.h"
 #include "common/windows/context_help.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
@@ -10,6 +11,7 @@
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/MHelp.h"
 #include "flashwizard/wizard/wizard_layout.h"
+#include "platform/controls/list_view.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
 
@@ -178,6 +180,38 @@ void frmWizard::guarded(const std::function<void()>& fn) { (void)common::boundar
 
 // --- Transitions ------------------------------------------------------------------
 
+namespace {
+
+// The page as it reads: its texts in the order they stand, a list by its
+// rows' names; the first is the page's heading.
+QStringList PageTexts(const QFrame* page) {
+  QStringList texts;
+  for (const QObject* child : page->children()) {
+    const auto* w = qobject_cast<const QWidget*>(child);
+    if (!w || w->isHidden()) continue;
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+      // As shown: without the access-key "&" (a literal "&&" shows as "&").
+      QString text = label->text().trimmed();
+      text.replace(QLatin1String("&&"), QString(QChar(0x1)))
+          .remove(QLatin1Char('&'))
+          .replace(QChar(0x1), QLatin1Char('&'));
+      if (!text.isEmpty()) texts << text;
+    } else if (const auto* list = qobject_cast<const controls::ListView*>(w)) {
+      for (int row = 0; row < list->count(); ++row) texts << list->text(row);
+    }
+  }
+  return texts;
+}
+
+}  // namespace
+
+void frmWizard::announcePage(int page, bool heading) {
+  if (page < 0 || page >= StepCount || !fraStep[page]) return;
+  const QStringList texts = PageTexts(fraStep[page]);
+  if (texts.isEmpty()) return;
+  common::speech::Announce(this, heading ? texts.first() : QStringList(texts.mid(1)).join(QLatin1Char(' ')));
+}
+
 void frmWizard::GoToWizardState(FDWizardState& eNewState, FDWizardDirection& eDirection) {
   auto mgr = wizard::WizardStateMgr();
   if (!mgr) platform::Raise(platform::err::ObjectRequired);
@@ -236,7 +270,14 @@ void frmWizard::GoToWizardState(FDWizardState& eNewState, FDWizardDirection& eDi
   // is not entered.
   if (mgr->shutDown() || unloaded_) return;
   repaint();
+  // A reader hears the page's heading as it shows, before the step's work,
+  // and the rest of the page once the step has filled it; the download
+  // page, whose work is the download its lines tell, is heard whole first.
+  const bool heardFirst = eNewState == FDWizardState::Download;
+  announcePage(showPage, true);
+  if (heardFirst) announcePage(showPage, false);
   mgr->WizardStateChange(eNewState, eDirection, previous);
+  if (!heardFirst && !unloaded_ && currentState_ == eNewState) announcePage(showPage, false);
 }
 
 void frmWizard::Form_KeyDown(int keyCode) {

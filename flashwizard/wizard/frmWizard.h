@@ -141,6 +141,8 @@ class frmWizard : public QDialog, public IFDWizard {
   void Form_Load();
   void placePage(int page, bool visible);
   int pageOfState(FDWizardState state) const;
+  // Tells a reader the page's heading, or the rest of its texts.
+  void announcePage(int page, bool heading);
   FDWizardState stateOfPage(int page) const;
   // Runs fn at the event boundary (common/windows/event_boundary.h): an
   // error the handler does not catch is reported and ends the wizard.

@@ -1,7 +1,11 @@
 #include "flashwizard/wizard/status_list.h"
 
+#include "common/windows/announcement.h"
 #include "flashwizard/wizard/status_list_accessible.h"
+#include "platform/controls/accessible_event.h"
+#include "platform/controls/list_view_accessible.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -24,6 +28,7 @@ StatusList::StatusList(QWidget* parent) : QAbstractItemView(parent), model_(new 
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   InstallStatusListAccessibility();
+  controls::AnnounceCurrentOnFocus(this);
 }
 
 int StatusList::count() const { return model_->rowCount(); }
@@ -34,6 +39,17 @@ void StatusList::addItem(const QString& text) {
   auto* line = new QStandardItem(text);
   line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   model_->appendRow(line);
+  // Heard as it is written, the way a log is (a blank line parts the others and says nothing).
+  if (isVisible()) common::speech::Announce(this, text);
+}
+
+void StatusList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QAbstractItemView::currentChanged(current, previous);
+  // The reader follows the current line as the arrows move it.
+  if (!current.isValid() || !hasFocus() || following_) return;
+  QAccessibleEvent event(this, QAccessible::Focus);
+  event.setChild(current.row());
+  controls::SendAccessibleEvent(event);
 }
 
 void StatusList::clear() {
@@ -48,7 +64,11 @@ int StatusList::currentRow() const { return currentIndex().isValid() ? currentIn
 void StatusList::setCurrentRow(int row) {
   const QModelIndex index = model_->index(row, 0);
   if (!index.isValid()) return;
+  // The window following its newest line moves no reader: the line is announced as it is added.
+  const bool wasFollowing = following_;
+  following_ = true;
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::Clear);
+  following_ = wasFollowing;
   scrollTo(index);
 }
 

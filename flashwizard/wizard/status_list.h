@@ -1,6 +1,8 @@
 #pragma once
 // The list of status lines that discovery, the exit and the download write: a list box of
 // one-line rows, read like a list widget (count, item(row)->text(), clear).
+// A reader hears each line as it is added while the list shows, the current
+// line as it moves, and the current line as the list takes the focus.
 // Every row has the height of one line of text, so adding a line costs the
 // same however many lines are there already: the view never lays all rows
 // out again, and paints only the rows in sight.
@@ -24,7 +26,8 @@ class StatusList : public QAbstractItemView {
   void addItem(const QString& text);
   void clear();
   int currentRow() const;
-  // Makes the row the current one and shows it, without marking it.
+  // Makes the row the current one and shows it, without marking it (and
+  // without moving a reader there: see addItem).
   void setCurrentRow(int row);
 
   // --- QAbstractItemView ---------------------------------------------------------
@@ -43,6 +46,7 @@ class StatusList : public QAbstractItemView {
   void paintEvent(QPaintEvent* event) override;
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
   void changeEvent(QEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   int rowHeight() const;
@@ -50,6 +54,7 @@ class StatusList : public QAbstractItemView {
 
   QStandardItemModel* model_;
   int widest_ = 0;             // the widest line's width
+  bool following_ = false;     // setCurrentRow is moving the current line
   mutable int rowHeight_ = 0;  // 0 until measured
 };
 

@@ -1,6 +1,7 @@
 #include "platform/controls/flex_grid.h"
 
 #include "platform/controls/flex_grid_model.h"
+#include "platform/controls/list_view_accessible.h"
 #include "platform/controls/ole_color.h"
 #include "platform/error.h"
 
@@ -191,6 +192,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
   header_->hide();
   setHorizontalScrollMode(ScrollPerPixel);
   setTabKeyNavigation(false);  // Tab moves on to the next control
+  AnnounceCurrentOnFocus(this);
   setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
   setWordWrap(false);
   setSelectBy(GridSelection::Cell);

@@ -1,5 +1,7 @@
 #include "platform/controls/list_view.h"
 
+#include "platform/controls/list_view_accessible.h"
+
 #include <QHeaderView>
 
 namespace controls {
@@ -18,6 +20,8 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
   setSortingEnabled(false);
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(false);
+  InstallListViewAccessibility();
+  AnnounceCurrentOnFocus(this);
   connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { emit columnClick(column); });
   connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int column) {
     if (column != 0 || !checkboxes_ || settingCheck_) return;

@@ -1,11 +1,16 @@
 // The one naming rule: how a caption is spoken, and the check that finds
 // the controls that break it.
 #include "common/windows/accessible_names.h"
+#include "common/windows/announcement.h"
+#include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/test_env.h"
 
 #include <QAccessible>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QVBoxLayout>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -133,11 +138,9 @@ TEST(AccessibleNames, AScreenReaderHearsABoxByItsLabelAValueWithItsCaptionAndAFr
   groups->addItems({"North", "South"});
   groups->setCurrentIndex(0);  // the platform has made its interface for the box by now
   // Left to the platform, the inner frame and the empty value take the
-  // outer frame's caption, and the box is heard by its choice.
+  // outer frame's caption.
   EXPECT_EQ(Heard(calibration), "Current Status");
   EXPECT_EQ(Heard(gain), "Calibration Values");
-  groups->setAccessibleName("Select Group");
-  EXPECT_EQ(Heard(groups), "North");
 
   common::names::NameFrames(&window);
   common::names::ReadWithCaption(gain, caption, units);
@@ -161,6 +164,62 @@ TEST(AccessibleNames, AScreenReaderHearsABoxByItsLabelAValueWithItsCaptionAndAFr
   EXPECT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
   EXPECT_TRUE(box->state().expandable);
   EXPECT_FALSE(box->state().expanded);
+}
+
+TEST(AccessibleNames, ABoxIsHeardWithItsChoiceOnTheFocusAndAtEveryChange) {
+  QDialog window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* label = new QLabel("File name:", &window);
+  auto* files = new QComboBox(&window);
+  auto* other = new QPushButton("Browse...", &window);
+  for (QWidget* w : std::initializer_list<QWidget*>{label, files, other}) layout->addWidget(w);
+  files->addItems({"PVC100-210.dnl", "PVC100-211.dnl"});
+  common::names::NameByLabel(files, label);
+  window.show();
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  platform::testing::AccessibleEvents events;
+  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(files);
+  // The reader reads the choice from the box's text.
+  ASSERT_NE(box->textInterface(), nullptr);
+  EXPECT_EQ(box->textInterface()->text(0, -1), "PVC100-210.dnl");
+  EXPECT_EQ(box->textInterface()->characterCount(), 14);
+  EXPECT_EQ(Heard(files), "File name");
+  EXPECT_EQ(Heard(files, QAccessible::Value), "PVC100-210.dnl");
+
+  // A change made while the technician is elsewhere is not announced; one made on the box is, once.
+  other->setFocus();
+  files->setCurrentIndex(1);
+  files->setFocus();
+  files->setCurrentIndex(0);
+  EXPECT_EQ(events.announcements(), QStringList{"PVC100-210.dnl"});
+  EXPECT_EQ(box->textInterface()->text(0, -1), "PVC100-210.dnl");
+
+  // A box named by its caption is heard with its choice too.
+  auto* groups = new QComboBox(&window);
+  groups->addItem("North");
+  layout->addWidget(groups);
+  common::names::Name(groups, "cboGroups", "Group:");
+  common::names::NameButtons({other});
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(groups)->textInterface()->text(0, -1), "North");
+  EXPECT_TRUE(NameRuleBreaches(&window).isEmpty()) << NameRuleBreaches(&window).join("\n").toStdString();
+}
+
+TEST(Announcement, IsANoticeOfTheWindowsStatusBarSpokenOnceByItsText) {
+  QDialog window;
+  auto* button = new QPushButton("Save", &window);
+  window.show();
+  platform::testing::AccessibleEvents events;
+  common::speech::Announce(button, "Group saved.");
+  common::speech::Announce(button, "");
+  common::speech::Announce(&window, "Group saved.");
+  EXPECT_EQ(events.announcements(), (QStringList{"Group saved.", "Group saved."}));
+  const auto shown = events.of(QAccessible::ObjectShow);
+  ASSERT_EQ(shown.size(), 2);
+  // A reader speaks a notice of a status bar by its text alone.
+  EXPECT_EQ(shown.first().parentRole, QAccessible::StatusBar);
+  EXPECT_TRUE(shown.first().object.isNull());
+  EXPECT_EQ(window.findChildren<QObject*>("palixAnnouncer").size(), 1);
 }
 
 }  // namespace

@@ -4,9 +4,15 @@
 #include "flashwizard/engine/tests/summary_lines.h"
 #include "flashwizard/wizard/target_rows_accessible.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
+#include "platform/testing/widgets/accessible_events.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QTest>
 
 using platform::testing::ScriptedBoxes;
 
@@ -139,6 +145,88 @@ TEST_F(AccessibilityTest, ARowSaysWhetherItIsTickedAndAnnouncesEachChange) {
   EXPECT_EQ(told,
             (QList<std::pair<QObject*, int>>{
                 {H(), child(0)}, {H(), child(1)}, {H(), child(3)}, {H(), child(3)}, {H(), child(0)}, {H(), child(1)}}));
+}
+
+TEST_F(AccessibilityTest, EachStatusLineIsHeardAsItIsAddedAndTheCurrentLineAsItMoves) {
+  platform::testing::AccessibleEvents events;
+  StartAndEnable();
+  ASSERT_TRUE(Discover());
+  wizard::StatusList* discovery = window->lstS1StatusList;
+  QStringList lines;
+  for (int row = 0; row < discovery->count(); ++row)
+    if (!discovery->item(row)->text().trimmed().isEmpty()) lines << discovery->item(row)->text();
+  QStringList linesHeard;
+  for (const QString& said : events.announcements())
+    if (lines.contains(said)) linesHeard << said;
+  EXPECT_EQ(linesHeard, lines);
+  EXPECT_EQ(events.announcements().last(), "11 devices found.");
+  // The page's heading is heard before its first line.
+  const QStringList all = events.announcements();
+  EXPECT_LT(all.indexOf("Step 1. Discover link"), all.indexOf("Initializing..."));
+  EXPECT_GE(all.indexOf("Step 1. Discover link"), 0);
+
+  // The list taking the focus names its current line; the arrows name each line they reach.
+  events.clear();
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  discovery->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(events.focused().isEmpty());
+  EXPECT_EQ(events.focused().last(), "11 devices found.");
+  // The window moving the current line to a new one moves no reader (the line is announced).
+  events.clear();
+  discovery->setCurrentRow(0);
+  EXPECT_EQ(events.focused(), QStringList{});
+  QTest::keyClick(discovery, Qt::Key_Down);
+  EXPECT_EQ(events.focused(), QStringList{discovery->item(1)->text()});
+  QTest::keyClick(discovery, Qt::Key_End);
+  EXPECT_EQ(events.focused().last(), "11 devices found.");
+
+  Click(WizardCmd::Next);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
+  window->cboS2Files->setCurrentIndex(window->cboS2Files->findText("PVC100-210"));
+  {
+    ScriptedBoxes boxes;
+    boxes.expect(Title, Silent);
+    Click(WizardCmd::Next);
+  }
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
+  Tick(H(), 0);
+  Tick(H(), 1);
+  events.clear();
+  Click(WizardCmd::Next);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+  // The page is heard by its heading, then by what it shows.
+  const QStringList page = events.announcements();
+  ASSERT_EQ(page.size(), 2) << page.join(" | ").toStdString();
+  EXPECT_EQ(page.at(0), "Step 4. Confirm the setup and start the flash download");
+  for (const QString& shown :
+       {QString("You have set up a flash download with the following characteristics:"),
+        "Device type: " + window->lblS4DeviceType->text(),
+        "Image file revision: " + window->lblS4ImageFileRevision->text(),
+        "Target devices: " + window->lvwS4TargetDevicesList->text(0) + " " + window->lvwS4TargetDevicesList->text(1),
+        QString("Verify your selections, then click the Download button.")})
+    EXPECT_TRUE(page.at(1).contains(shown)) << page.at(1).toStdString() << "\n lacks " << shown.toStdString();
+  EXPECT_FALSE(window->lblS4DeviceType->text().isEmpty());
+  // The confirmed targets list names its first target as it takes the focus.
+  events.clear();
+  window->lvwS4TargetDevicesList->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(events.focused().isEmpty());
+  EXPECT_EQ(events.focused().last(), window->lvwS4TargetDevicesList->text(0));
+
+  events.clear();
+  Click(WizardCmd::Download);
+  clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
+  const QStringList heard = events.announcements();
+  ASSERT_GE(heard.size(), 3);
+  // The download page is heard whole before its lines.
+  EXPECT_EQ(heard.at(0), "Step 5. Download");
+  EXPECT_TRUE(heard.at(1).startsWith("The wizard is downloading the image file to the target devices."))
+      << heard.at(1).toStdString();
+  EXPECT_TRUE(heard.contains("Download completed successfully.")) << heard.join(" | ").toStdString();
+  EXPECT_EQ(heard.count("Download completed successfully."), 1);
+  EXPECT_FALSE(heard.contains(""));
 }
 
 // Every watched column as wide as its widest text, as the list itself

@@ -1,0 +1,112 @@
+#include "common/windows/announcement.h"
+
+#include "platform/controls/accessible_event.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <vector>
+
+namespace common::speech {
+
+namespace {
+
+// An item of the window's accessible tree that no widget stands for: the
+// window's status bar, or the notice inside it.
+class Part : public QAccessibleInterface {
+ public:
+  Part(QWidget* window, QAccessible::Role role) : window_(window), role_(role) {}
+
+  bool isValid() const override { return !window_.isNull(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override {
+    return parent_ ? parent_ : QAccessible::queryAccessibleInterface(window_.data());
+  }
+  QAccessibleInterface* child(int index) const override { return index == 0 ? child_ : nullptr; }
+  int childCount() const override { return child_ ? 1 : 0; }
+  int indexOfChild(const QAccessibleInterface* c) const override { return c && c == child_ ? 0 : -1; }
+  QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? text_ : QString(); }
+  void setText(QAccessible::Text t, const QString& text) override {
+    if (t == QAccessible::Name) text_ = text;
+  }
+  QRect rect() const override { return {}; }
+  QAccessible::Role role() const override { return role_; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.invisible = true;
+    s.readOnly = true;
+    return s;
+  }
+
+  QAccessibleInterface* parent_ = nullptr;
+  QAccessibleInterface* child_ = nullptr;
+
+ private:
+  QPointer<QWidget> window_;
+  QAccessible::Role role_;
+  QString text_;
+};
+
+// The window's status bar and its notices; they go with the window. Each
+// announcement is a notice of its own: a reader keeps what it has read of an
+// object, and would speak a notice shown again with its first text. The
+// last few stay, for a reader that reads them a moment later.
+class Announcer : public QObject {
+ public:
+  explicit Announcer(QWidget* window) : QObject(window), window_(window) {
+    setObjectName(QStringLiteral("palixAnnouncer"));
+    bar_ = QAccessible::registerAccessibleInterface(new Part(window, QAccessible::StatusBar));
+  }
+  ~Announcer() override {
+    // The layer lets its interfaces go as the program ends: one gone already is left alone.
+    for (QAccessible::Id id : notices_) drop(id);
+    drop(bar_);
+  }
+
+  void say(const QString& text) {
+    auto* bar = static_cast<Part*>(QAccessible::accessibleInterface(bar_));
+    if (!bar) return;
+    auto* notice = new Part(window_, QAccessible::Notification);
+    notice->parent_ = bar;
+    notice->setText(QAccessible::Name, text);
+    notices_.push_back(QAccessible::registerAccessibleInterface(notice));
+    bar->child_ = notice;
+    if (notices_.size() > kKept) {
+      drop(notices_.front());
+      notices_.erase(notices_.begin());
+    }
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    controls::SendAccessibleEvent(shown);
+  }
+
+  static Announcer* of(QWidget* window) {
+    for (QObject* child : window->children())
+      if (auto* found = dynamic_cast<Announcer*>(child)) return found;
+    return new Announcer(window);
+  }
+
+ private:
+  static constexpr std::size_t kKept = 16;
+  static void drop(QAccessible::Id id) {
+    if (QAccessible::accessibleInterface(id)) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  QWidget* window_;
+  QAccessible::Id bar_ = 0;
+  std::vector<QAccessible::Id> notices_;
+};
+
+}  // namespace
+
+void Announce(const QWidget* from, const QString& text) {
+  if (!from || text.trimmed().isEmpty()) return;
+  Announcer::of(const_cast<QWidget*>(from)->window())->say(text);
+}
+
+}  // namespace common::speech
