@@ -1,7 +1,7 @@
 #include "platform/controls/tree_view.h"
 
 #include "platform/controls/ole_color.h"
-#include "platform/controls/reader_events.h"
+#include "platform/controls/accessible_event.h"
 #include "platform/error.h"
 
 #include <QAccessible>
@@ -362,7 +362,7 @@ void TreeView::currentChanged(const QModelIndex& current, const QModelIndex& pre
   auto* n = dynamic_cast<Node*>(itemFromIndex(current));
   if (!n || !hasFocus()) return;
   QAccessibleEvent event(faceOf(n), QAccessible::Focus);
-  TellReader(event);
+  SendAccessibleEvent(event);
 }
 
 // The same for the selection: told for the nodes it took in and left.
@@ -372,7 +372,7 @@ void TreeView::selectionChanged(const QItemSelection& selected, const QItemSelec
     for (const QModelIndex& index : range.indexes()) {
       if (auto* n = dynamic_cast<Node*>(itemFromIndex(index))) {
         QAccessibleEvent event(faceOf(n), type);
-        TellReader(event);
+        SendAccessibleEvent(event);
       }
     }
   };

@@ -3,7 +3,7 @@
 #include "platform/controls/tree_view.h"
 
 #include "platform/controls/ole_color.h"
-#include "platform/controls/reader_events.h"
+#include "platform/testing/widgets/accessible_events.h"
 #include "platform/error.h"
 
 #include <QAccessible>
@@ -15,7 +15,6 @@
 
 namespace {
 
-using controls::ReaderEvents;
 using controls::TreeView;
 
 // A job tree: the root, two sorted branches, devices and a group.
@@ -250,15 +249,16 @@ TEST(TreeView, AMoveByTheKeyboardIsOneFocusEventForTheNodeThatBecameCurrent) {
   const QMap<QString, QAccessibleInterface*> items = Items(tree);
   for (const auto& [key, text] : {std::pair{Qt::Key_Down, "vav-2"}, {Qt::Key_Down, "VAV-3"}, {Qt::Key_Up, "vav-2"}}) {
     SCOPED_TRACE(text);
-    ReaderEvents heard;
+    platform::testing::AccessibleEvents heard;
     QTest::keyClick(&tree, key);
     const auto focus = heard.of(QAccessible::Focus);
-    ASSERT_EQ(focus.size(), 1u);
-    EXPECT_EQ(focus[0].face, items.value(text));
+    ASSERT_EQ(focus.size(), 1);
+    EXPECT_EQ(focus[0].name, text);
+    EXPECT_EQ(focus[0].role, items.value(text)->role());
     const auto selected = heard.of(QAccessible::SelectionAdd);
-    ASSERT_EQ(selected.size(), 1u);
-    EXPECT_EQ(selected[0].face, items.value(text));
-    EXPECT_EQ(heard.of(QAccessible::SelectionRemove).size(), 1u);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].name, text);
+    EXPECT_EQ(heard.of(QAccessible::SelectionRemove).size(), 1);
   }
 }
 
