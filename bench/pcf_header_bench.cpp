@@ -26,6 +26,7 @@
 //   cmake --build build/rel --target palix_cb_bench
 //   build/rel/bench/palix_cb_bench               (offscreen without a display)
 //   xvfb-run -a build/rel/bench/palix_cb_bench   (on an X server)
+#include "bench/bare_window.h"
 #include "bench/bench_env.h"
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/cfrmPasteN.h"
@@ -304,19 +305,7 @@ int RunChild(int argc, char** argv, const QByteArray& mode) {
   if (mode == "bare") {
     bench::FirstShown<QMainWindow> first([](QMainWindow*) { std::_Exit(0); });
     QMainWindow window;
-    window.resize(640, 480);
-    for (const char* title : {"&File", "&Edit", "&View", "&Tools", "&Help"})
-      window.menuBar()->addMenu(QString::fromLatin1(title))->addAction(QStringLiteral("&Open"));
-    auto* split = new QSplitter(&window);
-    auto* tree = new QTreeWidget(split);
-    tree->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("Configs")}));
-    auto* table = new QTableView(split);
-    auto* model = new QStandardItemModel(0, 7, table);
-    model->setHorizontalHeaderLabels({"", "Name", "Device Type", "Rev", "Program ID", "Size", "Modified"});
-    table->setModel(model);
-    window.setCentralWidget(split);
-    window.statusBar()->showMessage(QStringLiteral("Ready"));
-    window.show();
+    bench::ShowBareMainWindow(window);
     app.exec();
     return 1;
   }
