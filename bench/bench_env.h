@@ -166,8 +166,12 @@ class TimesReporter : public benchmark::ConsoleReporter {
       if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
         times_[run.benchmark_name()] = {run.real_accumulated_time / static_cast<double>(run.iterations),
                                         run.cpu_accumulated_time / static_cast<double>(run.iterations)};
-        for (const auto& [counter, value] : run.counters)
+        for (const auto& [counter, value] : run.counters) {
           counters_[run.run_name.function_name][counter] = static_cast<double>(value);
+          // A run of several sizes is found by its name and size too.
+          if (!run.run_name.args.empty())
+            counters_[run.run_name.function_name + "/" + run.run_name.args][counter] = static_cast<double>(value);
+        }
       }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -189,7 +193,8 @@ class TimesReporter : public benchmark::ConsoleReporter {
       std::printf("%s: %.*f\n", what, decimals, it->second.at(counter));
   }
   // Prints "what: median ratio (the lowest to the highest)" of the
-  // paired run (RunPaired) of that function name, where it ran.
+  // paired run (RunPaired) of that function name (and "/size" for one of a
+  // run of several sizes), where it ran.
   void PrintPaired(const char* what, const std::string& function, int decimals = 2) const {
     const auto it = counters_.find(function);
     if (it == counters_.end() || !it->second.count("ratio")) return;

@@ -1,14 +1,14 @@
 // The configuration builder against plain programs doing the same work,
 // each pair run back to back in one loop, the order alternating, so that
 // the ratios (the median of the pairs') hold on a busy machine:
-//  - the header read of a folder of 10,000 configuration files, and the
-//    whole load of the builder's file list over that folder (the main
-//    window: the folder read, every file looked up once and its header read,
-//    the rows made with their sizes and dates and sorted; the texts of the
-//    rows in view are made as they are drawn), against a plain POSIX loop
-//    that reads the folder and the first 175 bytes of each file;
-//  - 1,000 numbered copies of one file through Paste Special with its
-//    progress window, against a plain copy loop with the paste's sync
+//  - the header read of a folder of 100, 1,000 and 10,000 configuration
+//    files, and the whole load of the builder's file list over that folder
+//    (the main window: the folder read, every file looked up once and its
+//    header read, the rows made with their sizes and dates and sorted; the
+//    texts of the rows in view are made as they are drawn), against a plain
+//    POSIX loop that reads the folder and the first 175 bytes of each file;
+//  - 1, 100 and 1,000 numbered copies of one file through Paste Special with
+//    its progress window, against a plain copy loop with the paste's sync
 //    policy;
 //  - the builder's start, as its program's main makes it, until its main
 //    window shows with the file list of its start-up folder (ten files),
@@ -26,6 +26,7 @@
 //   cmake --build build/rel --target palix_cb_bench
 //   build/rel/bench/palix_cb_bench               (offscreen without a display)
 //   xvfb-run -a build/rel/bench/palix_cb_bench   (on an X server)
+#include "bench/bare_window.h"
 #include "bench/bench_env.h"
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/cfrmPasteN.h"
@@ -63,30 +64,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int Files = 10000;
-
-const QString& Folder() {
-  static QTemporaryDir dir;
-  static bool made = false;
-  if (!made) {
-    made = true;
-    for (int i = 0; i < Files; ++i) {
+// The folder of that many configuration files, made on first use.
+const QString& Folder(int files) {
+  static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+  std::unique_ptr<QTemporaryDir>& dir = folders[files];
+  if (!dir) {
+    dir = std::make_unique<QTemporaryDir>();
+    for (int i = 0; i < files; ++i) {
       QByteArray content(400, '-');
       const QByteArray signature = i % 3 == 0 ? "Palix" : i % 3 == 1 ? "Brind" : "00001";
       content.replace(0, 5, signature);
       content.replace(40 + i % 50, 16, "89F3A70A12030401");
-      QFile f(dir.filePath(QStringLiteral("Box %1.pcf").arg(i)));
+      QFile f(dir->filePath(QStringLiteral("Box %1.pcf").arg(i)));
       f.open(QIODevice::WriteOnly);
       f.write(content);
     }
   }
-  static const QString path = dir.path();
-  return path;
+  static std::map<int, QString> paths;
+  return paths.emplace(files, dir->path()).first->second;
 }
 
 // The start-up folder: ten configuration files, as a technician's site
@@ -102,24 +103,26 @@ void MakeStartupFolder(const QString& folder) {
   }
 }
 
-QStringList Names() { return QDir(Folder()).entryList({QStringLiteral("*.pcf")}, QDir::Files, QDir::Unsorted); }
+QStringList Names(int files) {
+  return QDir(Folder(files)).entryList({QStringLiteral("*.pcf")}, QDir::Files, QDir::Unsorted);
+}
 
 // One header read of every file of the folder; negative when a header was
 // not recognised.
-double HeaderRead() {
-  const QDir dir(Folder());
+double HeaderRead(int files) {
+  const QDir dir(Folder(files));
   int found = 0;
   const double seconds = bench::Seconds([&] {
     cPCFInfo info;
-    for (const QString& name : Names()) found += info.GetPCFProgID(dir.filePath(name)).isEmpty() ? 0 : 1;
+    for (const QString& name : Names(files)) found += info.GetPCFProgID(dir.filePath(name)).isEmpty() ? 0 : 1;
   });
-  return found == Files ? seconds : -1;
+  return found == files ? seconds : -1;
 }
 
 // The plain POSIX read of the same headers: the folder read with readdir,
 // the first 175 bytes of each ".pcf" file read.
-double BareReadOf175Bytes() {
-  const QByteArray folder = QFile::encodeName(Folder());
+double BareReadOf175Bytes(int files) {
+  const QByteArray folder = QFile::encodeName(Folder(files));
   qint64 bytes = 0;
   const double seconds = bench::Seconds([&] {
     DIR* dir = ::opendir(folder.constData());
@@ -137,18 +140,25 @@ double BareReadOf175Bytes() {
     ::closedir(dir);
   });
   benchmark::DoNotOptimize(bytes);
-  return bytes >= Files * 112 ? seconds : -1;
+  return bytes >= files * 112 ? seconds : -1;
 }
+
+// The folder sizes: a technician's small site folder, a large one, and the
+// largest.
+void FolderSizes(benchmark::internal::Benchmark* b) { b->Arg(100)->Arg(1000)->Arg(10000); }
 
 void HeaderReadOfFolder(benchmark::State& state) {
-  bench::RunPaired(state, HeaderRead, BareReadOf175Bytes);
-  state.SetItemsProcessed(state.iterations() * Files);
+  const int files = static_cast<int>(state.range(0));
+  bench::RunPaired(
+      state, [files] { return HeaderRead(files); }, [files] { return BareReadOf175Bytes(files); });
+  state.SetItemsProcessed(state.iterations() * files);
 }
-BENCHMARK(HeaderReadOfFolder)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(HeaderReadOfFolder)->Apply(FolderSizes)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 void FileListLoad(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
   modMain::g_oRegistry = std::make_shared<cRegistryCB>();
-  modMain::g_oRegistry->setStartupFolder(Folder());
+  modMain::g_oRegistry->setStartupFolder(Folder(files));
   frmMain w;
   w.Form_Load();  // the first load
   w.show();
@@ -156,15 +166,13 @@ void FileListLoad(benchmark::State& state) {
       state,
       [&] {
         const double seconds = bench::Seconds([&] { w.LoadFileList(); });
-        return w.ListModel().rowCount() == Files ? seconds : -1;
+        return w.ListModel().rowCount() == files ? seconds : -1;
       },
-      BareReadOf175Bytes);
-  state.SetItemsProcessed(state.iterations() * Files);
+      [files] { return BareReadOf175Bytes(files); });
+  state.SetItemsProcessed(state.iterations() * files);
   w.close();
 }
-BENCHMARK(FileListLoad)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
-
-constexpr int Copies = 1000;
+BENCHMARK(FileListLoad)->Apply(FolderSizes)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // A fresh folder for each round of copies, and the file they copy.
 struct CopyFolders {
@@ -184,18 +192,18 @@ struct CopyFolders {
   }
 };
 
-// 1,000 numbered copies through Paste Special into a fresh folder.
+// That many numbered copies through Paste Special into a fresh folder.
 class NumberedPaste {
  public:
-  explicit NumberedPaste(CopyFolders& folders) : folders_(folders) {
+  NumberedPaste(CopyFolders& folders, int copies) : folders_(folders), copies_(copies) {
     cfrmPasteN::InstallAsDefault();
     // The dialog answers: 99 copies is its up-down's limit, the box takes
     // what is typed.
-    platform::SetModalResponder([](QWidget* window) {
+    platform::SetModalResponder([copies](QWidget* window) {
       if (auto* dlg = qobject_cast<cfrmPasteN*>(window)) {
         dlg->txtFilename->setText(QStringLiteral("Box [#]"));
         dlg->txtNumber[3]->setMaxLength(4);
-        dlg->txtNumber[3]->setText(QString::number(Copies));
+        dlg->txtNumber[3]->setText(QString::number(copies));
         dlg->cmdPaste->click();
       }
       return 0;
@@ -205,11 +213,12 @@ class NumberedPaste {
   double operator()() {
     folder_ = folders_.Next();
     const double seconds = bench::Seconds([&] { ops_.PasteFileN(folders_.source, false); });
-    return QDir(folder_).entryList(QDir::Files).size() == Copies ? seconds : -1;
+    return QDir(folder_).entryList(QDir::Files).size() == copies_ ? seconds : -1;
   }
 
  private:
   CopyFolders& folders_;
+  int copies_;
   QString folder_;
   cFileOps ops_;
   platform::Subscription current_ = ops_.GetCurrentFolder.subscribe([this](QString& f) { f = folder_; });
@@ -243,25 +252,27 @@ bool PlainCopy(const QByteArray& from, const QByteArray& folder, const QByteArra
   return ok;
 }
 
-// The same 1,000 copies by the plain copy loop.
-double BareCopyLoop(CopyFolders& folders) {
+// The same copies by the plain copy loop.
+double BareCopyLoop(CopyFolders& folders, int copies) {
   const QByteArray source = QFile::encodeName(folders.source);
   const QByteArray folder = QFile::encodeName(folders.Next());
   int made = 0;
   const double seconds = bench::Seconds([&] {
-    for (int n = 1; n <= Copies; ++n)
+    for (int n = 1; n <= copies; ++n)
       made += PlainCopy(source, folder, "Box " + QByteArray::number(n) + ".pcf") ? 1 : 0;
   });
-  return made == Copies ? seconds : -1;
+  return made == copies ? seconds : -1;
 }
 
+// One copy, a hundred, a thousand.
 void NumberedCopies(benchmark::State& state) {
+  const int copies = static_cast<int>(state.range(0));
   CopyFolders folders;
-  NumberedPaste paste(folders);
-  bench::RunPaired(state, std::ref(paste), [&] { return BareCopyLoop(folders); });
-  state.SetItemsProcessed(state.iterations() * Copies);
+  NumberedPaste paste(folders, copies);
+  bench::RunPaired(state, std::ref(paste), [&] { return BareCopyLoop(folders, copies); });
+  state.SetItemsProcessed(state.iterations() * copies);
 }
-BENCHMARK(NumberedCopies)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(NumberedCopies)->Arg(1)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // The builder's start to its main window (the file list of its start-up
 // folder loaded) against a bare Qt widgets program's to a main window of the
@@ -304,19 +315,7 @@ int RunChild(int argc, char** argv, const QByteArray& mode) {
   if (mode == "bare") {
     bench::FirstShown<QMainWindow> first([](QMainWindow*) { std::_Exit(0); });
     QMainWindow window;
-    window.resize(640, 480);
-    for (const char* title : {"&File", "&Edit", "&View", "&Tools", "&Help"})
-      window.menuBar()->addMenu(QString::fromLatin1(title))->addAction(QStringLiteral("&Open"));
-    auto* split = new QSplitter(&window);
-    auto* tree = new QTreeWidget(split);
-    tree->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("Configs")}));
-    auto* table = new QTableView(split);
-    auto* model = new QStandardItemModel(0, 7, table);
-    model->setHorizontalHeaderLabels({"", "Name", "Device Type", "Rev", "Program ID", "Size", "Modified"});
-    table->setModel(model);
-    window.setCentralWidget(split);
-    window.statusBar()->showMessage(QStringLiteral("Ready"));
-    window.show();
+    bench::ShowBareMainWindow(window);
     app.exec();
     return 1;
   }
@@ -349,9 +348,16 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintPaired("Header read / plain POSIX 175-byte read", "HeaderReadOfFolder");
-  reporter.PrintPaired("File-list load / plain POSIX 175-byte read (within 3)", "FileListLoad");
-  reporter.PrintPaired("1,000 numbered copies / plain copy loop (same sync policy, within 3)", "NumberedCopies");
+  for (const char* files : {"100", "1000", "10000"}) {
+    std::printf("%s files:\n", files);
+    reporter.PrintPaired("  header read / plain POSIX 175-byte read", std::string("HeaderReadOfFolder/") + files);
+    reporter.PrintPaired("  file-list load / plain POSIX 175-byte read (within 3)",
+                         std::string("FileListLoad/") + files);
+  }
+  for (const char* copies : {"1", "100", "1000"})
+    reporter.PrintPaired(
+        (std::string(copies) + " numbered copies / plain copy loop (same sync policy, within 3)").c_str(),
+        std::string("NumberedCopies/") + copies);
   reporter.PrintPaired("Start-up to the main window / a bare Qt program's to its window (within 1.3)", "StartToWindow");
   reporter.PrintCounter("  the same, processor time", "StartToWindow", "cpu_ratio");
   benchmark::Shutdown();

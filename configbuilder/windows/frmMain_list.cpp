@@ -24,10 +24,18 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QStyle>
 #include <QTableView>
 #include <QTreeWidget>
 #include <cmath>
+
+// Resources of a static library must be registered by name, outside any namespace.
+static void initListPictures() {
+  static const bool registered = [] {
+    Q_INIT_RESOURCE(cb_pictures);
+    return true;
+  }();
+  (void)registered;
+}
 
 namespace {
 
@@ -59,9 +67,12 @@ void frmMain::InitListColumns() {
   const int picture = Col(FileListColumn::Picture);
   listModel_->setHeaderData(picture, Qt::Horizontal, modMain::LocalizeCaption(listModel_->HeaderText(picture)),
                             Qt::EditRole);
-  const QIcon file = style()->standardIcon(QStyle::SP_FileIcon);
-  listModel_->setPictures(file, CutIcon(file), style()->standardIcon(QStyle::SP_ArrowUp),
-                          style()->standardIcon(QStyle::SP_ArrowDown));
+  // The list's own pictures, from the program's resources: the style's
+  // standard ones would search the icon theme's folders for each.
+  initListPictures();
+  const QIcon file(QStringLiteral(":/cbpictures/pcfIcon.png"));
+  listModel_->setPictures(file, CutIcon(file), QIcon(QStringLiteral(":/cbpictures/SortUp.png")),
+                          QIcon(QStringLiteral(":/cbpictures/SortDn.png")));
   m_lHiddenCol = Col(FileListColumn::Hidden);
   fgList->setColumnHidden(static_cast<int>(m_lHiddenCol), true);
   ItemViewColumns columns(fgList);

@@ -219,8 +219,9 @@ void CFDWizardStateMgr::RefreshStep2UI(QString& sImageName, short iImageNameInde
 void CFDWizardStateMgr::ClearStep2Labels() {
   auto frm = wizard::WizardWindow();
   if (!frm) return;
-  for (QLabel* l : {frm->lblS2DevType, frm->lblS2ProgID, frm->lblS2Revision, frm->lblS2ImgFileType,
-                    frm->lblS2PlugInAvail, frm->lblS2FilesFound[1], frm->lblS2FilesFound[2], frm->lblS2FilesFound[3]})
+  for (QLabel* l : std::initializer_list<QLabel*>{frm->lblS2DevType, frm->lblS2ProgID, frm->lblS2Revision,
+                                                  frm->lblS2ImgFileType, frm->lblS2PlugInAvail, frm->lblS2FilesFound[1],
+                                                  frm->lblS2FilesFound[2], frm->lblS2FilesFound[3]})
     l->clear();
 }
 

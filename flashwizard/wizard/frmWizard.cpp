@@ -59,7 +59,6 @@ frmWizard::frmWizard() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt:
   root->addWidget(findChild<QWidget*>(QStringLiteral("picNav")));
   setFixedSize(kPageWidth, kPageHeight + 56);
   connectTimers();
-  connectImagePage();
 
   // The window sees F1 before its controls.
   common::help::OnF1(this, [this] { Form_KeyDown(kF1Key); });
@@ -68,7 +67,7 @@ frmWizard::frmWizard() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt:
 
 frmWizard::~frmWizard() = default;
 
-QFrame* frmWizard::newPage(int index) {
+void frmWizard::makePageFrame(int index, const QPixmap& wizardIcon) {
   auto* page = new QFrame(pageArea_);
   page->setObjectName(QStringLiteral("fraStep%1").arg(index));
   page->setGeometry(0, 0, kPageWidth, kPageHeight);
@@ -77,14 +76,13 @@ QFrame* frmWizard::newPage(int index) {
   outer->setContentsMargins(14, 14, 14, 8);
   auto* icon = new QLabel(page);
   icon->setObjectName(QStringLiteral("picFDWIcon"));
-  icon->setPixmap(wizard::layout::wizardIcon());
+  icon->setPixmap(wizardIcon);
   icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
   icon->setFixedWidth(60);
   outer->addWidget(icon);
   auto* body = new QVBoxLayout;
   body->setSpacing(6);
   outer->addLayout(body, 1);
-  return page;
 }
 
 QVBoxLayout* frmWizard::pageBody(QFrame* page) {
@@ -94,19 +92,54 @@ QVBoxLayout* frmWizard::pageBody(QFrame* page) {
 void frmWizard::buildPages() {
   pageArea_ = new QWidget(this);
   pageArea_->setFixedSize(kPageWidth, kPageHeight);
-  buildIntroPage();
-  buildDiscoverPage();
-  buildImagePage();
-  buildTargetPage(3);
-  buildTargetPage(4);
-  buildConfirmPage();
-  buildDownloadPage();
+  const QPixmap icon = wizard::layout::wizardIcon();
+  for (int i = 0; i < StepCount; ++i) makePageFrame(i, icon);
+  // The intro shows first; the other pages are built as they are reached.
+  BuildPage(0);
   for (int i = 0; i < StepCount; ++i) placePage(i, false);
+}
+
+void frmWizard::BuildPage(int page) {
+  if (page < 0 || page >= StepCount || pageBuilt_[page]) return;
+  pageBuilt_[page] = true;
+  switch (page) {
+    case 0: buildIntroPage(); break;
+    case 1: buildDiscoverPage(); break;
+    case 2:
+      buildImagePage();
+      connectImagePage();
+      break;
+    case 3:
+    case 4: buildTargetPage(page); break;
+    case 5: buildConfirmPage(); break;
+    default: buildDownloadPage(); break;
+  }
+  // Enter is the window's own (ApplyEnterRule): the buttons of a page built
+  // after the window are no auto-default buttons either.
+  for (QPushButton* b : fraStep[page]->findChildren<QPushButton*>()) b->setAutoDefault(false);
+}
+
+int frmWizard::pageOfButton(WizardCmd index) {
+  // Select All and Clear All are the target pages' own; the others are the
+  // navigation bar's.
+  switch (index) {
+    case WizardCmd::S3HSelectAll:
+    case WizardCmd::S3HClearAll: return 3;
+    case WizardCmd::S3NHSelectAll:
+    case WizardCmd::S3NHClearAll: return 4;
+    default: return -1;
+  }
+}
+
+QPushButton* frmWizard::button(WizardCmd index) const {
+  const_cast<frmWizard*>(this)->BuildPage(pageOfButton(index));
+  return buttons_.at(index);
 }
 
 FDWizardButton& frmWizard::cmdFDWizard(WizardCmd index) {
   auto it = adapters_.find(index);
   if (it == adapters_.end()) {
+    BuildPage(pageOfButton(index));
     auto b = buttons_.find(index);
     if (b == buttons_.end()) platform::Raise(platform::err::SubscriptOutOfRange, "Control array element doesn't exist");
     it = adapters_.emplace(index, std::make_unique<Button>(b->second)).first;
@@ -148,6 +181,7 @@ void frmWizard::Form_Load() {
 }
 
 void frmWizard::placePage(int page, bool visible) {
+  if (visible) BuildPage(page);
   // A page out of sight is hidden, so that nothing (a screen reader least of
   // all) finds it showing.
   fraStep[page]->setVisible(visible);

@@ -35,6 +35,50 @@ namespace controls {
 class ListView;
 }
 
+namespace wizard {
+
+// A control of one of the wizard's pages. A page is built when it first
+// shows, or before that when one of its controls is first reached (by the
+// state manager, the engine or a test): the controls of a page never reached
+// cost the start nothing.
+template <typename T>
+class OnPage {
+ public:
+  OnPage(frmWizard* window, int page) : window_(window), page_(page) {}
+  OnPage(const OnPage&) = delete;
+  OnPage& operator=(const OnPage&) = delete;
+  // Set by the page as it builds.
+  OnPage& operator=(T* control) {
+    control_ = control;
+    return *this;
+  }
+  T* get() const;
+  operator T*() const { return get(); }
+  T* operator->() const { return get(); }
+
+ private:
+  frmWizard* window_;
+  int page_;
+  T* control_ = nullptr;
+};
+
+// An array of controls of one page, built as OnPage's are.
+template <typename T, std::size_t N>
+class OnPageArray {
+ public:
+  OnPageArray(frmWizard* window, int page) : window_(window), page_(page) {}
+  OnPageArray(const OnPageArray&) = delete;
+  OnPageArray& operator=(const OnPageArray&) = delete;
+  T*& operator[](std::size_t i);
+
+ private:
+  frmWizard* window_;
+  int page_;
+  std::array<T*, N> controls_{};
+};
+
+}  // namespace wizard
+
 class frmWizard : public QDialog, public IFDWizard {
   Q_OBJECT
 
@@ -58,36 +102,38 @@ class frmWizard : public QDialog, public IFDWizard {
   void bringToFront(bool restore) override;
 
   // --- Controls (named as the design names them) -------------------------------
-  QPushButton* button(WizardCmd index) const { return buttons_.at(index); }
+  // The pages are all there from the start; the controls of each (those
+  // below too) from when it first shows or one of them is first reached.
+  QPushButton* button(WizardCmd index) const;
   std::array<QFrame*, StepCount> fraStep{};
-  wizard::StatusList* lstS1StatusList = nullptr;
-  wizard::StatusList* lblS5StatusList = nullptr;
-  QLabel* lblS5DwnldSeqStatus = nullptr;
-  QProgressBar* pbarS5DwnldSeqStatus = nullptr;
-  QPushButton* cmdS5Cancel = nullptr;
-  controls::ListView* lvwS3HTargetDevicesList = nullptr;
-  controls::ListView* lvwS3NHTargetDevicesList = nullptr;
-  controls::ListView* lvwS4TargetDevicesList = nullptr;
-  QComboBox* cboS3NHProgramIDs = nullptr;
-  QComboBox* cboS2Files = nullptr;
-  QPushButton* cmdS2Browse = nullptr;
-  QLabel* lblS2FileName = nullptr;
+  wizard::OnPage<wizard::StatusList> lstS1StatusList{this, 1};
+  wizard::OnPage<wizard::StatusList> lblS5StatusList{this, 6};
+  wizard::OnPage<QLabel> lblS5DwnldSeqStatus{this, 6};
+  wizard::OnPage<QProgressBar> pbarS5DwnldSeqStatus{this, 6};
+  wizard::OnPage<QPushButton> cmdS5Cancel{this, 6};
+  wizard::OnPage<controls::ListView> lvwS3HTargetDevicesList{this, 3};
+  wizard::OnPage<controls::ListView> lvwS3NHTargetDevicesList{this, 4};
+  wizard::OnPage<controls::ListView> lvwS4TargetDevicesList{this, 5};
+  wizard::OnPage<QComboBox> cboS3NHProgramIDs{this, 4};
+  wizard::OnPage<QComboBox> cboS2Files{this, 2};
+  wizard::OnPage<QPushButton> cmdS2Browse{this, 2};
+  wizard::OnPage<QLabel> lblS2FileName{this, 2};
   // The page-2 values (element 1 of each caption and value pair).
-  QLabel* lblS2Location = nullptr;
-  QLabel* lblS2DevType = nullptr;
-  QLabel* lblS2ProgID = nullptr;
-  QLabel* lblS2ImgFileType = nullptr;
-  QLabel* lblS2Revision = nullptr;
-  QLabel* lblS2PlugInAvail = nullptr;
+  wizard::OnPage<QLabel> lblS2Location{this, 2};
+  wizard::OnPage<QLabel> lblS2DevType{this, 2};
+  wizard::OnPage<QLabel> lblS2ProgID{this, 2};
+  wizard::OnPage<QLabel> lblS2ImgFileType{this, 2};
+  wizard::OnPage<QLabel> lblS2Revision{this, 2};
+  wizard::OnPage<QLabel> lblS2PlugInAvail{this, 2};
   // "File(s) found:" and the up to three file names of the set.
-  std::array<QLabel*, 4> lblS2FilesFound{};
-  QLabel* lblS3HTargetDevices = nullptr;
+  wizard::OnPageArray<QLabel, 4> lblS2FilesFound{this, 2};
+  wizard::OnPage<QLabel> lblS3HTargetDevices{this, 3};
   // The page-4 values (element 1 of each caption and value pair).
-  QLabel* lblS4DeviceType = nullptr;
-  QLabel* lblS4ImageFile = nullptr;
-  QLabel* lblS4ImageFileProgram = nullptr;
-  QLabel* lblS4ImageFileRevision = nullptr;
-  QLabel* lblS4ImageFileName = nullptr;
+  wizard::OnPage<QLabel> lblS4DeviceType{this, 5};
+  wizard::OnPage<QLabel> lblS4ImageFile{this, 5};
+  wizard::OnPage<QLabel> lblS4ImageFileProgram{this, 5};
+  wizard::OnPage<QLabel> lblS4ImageFileRevision{this, 5};
+  wizard::OnPage<QLabel> lblS4ImageFileName{this, 5};
   platform::WindowTimer tmrStartApp{1000};
 
   // --- Window state --------------------------------------------------------------
@@ -117,12 +163,16 @@ class frmWizard : public QDialog, public IFDWizard {
   // Hides the window for good (the wizard's exit).
   void Unload();
 
+  // Builds the page's controls, unless they are built already.
+  void BuildPage(int page);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 
  private:
-  // The pages, each in its own file.
+  // The pages, each in its own file: the frames of all of them, then the
+  // controls of one (BuildPage).
   void buildPages();
   void buildIntroPage();
   void buildDiscoverPage();
@@ -134,7 +184,8 @@ class frmWizard : public QDialog, public IFDWizard {
   void connectTimers();
   void connectImagePage();
   // A page with the wizard's icon; its body is pageBody(page).
-  QFrame* newPage(int index);
+  void makePageFrame(int index, const QPixmap& icon);
+  QFrame* newPage(int index) { return fraStep[index]; }
   static QVBoxLayout* pageBody(QFrame* page);
   // A button of the cmdFDWizard array.
   QPushButton* newCmdButton(WizardCmd index, const QString& caption, QWidget* parent);
@@ -143,6 +194,9 @@ class frmWizard : public QDialog, public IFDWizard {
   int pageOfState(FDWizardState state) const;
   // Tells a reader the page's heading, or the rest of its texts.
   void announcePage(int page, bool heading);
+  // The page of a button of the cmdFDWizard array; -1 for the navigation
+  // bar's.
+  static int pageOfButton(WizardCmd index);
   FDWizardState stateOfPage(int page) const;
   // Runs fn at the event boundary (common/windows/event_boundary.h): an
   // error the handler does not catch is reported and ends the wizard.
@@ -164,4 +218,17 @@ class frmWizard : public QDialog, public IFDWizard {
   bool loaded_ = false;
   bool unloaded_ = false;
   bool firstEntryDone_ = false;
+  std::array<bool, StepCount> pageBuilt_{};
 };
+
+template <typename T>
+T* wizard::OnPage<T>::get() const {
+  window_->BuildPage(page_);
+  return control_;
+}
+
+template <typename T, std::size_t N>
+T*& wizard::OnPageArray<T, N>::operator[](std::size_t i) {
+  window_->BuildPage(page_);
+  return controls_.at(i);
+}

@@ -45,7 +45,7 @@ void frmWizard::buildConfirmPage() {
   // As on the target list: every column shows, the IDs and the status whole.
   for (int column = 0; int width : {100, 125, 145, 40, 115}) lvwS4TargetDevicesList->setColumnWidth(column++, width);
   wizard::KeepColumnsWhole(lvwS4TargetDevicesList, {1, 2, 4});
-  common::boundary::Connect(lvwS4TargetDevicesList, &controls::ListView::columnClick, this,
+  common::boundary::Connect(lvwS4TargetDevicesList.get(), &controls::ListView::columnClick, this,
                             [this](int column) { guarded([&] { SortListByColumn(lvwS4TargetDevicesList, column); }); });
   b->addWidget(lvwS4TargetDevicesList, 1);
   b->addWidget(label("Verify your selections, then click the Download button.", p));
@@ -80,7 +80,7 @@ void frmWizard::buildDownloadPage() {
   // stops the download.
   name(cmdS5Cancel, "cmdS5Cancel", "Cancel Download");
   cmdS5Cancel->setEnabled(false);
-  common::boundary::Connect(cmdS5Cancel, &QPushButton::clicked, this, [this] {
+  common::boundary::Connect(cmdS5Cancel.get(), &QPushButton::clicked, this, [this] {
     guarded([] {
       if (auto mgr = wizard::WizardStateMgr()) mgr->CancelDownload();
     });

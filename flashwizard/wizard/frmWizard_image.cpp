@@ -79,7 +79,7 @@ void frmWizard::buildImagePage() {
 void frmWizard::connectImagePage() {
   // A selection by the technician; the wizard fills the combo with its
   // signals blocked and shows the set it selects itself.
-  common::boundary::Connect(cboS2Files, &QComboBox::currentIndexChanged, this, [this](int index) {
+  common::boundary::Connect(cboS2Files.get(), &QComboBox::currentIndexChanged, this, [this](int index) {
     guarded([&] {
       if (index < 0) return;
       if (auto mgr = wizard::WizardStateMgr()) {
@@ -88,7 +88,7 @@ void frmWizard::connectImagePage() {
       }
     });
   });
-  common::boundary::Connect(cmdS2Browse, &QPushButton::clicked, this, [this] {
+  common::boundary::Connect(cmdS2Browse.get(), &QPushButton::clicked, this, [this] {
     guarded([&] {
       if (auto mgr = wizard::WizardStateMgr()) mgr->CmdS2BrowseClickHndlr();
     });

@@ -15,6 +15,8 @@ QPushButton* frmWizard::newCmdButton(WizardCmd index, const QString& caption, QW
   auto* b = new QPushButton(caption, parent);
   wizard::layout::name(b, QStringLiteral("cmdFDWizard%1").arg(fdw::Number(index)), caption);
   buttons_[index] = b;
+  // Every button of the array, those of the target pages too.
+  common::boundary::Connect(b, &QPushButton::clicked, this, [this, index] { cmdFDWizard_Click(index); });
   return b;
 }
 
@@ -44,12 +46,6 @@ void frmWizard::buildNavBar() {
   row->addWidget(make(WizardCmd::Cancel, "Cancel"));
   buttons_[WizardCmd::Download]->setVisible(false);
   buttons_[WizardCmd::Finish]->setVisible(false);
-
-  // Every button of the array, those of the target pages too.
-  for (auto& [index, b] : buttons_) {
-    const WizardCmd i = index;
-    common::boundary::Connect(b, &QPushButton::clicked, this, [this, i] { cmdFDWizard_Click(i); });
-  }
 }
 
 void frmWizard::SetNavButtons(FDWizardState eState) {

@@ -52,7 +52,7 @@ void frmWizard::buildTargetPage(int page) {
     wizard::layout::FocusBuddyOnClick(pid);
     // A program ID the technician picks lists its devices; the wizard fills
     // the combo with its signals blocked and lists the first itself.
-    common::boundary::Connect(cboS3NHProgramIDs, &QComboBox::currentIndexChanged, this, [this](int index) {
+    common::boundary::Connect(cboS3NHProgramIDs.get(), &QComboBox::currentIndexChanged, this, [this](int index) {
       guarded([&] {
         auto mgr = wizard::WizardStateMgr();
         if (mgr && index >= 0)

@@ -32,6 +32,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QIcon>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -324,6 +325,22 @@ TEST(FileListSort, FoldedKeysCompareAsTextsIgnoringCase) {
       const int got = FoldedKey(a).compare(FoldedKey(b));
       EXPECT_EQ((got > 0) - (got < 0), (expected > 0) - (expected < 0)) << (a + " / " + b).toStdString();
     }
+}
+
+// The list's pictures are the program's own: a file's, and the sort arrows.
+TEST_F(MainWindow, TheListShowsTheProgramsOwnPictures) {
+  frmMain& w = Open();
+  Go({"Alpha"});
+  const auto image = [](const QVariant& picture) { return picture.value<QIcon>().pixmap(16, 16).toImage(); };
+  const auto resource = [](const char* name) {
+    return QIcon(QStringLiteral(":/cbpictures/%1").arg(QLatin1String(name))).pixmap(16, 16).toImage();
+  };
+  ASSERT_FALSE(resource("pcfIcon.png").isNull());
+  EXPECT_EQ(image(w.ListModel().index(0, 0).data(Qt::DecorationRole)), resource("pcfIcon.png"));
+  w.SortByHeader(2);
+  EXPECT_EQ(image(w.ListModel().headerData(2, Qt::Horizontal, Qt::DecorationRole)), resource("SortUp.png"));
+  w.SortByHeader(2);
+  EXPECT_EQ(image(w.ListModel().headerData(2, Qt::Horizontal, Qt::DecorationRole)), resource("SortDn.png"));
 }
 
 TEST_F(MainWindow, RenameInPlaceRefusesWhatANameCannotHold) {

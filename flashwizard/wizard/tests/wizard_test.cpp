@@ -63,7 +63,7 @@ TEST_F(WizardTest, DiscoversTheDemoNetworkAndReportsEachStepAndTheDeviceCount) {
     EXPECT_TRUE(lines.contains(line)) << line << "\n" << lines.join("\n").toStdString();
   EXPECT_EQ(lines.last(), QString::number(DemoDeviceCount) + " devices found.") << lines.join("\n").toStdString();
   // The last line is the current one, shown and not marked.
-  auto* list = window->lstS1StatusList;
+  wizard::StatusList* list = window->lstS1StatusList;
   EXPECT_EQ(list->currentRow(), list->count() - 1);
   EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
   EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->item(list->count() - 1)->index())));
@@ -360,7 +360,7 @@ TEST_F(WizardTest, StatusLinesAppearOnlyOnTheDiscoveryPageAndAtTheExit) {
 TEST_F(WizardTest, ALongStatusListShowsItsLastLine) {
   StartAndEnable();
   ASSERT_TRUE(Discover());
-  auto* list = window->lstS1StatusList;
+  wizard::StatusList* list = window->lstS1StatusList;
   list->setFocus();
   for (int i = 1; i <= 300; ++i) wizardStateMgr->AddWizardStatusLine(QString("Adding device VAV-%1...").arg(i));
   clock->RunFor(100);
