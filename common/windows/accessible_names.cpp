@@ -1,5 +1,7 @@
 #include "common/windows/accessible_names.h"
 
+#include "common/windows/key_rules.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -247,6 +249,7 @@ QStringList NameRuleBreaches(const QWidget* window) {
       breaches << Called(w) + QStringLiteral(": \"%1\" is also the name of %2").arg(w->accessibleName(), Called(other));
     else spoken.insert(key, w);
   }
+  breaches << keys::KeyRuleBreaches(window);
   return breaches;
 }
 
