@@ -67,7 +67,11 @@ FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
   picPanel = new QLabel(this);
   picPanel->setObjectName("picPanel");
   twips::Place(picPanel, 0, 0, 1710, kClientHeight);
-  picPanel->setFocusPolicy(Qt::StrongFocus);
+  // The picture only shows: it takes no focus (a screen reader would say it
+  // has the keys). Tab from Exit reaches the topmost tool button and
+  // Shift+Tab from there Exit by the tab chain itself, which is what the
+  // panel's GotFocus handler did.
+  picPanel->setFocusPolicy(Qt::NoFocus);
   picPanel->installEventFilter(this);
 
   lblIntro = new QLabel(this);

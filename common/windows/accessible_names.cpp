@@ -2,6 +2,7 @@
 
 #include "common/windows/announcement.h"
 #include "common/windows/event_boundary.h"
+#include "common/windows/key_rules.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -297,6 +298,7 @@ QStringList NameRuleBreaches(const QWidget* window) {
       breaches << Called(w) + QStringLiteral(": \"%1\" is also the name of %2").arg(w->accessibleName(), Called(other));
     else spoken.insert(key, w);
   }
+  breaches << keys::KeyRuleBreaches(window);
   return breaches;
 }
 

@@ -45,6 +45,7 @@ void Name(QWidget* control, const QString& objectName, const QString& caption = 
 // or, among the controls in sight together, a name another one has too
 // (letter case aside; a part shares its control's name). Only the controls
 // in front are in sight together: walk a window of pages page by page.
+// The keyboard's rules are walked with it (common/windows/key_rules.h).
 // One line each: "objectName: why".
 QStringList NameRuleBreaches(const QWidget* window);
 

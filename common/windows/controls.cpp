@@ -2,11 +2,17 @@
 
 #include "common/windows/event_boundary.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
+#include <QMap>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStringList>
 #include <QTextLayout>
+#include <QVariant>
 
 namespace common::windows {
 
@@ -28,6 +34,95 @@ class EnterKey : public QObject {
  private:
   QWidget* window_;
 };
+
+// The radio buttons of one parent, one choice: Tab reaches the group at its
+// checked button only (the first enabled one while none is checked), and the
+// arrows move the focus within the group and check as they move.
+class RadioGroup : public QObject {
+ public:
+  RadioGroup(QWidget* parent, QList<QRadioButton*> buttons) : QObject(parent) {
+    // Top to bottom, then left to right: the order the arrows go.
+    std::stable_sort(buttons.begin(), buttons.end(), [](const QRadioButton* a, const QRadioButton* b) {
+      return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    for (QRadioButton* b : buttons) {
+      buttons_.push_back(b);
+      b->installEventFilter(this);
+      boundary::Connect(b, &QAbstractButton::toggled, this, [this] { keepTabStop(); });
+    }
+    keepTabStop();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::EnabledChange ||
+        event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+      // The button's own focus handling gives the tab stop to the focused
+      // button: put it back where the choice is.
+      QMetaObject::invokeMethod(
+          this, [this] { keepTabStop(); }, Qt::QueuedConnection);
+      return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier) return false;
+    int step = 0;
+    if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right) step = 1;
+    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left) step = -1;
+    if (step == 0) return false;
+    bool moved = false;
+    const bool ran = boundary::Run([&] { moved = move(qobject_cast<QRadioButton*>(watched), step); });
+    return moved || !ran;
+  }
+
+ private:
+  static bool takes(const QRadioButton* b) { return b && b->isEnabled() && !b->isHidden(); }
+
+  bool move(QRadioButton* from, int step) {
+    const auto at = std::find(buttons_.begin(), buttons_.end(), from);
+    if (at == buttons_.end()) return false;
+    const auto n = static_cast<long>(buttons_.size());
+    long i = at - buttons_.begin();
+    for (long tried = 1; tried < n; ++tried) {
+      i = (i + step + n) % n;
+      QRadioButton* next = buttons_[static_cast<std::size_t>(i)];
+      if (!takes(next)) continue;
+      next->setFocus(Qt::TabFocusReason);
+      if (!next->isChecked()) next->click();
+      return true;
+    }
+    return true;  // the only button that takes the focus: the key goes nowhere else
+  }
+
+  void keepTabStop() {
+    QRadioButton* stop = nullptr;
+    for (const auto& b : buttons_)
+      if (takes(b) && b->isChecked()) stop = b;
+    for (const auto& b : buttons_)
+      if (!stop && takes(b)) stop = b;
+    if (!stop) return;  // none takes the focus now: Tab passes the group by anyway
+    for (const auto& b : buttons_) {
+      if (!b) continue;
+      const Qt::FocusPolicy policy = b->focusPolicy();
+      b->setFocusPolicy(b == stop ? Qt::FocusPolicy(policy | Qt::TabFocus) : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
+  }
+
+  std::vector<QPointer<QRadioButton>> buttons_;
+};
+
+constexpr const char* kRadioGroupKept = "palixRadioGroupKept";
+
+// Each parent's exclusive radio buttons become one group, once.
+void KeepRadioGroups(QWidget* window) {
+  QMap<QWidget*, QList<QRadioButton*>> groups;
+  for (QRadioButton* b : window->findChildren<QRadioButton*>())
+    if (b->autoExclusive() && b->parentWidget()) groups[b->parentWidget()].push_back(b);
+  for (auto it = groups.begin(); it != groups.end(); ++it) {
+    if (it.key()->property(kRadioGroupKept).toBool()) continue;
+    it.key()->setProperty(kRadioGroupKept, true);
+    new RadioGroup(it.key(), it.value());
+  }
+}
 
 }  // namespace
 
@@ -73,6 +168,7 @@ bool PressFocusedButton(QWidget* window, QKeyEvent* event) {
 void ApplyEnterRule(QWidget* window) {
   for (QPushButton* button : window->findChildren<QPushButton*>()) button->setAutoDefault(false);
   window->installEventFilter(new EnterKey(window));
+  KeepRadioGroups(window);
 }
 
 DialogOpening::DialogOpening(QWidget* dialog, const char* objectName, const QString& caption, DialogFrame frame)

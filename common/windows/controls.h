@@ -58,6 +58,10 @@ bool PressFocusedButton(QWidget* window, QKeyEvent* event);
 // when no button has it, a dialog's default button does. A dialog gets it
 // from its DialogOpening; a main window calls it at the end of its
 // constructor.
+// The same call keeps the window's radio groups (the exclusive radio buttons
+// of one parent): Tab and Shift+Tab reach a group at its checked button (the
+// first enabled one while none is checked), and the arrows move within the
+// group, checking the button they move to (clicked, as a click would).
 void ApplyEnterRule(QWidget* window);
 
 // How a dialog of the design is framed. The suite's usual dialog is a

@@ -52,6 +52,32 @@ using twips::ToPixelsY;
 
 namespace {
 
+// A button's caption wrapped to the width as it shows: its access-key "&"
+// takes no room, and stays before its letter.
+QString WrapCaption(const QString& caption, const QFont& font, int width) {
+  qsizetype amp = -1;
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != QLatin1Char('&')) continue;
+    if (caption[i + 1] == QLatin1Char('&')) {
+      ++i;
+      continue;
+    }
+    amp = i;
+    break;
+  }
+  if (amp < 0) return modMain::WrapToWidth(caption, font, width);
+  const QString plain = caption.left(amp) + caption.mid(amp + 1);
+  QString wrapped = modMain::WrapToWidth(plain, font, width);
+  // The key's letter is the same letter of the text, counted without spaces.
+  qsizetype letters = 0;
+  for (qsizetype i = 0; i < amp; ++i) letters += plain[i].isSpace() ? 0 : 1;
+  for (qsizetype i = 0; i < wrapped.size(); ++i) {
+    if (wrapped[i].isSpace()) continue;
+    if (letters-- == 0) return wrapped.insert(i, QLatin1Char('&'));
+  }
+  return wrapped;
+}
+
 double LeftOf(const QWidget* w) { return FromPixelsX(w->x()); }
 double TopOf(const QWidget* w) { return FromPixelsY(w->y()); }
 double WidthOf(const QWidget* w) { return FromPixelsX(w->width()); }
@@ -460,7 +486,7 @@ void frmMain::LoadFeatureButton(int k, const QString& sCaption, int iTag) {
   // the button grows to show every line; the tooltip and the accessible
   // name hold the whole caption.
   const int inner = cmdDevice[0]->width() - 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
-  const QString shown = modMain::WrapToWidth(sCaption, button->font(), inner);
+  const QString shown = WrapCaption(sCaption, button->font(), inner);
   button->setText(shown);
   const int lines = static_cast<int>(shown.count(QLatin1Char('\n'))) + 1;
   button->resize(cmdDevice[0]->width(),
@@ -826,9 +852,13 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched->parent() == fraWorkspace && watched->isWidgetType()) {
     auto* control = static_cast<QWidget*>(watched);
     // The workspace closed by its Close or Escape: the keyboard goes back
-    // to the list the frame lay over (Qt would pass it on to the next control).
-    if (type == QEvent::Hide && !event->spontaneous() && control->isAncestorOf(QApplication::focusWidget()))
+    // to the list the frame lay over, on the file that was selected (Qt would
+    // pass it on to the next control).
+    if (type == QEvent::Hide && !event->spontaneous() && control->isAncestorOf(QApplication::focusWidget())) {
+      const QList<int> selected = ListSelectedRows();
+      if (!selected.isEmpty() && ListCurrentRow() != selected.first()) setListCurrentRow(selected.first());
       fgList->setFocus(Qt::OtherFocusReason);
+    }
     if (type == QEvent::ShowToParent || type == QEvent::HideToParent) followWorkspaceControl();
     return false;
   }

@@ -89,8 +89,13 @@ void frmWizard::buildTargetPage(int page) {
   const int statusSubItem = hostPage ? Col(S3HColumn::Status) : Col(S3NHColumn::Status);
   common::boundary::Connect(list, &controls::ListView::itemCheck, this, [this, list, statusSubItem](int row) {
     guarded([&] {
+      // A tick refused on a grey row leaves the keyboard in the list, on the
+      // row the selection moves to, rather than sending it to Select All.
+      const bool refused = row >= 0 && row < list->count() && IsBlockedStatus(list->subItem(row, statusSubItem));
+      const bool keysInList = list->hasFocus();
       ApplyRowRule(list, row, statusSubItem);
       UpdateStep3Buttons(list, row, statusSubItem);
+      if (refused && keysInList && !list->hasFocus()) list->setFocus(Qt::OtherFocusReason);
     });
   });
   common::boundary::Connect(list, &controls::ListView::rowClick, this, [this, list, statusSubItem](int) {

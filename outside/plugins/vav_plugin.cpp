@@ -12,7 +12,7 @@ VavPlugIn::VavPlugIn(const PlugInInfo& info) : programIdInfo_(info.ProgramIdInfo
 
 PlugInFeatureList VavPlugIn::Features() const {
   PlugInFeatureList list;
-  list.Add(PlugInFeature(EditValues, QStringLiteral("&Edit Configuration Values"),
+  list.Add(PlugInFeature(EditValues, QStringLiteral("Edit &Configuration Values"),
                          QStringLiteral("Shows the controller's configuration values and lets you change them")));
   list.Add(PlugInFeature(Summary, QStringLiteral("&Summary"),
                          QStringLiteral("Sums up the configuration file and the controller it is for")));

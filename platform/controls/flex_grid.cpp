@@ -5,7 +5,9 @@
 #include "platform/controls/ole_color.h"
 #include "platform/error.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -469,12 +471,49 @@ void FlexGrid::syncCurrent() {
   }
 }
 
+// The table view tells the accessibility layer that the new current cell has
+// the focus; that holds only while the keyboard is in the grid, so a current
+// cell set from code elsewhere (a list refilled) is not announced as focused.
 void FlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  QTableView::currentChanged(current, previous);
+  const QWidget* focus = QApplication::focusWidget();
+  if (focus && (focus == this || isAncestorOf(focus))) {
+    QTableView::currentChanged(current, previous);
+  } else {
+    QAbstractItemView::currentChanged(current, previous);  // NOLINT(bugprone-parent-virtual-call)
+  }
   if (current.isValid()) {
     curRow_ = gridRow(current);
     curCol_ = current.column();
   }
+}
+
+QModelIndex FlexGrid::firstEditableCell() const {
+  if (!editable_) return {};
+  const Qt::ItemFlags takes = Qt::ItemIsEditable | Qt::ItemIsUserCheckable;
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    if (isRowHidden(r)) continue;
+    for (int v = 0; v < horizontalHeader()->count(); ++v) {
+      const int c = horizontalHeader()->logicalIndex(v);
+      if (isColumnHidden(c)) continue;
+      const QModelIndex index = model_->index(r, c);
+      if (index.flags() & takes) return index;
+    }
+  }
+  return {};
+}
+
+void FlexGrid::focusInEvent(QFocusEvent* event) {
+  if (event->reason() != Qt::MouseFocusReason && !currentIndex().isValid()) {
+    const QModelIndex first = firstEditableCell();
+    if (first.isValid()) {
+      Quiet quiet(quiet_);
+      const auto flags = selection_ == GridSelection::Cell ? QItemSelectionModel::ClearAndSelect
+                                                           : QItemSelectionModel::NoUpdate;
+      selectionModel()->setCurrentIndex(first, flags);
+      scrollTo(first);
+    }
+  }
+  QTableView::focusInEvent(event);
 }
 
 void FlexGrid::ShowCell(long row, long col) {

@@ -25,6 +25,9 @@
 // leaving the cell) ends the edit; Tab ends it and moves on to the next
 // control, as Tab does outside an edit: the arrows move between cells. The
 // Enter that ends an edit goes no further (no default button takes it).
+// A grid that takes entries gets a current cell when the keyboard brings the
+// focus to it and none is current: the first cell of the first data row that
+// can be edited, so the arrows, F2, Space and typing work at once.
 // CellChanged(Row, Col) follows every change of a data cell's text, from code
 // or an edit (rows added or dropped raise none); SelChange every change of the
 // selection the technician makes. Dropping the row of an open editor (a new
@@ -171,6 +174,7 @@ class FlexGrid : public QTableView {
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   friend class FlexGridModel;
@@ -179,6 +183,7 @@ class FlexGrid : public QTableView {
   void editorOpened(QWidget* editor, const QModelIndex& index);
   long twipsToPixels(long twips) const;
   void syncCurrent();
+  QModelIndex firstEditableCell() const;
   void dropEdit();  // the editor's cell goes: the edit ends without events
   void checkRow(long row) const;
   void checkCol(long col) const;

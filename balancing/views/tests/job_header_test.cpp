@@ -558,7 +558,8 @@ TEST_F(JobHeaderTest, ACreatedJobKeepsItsHeaderAndTheJobTabSavesItsChanges) {
   EXPECT_EQ(ctl->lblAirFlowUnits->text(), "Airflow Units = liters per second (L/s)");
   EXPECT_EQ(common::names::NameRuleBreaches(w), QStringList{});
 
-  // Tab reaches the fields from the tabs (the name is shown only).
+  // Tab reaches the fields from the tabs (the name is shown only), and the
+  // units at the checked one (the job is in SI units).
   w->ssTabMain->tabBar()->setFocus();
   QStringList chain;
   for (int i = 0; i < 14 && QApplication::focusWidget(); ++i) {
@@ -567,7 +568,7 @@ TEST_F(JobHeaderTest, ACreatedJobKeepsItsHeaderAndTheJobTabSavesItsChanges) {
   }
   EXPECT_EQ(chain,
             (QStringList{"txtJob1", "txtJob2", "txtJob3", "txtJob4", "txtJob5", "txtJob6", "txtJob7", "txtJob8",
-                         "txtJob9", "optUnits0", "cmdAirFlowUnits", "cmdSaveJob", "cmdMainAction0", "cmdMainAction1"}));
+                         "txtJob9", "optUnits1", "cmdAirFlowUnits", "cmdSaveJob", "cmdMainAction0", "cmdMainAction1"}));
   // Edited and saved: the job file holds the new texts and units, and the tab
   // shows the header again.
   ctl->txtJob[6]->setText("P-9");

@@ -280,6 +280,33 @@ TEST_F(WaterTabTest, EditedValvesAreStoredAndShownAgainWhenTheJobIsOpenedAgain) 
   Grab(w, "main_water.png");
 }
 
+// With the keys alone: the count typed and applied, Tab into the grid, the
+// first valve's location typed there and stored.
+TEST_F(WaterTabTest, AValveIsTypedInWithTheKeysAloneAfterApply) {
+  writeJob("A");
+  fAWBMain* w = openOnWaterTab();
+  ASSERT_NE(w, nullptr);
+  controls::FlexGrid* g = w->fgWater;
+  const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+  w->txtValves->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(w->txtValves, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w->txtValves, "1");
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), w->cmdWaterApply3);
+  key(Qt::Key_Return);
+  ASSERT_EQ(g->Rows(), 3);
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), g);
+  EXPECT_EQ(std::pair(g->Row(), g->Col()), std::pair(2L, 1L));  // the first valve's location
+  for (const char* c : {"R", "9"}) QTest::keyClicks(QApplication::focusWidget(), c);
+  key(Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(g->TextMatrix(2, 1), "R9");
+  EXPECT_EQ(saved("A")->WaterData()->Item(1)->Location(), "R9");
+  key(Qt::Key_Right);
+  EXPECT_EQ(g->Col(), 2);
+}
+
 TEST_F(WaterTabTest, ACommaDecimalLocaleReadsAndShowsNumbersInItsOwnConvention) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   writeJob("A");

@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -92,6 +94,68 @@ TEST(DialogOpening, AWindowThatIsNoDialogGivesEnterToItsFocusedButton) {
   cmdCancel->setFocus();
   QTest::keyClick(cmdCancel, Qt::Key_Return);
   EXPECT_EQ(pressed.join(' '), "cmdCancel");
+}
+
+// A dialog with a text box, a frame of three choices top to bottom (made
+// bottom first, with a tab chain that follows them) and OK.
+class ChoiceDialog : public QDialog {
+ public:
+  ChoiceDialog() {
+    const DialogOpening opening(this, "dlgChoice", "902:Choice");
+    txtName = Create<QLineEdit>(this, "txtName", {120, 120, 3000, 315});
+    auto* fraFormat = Create<QGroupBox>(this, "fraFormat", {120, 540, 3000, 1400}, "Format");
+    for (int i = 0; i < 3; ++i) {
+      optFormat[i] = Create<QRadioButton>(fraFormat, qPrintable(QStringLiteral("optFormat%1").arg(i)),
+                                          {120, 240.0 + (2 - i) * 360, 2600, 300}, QStringLiteral("Format %1").arg(i));
+      connect(optFormat[i], &QRadioButton::clicked, this, [this, i] { clicked << i; });
+    }
+    cmdOK = Create<QPushButton>(this, "cmdOK", {120, 2040, 1095, 375}, "OK");
+    common::windows::SetTabOrder({txtName, optFormat[2], optFormat[1], optFormat[0], cmdOK});
+    optFormat[0]->setChecked(true);  // the bottom one, as a load would
+  }
+  QWidget* focused() const { return QApplication::focusWidget(); }
+  void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(focused(), k, m); }
+
+  QLineEdit* txtName;
+  QRadioButton* optFormat[3];
+  QPushButton* cmdOK;
+  QList<int> clicked;
+};
+
+TEST(DialogOpening, TabReachesARadioGroupAtItsCheckedButtonAndTheArrowsCheck) {
+  ChoiceDialog dialog;
+  dialog.show();
+  dialog.activateWindow();
+  QApplication::setActiveWindow(&dialog);
+  dialog.txtName->setFocus(Qt::OtherFocusReason);
+  dialog.key(Qt::Key_Tab);
+  EXPECT_EQ(dialog.focused(), dialog.optFormat[0]);
+  dialog.key(Qt::Key_Tab);
+  EXPECT_EQ(dialog.focused(), dialog.cmdOK);
+  dialog.key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(dialog.focused(), dialog.optFormat[0]);
+
+  // Up goes to the button above and checks it, as a click does; down from the
+  // bottom wraps to the top; a disabled choice is passed by.
+  dialog.key(Qt::Key_Up);
+  EXPECT_EQ(dialog.focused(), dialog.optFormat[1]);
+  EXPECT_TRUE(dialog.optFormat[1]->isChecked());
+  dialog.optFormat[0]->setEnabled(false);
+  dialog.key(Qt::Key_Down);
+  EXPECT_EQ(dialog.focused(), dialog.optFormat[2]);
+  EXPECT_TRUE(dialog.optFormat[2]->isChecked());
+  EXPECT_EQ(dialog.clicked, QList<int>({1, 2}));
+
+  // A choice made from code moves the tab stop with it.
+  dialog.optFormat[0]->setEnabled(true);
+  dialog.optFormat[1]->setChecked(true);
+  QApplication::processEvents();
+  dialog.txtName->setFocus(Qt::OtherFocusReason);
+  dialog.key(Qt::Key_Tab);
+  EXPECT_EQ(dialog.focused(), dialog.optFormat[1]);
+  dialog.cmdOK->setFocus(Qt::OtherFocusReason);
+  dialog.key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(dialog.focused(), dialog.optFormat[1]);
 }
 
 }  // namespace

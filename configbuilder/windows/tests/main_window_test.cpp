@@ -709,6 +709,46 @@ TEST_F(MainWindow, TheConfigurationValuesLetTheKeyboardOutAndCloseBackToTheList)
   EXPECT_EQ(focus(), w.fgList);
 }
 
+// Enter on the feature puts the keys in the first value; Escape puts them
+// back on the file that was selected.
+TEST_F(MainWindow, TheWorkspaceTakesTheKeysAndGivesThemBackToTheSelectedFile) {
+  WritePcf(root_ + "/Beta/a.pcf", Header(kCooling) + "\nPalixVAV 1\n");
+  const QString file = WritePcf(root_ + "/Beta/x.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=180\n");
+  modMain::g_oCmdLine = std::make_shared<cCmdLine>();
+  modMain::g_oCmdLine->Parse(file);
+  frmMain& w = Open();
+  QApplication::setActiveWindow(&w);
+  const auto focus = [] { return QApplication::focusWidget(); };
+  QWidget* workspace = w.fraWorkspace->findChild<QWidget*>("ctlWorkspace");
+  ASSERT_NE(workspace, nullptr);
+  auto* grid = workspace->findChild<QTableWidget*>("grdValues");
+  QTest::keyClick(focus(), Qt::Key_Escape);
+  platform::DoEvents();
+  ASSERT_FALSE(w.fraWorkspace->isVisible());
+  const int selected = w.ListSelectedRows().value(0);
+  ASSERT_GT(selected, 0);
+  EXPECT_EQ(w.CurrentFilePath(), file);
+
+  // The keyboard on the feature button.
+  ASSERT_EQ(w.cmdDevice.size(), 3u);
+  w.cmdDevice[1]->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focus(), Qt::Key_Return);
+  platform::DoEvents();
+  ASSERT_TRUE(w.fraWorkspace->isVisible());
+  workspace = w.fraWorkspace->findChild<QWidget*>("ctlWorkspace");
+  ASSERT_NE(workspace, nullptr);
+  grid = workspace->findChild<QTableWidget*>("grdValues");
+  EXPECT_EQ(focus(), grid);
+  EXPECT_EQ(grid->currentRow(), 0);
+  EXPECT_EQ(grid->currentColumn(), 1);  // the value, not its caption
+  QTest::keyClick(focus(), Qt::Key_Escape);
+  platform::DoEvents();
+  EXPECT_FALSE(w.fraWorkspace->isVisible());
+  EXPECT_EQ(focus(), w.fgList);
+  EXPECT_EQ(w.ListCurrentRow(), selected);
+  EXPECT_EQ(w.ListSelectedRows(), QList<int>{selected});
+}
+
 TEST_F(MainWindow, AMinimumAirflowAboveTheMaximumIsRefusedWithTheRuleAndNothingIsWritten) {
   const QByteArray content = Header(kCooling) + "\nPalixVAV 1\nMinAirflow=180\nMaxAirflow=800\n";
   const QString file = WritePcf(root_ + "/Beta/x.pcf", content);
@@ -741,7 +781,7 @@ TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllo
   // A caption wider than the column wraps and shows whole; the tooltip and
   // the accessible name hold it in one line.
   QPushButton* edit = w.cmdDevice[1];
-  EXPECT_EQ(QString(edit->text()).replace('\n', ' '), "&Edit Configuration Values");
+  EXPECT_EQ(QString(edit->text()).replace('\n', ' '), "Edit &Configuration Values");
   EXPECT_EQ(edit->toolTip(), "Edit Configuration Values");
   EXPECT_EQ(edit->accessibleName(), "Edit Configuration Values");
   const int room = edit->width() - 2 * edit->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, edit);
@@ -774,7 +814,7 @@ TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllo
   ScriptedModals modals;
   modals.onNext([&](QWidget* menu) {
     EXPECT_EQ(menu->objectName(), "mnuListPopup");
-    EXPECT_EQ(Act("mnuPopupFeature", 1)->text(), "&Edit Configuration Values");
+    EXPECT_EQ(Act("mnuPopupFeature", 1)->text(), "Edit &Configuration Values");
     EXPECT_TRUE(Act("mnuPIPopupSep", 0)->isVisible());
     return 0;
   });

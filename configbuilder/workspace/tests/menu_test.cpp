@@ -341,13 +341,13 @@ TEST_F(MenuFeatures, SelectionBuildsTheFeatureItemsAndButtons) {
   EXPECT_TRUE(frm_.item(A::mnuPIFeature, 2).enabled);
   EXPECT_FALSE(frm_.item(A::mnuPIFeature, 0).visible);
   EXPECT_TRUE(Files(1).enabled);  // Open
-  EXPECT_EQ(frm_.buttons, (QStringList{"1 &Edit Configuration Values 1", "2 &Summary 2"}));
+  EXPECT_EQ(frm_.buttons, (QStringList{"1 Edit &Configuration Values 1", "2 &Summary 2"}));
   EXPECT_EQ(TakeEvents().last(), "PIFeaturesChanged");
 
   // The list pop-up copies them, with the separator.
   menu_->ShowListPopup(frm_, 1, 10, 10);
   EXPECT_EQ(frm_.MenuItemIndexes(A::mnuPopupFeature), (QList<int>{0, 1, 2}));
-  EXPECT_EQ(frm_.item(A::mnuPopupFeature, 1).caption, "&Edit Configuration Values");
+  EXPECT_EQ(frm_.item(A::mnuPopupFeature, 1).caption, "Edit &Configuration Values");
   EXPECT_FALSE(frm_.item(A::mnuPopupFeature, 0).visible);
   EXPECT_TRUE(frm_.item(A::mnuPIPopupSep, 0).visible);
 

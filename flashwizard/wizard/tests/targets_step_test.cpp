@@ -9,7 +9,9 @@
 #include "platform/controls/common_dialog.h"
 #include "platform/controls/list_view.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <QLabel>
 
 using platform::testing::ScriptedBoxes;
@@ -74,6 +76,24 @@ TEST_F(TargetsStepTest, ANeuronImageListsTheDevicesOfItsModelWithTheStatusOfThei
   Click(WizardCmd::Back);
   EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
   EXPECT_EQ(Rows(), expected);
+  EXPECT_TRUE(H()->checked(4));
+  EXPECT_TRUE(Enabled(WizardCmd::Next));
+}
+
+// Space on a grey row from the keyboard: the tick is refused and the keys
+// stay in the list (on the next row), not sent to Select All.
+TEST_F(TargetsStepTest, SpaceOnAGreyRowLeavesTheKeysInTheList) {
+  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent).icon(platform::mb::Exclamation); });
+  QApplication::setActiveWindow(window.get());
+  H()->setFocus(Qt::TabFocusReason);
+  H()->setCurrentItem(H()->topLevelItem(3));  // "Not communicating"
+  ASSERT_EQ(QApplication::focusWidget(), H());
+  QTest::keyClick(H(), Qt::Key_Space);
+  EXPECT_FALSE(H()->checked(3));
+  EXPECT_EQ(H()->selectedRow(), 4);
+  EXPECT_EQ(QApplication::focusWidget(), H());
+  // A tick that holds moves on as before.
+  QTest::keyClick(H(), Qt::Key_Space);
   EXPECT_TRUE(H()->checked(4));
   EXPECT_TRUE(Enabled(WizardCmd::Next));
 }

@@ -144,7 +144,7 @@ TEST_F(Server, LoadsTheVavPlugInOffersItsWorkspaceAndRunsAFeatureOnTheFileItCanO
   const auto features = server_.Features();
   ASSERT_NE(features, nullptr);
   ASSERT_EQ(features->Count(), 2);
-  EXPECT_EQ(features->Item(1).Caption(), "&Edit Configuration Values");
+  EXPECT_EQ(features->Item(1).Caption(), "Edit &Configuration Values");
   EXPECT_EQ(features->Item(2).Index(), vav::VavPlugIn::Summary);
 
   // Without a file it can open, a feature does nothing.

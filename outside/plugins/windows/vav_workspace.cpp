@@ -174,9 +174,31 @@ void VavWorkspace::AttachPlugIn(const std::shared_ptr<const PlugInInfo>& info, c
   plugIn_ = info ? std::dynamic_pointer_cast<vav::VavPlugIn>(info->LoadedPlugIn()) : nullptr;
   if (plugIn_) {
     changed_ = plugIn_->Changed.subscribe([this] { refresh(); });
-    featureRun_ = plugIn_->FeatureRun.subscribe([this] { show(); });
+    featureRun_ = plugIn_->FeatureRun.subscribe([this] {
+      show();
+      takeFocus();
+    });
   }
   refresh();
+}
+
+void VavWorkspace::takeFocus() {
+  // Once the window has shown the frame that holds the workspace.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!isVisible()) return;
+        QWidget* page = pages_->currentWidget();
+        if (page == grdValues_ && grdValues_->rowCount() > 0) {
+          grdValues_->setCurrentCell(0, ColValue);
+          grdValues_->setFocus(Qt::OtherFocusReason);
+        } else if (page == txtSummary_) {
+          txtSummary_->setFocus(Qt::OtherFocusReason);
+        } else {
+          cmdClose_->setFocus(Qt::OtherFocusReason);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void VavWorkspace::refresh() {

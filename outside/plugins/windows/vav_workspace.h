@@ -2,7 +2,7 @@
 // The workspace of the VAV plug-in: a caption over the feature that ran last,
 // the configuration values (value column editable) or the summary. Close and
 // Escape close the workspace (it hides); the next feature that runs shows it
-// again.
+// again, and the keyboard goes into it: the first value cell, or the summary.
 #include "outside/plugins/device_plugin.h"
 #include "platform/event.h"
 
@@ -39,6 +39,8 @@ class VavWorkspace : public QWidget, public WorkspaceControl {
 
  private:
   void refresh();
+  // The keyboard goes to what the feature shows: the first value, the summary.
+  void takeFocus();
   void fillRows(const vav::Configuration& c);
   void valueEdited(int row, int column);
 

@@ -18,12 +18,47 @@
 #include <QLocale>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
 using controls::FlexGrid;
 using Range = FlexGrid::CellRange;
+
+// What the accessibility layer is told has the focus while it lives: the
+// role of each, in order. Only where a bridge to a screen reader runs (an X
+// display with one; offscreen there is none) is anything told.
+class FocusEvents {
+ public:
+  FocusEvents() {
+    roles().clear();
+    QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
+      if (e->type() != QAccessible::Focus) return;
+      if (QAccessibleInterface* a = e->accessibleInterface()) roles().push_back(a->role());
+    });
+    QAccessible::setActive(true);
+  }
+  ~FocusEvents() {
+    QAccessible::setActive(false);
+    QAccessible::installUpdateHandler(nullptr);
+  }
+  FocusEvents(const FocusEvents&) = delete;
+  FocusEvents& operator=(const FocusEvents&) = delete;
+  static bool live() { return QAccessible::isActive(); }
+  // True when a cell was told focused since the last call.
+  bool cellFocused() {
+    const bool seen = std::find(roles().begin(), roles().end(), QAccessible::Cell) != roles().end();
+    roles().clear();
+    return seen;
+  }
+
+ private:
+  static std::vector<QAccessible::Role>& roles() {
+    static std::vector<QAccessible::Role> seen;
+    return seen;
+  }
+};
 
 const QStringList kRow0 = {"No.",
                            "Location",
@@ -426,6 +461,57 @@ TEST_F(GridEdit, ArrowsMoveBetweenCellsAndTabMovesOnToTheNextControl) {
   EXPECT_EQ(grid_->TextMatrix(3, 1), "Lobby");
   EXPECT_EQ(Log().last(), "After 3,1 \"Lobby\" 0");
   EXPECT_EQ(QApplication::focusWidget(), next_);
+}
+
+// Tabbing into a grid that takes entries makes its first editable cell
+// current (past the fixed column and hidden columns), and the keys work at
+// once: typing edits there, the arrows and Home move, Space ticks.
+TEST(FlexGrid, TheKeyboardFindsACurrentCellWhenItBringsTheFocus) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* before = new QLineEdit;
+  auto* grid = new FlexGrid;
+  layout->addWidget(before);
+  layout->addWidget(grid);
+  grid->setCols(5);
+  grid->setRows(3);
+  grid->setFixedRows(2);
+  grid->setFixedCols(1);
+  grid->setColHidden(1, true);
+  grid->setColDataType(4, controls::GridDataType::Boolean);
+  grid->setTextMatrix(2, 0, "1");
+  FocusEvents told;
+  window.show();
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  before->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), grid);
+  EXPECT_TRUE(!told.live() || told.cellFocused());
+  EXPECT_EQ(grid->Row(), 2);
+  EXPECT_EQ(grid->Col(), 2);
+  QTest::keyClicks(grid, "R");
+  QTest::keyClicks(QApplication::focusWidget(), "9");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->TextMatrix(2, 2), "R9");
+  QTest::keyClick(grid, Qt::Key_Right);
+  EXPECT_EQ(grid->Col(), 3);
+  QTest::keyClick(grid, Qt::Key_Home);
+  EXPECT_EQ(grid->Col(), 2);
+  QTest::keyClick(grid, Qt::Key_End);
+  QTest::keyClick(grid, Qt::Key_Space);
+  EXPECT_EQ(grid->TextMatrix(2, 4), "True");
+  EXPECT_TRUE(!told.live() || told.cellFocused());
+
+  // Elsewhere, a current cell set from code is not told as the focus: the
+  // keyboard is not there.
+  before->setFocus(Qt::TabFocusReason);
+  told.cellFocused();
+  grid->setRow(2);
+  grid->setCol(3);
+  EXPECT_FALSE(told.cellFocused());  // offscreen: nothing is told at all
+  EXPECT_EQ(QApplication::focusWidget(), before);
 }
 
 TEST(FlexGrid, AScreenReaderReadsACellsShownTextWithItsColumnsHeader) {
