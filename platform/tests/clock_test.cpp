@@ -308,12 +308,33 @@ TEST(RealClock, RunsCallbacksOnTheEventLoopInDueOrder) {
   QStringList seen;
   clock.schedule(4, [&] { seen << "late"; });
   clock.schedule(0, [&] { seen << "first"; });
+  clock.schedule(4, [&] { seen << "late too"; });
   const auto dropped = clock.schedule(1, [&] { seen << "cancelled"; });
   clock.cancel(dropped);
-  EXPECT_TRUE(SpinUntil([&] { return seen.size() == 2; }));
-  EXPECT_EQ(seen, QStringList({"first", "late"}));
+  // The loop comes late, as on a busy machine: every callback is overdue
+  // when it first runs, and they still run in due order, ties as scheduled.
+  QElapsedTimer busy;
+  busy.start();
+  while (busy.elapsed() < 30) {
+  }
+  EXPECT_TRUE(SpinUntil([&] { return seen.size() == 3; }));
+  EXPECT_EQ(seen, QStringList({"first", "late", "late too"}));
   EXPECT_GE(clock.elapsedMs(), 4);
   EXPECT_LE(std::abs(clock.now().msecsTo(QDateTime::currentDateTime())), 1000);
+}
+
+TEST(RealClock, ACallbackThatPumpsEventsGetsTheCallbacksDueMeanwhile) {
+  platform::RealClock clock;
+  QStringList seen;
+  clock.schedule(0, [&] {
+    QElapsedTimer t;
+    t.start();
+    while (!seen.contains("inner") && t.elapsed() < 10000) clock.doEvents();
+    seen << "outer";
+  });
+  clock.schedule(2, [&] { seen << "inner"; });
+  EXPECT_TRUE(SpinUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen, QStringList({"inner", "outer"}));
 }
 
 TEST(RealClock, SleepLetsNothingThroughAndDoEventsDeliversWhatIsDue) {
