@@ -28,6 +28,7 @@
 //   xvfb-run -a build/rel/bench/palix_cb_bench   (on an X server)
 #include "bench/bench_env.h"
 #include "common/windows/event_boundary.h"
+#include "configbuilder/program/install_windows.h"
 #include "configbuilder/windows/cfrmPasteN.h"
 #include "configbuilder/windows/file_list_model.h"
 #include "configbuilder/windows/form_helpers.h"

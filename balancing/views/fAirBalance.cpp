@@ -524,7 +524,7 @@ void fAirBalance::reject() {
   common::boundary::Run([this] { cmdOKCancelHelp_Click(1); });
 }
 
-Flow fAirBalance::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, owner); }
+Flow fAirBalance::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, fAWBMain::WidgetOf(owner)); }
 
 void fAirBalance::Unload() {
   tmrRefresh.setEnabled(false);
