@@ -42,6 +42,9 @@ void Name(QWidget* control, const QString& objectName, const QString& caption = 
 // or, among the controls in sight together, a name another one has too
 // (letter case aside; a part shares its control's name). Only the controls
 // in front are in sight together: walk a window of pages page by page.
+// It lists as well every title, caption, frame, tab, button and header cell
+// that still shows a text of the form "NNN:text" (an entry the program's
+// string table lacks), on a page out of sight too.
 // One line each: "objectName: why".
 QStringList NameRuleBreaches(const QWidget* window);
 
