@@ -59,20 +59,33 @@ trap stop_server EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-Xvfb -displayfd 3 -nolisten tcp -auth "$XAUTHORITY" -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
+# The first free display from :99 on, as xvfb-run -a finds one; another
+# server that takes it first sends the search on to the next.
+display=""
+for n in $(seq 99 199); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  xauth -q -f "$XAUTHORITY" add ":$n" . "$(mcookie)"
+  Xvfb ":$n" -nolisten tcp -auth "$XAUTHORITY" -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -S "/tmp/.X11-unix/X$n" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$xvfb_pid" 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]; then
+    display=":$n"
+    break
+  fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+  xauth -q -f "$XAUTHORITY" remove ":$n"
 done
-if [ ! -s "$work/display" ]; then
+if [ -z "$display" ]; then
   echo "run: the virtual X server did not start:" >&2
   cat "$work/xvfb.log" >&2
   exit 1
 fi
-display=":$(tr -d '[:space:]' <"$work/display")"
-xauth -q -f "$XAUTHORITY" add "$display" . "$(mcookie)"
 
 mark="PALIX_RUN_SERVER=$display.$$"
 echo "run: the suite is on display $display (process $xvfb_pid); its windows are not visible on this screen." >&2
@@ -84,7 +97,7 @@ DISPLAY="$display" env "$mark" "$exe" "$@" || status=$?
 
 # The programs still on the server: every process that carries the mark.
 suite_left() {
-  grep -lsxzF "$mark" /proc/[0-9]*/environ >/dev/null 2>&1
+  grep -qsxzF "$mark" /proc/[0-9]*/environ 2>/dev/null
 }
 if suite_left; then
   echo "run: the menu has ended; the server stays up while programs of the suite run on it." >&2
