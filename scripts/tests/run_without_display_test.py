@@ -14,6 +14,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -102,21 +103,38 @@ class RunWithoutDisplay(unittest.TestCase):
     def read_line(self, pattern, seconds):
         """The first line of run.sh's messages that matches, within `seconds`."""
         end = time.monotonic() + seconds
-        seen = []
         while time.monotonic() < end:
-            line = self.run_sh.stderr.readline()
-            if not line:
+            with self.lines_lock:
+                for i in range(self.lines_read, len(self.lines)):
+                    match = re.search(pattern, self.lines[i])
+                    if match:
+                        self.lines_read = i + 1
+                        return match
+            if self.run_sh.poll() is not None and not self.reader.is_alive():
                 break
-            seen.append(line)
-            match = re.search(pattern, line)
-            if match:
-                return match
-        self.fail("run.sh never said %r; it said:\n%s" % (pattern, "".join(seen)))
+            time.sleep(0.2)
+        with self.lines_lock:
+            said = "".join(self.lines)
+        self.fail("run.sh never said %r; it said:\n%s" % (pattern, said))
 
-    def test_a_tool_started_from_the_menu_outlives_the_menu_and_the_server_ends_with_it(self):
+    def start_run_sh(self):
         self.run_sh = subprocess.Popen(["bash", RUN], env=self.env, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                                       start_new_session=True)
+                                       errors="replace", start_new_session=True)
+        # Everything the command and its programs say is read as it comes, so
+        # that none of them ever waits on a full pipe.
+        self.lines, self.lines_read, self.lines_lock = [], 0, threading.Lock()
+
+        def drain():
+            for line in self.run_sh.stderr:
+                with self.lines_lock:
+                    self.lines.append(line)
+
+        self.reader = threading.Thread(target=drain, daemon=True)
+        self.reader.start()
+
+    def test_a_tool_started_from_the_menu_outlives_the_menu_and_the_server_ends_with_it(self):
+        self.start_run_sh()
         display = self.read_line(r"on display (:\d+) \(process (\d+)\)", 300)
         xvfb = int(display.group(2))
         auth = self.read_line(r"XAUTHORITY=(\S+) ", 10).group(1)
