@@ -95,13 +95,25 @@ echo "run: the server stops when the last program of the suite on it has ended; 
 status=0
 DISPLAY="$display" env "$mark" "$exe" "$@" || status=$?
 
-# The programs still on the server: every process that carries the mark.
+# The processes started on the server carry the mark; the programs of the
+# suite among them are those of the build's bin folder (a helper such as the
+# session bus that Qt starts for itself carries it too, and ends with them).
+bin_dir="$(cd "$build/bin" && pwd -P)"
+marked() {
+  grep -lsxzF "$mark" /proc/[0-9]*/environ 2>/dev/null | sed 's|^/proc/\([0-9]*\)/environ$|\1|' || true
+}
 suite_left() {
-  grep -qsxzF "$mark" /proc/[0-9]*/environ 2>/dev/null
+  local pid exe
+  for pid in $(marked); do
+    exe="$(readlink "/proc/$pid/exe" 2>/dev/null)" || continue
+    case "$exe" in "$bin_dir"/*) return 0 ;; esac
+  done
+  return 1
 }
 if suite_left; then
   echo "run: the menu has ended; the server stays up while programs of the suite run on it." >&2
   while suite_left; do sleep 1; done
 fi
 echo "run: the last program of the suite on $display has ended; the server stops." >&2
+for pid in $(marked); do kill "$pid" 2>/dev/null || true; done
 exit "$status"

@@ -91,7 +91,7 @@ class RunWithoutDisplay(unittest.TestCase):
             except subprocess.TimeoutExpired:
                 os.killpg(self.run_sh.pid, signal.SIGKILL)
                 self.run_sh.wait()
-        for pid in getattr(self, "suite", []):
+        for pid in getattr(self, "suite", []) + (processes_with(self.mark) if hasattr(self, "mark") else []):
             try:
                 os.kill(pid, signal.SIGKILL)
             except OSError:
@@ -140,7 +140,7 @@ class RunWithoutDisplay(unittest.TestCase):
         auth = self.read_line(r"XAUTHORITY=(\S+) ", 10).group(1)
         self.read_line(r"to stop it and them: kill %d" % self.run_sh.pid, 10)
         x = dict(self.env, DISPLAY=display.group(1), XAUTHORITY=auth)
-        mark = ("PALIX_RUN_SERVER=%s.%d" % (display.group(1), self.run_sh.pid)).encode()
+        mark = self.mark = ("PALIX_RUN_SERVER=%s.%d" % (display.group(1), self.run_sh.pid)).encode()
 
         def xdotool(*args):
             return subprocess.run(["xdotool"] + list(args), env=x, capture_output=True, text=True, timeout=60)
@@ -168,8 +168,12 @@ class RunWithoutDisplay(unittest.TestCase):
         # The last program of the suite ends: so do the server and run.sh.
         for pid in wizard:
             os.kill(pid, signal.SIGTERM)
-        self.assertTrue(wait_for(lambda: self.run_sh.poll() is not None, 60), "run.sh stayed after the last program")
+        self.assertTrue(wait_for(lambda: self.run_sh.poll() is not None, 60),
+                        "run.sh stayed after the last program; still on the server: %s"
+                        % [(p, exe_name(p)) for p in processes_with(mark)])
         self.assertTrue(wait_for(lambda: exe_name(xvfb) != "Xvfb", 30), "the virtual server stayed up")
+        self.assertTrue(wait_for(lambda: not processes_with(mark), 30),
+                         "left on the server: %s" % [(p, exe_name(p)) for p in processes_with(mark)])
 
 
 if __name__ == "__main__":
