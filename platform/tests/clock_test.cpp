@@ -306,9 +306,13 @@ bool SpinUntil(const std::function<bool()>& done, int limitMs = 10000) {
 TEST(RealClock, RunsCallbacksOnTheEventLoopInDueOrder) {
   platform::RealClock clock;
   QStringList seen;
+  const std::int64_t before = clock.elapsedMs();
   clock.schedule(4, [&] { seen << "late"; });
   clock.schedule(0, [&] { seen << "first"; });
   clock.schedule(4, [&] { seen << "late too"; });
+  // A machine that held this thread between the calls made "first" due
+  // after "late" in real time: then only the order of the ties is known.
+  const bool heldBetweenCalls = clock.elapsedMs() - before >= 4;
   const auto dropped = clock.schedule(1, [&] { seen << "cancelled"; });
   clock.cancel(dropped);
   // The loop comes late, as on a busy machine: every callback is overdue
@@ -318,7 +322,10 @@ TEST(RealClock, RunsCallbacksOnTheEventLoopInDueOrder) {
   while (busy.elapsed() < 30) {
   }
   EXPECT_TRUE(SpinUntil([&] { return seen.size() == 3; }));
-  EXPECT_EQ(seen, QStringList({"first", "late", "late too"}));
+  EXPECT_LT(seen.indexOf("late"), seen.indexOf("late too")) << seen.join(", ").toStdString();
+  if (!heldBetweenCalls) {
+    EXPECT_EQ(seen, QStringList({"first", "late", "late too"}));
+  }
   EXPECT_GE(clock.elapsedMs(), 4);
   EXPECT_LE(std::abs(clock.now().msecsTo(QDateTime::currentDateTime())), 1000);
 }
