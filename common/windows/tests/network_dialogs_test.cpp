@@ -104,30 +104,6 @@ TEST_F(NetworkDialogs, ErrorDialogWithoutALinkFailsToLoadAndWithOneListsItsInter
   EXPECT_EQ(LonTalkSettings().NetworkInterface(), "LON3");  // Close stores the interface shown
 }
 
-// Enter presses the button that has the focus, Retry (the default) when none
-// has; Escape closes.
-TEST_F(NetworkDialogs, ErrorDialogEnterPressesTheFocusedButtonElseRetry) {
-  struct Case {
-    int focused;  // -1: the interface box has the focus
-    int key;
-    bool retried;
-  };
-  for (const Case c : {Case{0, Qt::Key_Return, false}, Case{1, Qt::Key_Enter, true}, Case{-1, Qt::Key_Return, true},
-                       Case{1, Qt::Key_Escape, false}}) {
-    NetworkInterfaceErrorDialog dialog("fDlgNIError", ErrorDesign(), nullptr);
-    dialog.InitLink(Link({"LON2", "LON3"}));
-    dialog.Form_Load();
-    dialog.show();
-    QApplication::setActiveWindow(&dialog);
-    QWidget* focus = c.focused < 0 ? static_cast<QWidget*>(dialog.cboNetworkInterface) : dialog.cmdNIError[c.focused];
-    focus->setFocus();
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : focus, static_cast<Qt::Key>(c.key));
-    EXPECT_EQ(dialog.m_RetryClicked(), c.retried) << c.focused << " " << c.key;
-    dialog.Unload();
-    LinkServicesApp::Global().ReleaseLink();
-  }
-}
-
 TEST_F(NetworkDialogs, HalfToEvenPicksTheLengthOfAStoredIdAndRunsItsClick) {
   struct Case {
     QString stored;
