@@ -29,6 +29,7 @@
 #include "bench/bare_window.h"
 #include "bench/bench_env.h"
 #include "common/windows/event_boundary.h"
+#include "configbuilder/program/install_windows.h"
 #include "configbuilder/windows/cfrmPasteN.h"
 #include "configbuilder/windows/file_list_model.h"
 #include "configbuilder/windows/form_helpers.h"

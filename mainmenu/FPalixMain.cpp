@@ -268,19 +268,21 @@ QString FPalixMain::TrimAtNull(const QString& text) {
 }
 
 bool FPalixMain::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) {
-    if (watched == cmdExit) {
-      cmdExit_GotFocus();
-    } else if (watched == picPanel) {
-      picPanel_GotFocus();
-    } else {
-      for (int row = 0; row < RowCount; ++row) {
-        if (cmdSelect[row] && watched == cmdSelect[row]) cmdSelect_GotFocus(row);
+  (void)common::boundary::Run([&] {
+    if (event->type() == QEvent::FocusIn) {
+      if (watched == cmdExit) {
+        cmdExit_GotFocus();
+      } else if (watched == picPanel) {
+        picPanel_GotFocus();
+      } else {
+        for (int row = 0; row < RowCount; ++row) {
+          if (cmdSelect[row] && watched == cmdSelect[row]) cmdSelect_GotFocus(row);
+        }
       }
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == picPanel) {
+      picPanel_Click();
     }
-  } else if (event->type() == QEvent::MouseButtonRelease && watched == picPanel) {
-    picPanel_Click();
-  }
+  });
   return QDialog::eventFilter(watched, event);
 }
 

@@ -45,6 +45,9 @@ const state::Registration kEndState(
       if (ended) LetEventLoopsRunAgain();
     });
 
+// The boxes and modal shows ask this end whether the program has ended.
+const bool kBoxesAskTheEnd = (SetProgramEndedCheck(&ProgramEnded), true);
+
 }  // namespace
 
 void SetUnhandledErrorEnd(UnhandledErrorEnd end) { g_end = std::move(end); }

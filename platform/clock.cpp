@@ -68,52 +68,84 @@ void ProcessQtEvents() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// Runs the real clock's callbacks from Qt timer events.
+// Runs the real clock's callbacks from one Qt timer, armed for the earliest
+// one due. The callbacks wait in one queue in due order, as on the virtual
+// clock, so a loop that comes late still runs them in that order: one due at
+// 0 ms before one due at 4 ms, and two due at the same time as they were
+// scheduled.
 class Dispatcher : public QObject {
  public:
+  Dispatcher() { elapsed_.start(); }
+
   CallbackId add(int delayMs, std::function<void()> fn) {
     const CallbackId id = ++nextId_;
-    const int timerId = startTimer(std::max(delayMs, 0), Qt::PreciseTimer);
-    if (timerId == 0) return id;  // no event loop on this thread: never runs
-    byTimer_.emplace(timerId, Entry{id, std::move(fn)});
-    timerOf_.emplace(id, timerId);
+    const std::int64_t due = elapsed_.elapsed() + std::max(delayMs, 0);
+    queue_.emplace(std::make_pair(due, id), std::move(fn));
+    dueOf_.emplace(id, due);
+    arm();
     return id;
   }
 
   void remove(CallbackId id) {
-    auto it = timerOf_.find(id);
-    if (it == timerOf_.end()) return;
-    killTimer(it->second);
-    byTimer_.erase(it->second);
-    timerOf_.erase(it);
+    auto it = dueOf_.find(id);
+    if (it == dueOf_.end()) return;
+    queue_.erase(std::make_pair(it->second, id));
+    dueOf_.erase(it);
+    arm();
   }
 
  protected:
   void timerEvent(QTimerEvent* event) override {
-    const int timerId = event->timerId();
-    killTimer(timerId);
-    auto it = byTimer_.find(timerId);
-    if (it == byTimer_.end()) return;
-    std::function<void()> fn = std::move(it->second.fn);
-    timerOf_.erase(it->second.id);
-    byTimer_.erase(it);
-    // An exception must not unwind through Qt's event dispatch: nobody
-    // caught it, and it goes to the one hook.
-    try {
-      fn();
-    } catch (...) {
-      boundary::EndOnUnhandledError();
+    if (event->timerId() != timerId_) return;
+    killTimer(timerId_);
+    timerId_ = 0;
+    armedFor_ = -1;
+    // One callback a timer event, so that Qt's own events pass between two
+    // that are due at once. It leaves the queue before it runs: a callback
+    // that pumps events cannot run it again.
+    if (!queue_.empty() && queue_.begin()->first.first <= elapsed_.elapsed()) {
+      auto it = queue_.begin();
+      std::function<void()> fn = std::move(it->second);
+      dueOf_.erase(it->first.second);
+      queue_.erase(it);
+      // Armed for the next one first: a callback that waits in a message
+      // pump for a later callback gets it.
+      arm();
+      // An exception must not unwind through Qt's event dispatch: nobody
+      // caught it, and it goes to the one hook.
+      try {
+        fn();
+      } catch (...) {
+        boundary::EndOnUnhandledError();
+      }
     }
+    arm();
   }
 
  private:
-  struct Entry {
-    CallbackId id;
-    std::function<void()> fn;
-  };
+  // Points the one timer at the earliest due callback (none when the queue
+  // is empty). Without an event loop on this thread nothing ever runs.
+  void arm() {
+    if (queue_.empty()) {
+      if (timerId_ != 0) killTimer(timerId_);
+      timerId_ = 0;
+      armedFor_ = -1;
+      return;
+    }
+    const std::int64_t due = queue_.begin()->first.first;
+    if (timerId_ != 0 && armedFor_ == due) return;
+    if (timerId_ != 0) killTimer(timerId_);
+    timerId_ = startTimer(ClampDelay(due - elapsed_.elapsed()), Qt::PreciseTimer);
+    armedFor_ = timerId_ != 0 ? due : -1;
+  }
+
+  QElapsedTimer elapsed_;
   CallbackId nextId_ = 0;
-  std::unordered_map<int, Entry> byTimer_;
-  std::unordered_map<CallbackId, int> timerOf_;
+  // Keyed by (due time, id): ids grow, so ties keep the scheduling order.
+  std::map<std::pair<std::int64_t, CallbackId>, std::function<void()>> queue_;
+  std::unordered_map<CallbackId, std::int64_t> dueOf_;
+  int timerId_ = 0;
+  std::int64_t armedFor_ = -1;
 };
 
 const QDateTime& DefaultVirtualStart() {

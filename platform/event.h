@@ -16,6 +16,9 @@
 //
 //   subs_.push_back(source.Changed.subscribe(
 //       platform::WhileAlive(weak_from_this(), [](Owner& self, int n) { self.onChanged(n); })));
+//
+// or, for an owner that may also be made outside a shared_ptr,
+// platform::WhileAlive(*this, ...).
 #include <functional>
 #include <memory>
 #include <vector>
@@ -122,6 +125,23 @@ template <typename Owner, typename Handler>
 auto WhileAlive(std::weak_ptr<Owner> owner, Handler handler) {
   return [owner = std::move(owner), handler = std::move(handler)](auto&&... args) {
     if (const std::shared_ptr<Owner> held = owner.lock()) handler(*held, args...);
+  };
+}
+
+// The same for an owner that is shared or not (one made on its own, outside
+// a shared_ptr, as a test may make it): a shared owner is held for the call
+// and is passed over once it is gone, as above; one that was not shared when
+// the listener was made is called as it stands, its listeners ending with it.
+template <typename Owner, typename Handler>
+auto WhileAlive(Owner& owner, Handler handler) {
+  auto weak = owner.weak_from_this();
+  const bool shared = !weak.expired();
+  return [&owner, weak = std::move(weak), shared, handler = std::move(handler)](auto&&... args) {
+    if (!shared) {
+      handler(owner, args...);
+    } else if (const auto held = weak.lock()) {
+      handler(owner, args...);
+    }
   };
 }
 

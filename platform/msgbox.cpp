@@ -1,6 +1,5 @@
 #include "platform/msgbox.h"
 
-#include "platform/boundary.h"
 #include "platform/process_state.h"
 
 #include <utility>
@@ -37,7 +36,13 @@ const state::Registration kResponderState(
       WindowResponder() = nullptr;
     });
 
+bool (*g_programEnded)() = nullptr;
+
+bool ProgramEnded() { return g_programEnded && g_programEnded(); }
+
 }  // namespace
+
+void SetProgramEndedCheck(bool (*ended)()) { g_programEnded = ended; }
 
 int EscapeAnswer(int buttons) {
   switch (buttons) {
@@ -63,7 +68,7 @@ int MsgBox(const QString& text, int style, const QString& title, const QString& 
   request.helpFile = helpFile;
   request.context = context;
   request.owner = owner;
-  if (boundary::ProgramEnded()) {
+  if (ProgramEnded()) {
     qWarning("A message box after the program ended goes unshown: \"%s\": \"%s\"", qPrintable(title), qPrintable(text));
     return UnansweredAnswer(request.buttons());
   }
@@ -76,7 +81,7 @@ int MsgBox(const QString& text, int style, const QString& title, const QString& 
 }
 
 int ShowModal(QWidget* window) {
-  if (!window || boundary::ProgramEnded()) return 0;
+  if (!window || ProgramEnded()) return 0;
   if (ModalResponder responder = WindowResponder()) return responder(window);
   if (ModalResponder real = Installed().modal) return real(window);
   qWarning("A modal window was asked for with no modal windows installed");

@@ -86,6 +86,12 @@ using ModalResponder = std::function<int(QWidget* window)>;
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 ModalResponder SetModalResponder(ModalResponder responder);
 
+// How the boxes learn that the program has ended: the program's end
+// (platform/boundary.h, which owns that state and shows its report through
+// MsgBox) hands its own check in once, as the process starts. Until one is
+// handed in, the program runs.
+void SetProgramEndedCheck(bool (*ended)());
+
 // Installs what really shows a box and a modal window (the widget side does,
 // once, at start-up). Until it is installed, a box is only logged and answers
 // UnansweredAnswer, and a modal show returns 0.

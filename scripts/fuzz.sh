@@ -6,10 +6,12 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
+jobs="${PALIX_JOBS:-$(nproc)}"
 
 clang="${PALIX_FUZZ_CXX:-$(command -v clang++-14 || command -v clang++ || true)}"
 if [ -z "$clang" ]; then
   echo "fuzz: no clang here; the fuzz stage is skipped." >&2
+  if [ -n "${PALIX_FUZZ_SUMMARY:-}" ]; then echo "no fuzzers (no clang here)" >"$PALIX_FUZZ_SUMMARY"; fi
   exit 0
 fi
 
@@ -19,12 +21,13 @@ seconds="${PALIX_FUZZ_SECONDS:-60}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$clang" \
       -DPALIX_FUZZ=ON -DPALIX_BENCH=OFF >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target fuzzers
+cmake --build "$build" --parallel "$jobs" --target fuzzers
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 failed=0
+count=0
 while IFS='=' read -r target corpus; do
   [ -n "$target" ] || continue
   work="$(mktemp -d)"
@@ -38,5 +41,8 @@ while IFS='=' read -r target corpus; do
     failed=1
   fi
   rm -rf "$work"
+  count=$((count + 1))
 done <"$build/fuzz/fuzzers.txt"
+# The test command's closing line names how many fuzzers ran clean.
+if [ "$failed" = 0 ] && [ -n "${PALIX_FUZZ_SUMMARY:-}" ]; then echo "$count fuzzers" >"$PALIX_FUZZ_SUMMARY"; fi
 exit "$failed"

@@ -2,6 +2,7 @@
 
 #include "balancing/core/MMain.h"
 #include "platform/help.h"
+#include "platform/msgbox.h"
 #include "platform/strings.h"
 
 #include <QtGlobal>
@@ -19,7 +20,7 @@ constexpr long kHelpNotInstalled = 3096;
 void ReportMissingHelp(const platform::HelpRequest& request) {
   const QString text = MMain::LoadResText(kHelpNotInstalled + 1).replace(QLatin1Char('|'), request.helpFile) +
                        QLatin1Char(' ') + QString::number(request.context);
-  MMain::ShowResMessage(kHelpNotInstalled, text, 48);
+  MMain::ShowResMessage(kHelpNotInstalled, text, platform::mb::Exclamation);
 }
 
 }  // namespace

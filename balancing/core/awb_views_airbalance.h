@@ -130,6 +130,10 @@ class IAWBAirBalGrid : public IAWBViewManager {
   platform::Event<AirBalColumn, bool> UpdateVAVSensorCell;               // 4 eOutletData, bClear
   platform::Event<> ResetAllDataColumns;                                 // 5
   platform::Event<> UpdateCalibrationActions;                            // 6
-  platform::Event<long, long, long, long> CalibrateWithValues;  // 7 HoodValLow, HoodValHigh, UCMValLow, UCMValHigh
-  platform::Event<bool> ToggleRefresh;                          // 8 bEnableRefresh (nothing handles it)
+  // 7 HoodValLow, HoodValHigh, UCMValLow, UCMValHigh: the grid's whole numbers
+  // in display units. A reading given as none (-1) stays none; for any other
+  // the core fits on the value stored in the job (in saved-job units), and
+  // takes the grid's number only where none is stored.
+  platform::Event<long, long, long, long> CalibrateWithValues;
+  platform::Event<bool> ToggleRefresh;  // 8 bEnableRefresh (nothing handles it)
 };

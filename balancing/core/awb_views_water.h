@@ -13,6 +13,18 @@
 
 class cAWBUnits;
 
+// The water-valve grid's columns after the valve number (column 0); the
+// number is also the data type of the grid's edit event.
+enum class WaterColumn : long {
+  Location = 1,
+  Size = 2,
+  Setting = 3,
+  DesignFlow = 4,
+  Pressure = 5,
+  ActualFlow = 6,
+};
+constexpr long WaterCol(WaterColumn column) { return static_cast<long>(column); }
+
 // The water-valve grid's manager (cAWBWaterGrid). Term drops every valve row.
 class IAWBWaterGrid : public IAWBViewManager {
  public:

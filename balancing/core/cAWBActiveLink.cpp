@@ -1,23 +1,9 @@
 #include "balancing/core/cAWBActiveLink.h"
 
+#include "balancing/core/ignoring_failure.h"
 #include "outside/link/link_manager.h"
 #include "platform/clock.h"
 #include "platform/error.h"
-
-namespace {
-
-// Runs fn; a failure is dropped (False).
-template <typename Fn>
-bool IgnoringFailure(Fn&& fn) {
-  try {
-    fn();
-    return true;
-  } catch (const platform::Error&) {
-    return false;
-  }
-}
-
-}  // namespace
 
 cAWBActiveLink::~cAWBActiveLink() = default;
 
@@ -40,7 +26,7 @@ bool cAWBActiveLink::Init() {
   Attach();
   for (;;) {
     bool bReady = false;
-    if (!IgnoringFailure([&] {
+    if (!awb::IgnoringFailure([&] {
           m_OWSLink->Open(0);
           m_OWSLink->IsReady(bReady);
         }))
@@ -86,7 +72,7 @@ void cAWBActiveLink::CancelDiscovery() {
 }
 
 void cAWBActiveLink::Term() {
-  IgnoringFailure([] {
+  awb::IgnoringFailure([] {
     auto link = linksvc::LinkServicesApp::Global().LinkManager();
     link->Close();
     linksvc::LinkServicesApp::Global().ReleaseLink();

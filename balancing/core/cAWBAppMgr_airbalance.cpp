@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/msgbox.h"
 
+#include <QScopedValueRollback>
 #include <cmath>
 #include <optional>
 
@@ -270,11 +271,7 @@ void cAWBAppMgr::m_frmMain_StartAirBalance(bool& bCancel) {
   {
     // Only a change of box type made here may clear the stored readings
     // (a grid's first layout never does).
-    m_bBoxConfigChanging = true;
-    struct Reset {
-      bool& flag;
-      ~Reset() { flag = false; }
-    } reset{m_bBoxConfigChanging};
+    const QScopedValueRollback<bool> changing(m_bBoxConfigChanging, true);
     (void)m_oAirManager->UpdateBoxConfig(bIsSeriesBox, lNumOutlets);
   }
   if (!m_frmAB || !m_oAirManager) return;

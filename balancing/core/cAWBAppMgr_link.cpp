@@ -6,22 +6,10 @@
 #include "balancing/core/awb_views_link.h"
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/core/cAWBDevice.h"
+#include "balancing/core/ignoring_failure.h"
 #include "outside/jobs/job_model.h"
 #include "outside/link/link_device.h"
 #include "platform/error.h"
-
-namespace {
-
-// One step whose failure is of no consequence to the next.
-template <typename Step>
-void IgnoringFailure(Step&& step) {
-  try {
-    step();
-  } catch (const platform::Error&) {
-  }
-}
-
-}  // namespace
 
 void cAWBAppMgr::m_frmMain_AWBLoadDeviceTree(bool bInitialLoad) {
   if (!m_frmMain || !CurrentJob()) return;
@@ -31,7 +19,7 @@ void cAWBAppMgr::m_frmMain_AWBLoadDeviceTree(bool bInitialLoad) {
 
   // The wait window, with the hourglass, over a disabled main window.
   m_waitEvents.clear();
-  if (auto previous = std::move(m_frmWait)) IgnoringFailure([&] { previous->Unload(); });
+  if (auto previous = std::move(m_frmWait)) awb::IgnoringFailure([&] { previous->Unload(); });
   const auto wait = views.createFindingEquipment();
   if (!wait) platform::Raise(platform::err::ObjectRequired);
   m_frmWait = wait;
@@ -45,7 +33,7 @@ void cAWBAppMgr::m_frmMain_AWBLoadDeviceTree(bool bInitialLoad) {
 
   // A reload lets the previous link go first.
   m_linkEvents.clear();
-  if (auto previous = std::move(m_oLinkManager)) IgnoringFailure([&] { previous->Term(); });
+  if (auto previous = std::move(m_oLinkManager)) awb::IgnoringFailure([&] { previous->Term(); });
 
   m_oTreeManager = views.createTree(*m_frmMain);
   if (!m_oTreeManager) platform::Raise(platform::err::ObjectRequired);
@@ -94,7 +82,7 @@ void cAWBAppMgr::m_oLinkManager_NewLinkDevice(const QString& sDeviceID, const QS
     bIsVAV = stored->IsVAV();
   } else if (m_oLinkManager) {
     // Unknown to the job: what the link itself knows of it.
-    IgnoringFailure([&] {
+    awb::IgnoringFailure([&] {
       if (const auto live = m_oLinkManager->GetActiveDevice(sDeviceID)) {
         sName = live->Name();
         sProgramID = live->ProgramID();

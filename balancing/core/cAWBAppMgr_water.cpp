@@ -74,13 +74,13 @@ void cAWBAppMgr::m_oWaterManager_UpdateDeviceValve(short iValveIndex, long eData
   // The location and the setting are kept as entered, the other fields in
   // saved-job units of their category.
   const auto saved = [&](jobs::ValueCategory eValueCat) { return m_oUnits->FormatValueForSavedJob(eValueCat, sValue); };
-  switch (eDataType) {
-    case 1: valve.setLocation(sValue); break;
-    case 2: valve.setSize(saved(Size)); break;
-    case 3: valve.setSetting(sValue); break;
-    case 4: valve.setDesignFlow(saved(WaterFlow)); break;
-    case 5: valve.setPressure(saved(WaterPressure)); break;
-    case 6: valve.setActualFlow(saved(WaterFlow)); break;
+  switch (static_cast<WaterColumn>(eDataType)) {
+    case WaterColumn::Location: valve.setLocation(sValue); break;
+    case WaterColumn::Size: valve.setSize(saved(Size)); break;
+    case WaterColumn::Setting: valve.setSetting(sValue); break;
+    case WaterColumn::DesignFlow: valve.setDesignFlow(saved(WaterFlow)); break;
+    case WaterColumn::Pressure: valve.setPressure(saved(WaterPressure)); break;
+    case WaterColumn::ActualFlow: valve.setActualFlow(saved(WaterFlow)); break;
     default: break;
   }
   (void)m_oSavedJobs->SaveCurrentJob();

@@ -8,6 +8,7 @@
 #include "outside/jobs/units_helper.h"
 #include "outside/link/link_device.h"
 #include "platform/error.h"
+#include "platform/msgbox.h"
 
 #include <QStringList>
 #include <cmath>
@@ -447,7 +448,8 @@ bool cAWBDevice::DownloadCalibration(const QString& sFlowGain, const QString& sF
   const long long gainRaw = HundredthsValue(LeadingNumber(gainText) * 20.0, false);
   const long long offsetRaw = OffsetSteps(offsetText);
   if (gainRaw < 0 || gainRaw > 0xFFFF) {
-    MMain::ShowResMessage(kGainRefused, MMain::LoadResText(kGainRefused + 1).replace(QLatin1Char('|'), sFlowGain), 48);
+    MMain::ShowResMessage(kGainRefused, MMain::LoadResText(kGainRefused + 1).replace(QLatin1Char('|'), sFlowGain),
+                          platform::mb::Exclamation);
     return false;
   }
   if (offsetRaw < -32768 || offsetRaw > 20000) {

@@ -11,6 +11,7 @@
 #include "balancing/core/cAWBDevice.h"
 #include "common/MCommonCEAPI.h"
 #include "outside/link/link_device.h"
+#include "platform/msgbox.h"
 
 using linksvc::NetworkVariableList;
 
@@ -139,7 +140,8 @@ void cAWBDevice::setDeviceOverrideValue(QString& sPercent, OverrideState eOverri
     double value = 0;
     if (!ReadDisplayNumber(sPercent, value) || value < 0 || value > 100) {
       MMain::ShowResMessage(kPercentRefused,
-                            MMain::LoadResText(kPercentRefused + 1).replace(QLatin1Char('|'), sPercent), 48);
+                            MMain::LoadResText(kPercentRefused + 1).replace(QLatin1Char('|'), sPercent),
+                            platform::mb::Exclamation);
       return;
     }
     percent = QString::number(value, 'g', 15);

@@ -131,7 +131,7 @@ bool cAWBSavedJobs::SaveCurrentJob() {
       MMain::LoadResText(kSaveFailed + 1).replace(QLatin1Char('|'), name) + QStringLiteral("\n\n") + whyNot;
   if (text != m_sLastSaveFailure) {
     m_sLastSaveFailure = text;
-    MMain::ShowResMessage(kSaveFailed, text, 48);
+    MMain::ShowResMessage(kSaveFailed, text, platform::mb::Exclamation);
   }
   return false;
 }
@@ -140,7 +140,8 @@ bool cAWBSavedJobs::SaveNewJob() {
   if (m_oJob) {
     const QString name = m_oJob->Header()->JobName();
     if (IsPlainJobName(name) && QFileInfo::exists(JobFilePath(m_sJobsFolder, name))) {
-      MMain::ShowResMessage(kNameInUse, MMain::LoadResText(kNameInUse + 1).replace(QLatin1Char('|'), name), 48);
+      MMain::ShowResMessage(kNameInUse, MMain::LoadResText(kNameInUse + 1).replace(QLatin1Char('|'), name),
+                            platform::mb::Exclamation);
       return false;
     }
   }

@@ -1,6 +1,7 @@
 #include "balancing/views/cAWBTree.h"
 
 #include "balancing/core/MMain.h"
+#include "balancing/core/ignoring_failure.h"
 #include "common/windows/event_boundary.h"
 #include "platform/controls/ole_color.h"
 #include "platform/controls/tree_view.h"
@@ -15,15 +16,6 @@ const QString kGroup = QStringLiteral("kGP_");
 const QString kVAVDevice = QStringLiteral("kDV_");
 const QString kOtherDevice = QStringLiteral("kDO_");
 const QString kGroupMember = QStringLiteral("kDG_");
-
-// A step whose failure (a key already there, a parent missing) is passed over.
-template <typename Step>
-void IgnoringFailure(Step&& step) {
-  try {
-    step();
-  } catch (const platform::Error&) {
-  }
-}
 
 }  // namespace
 
@@ -49,7 +41,7 @@ void cAWBTree::Init(const QString& SiteName) {
 
 void cAWBTree::Term() {
   m_treEvents.reset();
-  if (m_tre) IgnoringFailure([&] { m_tre->Clear(); });
+  if (m_tre) awb::IgnoringFailure([&] { m_tre->Clear(); });
   m_tre = nullptr;
 }
 
@@ -69,7 +61,7 @@ void cAWBTree::AddBranchDeviceNode(const QString& sParentKey, const QString& sKe
                                    const QString& sText, bool bActive) {
   // A key already in the tree keeps its node as it is.
   if (!m_tre || m_tre->Exists(sKey)) return;
-  IgnoringFailure([&] {
+  awb::IgnoringFailure([&] {
     m_tre->Add(sParentKey, sKey, sText);
     m_tre->setSorted(sParentKey, true);
     m_tre->setTag(sKey, sTag);
@@ -88,7 +80,7 @@ void cAWBTree::AddGroupDeviceNode(const QString& sGroupName, const QString& sKey
 QString cAWBTree::AddGroupNode(const QString& sGroupName) {
   const QString sKey = kGroup + sGroupName;
   bool bAdded = false;
-  IgnoringFailure([&] {
+  awb::IgnoringFailure([&] {
     m_tre->Add(kRoot, sKey, sGroupName);
     m_tre->setSorted(kRoot, true);
     bAdded = true;
@@ -99,7 +91,7 @@ QString cAWBTree::AddGroupNode(const QString& sGroupName) {
 void cAWBTree::ResetGroup(const QString& sGroupName, bool bRemove) {
   const QString sKey = kGroup + sGroupName;
   if (!m_tre || !m_tre->Exists(sKey)) return;
-  IgnoringFailure([&] {
+  awb::IgnoringFailure([&] {
     if (bRemove) {
       m_tre->Remove(sKey);
       return;

@@ -58,19 +58,19 @@ long cAWBWaterGrid::FormatWaterGrid(const QString& sUnitsSize, const QString& sU
   ShowUnitLabels(sUnitsSize, sUnitsFlow, sUnitsPressure);
   // The water grid's formats are the same in every unit: no units code is given.
   const auto eNoUnits = static_cast<jobs::AirflowUnits>(-1);
-  for (long c = 2; c <= 6; ++c)
+  for (long c = WaterCol(WaterColumn::Size); c <= WaterCol(WaterColumn::ActualFlow); ++c)
     m_fg->setColFormat(c, m_oUnits ? m_oUnits->GetGridDisplayFormat(false, eNoUnits, c) : QString());
-  m_fg->setColEditMask(1, QString(kLocationLength, QLatin1Char('a')));
+  m_fg->setColEditMask(WaterCol(WaterColumn::Location), QString(kLocationLength, QLatin1Char('a')));
   awbviews::WidenColumnsToHeaders(*m_fg);
   return 0;
 }
 
 void cAWBWaterGrid::ShowUnitLabels(const QString& sUnitsSize, const QString& sUnitsFlow,
                                    const QString& sUnitsPressure) {
-  m_fg->setTextMatrix(kUnitsRow, 2, sUnitsSize);
-  m_fg->setTextMatrix(kUnitsRow, 4, sUnitsFlow);
-  m_fg->setTextMatrix(kUnitsRow, 5, sUnitsPressure);
-  m_fg->setTextMatrix(kUnitsRow, 6, sUnitsFlow);
+  m_fg->setTextMatrix(kUnitsRow, WaterCol(WaterColumn::Size), sUnitsSize);
+  m_fg->setTextMatrix(kUnitsRow, WaterCol(WaterColumn::DesignFlow), sUnitsFlow);
+  m_fg->setTextMatrix(kUnitsRow, WaterCol(WaterColumn::Pressure), sUnitsPressure);
+  m_fg->setTextMatrix(kUnitsRow, WaterCol(WaterColumn::ActualFlow), sUnitsFlow);
 }
 
 void cAWBWaterGrid::UpdateValveQty(long lNewValveCount) {
@@ -94,7 +94,8 @@ void cAWBWaterGrid::InitValveData(short iValveIndex, const QString& sLocation, c
   if (!m_fg) return;
   const long row = iValveIndex + 1;
   const QString texts[] = {sLocation, sSize, sSetting, sDesignFlow, sPressure, sActualFlow};
-  for (long c = 1; c <= 6; ++c) m_fg->setTextMatrix(row, c, texts[c - 1]);
+  for (long c = WaterCol(WaterColumn::Location); c <= WaterCol(WaterColumn::ActualFlow); ++c)
+    m_fg->setTextMatrix(row, c, texts[c - WaterCol(WaterColumn::Location)]);
   m_fg->Refresh();
   m_fg->setRow(0);
   m_fg->setCol(0);
@@ -105,9 +106,9 @@ void cAWBWaterGrid::m_fg_ValidateEdit(long Row, long Col, bool& Cancel) {
   const QString text = m_fg->EditText();
   if (text.isEmpty()) return;
   bool ok = true;
-  if (Col == 1) {
+  if (Col == WaterCol(WaterColumn::Location)) {
     ok = text.size() <= kLocationLength;
-  } else if (Col >= 2 && Col <= 6) {
+  } else if (Col >= WaterCol(WaterColumn::Size) && Col <= WaterCol(WaterColumn::ActualFlow)) {
     double value = 0;
     ok = MCommonCEAPI::ReadDisplayNumber(text, value);
   }

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <functional>
 
 namespace {
@@ -192,11 +193,7 @@ void fAWBMain::setVAVTabData(bool bIsVAV, bool bIsOnline, jobs::AirflowUnits eJo
     if (label) label->setText(sFlowUnits);
 
   // The boxes' change checks stay silent while the tab is filled.
-  struct Loading {
-    bool& flag;
-    explicit Loading(bool& f) : flag(f) { flag = true; }
-    ~Loading() { flag = false; }
-  } loading(m_bLoadingSetpoints);
+  const QScopedValueRollback<bool> loading(m_bLoadingSetpoints, true);
   const auto units = m_oAppMgr ? m_oAppMgr->UnitConverter() : nullptr;
   if (bIsVAV && oDevice && units) {
     using Getter = double (cAWBDevice::*)(bool&) const;

@@ -532,7 +532,7 @@ void fAirBalance::reject() {
   common::boundary::Run([this] { cmdOKCancelHelp_Click(1); });
 }
 
-Flow fAirBalance::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, owner); }
+Flow fAirBalance::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, fAWBMain::WidgetOf(owner)); }
 
 void fAirBalance::Unload() {
   tmrRefresh.setEnabled(false);

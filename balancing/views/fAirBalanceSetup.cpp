@@ -179,4 +179,4 @@ bool fAirBalanceSetup::AcceptOutlets() {
   return true;
 }
 
-Flow fAirBalanceSetup::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, owner); }
+Flow fAirBalanceSetup::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, fAWBMain::WidgetOf(owner)); }

@@ -110,7 +110,7 @@ void fCreateJob::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-Flow fCreateJob::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, owner); }
+Flow fCreateJob::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, fAWBMain::WidgetOf(owner)); }
 
 void fCreateJob::Unload() {
   hide();

@@ -215,7 +215,7 @@ void fWelcome::cmdOKCancelHelp_Click(int Index) {
   }
 }
 
-Flow fWelcome::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, owner); }
+Flow fWelcome::ShowModal(IAWBMain& owner) { return awbviews::ShowModalOver(*this, fAWBMain::WidgetOf(owner)); }
 
 bool fWelcome::OKClicked(QString& sJobName) const {
   sJobName = m_sJobName;

@@ -1,6 +1,5 @@
 #include "balancing/views/window_place.h"
 
-#include "balancing/views/fAWBMain.h"
 #include "platform/msgbox.h"
 
 #include <QPointer>
@@ -82,10 +81,11 @@ void FitOnScreen(QWidget& window, QWidget& body, const QSize& design) {
   }
 }
 
-Flow ShowModalOver(QWidget& dialog, IAWBMain& owner) {
-  CentreOn(dialog, fAWBMain::WidgetOf(owner));
+Flow ShowModalOver(QWidget& dialog, QWidget* owner) {
+  const QPointer<QWidget> alive(owner);
+  CentreOn(dialog, owner);
   (void)platform::ShowModal(&dialog);
-  return fAWBMain::Alive(owner) ? Flow::GoOn : Flow::Ended;
+  return alive ? Flow::GoOn : Flow::Ended;
 }
 
 }  // namespace awbviews

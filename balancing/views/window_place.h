@@ -25,8 +25,9 @@ QWidget* ScrollingBody(QWidget& window);
 // factor): the body then scrolls, and the control the keyboard reaches is
 // brought into view.
 void FitOnScreen(QWidget& window, QWidget& body, const QSize& design);
-// Shows the dialog modal, centred on the main window behind the view:
-// Flow::Ended when the main window went meanwhile.
-[[nodiscard]] Flow ShowModalOver(QWidget& dialog, IAWBMain& owner);
+// Shows the dialog modal, centred on the owner (the main window behind the
+// caller's view, fAWBMain::WidgetOf): Flow::Ended when there is no owner or
+// it went meanwhile.
+[[nodiscard]] Flow ShowModalOver(QWidget& dialog, QWidget* owner);
 
 }  // namespace awbviews

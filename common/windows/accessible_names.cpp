@@ -11,6 +11,7 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QVariant>
 #include <QWidget>
+#include <utility>
 
 namespace common::names {
 
@@ -267,6 +269,41 @@ QString Breach(const QWidget* w) {
   return QString();
 }
 
+// A text still in its "NNN:text" form: a caption whose string-table entry
+// is missing, which localising passes through as it stands ("3118:Job
+// Note"). A time ("10:30") is not one.
+bool Unlocalised(const QString& text) {
+  static const QRegularExpression kNumbered(QStringLiteral("^\\s*&?\\d+:(?!\\d)"));
+  return kNumbered.match(text).hasMatch();
+}
+
+// The texts the window shows for its controls: its title, and each caption,
+// frame title, tab, button and header cell of its controls (those of a page
+// out of sight too), each with where it shows.
+QList<std::pair<QString, QString>> ShownTexts(const QWidget* window) {
+  QList<std::pair<QString, QString>> texts;
+  texts.append({QStringLiteral("the window's title"), window->windowTitle()});
+  for (const QWidget* w : window->findChildren<QWidget*>()) {
+    if (w->window() != window || w->isHidden()) continue;
+    const QString who = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    if (const auto* label = qobject_cast<const QLabel*>(w)) texts.append({who, label->text()});
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) texts.append({who, button->text()});
+    else if (const auto* frame = qobject_cast<const QGroupBox*>(w)) texts.append({who, frame->title()});
+    else if (const auto* tabs = qobject_cast<const QTabWidget*>(w)) {
+      for (int i = 0; i < tabs->count(); ++i) texts.append({who + QStringLiteral(" tab %1").arg(i), tabs->tabText(i)});
+    } else if (const auto* header = qobject_cast<const QHeaderView*>(w)) {
+      if (!header->model()) continue;
+      const QString owner = header->parentWidget() && !header->parentWidget()->objectName().isEmpty()
+                                ? header->parentWidget()->objectName()
+                                : who;
+      for (int i = 0; i < header->count(); ++i)
+        texts.append({owner + QStringLiteral(" header %1").arg(i),
+                      header->model()->headerData(i, header->orientation()).toString()});
+    }
+  }
+  return texts;
+}
+
 QString Called(const QWidget* w) {
   if (const QWidget* owner = OwnerOfPart(w)) return Called(owner) + QStringLiteral(" (its part)");
   return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
@@ -299,6 +336,9 @@ QStringList NameRuleBreaches(const QWidget* window) {
     else spoken.insert(key, w);
   }
   breaches << keys::KeyRuleBreaches(window);
+  for (const auto& [where, text] : ShownTexts(window))
+    if (Unlocalised(text))
+      breaches << QStringLiteral("%1: shows \"%2\", a text the string table lacks").arg(where, text);
   return breaches;
 }
 

@@ -46,6 +46,9 @@ void Name(QWidget* control, const QString& objectName, const QString& caption = 
 // (letter case aside; a part shares its control's name). Only the controls
 // in front are in sight together: walk a window of pages page by page.
 // The keyboard's rules are walked with it (common/windows/key_rules.h).
+// It lists as well every title, caption, frame, tab, button and header cell
+// that still shows a text of the form "NNN:text" (an entry the program's
+// string table lacks), on a page out of sight too.
 // One line each: "objectName: why".
 QStringList NameRuleBreaches(const QWidget* window);
 

@@ -143,10 +143,6 @@ void NetworkInterfaceErrorDialog::keyPressEvent(QKeyEvent* event) {
     cmdNIError[0]->click();  // Close is the cancel button
     return;
   }
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    cmdNIError[1]->click();  // Retry is the default button
-    return;
-  }
   QDialog::keyPressEvent(event);
 }
 

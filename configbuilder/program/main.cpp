@@ -1,5 +1,5 @@
 // PalixCB, the configuration builder.
-#include "configbuilder/windows/form_helpers.h"
+#include "configbuilder/program/install_windows.h"
 #include "configbuilder/workspace/modMain.h"
 #include "common/startup.h"
 #include "common/windows/event_boundary.h"

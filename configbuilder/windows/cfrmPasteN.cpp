@@ -331,7 +331,7 @@ bool cfrmPasteN::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
     // After the line edit's own focus handling, which places the cursor.
     QMetaObject::invokeMethod(
-        this, [this, box] { TextBoxGotFocus(box); }, Qt::QueuedConnection);
+        this, [this, box] { (void)common::boundary::Run([&] { TextBoxGotFocus(box); }); }, Qt::QueuedConnection);
     return false;
   }
   if (event->type() != QEvent::KeyPress) return false;

@@ -2,11 +2,6 @@
 
 #include "common/windows/MCommonCEAPI_localize.h"
 #include "common/windows/controls.h"
-#include "configbuilder/windows/cfrmMessageBox.h"
-#include "configbuilder/windows/cfrmPCFWarning.h"
-#include "configbuilder/windows/cfrmPasteN.h"
-#include "configbuilder/windows/folder_dialog.h"
-#include "configbuilder/windows/frmMain.h"
 #include "configbuilder/workspace/modMain.h"
 
 #include <QAbstractItemView>
@@ -15,18 +10,6 @@
 #include <QWidget>
 
 namespace modMain {
-
-void InstallWindows() {
-  UseCBStringTable();
-  cfrmMessageBox::InstallAsDefault();
-  cfrmPasteN::InstallAsDefault();
-  FolderDialog::Install();
-  SetStartupWindows({[] {
-                       const auto [hide, associate] = cfrmPCFWarning::Ask();
-                       return PCFWarningAnswers{hide, associate};
-                     },
-                     [] { frmMain::ShowNew(); }});
-}
 
 void LocalizeForm(QWidget* frm) {
   if (!frm) return;

@@ -12,12 +12,6 @@ class QWidget;
 
 namespace modMain {
 
-// The builder's windows made ready for its start-up, once, before Main: the
-// string table, the message box, Paste Special and the folder dialog as
-// their default instances, and the association warning and the main window
-// that Main shows.
-void InstallWindows();
-
 // Every caption of the window's controls of the form "NNN:text" replaced by
 // string-table entry NNN: labels, buttons, option buttons, check boxes,
 // frames, menu items, tabs and the header cells of grids. A caption that

@@ -171,7 +171,8 @@ void frmOptions::cmdCancel_Click() { reject(); }
 
 bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
   const bool handled = QDialog::eventFilter(watched, event);
-  if (watched == txtStartupFolder && event->type() == QEvent::FocusIn) txtStartupFolder_GotFocus();
+  if (watched == txtStartupFolder && event->type() == QEvent::FocusIn)
+    (void)common::boundary::Run([this] { txtStartupFolder_GotFocus(); });
   return handled;
 }
 

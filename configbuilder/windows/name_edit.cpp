@@ -74,7 +74,8 @@ bool NameEditDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (text.size() == 1 && text.at(0).isPrint() && handlers_.keyPressEdit) {
       auto* line = qobject_cast<QLineEdit*>(watched);
       int keyAscii = text.at(0).unicode();
-      handlers_.keyPressEdit(line ? line->property("editIndex").toModelIndex() : QModelIndex(), keyAscii);
+      (void)common::boundary::Run(
+          [&] { handlers_.keyPressEdit(line ? line->property("editIndex").toModelIndex() : QModelIndex(), keyAscii); });
       if (keyAscii == 0) return true;
     }
   }

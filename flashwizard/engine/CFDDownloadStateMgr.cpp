@@ -126,30 +126,25 @@ void CFDDownloadStateMgr::InitDwnldSeq(const std::shared_ptr<CFDStateMgr>& oFDSt
   m_oFDStateMgrListener.clear();
   stateMgrSource_ = oFDStateMgr;
   if (oFDStateMgr) {
-    const std::weak_ptr<CFDDownloadStateMgr> weak = weak_from_this();
     CFDStateMgr& source = *oFDStateMgr;
-    m_oFDStateMgrListener.push_back(source.ServerFoundConnect.subscribe([this, weak](bool& bConnect, bool& bPermanent) {
-      const auto keep = weak.lock();
-      m_oFDStateMgrListener_ServerFoundConnect(bConnect, bPermanent);
-    }));
-    m_oFDStateMgrListener.push_back(source.DownloadStatus.subscribe([this, weak](QString& sMsg) {
-      const auto keep = weak.lock();
-      m_oFDStateMgrListener_DownloadStatus(sMsg);
-    }));
+    m_oFDStateMgrListener.push_back(source.ServerFoundConnect.subscribe(
+        platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, bool& bConnect, bool& bPermanent) {
+          m_oFDStateMgrListener_ServerFoundConnect(bConnect, bPermanent);
+        })));
     m_oFDStateMgrListener.push_back(
-        source.DownloadDeviceState.subscribe([this, weak](short& iCount, Record& oDownloadDevice, int& eStep) {
-          const auto keep = weak.lock();
+        source.DownloadStatus.subscribe(platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, QString& sMsg) {
+          m_oFDStateMgrListener_DownloadStatus(sMsg);
+        })));
+    m_oFDStateMgrListener.push_back(source.DownloadDeviceState.subscribe(
+        platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, short& iCount, Record& oDownloadDevice, int& eStep) {
           m_oFDStateMgrListener_DownloadDeviceState(iCount, oDownloadDevice, eStep);
-        }));
-    m_oFDStateMgrListener.push_back(
-        source.DownloadStatusLog.subscribe([this, weak](bool& bSuccess, Record& oDownloadDevice, int& eStep) {
-          const auto keep = weak.lock();
+        })));
+    m_oFDStateMgrListener.push_back(source.DownloadStatusLog.subscribe(
+        platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, bool& bSuccess, Record& oDownloadDevice, int& eStep) {
           m_oFDStateMgrListener_DownloadStatusLog(bSuccess, oDownloadDevice, eStep);
-        }));
-    m_oFDStateMgrListener.push_back(source.ServicesEnding.subscribe([this, weak] {
-      const auto keep = weak.lock();
-      servicesEnding();
-    }));
+        })));
+    m_oFDStateMgrListener.push_back(source.ServicesEnding.subscribe(
+        platform::WhileAlive(*this, [this](CFDDownloadStateMgr&) { servicesEnding(); })));
   }
   imageSet_ = oImageFilesInfo;
   imgInfo_ = oImgFileInfo;

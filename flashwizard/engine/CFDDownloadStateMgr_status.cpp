@@ -212,57 +212,47 @@ void CFDDownloadStateMgr::NxeStatusProgress(int iIndex, const QString& sText) {
 
 void CFDDownloadStateMgr::subscribeFlashDownload(const std::shared_ptr<CFDFlashDownload>& download) {
   flashDownloadEvents_.clear();
-  const std::weak_ptr<CFDDownloadStateMgr> weak = weak_from_this();
   flashDownloadEvents_.push_back(download->FlashHostDownloadListenters.subscribe(
-      [this, weak](const std::shared_ptr<CFHDownload>& oFHDownload,
-                   const std::shared_ptr<flashsvc::FlashHostDownload>& oFHFlashDownload) {
-        const auto keep = weak.lock();
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, const std::shared_ptr<CFHDownload>& oFHDownload,
+                                         const std::shared_ptr<flashsvc::FlashHostDownload>& oFHFlashDownload) {
         m_oFDFlashDownload_FlashHostDownloadListenters(oFHDownload, oFHFlashDownload);
-      }));
-  flashDownloadEvents_.push_back(
-      download->InitS5DwnldSeqStatus.subscribe([this, weak](DownloadStep eStep, int iKind, short iCount) {
-        const auto keep = weak.lock();
+      })));
+  flashDownloadEvents_.push_back(download->InitS5DwnldSeqStatus.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, DownloadStep eStep, int iKind, short iCount) {
         InitSeqStatus(eStep, iKind, iCount);
-      }));
-  flashDownloadEvents_.push_back(download->FlashHostDownloadNotRequired.subscribe([this, weak] {
-    const auto keep = weak.lock();
-    m_oFHDownload_HostDownloadDeviceState(-1, DownloadStep::HostDownload, nullptr);
-  }));
+      })));
+  flashDownloadEvents_.push_back(
+      download->FlashHostDownloadNotRequired.subscribe(platform::WhileAlive(*this, [this](CFDDownloadStateMgr&) {
+        m_oFHDownload_HostDownloadDeviceState(-1, DownloadStep::HostDownload, nullptr);
+      })));
 }
 
 void CFDDownloadStateMgr::subscribeManagers() {
   auto fn = FNServicesGlobal::FNServices();
   if (!fn) platform::Raise(platform::err::ObjectNotSet);
-  const std::weak_ptr<CFDDownloadStateMgr> weak = weak_from_this();
   downloadManagerEvents_.clear();
   configManagerEvents_.clear();
   m_oDownloadManagerListener = fn->DownloadManager();
   m_oConfigManagerListener = fn->ConfigManager();
   flashsvc::DownloadManager& dm = *m_oDownloadManagerListener;
-  downloadManagerEvents_.push_back(dm.NeuronError.subscribe([this, weak](const Record& r, DownloadStep s) {
-    const auto keep = weak.lock();
-    m_oDownloadManagerListener_NeuronError(r, s);
-  }));
-  downloadManagerEvents_.push_back(dm.NFDCannotOpenDriver.subscribe([this, weak] {
-    const auto keep = weak.lock();
-    m_oDownloadManagerListener_NFDCannotOpenDriver();
-  }));
-  downloadManagerEvents_.push_back(dm.NLControlStatus.subscribe([this, weak](int i, const QString& s) {
-    const auto keep = weak.lock();
-    NxeStatusProgress(i, s);
-  }));
-  downloadManagerEvents_.push_back(dm.DownloadTerminated.subscribe([this, weak](int, const Record&) {
-    const auto keep = weak.lock();
-    m_oDownloadManagerListener_DownloadTerminated();
-  }));
+  downloadManagerEvents_.push_back(dm.NeuronError.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, const Record& r, DownloadStep s) {
+        m_oDownloadManagerListener_NeuronError(r, s);
+      })));
+  downloadManagerEvents_.push_back(dm.NFDCannotOpenDriver.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&) { m_oDownloadManagerListener_NFDCannotOpenDriver(); })));
+  downloadManagerEvents_.push_back(dm.NLControlStatus.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, int i, const QString& s) { NxeStatusProgress(i, s); })));
   downloadManagerEvents_.push_back(
-      dm.DownloadDeviceState.subscribe([this, weak](int i, const Record& r, DownloadState s) {
-        const auto keep = weak.lock();
+      dm.DownloadTerminated.subscribe(platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, int, const Record&) {
+        m_oDownloadManagerListener_DownloadTerminated();
+      })));
+  downloadManagerEvents_.push_back(dm.DownloadDeviceState.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, int i, const Record& r, DownloadState s) {
         m_oDownloadManagerListener_DownloadDeviceState(i, r, s);
-      }));
-  downloadManagerEvents_.push_back(
-      dm.DownloadStatusLog.subscribe([this, weak](bool ok, const Record& r, DownloadStep s) {
-        const auto keep = weak.lock();
+      })));
+  downloadManagerEvents_.push_back(dm.DownloadStatusLog.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, bool ok, const Record& r, DownloadStep s) {
         if (s == DownloadStep::SaveConfig || s == DownloadStep::NeuronDownload || s == DownloadStep::RestoreConfig)
           logWithText(ok, s, r, stepLogText(ok, s, r));
         // An image file changed since the confirmation: the line says which
@@ -271,17 +261,16 @@ void CFDDownloadStateMgr::subscribeManagers() {
           const platform::Error why = m_oDownloadManagerListener->TransferError(r->NeuronID());
           if (why.number() == lonsim::err::ImageChanged) logWithText(false, s, r, platform::ErrorText(why));
         }
-      }));
+      })));
   flashsvc::ConfigManager& cm = *m_oConfigManagerListener;
-  configManagerEvents_.push_back(
-      cm.DownloadDeviceState.subscribe([this, weak](int i, const Record& r, DownloadState s) {
-        const auto keep = weak.lock();
+  configManagerEvents_.push_back(cm.DownloadDeviceState.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, int i, const Record& r, DownloadState s) {
         m_oConfigManagerListener_DownloadDeviceState(i, r, s);
-      }));
-  configManagerEvents_.push_back(cm.DownloadStatusLog.subscribe([this, weak](bool ok, const Record& r, DownloadStep s) {
-    const auto keep = weak.lock();
-    if (s == DownloadStep::RestoreConfig) LogStepStatus(ok, s, r);
-  }));
+      })));
+  configManagerEvents_.push_back(cm.DownloadStatusLog.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, bool ok, const Record& r, DownloadStep s) {
+        if (s == DownloadStep::RestoreConfig) LogStepStatus(ok, s, r);
+      })));
 }
 
 // --- The program state manager's events -------------------------------------------------------
@@ -327,38 +316,33 @@ void CFDDownloadStateMgr::m_oFDFlashDownload_FlashHostDownloadListenters(
   m_oFHDownload = oFHDownload;
   m_oFHFlashDownload = oFHFlashDownload;
   if (!oFHDownload) return;
-  const std::weak_ptr<CFDDownloadStateMgr> weak = weak_from_this();
   CFHDownload& host = *oFHDownload;
-  hostDownloadEvents_.push_back(
-      host.WaitingForApplicationRestart.subscribe([this, weak](bool bWait, short iCount, const Record& r) {
-        const auto keep = weak.lock();
+  hostDownloadEvents_.push_back(host.WaitingForApplicationRestart.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, bool bWait, short iCount, const Record& r) {
         m_oFHDownload_WaitingForApplicationRestart(bWait, iCount, r);
-      }));
-  hostDownloadEvents_.push_back(host.UpdateProgressBar.subscribe([this, weak](short iCount, int iValue) {
-    const auto keep = weak.lock();
-    AddProgress(iCount, static_cast<float>(iValue));
-  }));
-  hostDownloadEvents_.push_back(host.HostDownloadStatusLog.subscribe([this, weak](DownloadStep s, const Record& r) {
-    const auto keep = weak.lock();
-    LogStepStatus(true, s, r);
-    // The component's save replaced a configuration kept from an earlier run: it is put back.
-    if (s == DownloadStep::SaveConfig && r && hostKept_.contains(r->NeuronID()))
-      fdw::KeepPendingConfigurations({{r->NeuronID(), hostKept_.value(r->NeuronID())}});
-  }));
-  hostDownloadEvents_.push_back(host.HostDownloadSaveRestoreConfigInit.subscribe([this, weak](short n, int k) {
-    const auto keep = weak.lock();
-    InitConfigProgress(imageKind() == 2 ? short(1) : n, k);
-  }));
-  hostDownloadEvents_.push_back(
-      host.HostError.subscribe([this, weak](FlashErrorCode code, DownloadStep s, const Record& r, bool& retry) {
-        const auto keep = weak.lock();
-        m_oFHDownload_HostError(code, s, r, retry);
-      }));
-  hostDownloadEvents_.push_back(
-      host.HostDownloadDeviceState.subscribe([this, weak](short i, DownloadStep s, const Record& r) {
-        const auto keep = weak.lock();
+      })));
+  hostDownloadEvents_.push_back(host.UpdateProgressBar.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, short iCount, int iValue) {
+        AddProgress(iCount, static_cast<float>(iValue));
+      })));
+  hostDownloadEvents_.push_back(host.HostDownloadStatusLog.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, DownloadStep s, const Record& r) {
+        LogStepStatus(true, s, r);
+        // The component's save replaced a configuration kept from an earlier run: it is put back.
+        if (s == DownloadStep::SaveConfig && r && hostKept_.contains(r->NeuronID()))
+          fdw::KeepPendingConfigurations({{r->NeuronID(), hostKept_.value(r->NeuronID())}});
+      })));
+  hostDownloadEvents_.push_back(host.HostDownloadSaveRestoreConfigInit.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, short n, int k) {
+        InitConfigProgress(imageKind() == 2 ? short(1) : n, k);
+      })));
+  hostDownloadEvents_.push_back(host.HostError.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, FlashErrorCode code, DownloadStep s, const Record& r,
+                                         bool& retry) { m_oFHDownload_HostError(code, s, r, retry); })));
+  hostDownloadEvents_.push_back(host.HostDownloadDeviceState.subscribe(
+      platform::WhileAlive(*this, [this](CFDDownloadStateMgr&, short i, DownloadStep s, const Record& r) {
         m_oFHDownload_HostDownloadDeviceState(i, s, r);
-      }));
+      })));
 }
 
 void CFDDownloadStateMgr::m_oFHDownload_WaitingForApplicationRestart(bool bWait, short iDeviceCount,

@@ -208,10 +208,6 @@ int frmWizard::pageOfState(FDWizardState state) const {
 
 FDWizardState frmWizard::stateOfPage(int page) const { return FDWizardState{page > 3 ? page - 1 : page}; }
 
-// --- The event boundary -----------------------------------------------------------
-
-void frmWizard::guarded(const std::function<void()>& fn) { (void)common::boundary::Run(fn); }
-
 // --- Transitions ------------------------------------------------------------------
 
 namespace {

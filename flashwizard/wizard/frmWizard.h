@@ -198,10 +198,6 @@ class frmWizard : public QDialog, public IFDWizard {
   // bar's.
   static int pageOfButton(WizardCmd index);
   FDWizardState stateOfPage(int page) const;
-  // Runs fn at the event boundary (common/windows/event_boundary.h): an
-  // error the handler does not catch is reported and ends the wizard.
-  void guarded(const std::function<void()>& fn);
-
   class Button;
   std::map<WizardCmd, QPushButton*> buttons_;
   std::map<WizardCmd, std::unique_ptr<Button>> adapters_;

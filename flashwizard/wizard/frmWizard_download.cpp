@@ -46,7 +46,7 @@ void frmWizard::buildConfirmPage() {
   for (int column = 0; int width : {100, 125, 145, 40, 115}) lvwS4TargetDevicesList->setColumnWidth(column++, width);
   wizard::KeepColumnsWhole(lvwS4TargetDevicesList, {1, 2, 4});
   common::boundary::Connect(lvwS4TargetDevicesList.get(), &controls::ListView::columnClick, this,
-                            [this](int column) { guarded([&] { SortListByColumn(lvwS4TargetDevicesList, column); }); });
+                            [this](int column) { SortListByColumn(lvwS4TargetDevicesList, column); });
   b->addWidget(lvwS4TargetDevicesList, 1);
   b->addWidget(label("Verify your selections, then click the Download button.", p));
 }
@@ -80,10 +80,8 @@ void frmWizard::buildDownloadPage() {
   // stops the download.
   name(cmdS5Cancel, "cmdS5Cancel", "Cancel Download");
   cmdS5Cancel->setEnabled(false);
-  common::boundary::Connect(cmdS5Cancel.get(), &QPushButton::clicked, this, [this] {
-    guarded([] {
-      if (auto mgr = wizard::WizardStateMgr()) mgr->CancelDownload();
-    });
+  common::boundary::Connect(cmdS5Cancel.get(), &QPushButton::clicked, this, [] {
+    if (auto mgr = wizard::WizardStateMgr()) mgr->CancelDownload();
   });
   row->addWidget(pbarS5DwnldSeqStatus, 1);
   row->addWidget(cmdS5Cancel);

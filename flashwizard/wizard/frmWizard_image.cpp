@@ -80,17 +80,13 @@ void frmWizard::connectImagePage() {
   // A selection by the technician; the wizard fills the combo with its
   // signals blocked and shows the set it selects itself.
   common::boundary::Connect(cboS2Files.get(), &QComboBox::currentIndexChanged, this, [this](int index) {
-    guarded([&] {
-      if (index < 0) return;
-      if (auto mgr = wizard::WizardStateMgr()) {
-        QString text = cboS2Files->itemText(index);
-        mgr->CboS2FilesClickHndlr(text, static_cast<short>(index));
-      }
-    });
+    if (index < 0) return;
+    if (auto mgr = wizard::WizardStateMgr()) {
+      QString text = cboS2Files->itemText(index);
+      mgr->CboS2FilesClickHndlr(text, static_cast<short>(index));
+    }
   });
-  common::boundary::Connect(cmdS2Browse.get(), &QPushButton::clicked, this, [this] {
-    guarded([&] {
-      if (auto mgr = wizard::WizardStateMgr()) mgr->CmdS2BrowseClickHndlr();
-    });
+  common::boundary::Connect(cmdS2Browse.get(), &QPushButton::clicked, this, [] {
+    if (auto mgr = wizard::WizardStateMgr()) mgr->CmdS2BrowseClickHndlr();
   });
 }

@@ -67,7 +67,7 @@ void frmWizard::cmdFDWizard_Click(WizardCmd index) {
     for (WizardCmd i : {WizardCmd::Back, WizardCmd::Next, WizardCmd::Settings}) buttons_[i]->setEnabled(false);
     if (buttons_[WizardCmd::Help]->isEnabled()) buttons_[WizardCmd::Help]->setFocus();
   }
-  guarded([&] {
+  (void)common::boundary::Run([&] {
     FDWizardState state = FDWizardState::Intro;
     FDWizardDirection direction = FDWizardDirection::None;
     switch (index) {

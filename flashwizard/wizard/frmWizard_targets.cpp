@@ -53,11 +53,9 @@ void frmWizard::buildTargetPage(int page) {
     // A program ID the technician picks lists its devices; the wizard fills
     // the combo with its signals blocked and lists the first itself.
     common::boundary::Connect(cboS3NHProgramIDs.get(), &QComboBox::currentIndexChanged, this, [this](int index) {
-      guarded([&] {
-        auto mgr = wizard::WizardStateMgr();
-        if (mgr && index >= 0)
-          mgr->CboS3NHProgramIDsClickHndlr(cboS3NHProgramIDs->itemText(index), static_cast<short>(index));
-      });
+      auto mgr = wizard::WizardStateMgr();
+      if (mgr && index >= 0)
+        mgr->CboS3NHProgramIDsClickHndlr(cboS3NHProgramIDs->itemText(index), static_cast<short>(index));
     });
     row->addWidget(pid);
     row->addWidget(cboS3NHProgramIDs);
@@ -88,21 +86,19 @@ void frmWizard::buildTargetPage(int page) {
   b->addLayout(row);
   const int statusSubItem = hostPage ? Col(S3HColumn::Status) : Col(S3NHColumn::Status);
   common::boundary::Connect(list, &controls::ListView::itemCheck, this, [this, list, statusSubItem](int row) {
-    guarded([&] {
-      // A tick refused on a grey row leaves the keyboard in the list, on the
-      // row the selection moves to, rather than sending it to Select All.
-      const bool refused = row >= 0 && row < list->count() && IsBlockedStatus(list->subItem(row, statusSubItem));
-      const bool keysInList = list->hasFocus();
-      ApplyRowRule(list, row, statusSubItem);
-      UpdateStep3Buttons(list, row, statusSubItem);
-      if (refused && keysInList && !list->hasFocus()) list->setFocus(Qt::OtherFocusReason);
-    });
+    // A tick refused on a grey row leaves the keyboard in the list, on the
+    // row the selection moves to, rather than sending it to Select All.
+    const bool refused = row >= 0 && row < list->count() && IsBlockedStatus(list->subItem(row, statusSubItem));
+    const bool keysInList = list->hasFocus();
+    ApplyRowRule(list, row, statusSubItem);
+    UpdateStep3Buttons(list, row, statusSubItem);
+    if (refused && keysInList && !list->hasFocus()) list->setFocus(Qt::OtherFocusReason);
   });
   common::boundary::Connect(list, &controls::ListView::rowClick, this, [this, list, statusSubItem](int) {
-    guarded([&] { UpdateStep3Buttons(list, list->selectedRow(), statusSubItem); });
+    UpdateStep3Buttons(list, list->selectedRow(), statusSubItem);
   });
   common::boundary::Connect(list, &controls::ListView::columnClick, this,
-                            [this, list](int column) { guarded([&] { SortListByColumn(list, column); }); });
+                            [this, list](int column) { SortListByColumn(list, column); });
 }
 
 bool frmWizard::IsBlockedStatus(const QString& status) {

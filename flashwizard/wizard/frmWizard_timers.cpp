@@ -19,7 +19,7 @@ void frmWizard::tmrStartApp_Timer() {
   inStartTick_ = true;
   if (!startTimerMode_) {
     startTimerMode_ = true;
-    guarded([this] {
+    (void)common::boundary::Run([this] {
       FDWizardState state = FDWizardState::Intro;
       FDWizardDirection direction = FDWizardDirection::None;
       GoToWizardState(state, direction);

@@ -306,14 +306,42 @@ bool SpinUntil(const std::function<bool()>& done, int limitMs = 10000) {
 TEST(RealClock, RunsCallbacksOnTheEventLoopInDueOrder) {
   platform::RealClock clock;
   QStringList seen;
+  const std::int64_t before = clock.elapsedMs();
   clock.schedule(4, [&] { seen << "late"; });
   clock.schedule(0, [&] { seen << "first"; });
+  clock.schedule(4, [&] { seen << "late too"; });
+  // A machine that held this thread between the calls made "first" due
+  // after "late" in real time: then only the order of the ties is known.
+  const bool heldBetweenCalls = clock.elapsedMs() - before >= 4;
   const auto dropped = clock.schedule(1, [&] { seen << "cancelled"; });
   clock.cancel(dropped);
-  EXPECT_TRUE(SpinUntil([&] { return seen.size() == 2; }));
-  EXPECT_EQ(seen, QStringList({"first", "late"}));
+  // The loop comes late, as on a busy machine: every callback is overdue
+  // when it first runs, and they still run in due order, ties as scheduled.
+  QElapsedTimer busy;
+  busy.start();
+  while (busy.elapsed() < 30) {
+  }
+  EXPECT_TRUE(SpinUntil([&] { return seen.size() == 3; }));
+  EXPECT_LT(seen.indexOf("late"), seen.indexOf("late too")) << seen.join(", ").toStdString();
+  if (!heldBetweenCalls) {
+    EXPECT_EQ(seen, QStringList({"first", "late", "late too"}));
+  }
   EXPECT_GE(clock.elapsedMs(), 4);
   EXPECT_LE(std::abs(clock.now().msecsTo(QDateTime::currentDateTime())), 1000);
+}
+
+TEST(RealClock, ACallbackThatPumpsEventsGetsTheCallbacksDueMeanwhile) {
+  platform::RealClock clock;
+  QStringList seen;
+  clock.schedule(0, [&] {
+    QElapsedTimer t;
+    t.start();
+    while (!seen.contains("inner") && t.elapsed() < 10000) clock.doEvents();
+    seen << "outer";
+  });
+  clock.schedule(2, [&] { seen << "inner"; });
+  EXPECT_TRUE(SpinUntil([&] { return seen.size() == 2; }));
+  EXPECT_EQ(seen, QStringList({"inner", "outer"}));
 }
 
 TEST(RealClock, SleepLetsNothingThroughAndDoEventsDeliversWhatIsDue) {

@@ -75,6 +75,33 @@ TEST(Event, AWhileAliveListenerHoldsItsOwnerForTheCallAndDoesNothingOnceItIsGone
   EXPECT_EQ(n, 8);
 }
 
+// An owner that may be made outside a shared_ptr: on its own it is called
+// as it stands; shared, it is held for the call and passed over once gone.
+TEST(Event, AWhileAliveListenerOfAnOwnerSharedOrNot) {
+  struct Owner : std::enable_shared_from_this<Owner> {
+    int calls = 0;
+  };
+  Event<> changed;
+  Owner alone;
+  auto aloneSub = changed.subscribe(platform::WhileAlive(alone, [](Owner& self) { ++self.calls; }));
+  changed.raise();
+  EXPECT_EQ(alone.calls, 1);
+
+  int sharedCalls = 0;
+  auto shared = std::make_shared<Owner>();
+  const std::weak_ptr<Owner> weak = shared;
+  auto sharedSub = changed.subscribe(platform::WhileAlive(*shared, [&](Owner& self) {
+    shared.reset();  // it stays for the rest of the call
+    sharedCalls = ++self.calls;
+  }));
+  changed.raise();
+  EXPECT_EQ(sharedCalls, 1);
+  EXPECT_TRUE(weak.expired());
+  changed.raise();
+  EXPECT_EQ(sharedCalls, 1);
+  EXPECT_EQ(alone.calls, 3);
+}
+
 TEST(KeyedCollection, KeysIgnoreCaseAndMissingKeysRaiseError5) {
   KeyedCollection<int> c;
   c.Add(1, "00A1B2C3D4E5");

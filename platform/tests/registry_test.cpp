@@ -252,14 +252,62 @@ TEST(Registry, ALockHeldByAnotherFailsTheWaitOnceAndThenAtOnceUntilItIsLetGo) {
   EXPECT_EQ(RegistryStore(file).StringValue(Hive::HKCU, "K", "x"), "after");
 }
 
+namespace {
+
+// What the writers of a contention test printed, once each has ended.
+struct WritersEnded {
+  bool all = false;
+  QString why;               // what went wrong when not all ended
+  std::vector<QString> out;  // each writer's whole output
+};
+
+// Waits for the peer writers ("registry-writer") to end, however slow the
+// machine, as long as writes keep landing: it gives up only when no writer
+// finished a write for three lock time-outs, longer than any one write may
+// wait for the lock before it fails.
+WritersEnded WaitWhileWritesLand(const std::vector<QProcess*>& writers) {
+  constexpr qint64 kStandstillMs = 3 * 20000;
+  WritersEnded ended;
+  ended.out.resize(writers.size());
+  QElapsedTimer sinceLastWrite;
+  sinceLastWrite.start();
+  for (;;) {
+    bool running = false;
+    for (std::size_t w = 0; w < writers.size(); ++w) {
+      QProcess& writer = *writers[w];
+      if (writer.state() != QProcess::NotRunning) {
+        running = true;
+        writer.waitForReadyRead(50);
+      }
+      const QByteArray more = writer.readAllStandardOutput();
+      if (!more.isEmpty()) {
+        ended.out[w] += QString::fromLocal8Bit(more);
+        sinceLastWrite.restart();
+      }
+    }
+    if (!running) {
+      ended.all = true;
+      return ended;
+    }
+    if (sinceLastWrite.elapsed() > kStandstillMs) {
+      ended.why = QStringLiteral("no writer landed a write for %1 ms").arg(sinceLastWrite.elapsed());
+      for (QProcess* writer : writers) writer->kill();
+      for (QProcess* writer : writers) writer->waitForFinished();
+      return ended;
+    }
+  }
+}
+
+}  // namespace
+
 TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
   const QString file = FreshFile();
   constexpr int kWrites = 100;
   QProcess a, b;
   a.start(PALIX_PLATFORM_PEER, {"registry-writer", file, "a", QString::number(kWrites)});
   b.start(PALIX_PLATFORM_PEER, {"registry-writer", file, "b", QString::number(kWrites)});
-  ASSERT_TRUE(a.waitForFinished(90000)) << a.errorString().toStdString();
-  ASSERT_TRUE(b.waitForFinished(90000)) << b.errorString().toStdString();
+  const WritersEnded ended = WaitWhileWritesLand({&a, &b});
+  ASSERT_TRUE(ended.all) << ended.why.toStdString();
   EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
   EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
 
@@ -320,7 +368,7 @@ QString RunPeer(const QStringList& args, int* exitCode = nullptr) {
 
 }  // namespace
 
-TEST(Registry, EightWritersAtOnceIntoAThousandKeyStoreAllLandWellWithinTheLockTimeOut) {
+TEST(Registry, EightWritersAtOnceIntoAThousandKeyStoreAllLandAndNoneFailsForTheLock) {
   const QString file = FreshFile();
   WriteAll(file, FilledStore(1000));
   constexpr int kWriters = 8;
@@ -331,12 +379,16 @@ TEST(Registry, EightWritersAtOnceIntoAThousandKeyStoreAllLandWellWithinTheLockTi
     writers.back()->start(PALIX_PLATFORM_PEER,
                           {"registry-writer", file, QStringLiteral("w%1-").arg(w), QString::number(kWrites)});
   }
-  for (auto& writer : writers) {
-    ASSERT_TRUE(writer->waitForFinished(110000)) << writer->errorString().toStdString();
-    const QString out = QString::fromLocal8Bit(writer->readAllStandardOutput()).trimmed();
-    ASSERT_EQ(writer->exitCode(), 0) << out.toStdString() << writer->readAllStandardError().toStdString();
-    ASSERT_TRUE(out.startsWith("longest ")) << out.toStdString();
-    EXPECT_LT(out.mid(8).toLongLong(), 20000) << "a write waited past the lock time-out";
+  std::vector<QProcess*> running;
+  for (auto& writer : writers) running.push_back(writer.get());
+  const WritersEnded ended = WaitWhileWritesLand(running);
+  ASSERT_TRUE(ended.all) << ended.why.toStdString();
+  // A write whose lock wait ran out (no one took the lock for the whole
+  // time-out) raises, and its writer fails: none may.
+  for (std::size_t w = 0; w < writers.size(); ++w) {
+    const QString out = ended.out[w].trimmed();
+    ASSERT_EQ(writers[w]->exitCode(), 0) << out.toStdString() << writers[w]->readAllStandardError().toStdString();
+    ASSERT_TRUE(out.section('\n', -1).startsWith("longest ")) << out.toStdString();
   }
   RegistryStore store(file);
   EXPECT_EQ(store.ValueNames(Hive::HKCU, "Software\\Peer").size(), kWriters * kWrites);

@@ -6,6 +6,7 @@
 // scale factor of 2 the welcome dialog and the main window on a 1280 x 1024
 // screen.
 #include "balancing/core/MMain.h"
+#include "balancing/core/awb_strings.h"
 #include "balancing/core/tests/core_fixture.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fAirBalance.h"
@@ -19,12 +20,14 @@
 #include "outside/jobs/job_model.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/tree_view.h"
+#include "platform/strings.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/real_modal.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +39,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -232,6 +236,33 @@ TEST_P(SeenAndHeard, TheDialogsShowTheirTextsWholeAndAreAnnouncedAsTheyRead) {
 // At a scale factor of 2 a 1280 x 1024 screen holds less than the main
 // window's and the welcome dialog's designs: each fits the screen, frame and
 // all, and its controls scroll, the one the keyboard reaches brought into view.
+// A window whose text lost its line in the string table shows "NNN:text":
+// the walk finds it, one missing line at a time.
+TEST(StringTableWalk, AWalkFailsWhenOneLineOfAWindowsTextsIsMissingFromTheTable) {
+  QFile table(QStringLiteral(":/strings/PalixAWB.txt"));
+  ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = table.readAll().split('\n');
+  const std::pair<const char*, const char*> cases[] = {
+      {"715\t", "the window's title: shows \"715:Enter Group Name\", a text the string table lacks"},
+      {"716\t", "lblIntro: shows \"716:Enter name of group\", a text the string table lacks"},
+  };
+  for (const auto& [line, breach] : cases) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile lacking(dir.filePath("PalixAWB.txt"));
+    ASSERT_TRUE(lacking.open(QIODevice::WriteOnly));
+    for (const QByteArray& text : lines)
+      if (!text.startsWith(line)) lacking.write(text + '\n');
+    lacking.close();
+    platform::UseStringTable(lacking.fileName());
+    fDlgCreateNewGroup group;
+    EXPECT_EQ(common::names::NameRuleBreaches(&group), QStringList{breach}) << line;
+  }
+  awb::UseAWBStringTable();
+  fDlgCreateNewGroup whole;
+  EXPECT_EQ(common::names::NameRuleBreaches(&whole), QStringList());
+}
+
 class ScreenFit : public awbtest::WindowTest {};
 
 // Run by the test below in a process of its own, at that scale on that screen.

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,6 +120,63 @@ TEST(AccessibleNames, TheCheckFindsTwoControlsInSightThatShareAName) {
   EXPECT_EQ(NameRuleBreaches(&window), QStringList());
   pages->setCurrentIndex(1);
   EXPECT_EQ(NameRuleBreaches(&window), QStringList{"cmdCancel: \"Cancel\" is also the name of cmdPageCancel1"});
+}
+
+// A page out of sight is still part of the window: its controls are walked
+// (shown or not), while a control hidden on its own is not.
+TEST(AccessibleNames, TheCheckWalksTheControlsOfAPageOutOfSight) {
+  QDialog window;
+  auto* pages = new QTabWidget(&window);
+  common::names::Name(pages, "tabPages", "Pages");
+  auto* first = new QWidget;
+  auto* second = new QWidget;
+  pages->addTab(first, "First");
+  pages->addTab(second, "Second");
+  auto* unnamed = new QLineEdit(second);
+  unnamed->setObjectName("txtOnSecondPage");
+  auto* hidden = new QLineEdit(first);
+  hidden->setObjectName("txtHiddenItself");
+  hidden->hide();
+  for (const bool shown : {false, true}) {
+    if (shown) window.show();
+    ASSERT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(NameRuleBreaches(&window), QStringList{"txtOnSecondPage: no accessible name"}) << shown;
+  }
+}
+
+// A text left in its "NNN:text" form, wherever the window shows one, is a
+// string-table entry the program lacks.
+TEST(AccessibleNames, TheCheckFindsEveryTextStillInItsNumberedForm) {
+  QDialog window;
+  window.setWindowTitle("715:Enter Group Name");
+  auto* label = new QLabel("Time: 10:30", &window);
+  label->setObjectName("lblTime");
+  auto* pages = new QTabWidget(&window);
+  common::names::Name(pages, "tabPages", "Pages");
+  auto* page = new QWidget;
+  pages->addTab(new QWidget, "Settings");
+  pages->addTab(page, "3301:Notes");
+  auto* note = new QLabel("3118:Job Note", page);  // on the page out of sight
+  note->setObjectName("lblJobNote");
+  auto* frame = new QGroupBox("&412:Outlets", &window);
+  frame->setObjectName("fraOutlets");
+  auto* ok = new QPushButton("1509:OK", &window);
+  ok->setObjectName("cmdOkay");
+  ok->setAccessibleName("OK");
+  auto* list = new QTreeWidget(&window);
+  list->setObjectName("lvwJobs");
+  list->setAccessibleName("Jobs");
+  list->setHeaderLabels({"Name", "717:Modified"});
+  auto* hidden = new QLabel("900:Hidden itself", &window);
+  hidden->hide();
+  EXPECT_EQ(NameRuleBreaches(&window),
+            (QStringList{"cmdOkay: \"OK\" is not its caption \"1509:OK\"",
+                         "the window's title: shows \"715:Enter Group Name\", a text the string table lacks",
+                         "tabPages tab 1: shows \"3301:Notes\", a text the string table lacks",
+                         "lblJobNote: shows \"3118:Job Note\", a text the string table lacks",
+                         "fraOutlets: shows \"&412:Outlets\", a text the string table lacks",
+                         "cmdOkay: shows \"1509:OK\", a text the string table lacks",
+                         "lvwJobs header 1: shows \"717:Modified\", a text the string table lacks"}));
 }
 
 QString Heard(QObject* control, QAccessible::Text what = QAccessible::Name) {

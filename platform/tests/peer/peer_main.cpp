@@ -1,6 +1,7 @@
 // A second process for the platform tests. Modes:
 //   registry-writer <file> <prefix> <count>   sets <prefix><i> = i in HKCU "Software\Peer",
-//                                            then prints "longest <ms>" (the slowest write)
+//                                            printing "wrote <i>" after each write, then
+//                                            "longest <ms>" (the slowest write)
 //   registry-read <file> <key> <name>         prints "value <text>" of HKCU <key> <name>
 //   registry-set <file> <key> <name> <text>   sets it, prints "ok"
 //                                            (the registry modes print "Error N: ..." and
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
         write.start();
         store.SetDword(platform::Hive::HKCU, "Software\\Peer", args[2] + QString::number(i), static_cast<quint32>(i));
         longest = std::max(longest, write.elapsed());
+        Say(QStringLiteral("wrote %1").arg(i));
       }
       Say(QStringLiteral("longest %1").arg(longest));
       return 0;

@@ -1,4 +1,5 @@
 // The real message box and modal show, offscreen.
+#include "platform/boundary.h"
 #include "platform/help.h"
 #include "platform/msgbox.h"
 #include "platform/testing/scripted_boxes.h"
@@ -227,6 +228,24 @@ TEST(ShowModal, RealWidgetIsApplicationModalUntilHidden) {
   QTimer::singleShot(0, closing, [closing] { closing->close(); });
   EXPECT_EQ(ShowModal(closing), 0);
   EXPECT_EQ(ShowModal(nullptr), 0);
+}
+
+TEST(ShowModal, AfterTheProgramHasEndedNothingOpens) {
+  platform::boundary::EndProgram(0);
+  QDialog dialog;
+  bool shown = false;
+  // Were it shown, this would see it and close it again.
+  QTimer::singleShot(0, &dialog, [&] {
+    shown = dialog.isVisible();
+    if (shown) dialog.done(7);
+  });
+  QWidget widget;
+  EXPECT_EQ(ShowModal(&dialog), 0);
+  EXPECT_EQ(ShowModal(&widget), 0);
+  QApplication::processEvents();
+  EXPECT_FALSE(shown) << "a modal dialog opened after the program ended";
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(widget.isVisible());
 }
 
 // ---- what a program's main installs
