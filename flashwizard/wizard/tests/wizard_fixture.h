@@ -46,7 +46,11 @@ class WizardTest : public ::testing::Test {
     flashsvc::ImageFileCatalog().setImageFolder(flashsvc::ImageFileCatalog::DefaultImageFolder());
     platform::ClearHelpRequests();
     ended = 0;
-    wizard::SetEndProgramHandler([this] { ++ended; });
+    endStatus = -1;
+    wizard::SetEndProgramHandler([this](int status) {
+      ++ended;
+      endStatus = status;
+    });
     // Every test starts on the demo site as delivered, held in memory: what
     // a download changes is not written back.
     QFile demo(lonsim::Network::DemoDescriptionPath());
@@ -146,6 +150,7 @@ class WizardTest : public ::testing::Test {
   std::shared_ptr<CFDWizardStateMgr> wizardStateMgr;
   std::shared_ptr<frmWizard> window;
   int ended = 0;
+  int endStatus = -1;  // the status the program ended with; -1 while it runs
 };
 
 }  // namespace wizardtest

@@ -150,6 +150,7 @@ TEST_F(WizardTest, CancelAtEachPointEndsInOrderWithoutAMessage) {
     auto sub = stateMgr->LinkStatus.subscribe([&](QString& s) { states << s; });
     Click(WizardCmd::Cancel);
     EXPECT_EQ(ended, 1);
+    EXPECT_EQ(endStatus, 0);
     EXPECT_TRUE(window->unloaded());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(LastStatusLine(), "Wizard terminating...");
@@ -267,8 +268,35 @@ TEST_F(WizardTest, ClosingTheErrorDialogEndsTheWizardWithABlankReason) {
       .answer(platform::mr::OK);
   Click(WizardCmd::Next);
   EXPECT_EQ(ended, 1);
+  EXPECT_EQ(endStatus, 1);
   EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::Uninitialized);
   EXPECT_EQ(boxes.remaining(), 0);
+}
+
+// A network description that cannot be read fails the intro: the wizard
+// says so and ends with 1, as every shut-down on an error does.
+TEST_F(WizardTest, ANetworkDescriptionCutShortShutsTheWizardDownWithStatus1) {
+  QFile demo(lonsim::Network::DemoDescriptionPath());
+  ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+  const QByteArray whole = demo.readAll();
+  const QString cut = platform::testing::MakeTempFolder("network") + "/cut.json";
+  QFile file(cut);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(whole.left(whole.size() / 2));
+  file.close();
+  const QByteArray saved = qgetenv("PALIX_NETWORK");
+  qputenv("PALIX_NETWORK", QFile::encodeName(cut));
+  lonsim::Network::SetCurrent(nullptr);
+  {
+    ScriptedBoxes boxes;
+    boxes.expectStartingWith(Title, "CFDWizardStateMgr.FDWSIntro - Error: 321 - ").icon(platform::mb::Critical);
+    Start();
+    EXPECT_EQ(boxes.remaining(), 0);
+  }
+  qputenv("PALIX_NETWORK", saved);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(endStatus, 1);
+  EXPECT_TRUE(window->unloaded());
 }
 
 TEST_F(WizardTest, HelpAndF1OpenTheContextOfThePage) {
@@ -397,6 +425,7 @@ TEST_F(WizardTest, TheEnginesTerminationRequestShowsItsReason) {
   QString sMsg = "Link lost.";
   stateMgr->TerminateApplication.raise(bError, sMsg);
   EXPECT_EQ(ended, 1);
+  EXPECT_EQ(endStatus, 1);
   EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::Uninitialized);
 }
 
