@@ -31,10 +31,17 @@
 
 namespace wizardtest {
 
-// The wizard's message-box title, and the text of a device that did not answer.
+// The wizard's message-box title, and the text of the demo site's device
+// that does not answer (VAV-104).
 inline constexpr const char* Title = "Palix Flash Download Wizard";
 inline constexpr const char* Silent =
-    "A device did not answer the wizard. Check that the device is powered and connected to the link, then try again.";
+    "Device VAV-104 (Neuron ID 05-C1-A2-00-01-04) did not answer the wizard. Check that the device is powered and "
+    "connected to the link, then try again.";
+// The same text for another device, by name and formatted Neuron ID.
+inline QString SilentDevice(const QString& name, const QString& neuronId) {
+  return "Device " + name + " (Neuron ID " + neuronId +
+         ") did not answer the wizard. Check that the device is powered and connected to the link, then try again.";
+}
 
 class WizardTest : public ::testing::Test {
  public:
