@@ -1,6 +1,7 @@
 // The wizard window driven offscreen: the start sequence, the intro and
 // discovery pages on the demo network, Back and Cancel at each point, the
 // network-interface check and the exit.
+#include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/frmNIError.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
 #include "outside/flash/flash_services.h"
@@ -297,6 +298,20 @@ TEST_F(WizardTest, ANetworkDescriptionCutShortShutsTheWizardDownWithStatus1) {
   EXPECT_EQ(ended, 1);
   EXPECT_EQ(endStatus, 1);
   EXPECT_TRUE(window->unloaded());
+}
+
+// The missing-help box names the path as it is: a "!" or "?" of the path
+// takes neither mark's place.
+TEST(WizardHelp, MarksInTheHelpPathStayInThePathAndTheTopicKeepsItsPlace) {
+  fdw::UseFDWStringTable();
+  for (const QString path : {"/opt/Pal!x/help/PalixPlexa5.chm", "/srv/wer?/hilfe!/PalixPlexa5.chm"}) {
+    SCOPED_TRACE(path.toStdString());
+    ScriptedBoxes boxes;
+    boxes.expect(Title, "No help can be shown, as this help file is not installed:\n\n" + path + "\n\nHelp topic: 310")
+        .icon(platform::mb::Exclamation);
+    platform::ShowHelp(path, 310);
+    EXPECT_EQ(boxes.remaining(), 0);
+  }
 }
 
 TEST_F(WizardTest, HelpAndF1OpenTheContextOfThePage) {
