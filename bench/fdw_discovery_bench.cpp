@@ -53,7 +53,7 @@ int RunDiscovery(benchmark::State& state, bool timed, double* cpu) {
   if (timed) state.PauseTiming();
   platform::ScopedVirtualClock clock;
   bool ended = false;
-  wizard::SetEndProgramHandler([&ended] { ended = true; });
+  wizard::SetEndProgramHandler([&ended](int) { ended = true; });
   auto stateMgr = std::make_shared<CFDStateMgr>();
   auto wizardStateMgr = std::make_shared<CFDWizardStateMgr>();
   auto window = std::make_shared<frmWizard>();

@@ -1,5 +1,6 @@
 #include "platform/help.h"
 
+#include "platform/app.h"
 #include "platform/process_state.h"
 
 #include <QDesktopServices>
@@ -46,6 +47,10 @@ const state::Registration kHelpRequestsState(
     });
 
 }  // namespace
+
+QString HelpFolder() { return ProgramFolder() + QStringLiteral("/help"); }
+
+QString HelpFilePath(const QString& fileName) { return HelpFolder() + '/' + fileName; }
 
 void ShowHelp(const QString& helpFile, int context) {
   {

@@ -16,6 +16,11 @@ namespace platform {
 int HelpContextID(const QObject* window);
 void SetHelpContextID(QObject* window, int context);
 
+// Where every program's help files are installed: the folder "help" beside
+// the programs (<program folder>/help), and a help file's full path there.
+QString HelpFolder();
+QString HelpFilePath(const QString& fileName);
+
 struct HelpRequest {
   QString helpFile;  // full path as the caller built it
   int context = 0;

@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
   clang-14 libclang-rt-14-dev clang-format git locales
+  shared-mime-info libglib2.0-bin xdg-utils desktop-file-utils
 )
 
 # Comma-decimal locales, under which the tests run the number conversions.

@@ -48,4 +48,6 @@ class IAWBOverrides : public IAWBViewManager {
   platform::Event<const QString&, std::shared_ptr<cAWBDevice>&> GetAWBActiveDevice;  // 4 sNeuronID, oDevice
   platform::Event<> LostDeviceCommBeforeOverride;                                    // 5
   platform::Event<> LostDeviceCommListingDevices;                                    // 6
+  // A device this manager sent an override (not a release) to, by Neuron ID.
+  platform::Event<const QString&> DeviceOverridden;
 };

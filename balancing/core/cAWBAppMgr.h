@@ -19,6 +19,7 @@
 #include "platform/event.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace jobs {
@@ -55,6 +56,14 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
 
   std::shared_ptr<jobs::Job> CurrentJob() const;
   std::shared_ptr<cAWBUnits> UnitConverter() const { return m_oUnits; }
+
+  // Before the technician leaves the job (Exit, the close box, Open Another
+  // Job): the boxes this run overrode that are still overridden are counted
+  // and the technician asked, Yes/No with No preselected, whether to return
+  // them to normal; Yes releases them as Release All does, No leaves them.
+  // Either way the caller goes on. A box that no longer answers is told as
+  // any device that stopped communicating is, and left out.
+  void ReleaseOverridesBeforeLeaving();
 
  private:
   cAWBAppMgr() = default;
@@ -215,6 +224,8 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   std::shared_ptr<IAWBWaterGrid> m_oWaterManager;
   std::shared_ptr<IAWBOverrides> m_oOverrideManager;
   std::vector<platform::Subscription> m_overrideEvents;
+  // The boxes this run sent an override to (Neuron IDs, in order), across jobs.
+  QStringList m_overriddenThisRun;
 
   std::vector<platform::Subscription> m_mainEvents;
   std::vector<platform::Subscription> m_groupsEvents;  // the Groups tab manager's

@@ -7,6 +7,7 @@
 #include "balancing/core/cAWBDevice.h"
 #include "outside/link/link_device.h"
 #include "platform/error.h"
+#include "common/MCommonCEAPI.h"
 #include "platform/msgbox.h"
 
 void cAWBAppMgr::LoadOverridesTab() {
@@ -67,6 +68,9 @@ void cAWBAppMgr::SubscribeOverrideManager() {
       whileAlive([](cAWBAppMgr& m) { m.m_oOverrideManager_LostDeviceCommBeforeOverride(); })));
   m_overrideEvents.push_back(o.LostDeviceCommListingDevices.subscribe(
       whileAlive([](cAWBAppMgr& m) { m.m_oOverrideManager_LostDeviceCommListingDevices(); })));
+  m_overrideEvents.push_back(o.DeviceOverridden.subscribe(whileAlive([](cAWBAppMgr& m, const QString& sNeuronID) {
+    if (!m.m_overriddenThisRun.contains(sNeuronID)) m.m_overriddenThisRun << sNeuronID;
+  })));
 }
 
 void cAWBAppMgr::m_oOverrideManager_LengthyProcess(bool bStarting) {
@@ -101,4 +105,63 @@ void cAWBAppMgr::m_oOverrideManager_LostDeviceCommBeforeOverride() {
 
 void cAWBAppMgr::m_oOverrideManager_LostDeviceCommListingDevices() {
   MMain::ShowResMessage(3076, QString(), platform::mb::OKOnly + platform::mb::Exclamation);
+}
+
+namespace {
+
+// "Boxes Still Driven" (title N, text N + 1; "|" the number of boxes).
+constexpr long kStillOverridden = 3140;
+
+bool StillOverridden(MMain::OverrideState eAir, MMain::OverrideState eWater, MMain::OverrideState eFan) {
+  using S = MMain::OverrideState;
+  const bool air = eAir == S::AirDrivePercent || eAir == S::AirOpen || eAir == S::AirClosed || eAir == S::AirMinimum ||
+                   eAir == S::AirMaximum;
+  return air || eWater == S::WaterOpen || eWater == S::WaterClosed || eFan == S::FanOff || eFan == S::FanOn;
+}
+
+}  // namespace
+
+void cAWBAppMgr::ReleaseOverridesBeforeLeaving() {
+  if (m_overriddenThisRun.isEmpty()) return;
+  const auto self = shared_from_this();
+  std::vector<std::pair<QString, std::shared_ptr<cAWBDevice>>> driven;
+  for (const QString& sNeuronID : QStringList(m_overriddenThisRun)) {
+    auto device = std::make_shared<cAWBDevice>();
+    m_oOverrideManager_GetAWBActiveDevice(sNeuronID, device);
+    MMain::OverrideState eAir = MMain::OverrideState::NotKnown;
+    MMain::OverrideState eWater = eAir;
+    MMain::OverrideState eFan = eAir;
+    QString sPercent;
+    bool bRead = false;
+    if (device) {
+      try {
+        (void)device->VAVAirOverrideStatus(sPercent);  // raises when the box stopped answering
+        (void)device->DeviceOverrideStates(eAir, eWater, eFan, sPercent);
+        bRead = true;
+      } catch (const std::exception&) {
+      }
+    }
+    if (!bRead) {
+      MMain::ShowResMessage(3078,
+                            MMain::LoadResText(3079).replace(QLatin1Char('|'), MCommonCEAPI::FormatHexPairs(sNeuronID)),
+                            platform::mb::OKOnly + platform::mb::Exclamation);
+      continue;
+    }
+    if (StillOverridden(eAir, eWater, eFan)) driven.emplace_back(sNeuronID, device);
+    else m_overriddenThisRun.removeAll(sNeuronID);
+  }
+  if (driven.empty()) return;
+  const int answer = MMain::ShowResMessage(
+      kStillOverridden,
+      MMain::LoadResText(kStillOverridden + 1).replace(QLatin1Char('|'), QString::number(driven.size())),
+      platform::mb::YesNo + platform::mb::Exclamation + platform::mb::DefaultButton2);
+  if (answer != platform::mr::Yes) return;
+  for (const auto& [sNeuronID, device] : driven) {
+    for (MMain::OverrideState eState :
+         {MMain::OverrideState::AirNormal, MMain::OverrideState::WaterNormal, MMain::OverrideState::FanNormal}) {
+      QString sPercent;
+      device->setDeviceOverrideValue(sPercent, eState);
+    }
+    m_overriddenThisRun.removeAll(sNeuronID);
+  }
 }

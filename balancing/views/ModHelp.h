@@ -7,8 +7,8 @@ namespace ModHelp {
 
 inline constexpr const char* kHelpFileName = "PalixPlexa5.chm";
 
-// Opens the help file at the window's current help context; failures are
-// not reported.
+// Opens the help file, in the programs' help folder (platform::HelpFolder),
+// at the window's current help context; failures are not reported.
 void ShowFormHelp(const QWidget* frm);
 
 }  // namespace ModHelp

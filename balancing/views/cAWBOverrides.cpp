@@ -233,6 +233,9 @@ bool cAWBOverrides::SendToTicked(OverrideState eState, const QString& sPercent) 
     }
     QString percent = sPercent;
     device->setDeviceOverrideValue(percent, eState);
+    if (eState != OverrideState::AirNormal && eState != OverrideState::WaterNormal &&
+        eState != OverrideState::FanNormal)
+      DeviceOverridden.raise(sNeuronID);
   }
   return bAllAnswered;
 }

@@ -284,6 +284,8 @@ void fAWBMain::Form_Activate() {
 }
 
 void fAWBMain::closeEvent(QCloseEvent* event) {
+  // The close box leaves the job as Exit does; an unload by the program asks nothing.
+  if (event->spontaneous() && !m_bUnloaded) common::boundary::Run([this] { ReleaseOverridesBeforeLeaving(); });
   QWidget::closeEvent(event);
   if (m_bUnloaded) return;
   m_bUnloaded = true;
@@ -292,6 +294,10 @@ void fAWBMain::closeEvent(QCloseEvent* event) {
     m_oAppMgr.reset();
     common::boundary::Run([&] { mgr->TermAWBApp(); });
   }
+}
+
+void fAWBMain::ReleaseOverridesBeforeLeaving() {
+  if (const auto mgr = m_oAppMgr) mgr->ReleaseOverridesBeforeLeaving();
 }
 
 void fAWBMain::RestartAWBMainApp() {
@@ -335,8 +341,14 @@ void fAWBMain::cmdMainAction_Click(int Index) {
       m_view->CreateJobReport.raise();
       tmrAirflow.setEnabled(bTimerRan);
       break;
-    case 1: RestartAWBMainApp(); break;
-    case 2: close(); break;
+    case 1:
+      ReleaseOverridesBeforeLeaving();
+      RestartAWBMainApp();
+      break;
+    case 2:
+      ReleaseOverridesBeforeLeaving();
+      close();
+      break;
     case 3:
       ModHelp::ShowFormHelp(this);
       tmrAirflow.setEnabled(bTimerRan);

@@ -146,6 +146,9 @@ class fAWBMain : public QWidget {
  protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Before Exit, the close box and Open Another Job: the boxes this run
+  // still overrides, through the manager.
+  void ReleaseOverridesBeforeLeaving();
 
  private:
   class MainView;

@@ -2,12 +2,13 @@
 
 #include "platform/app.h"
 #include "platform/error.h"
+#include "platform/help.h"
 
 #include <QDir>
 
 namespace modHTMLHelp {
 
-QString HelpFile() { return QDir(platform::ProgramFolder()).filePath(QString::fromLatin1(kHelpFileName)); }
+QString HelpFile() { return platform::HelpFilePath(QString::fromLatin1(kHelpFileName)); }
 
 void ShowFormHelp(QWidget* frm) {
   if (!frm) platform::Raise(platform::err::ObjectNotSet);

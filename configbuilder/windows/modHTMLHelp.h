@@ -15,6 +15,7 @@ inline constexpr const char* kHelpFileName = "PalixCB.chm";
 using common::help::HelpContextID;
 using common::help::SetHelpContextID;
 
+// The program's help file, in the programs' help folder (platform::HelpFolder).
 QString HelpFile();
 
 // Raises error 91 without a window.

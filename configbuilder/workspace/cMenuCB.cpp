@@ -59,7 +59,7 @@ void cMenuCB::LoadMenuHelp() {
   m_sRenameFile = m_asMenuHelp[41].first;
 }
 
-QString cMenuCB::HelpFile() { return QDir(platform::ProgramFolder()).filePath(QString::fromLatin1(kHelpFileName)); }
+QString cMenuCB::HelpFile() { return platform::HelpFilePath(QString::fromLatin1(kHelpFileName)); }
 
 void cMenuCB::Init(MenuCBWindow& frm, cStatusBarCB* oStatus, cFileOps* oFileOps, cPIManagerCB* oPIManager) {
   Ignoring([&] {

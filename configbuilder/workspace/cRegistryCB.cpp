@@ -27,6 +27,7 @@ constexpr const char* PcfClass = "PalixConfigFile";
 // Texts of the string table.
 constexpr int AssociationErrorTitle = 5060;
 constexpr int MimeAppsUnreadable = 5061;
+constexpr int DesktopFileUnwritable = 5450;
 
 // Where an install path is kept, tried in this order.
 constexpr const char* InstallKeys[] = {"SOFTWARE\\Holmak\\Palix", "SOFTWARE\\The Holmak Company\\Palix"};
@@ -286,15 +287,13 @@ void cRegistryCB::AssociatePCF(const QString& sAppPath) {
       // Whatever was written stays written.
     }
   }();
-  try {
-    pcfdesktop::Write(sAppPath);
-  } catch (...) {
-    // The user's list of default programs could not be read, and was left as
-    // it is: the technician is told.
+  // A desktop file that could not be read or written is told; the desktop's
+  // association is then left as it was.
+  if (const std::optional<pcfdesktop::Failure> failed = pcfdesktop::Write(sAppPath)) {
     try {
-      const platform::Error e = platform::CurrentError();
+      const int text = failed->step == pcfdesktop::Failure::Step::Read ? MimeAppsUnreadable : DesktopFileUnwritable;
       fsutil::Report(AssociationErrorTitle,
-                     modMain::LoadMsg(MimeAppsUnreadable, pcfdesktop::MimeAppsListPath(), e.number(), e.description()));
+                     modMain::LoadMsg(text, failed->path, static_cast<double>(failed->number), failed->description));
     } catch (...) {
     }
   }

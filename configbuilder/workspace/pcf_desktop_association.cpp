@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <optional>
+#include <vector>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -68,10 +70,33 @@ QString ReadOthersText(const QString& path) {
   return text;
 }
 
-bool SaveText(const QString& path, const QString& text) {
-  if (path.isEmpty()) return false;
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  return platform::TryWriteWholeFile(path, text.toUtf8()).isEmpty();
+// Writes a file whole; empty when it holds the bytes, else why it does not.
+QString SaveBytes(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());  // a folder that cannot be made fails the write below
+  return platform::TryWriteWholeFile(path, bytes);
+}
+
+// A file of ours as it was before it was written, to be put back when a
+// later step fails.
+struct Before {
+  QString path;
+  bool existed = false;
+  QByteArray bytes;
+};
+
+Before Keep(const QString& path) {
+  Before before{path, false, {}};
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly)) {
+    before.existed = true;
+    before.bytes = file.readAll();
+  }
+  return before;
+}
+
+void PutBack(const Before& before) {
+  if (before.existed) (void)SaveBytes(before.path, before.bytes);
+  else QFile::remove(before.path);
 }
 
 bool IsSectionHeader(const QString& line) { return line.trimmed().startsWith('['); }
@@ -192,6 +217,44 @@ int OurWeight() {
 // Whether the package file declares the type with a "*.pcf" glob.
 bool PackageDeclaresType() { return OurWeight() > 0; }
 
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the desktop's database, as compiled into the user's folder, makes of
+// a configuration file: ours only when it holds our "*.pcf" glob at a weight
+// no other type's glob reaches, our rule on the header's signature and our
+// parent type, as the package declares them (a glob alone loses to an older
+// type of the extension). Nothing to ask when there is no compiled database
+// there (the database tool never ran for the user, or is not installed).
+enum class Typed { Ours, NotOurs, NoDatabase };
+Typed DatabaseTypes() {
+  if (DataHome().isEmpty()) return Typed::NoDatabase;
+  const QString mime = DataHome() + QStringLiteral("/mime/");
+  const QByteArray globs = ReadBytes(mime + QStringLiteral("globs2"));
+  if (globs.isEmpty()) return Typed::NoDatabase;
+  int ours = -1;
+  for (const QByteArray& line : globs.split('\n')) {
+    const QList<QByteArray> parts = line.split(':');
+    if (parts.size() >= 3 && IsOurType(QString::fromUtf8(parts[1])) && parts[2].toLower() == "*.pcf")
+      ours = std::max(ours, parts[0].toInt());
+  }
+  if (ours < 0) return Typed::NotOurs;
+  for (const int weight : OtherTypes())
+    if (weight >= ours) return Typed::NotOurs;
+  const QByteArray magic = ReadBytes(mime + QStringLiteral("magic"));
+  const QByteArray section = '[' + QByteArray::number(MagicPriority) + ':' + QByteArray(MimeType) + "]\n";
+  const qsizetype rule = magic.indexOf(section);
+  if (rule < 0) return Typed::NotOurs;
+  const qsizetype next = magic.indexOf("\n[", rule + section.size());
+  if (magic.mid(rule, next < 0 ? -1 : next - rule).indexOf(Signature) < 0) return Typed::NotOurs;
+  const QByteArray parent = QByteArray(MimeType) + " text/plain";
+  for (const QByteArray& line : ReadBytes(mime + QStringLiteral("subclasses")).split('\n'))
+    if (line.trimmed() == parent) return Typed::Ours;
+  return Typed::NotOurs;
+}
+
 QString DesktopExecLine() {
   bool inEntry = false;
   for (const QString& raw : ReadText(DesktopFilePath()).split('\n')) {
@@ -272,34 +335,66 @@ QString WithDefault(const QString& mimeAppsText) {
   return lines.join('\n') + '\n';
 }
 
-void Write(const QString& sAppPath) {
+QString PackageText(int weight) {
+  return QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+             "  <mime-type type=\"%1\">\n"
+             "    <comment>Palix Configuration File</comment>\n"
+             "    <sub-class-of type=\"text/plain\"/>\n"
+             "    <magic priority=\"%3\">\n"
+             "      <match type=\"string\" offset=\"0\" value=\"%4\"/>\n"
+             "    </magic>\n"
+             "    <glob pattern=\"*.pcf\" weight=\"%2\"/>\n"
+             "  </mime-type>\n"
+             "</mime-info>\n")
+      .arg(QLatin1String(MimeType))
+      .arg(weight)
+      .arg(MagicPriority)
+      .arg(QLatin1String(Signature));
+}
+
+std::optional<Failure> Write(const QString& sAppPath) {
+  if (DataHome().isEmpty() || MimeAppsListPath().isEmpty()) return std::nullopt;
   const QString exec = ExecCommand(sAppPath);
-  if (!DataHome().isEmpty())
-    SaveText(PackageFilePath(),
-             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                            "  <mime-type type=\"%1\">\n"
-                            "    <comment>Palix Configuration File</comment>\n"
-                            "    <glob pattern=\"*.pcf\" weight=\"%2\"/>\n"
-                            "  </mime-type>\n"
-                            "</mime-info>\n")
-                 .arg(QLatin1String(MimeType))
-                 .arg(GlobWeight()));
-  // A program path that cannot stand in an Exec line registers no command.
-  if (!exec.isEmpty() && !DataHome().isEmpty())
-    SaveText(DesktopFilePath(), QStringLiteral("[Desktop Entry]\n"
-                                               "Type=Application\n"
-                                               "Name=Palix Configuration Builder\n"
-                                               "Exec=%1\n"
-                                               "MimeType=%2;\n"
-                                               "NoDisplay=true\n"
-                                               "Terminal=false\n")
-                                    .arg(exec, QLatin1String(MimeType)));
   // The user's list is edited only when it could be read: one that cannot
-  // is left as it is, and the failure raised.
-  if (MimeAppsListPath().isEmpty()) return;
-  const QString mimeApps = ReadOthersText(MimeAppsListPath());
-  SaveText(MimeAppsListPath(), WithDefault(mimeApps));
+  // is left as it is, and nothing else is written.
+  QString mimeApps;
+  try {
+    mimeApps = ReadOthersText(MimeAppsListPath());
+  } catch (...) {
+    const platform::Error e = platform::CurrentError();
+    return Failure{Failure::Step::Read, MimeAppsListPath(), e.number(), e.description()};
+  }
+  struct Entry {
+    QString path;
+    QByteArray bytes;
+  };
+  std::vector<Entry> entries{{PackageFilePath(), PackageText(GlobWeight()).toUtf8()}};
+  // A program path that cannot stand in an Exec line registers no command.
+  if (!exec.isEmpty())
+    entries.push_back({DesktopFilePath(), QStringLiteral("[Desktop Entry]\n"
+                                                         "Type=Application\n"
+                                                         "Name=Palix Configuration Builder\n"
+                                                         "Exec=%1\n"
+                                                         "MimeType=%2;\n"
+                                                         "NoDisplay=true\n"
+                                                         "Terminal=false\n")
+                                              .arg(exec, QLatin1String(MimeType))
+                                              .toUtf8()});
+  entries.push_back({MimeAppsListPath(), WithDefault(mimeApps).toUtf8()});
+  // All or nothing: a write that fails puts back the files written before it.
+  std::vector<Before> written;
+  for (const Entry& entry : entries) {
+    const Before before = Keep(entry.path);
+    const QString why = SaveBytes(entry.path, entry.bytes);
+    if (!why.isEmpty()) {
+      for (auto it = written.rbegin(); it != written.rend(); ++it) PutBack(*it);
+      return Failure{Failure::Step::Write, entry.path, platform::err::PathFileAccess, why};
+    }
+    written.push_back(before);
+  }
+  return std::nullopt;
 }
 
 bool OtherProgramChosen() {
@@ -320,7 +415,9 @@ State Verify(const QString& sAppPath) {
   if (!PackageDeclaresType() || ChosenDefault().isEmpty()) return State::Missing;
   const QString exec = DesktopExecLine();
   if (exec.isEmpty()) return State::Missing;
-  return exec.toUpper() == ExecCommand(sAppPath).toUpper() ? State::Ours : State::Other;
+  if (exec.toUpper() != ExecCommand(sAppPath).toUpper()) return State::Other;
+  // Our entries are all there; the desktop must also type the file as ours.
+  return DatabaseTypes() == Typed::NotOurs ? State::Missing : State::Ours;
 }
 
 void SetNotifier(Notifier notifier) { g_notifier = std::move(notifier); }

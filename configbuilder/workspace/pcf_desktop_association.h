@@ -8,6 +8,7 @@
 // one (platform/whole_file.h).
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace pcfdesktop {
 
@@ -36,16 +37,37 @@ QString ExecCommand(const QString& sAppPath);
 // shared-mime-info databases of the data folders (at least 60, at most 100).
 int GlobWeight();
 
-// Writes the three entries; a step that fails leaves the others as written.
-// A mimeapps.list that is there but cannot be read (or is no UTF-8 text) is
-// left as it is, and the failure raised after the other two were written.
-void Write(const QString& sAppPath);
+// The header every configuration file starts with, which tells the type
+// apart from other "*.pcf" files, and the priority of that rule.
+inline constexpr const char* Signature = "Palix Configuration File";
+inline constexpr int MagicPriority = 50;
+
+// A file of the association that could not be read or written.
+struct Failure {
+  enum class Step { Read, Write };
+  Step step;
+  QString path;
+  long number;
+  QString description;
+};
+
+// Writes the three entries, all or none: a mimeapps.list that is there but
+// cannot be read (or is no UTF-8 text) is left as it is and nothing is
+// written; a write that fails puts back the entries written before it. The
+// failure is returned; nothing when all were written (or no home folder is
+// known).
+[[nodiscard]] std::optional<Failure> Write(const QString& sAppPath);
 
 // Our own entries, for a caller that found that no other program owns
-// "*.pcf" (AnotherProgramOwns).
+// "*.pcf" (AnotherProgramOwns), and what the desktop's database makes of a
+// configuration file: the one compiled into the user's data folder
+// (<data home>/mime: globs2, magic, subclasses, as update-mime-database
+// writes them) must type it as ours. Where the user's folder holds no
+// compiled database (the tool is not installed, or never ran there), the
+// entries alone decide.
 enum class State {
-  Ours,     // every entry there and opening sAppPath
-  Missing,  // an entry missing: nothing usable is registered
+  Ours,     // every entry there and opening sAppPath, and the file typed as ours
+  Missing,  // an entry missing, or the database types the file otherwise: nothing usable is registered
   Other,    // another command is registered
 };
 State Verify(const QString& sAppPath);

@@ -247,7 +247,7 @@ void CFDWizardStateMgr::ShutDownWizard(bool bError, QString sMsg) {
     // The program ends whatever the services answer.
   }
   if (auto frm = wizard::WizardWindow()) frm->Unload();
-  wizard::EndProgram();
+  wizard::EndProgram(bError ? 1 : 0);
 }
 
 void CFDWizardStateMgr::ReleaseWizardObjects() {

@@ -62,6 +62,32 @@ CFDStateMgr& stateMgr() {
   return *mgr;
 }
 
+// A text with its first "?" and first "!" replaced by first and second; the
+// marks are found in the text itself, so a "!" in the first value stays.
+QString WithValues(QString text, const QString& first, const QString& second) {
+  const int firstAt = text.indexOf(QLatin1Char('?'));
+  const int secondAt = text.indexOf(QLatin1Char('!'));
+  // The later mark first, so the earlier one keeps its place.
+  if (secondAt > firstAt) {
+    text.replace(secondAt, 1, second);
+    if (firstAt >= 0) text.replace(firstAt, 1, first);
+  } else {
+    if (firstAt >= 0) text.replace(firstAt, 1, first);
+    if (secondAt >= 0) text.replace(secondAt, 1, second);
+  }
+  return text;
+}
+
+// The box for a device that did not answer, naming it as the status lines
+// do (its name, or its Neuron ID where it has none) and its Neuron ID; the
+// unnamed text when the device is not in the list.
+QString NoAnswerText(const linksvc::DirectoryEntry* entry) {
+  if (!entry) return fdw::Res(6856) + fdw::Res(6857);
+  const QString neuronId = FlashCommon::FormatNeuronID(entry->NeuronID());
+  const QString name = entry->Name().trimmed().isEmpty() ? neuronId : entry->Name();
+  return WithValues(fdw::Res(7020), name, neuronId) + fdw::Res(6857);
+}
+
 }  // namespace
 
 // --- The flash services' objects ---------------------------------------------------------
@@ -426,12 +452,7 @@ bool CFDWizardStateMgr::HardwareModelMatches(const QString& sDeviceID) {
 }
 
 void CFDWizardStateMgr::ShowHardwareRevisionError(const QString& sName, const QString& sNeuronID) {
-  QString text = fdw::Res(6851);
-  const int name = text.indexOf(QLatin1Char('?'));
-  if (name >= 0) text.replace(name, 1, sName);
-  const int id = text.indexOf(QLatin1Char('!'));
-  if (id >= 0) text.replace(id, 1, sNeuronID);
-  ShowStep3Error(-1, text);
+  ShowStep3Error(-1, WithValues(fdw::Res(6851), sName, sNeuronID));
 }
 
 void CFDWizardStateMgr::ShowStep3Error(long number, const QString& description) {
@@ -452,7 +473,7 @@ Flow CFDWizardStateMgr::ReadRowStatus(QString& sStatus, QString& sRevision, cons
     if (answered) {
       sStatus = ReadDeviceStatus(oEntry.DeviceID(), ImageFilesInfo_ ? ImageFilesInfo_->Model() : QString());
     } else {
-      ShowStep3Error(0, fdw::Res(6856) + fdw::Res(6857));
+      ShowStep3Error(0, NoAnswerText(&oEntry));
       sStatus = fdw::Res(6806);
     }
     if (flow() == Flow::Ended) return Flow::Ended;
@@ -501,7 +522,12 @@ QString CFDWizardStateMgr::ReadDeviceStatus(const QString& sDeviceID, const QStr
   } catch (const platform::Error&) {
     pending = platform::CurrentError();
   }
-  if (pending) ShowStep3Error(pending->number() == 0 ? -1 : pending->number(), fdw::Res(6856) + fdw::Res(6857));
+  if (pending) {
+    const linksvc::DirectoryEntry* entry = nullptr;
+    for (int i = 0; directoryEntries_ && !entry && i < directoryEntries_->Count(); ++i)
+      if (directoryEntries_->At(i)->DeviceID() == sDeviceID) entry = directoryEntries_->At(i).get();
+    ShowStep3Error(pending->number() == 0 ? -1 : pending->number(), NoAnswerText(entry));
+  }
   return result;
 }
 

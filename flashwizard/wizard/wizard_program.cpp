@@ -13,7 +13,7 @@
 namespace wizard {
 
 namespace {
-std::function<void()> g_endHandler;
+std::function<void(int)> g_endHandler;
 
 const platform::state::Registration kEndHandlerState(
     "wizard program end handler", platform::state::Kind::Reset, [] { return g_endHandler != nullptr; },
@@ -34,11 +34,11 @@ std::shared_ptr<CFDWizardStateMgr> WizardStateMgr() {
 
 QPixmap ProgramIcon() { return layout::wizardIcon(); }
 
-void SetEndProgramHandler(std::function<void()> handler) { g_endHandler = std::move(handler); }
+void SetEndProgramHandler(std::function<void(int)> handler) { g_endHandler = std::move(handler); }
 
-void EndProgram() {
-  if (g_endHandler) g_endHandler();
-  else platform::boundary::EndProgram(0);
+void EndProgram(int status) {
+  if (g_endHandler) g_endHandler(status);
+  else platform::boundary::EndProgram(status);
 }
 
 platform::boundary::UnhandledErrorEnd UnhandledErrorEnd() {
@@ -49,7 +49,7 @@ platform::boundary::UnhandledErrorEnd UnhandledErrorEnd() {
   };
   end.end = [] {
     if (auto frm = WizardWindow()) frm->Unload();
-    EndProgram();
+    EndProgram(1);
   };
   return end;
 }

@@ -23,10 +23,11 @@ std::shared_ptr<frmWizard> RequireWizardWindow();
 QPixmap ProgramIcon();
 
 // Ending the program "at once": the window has been unloaded; the program
-// ends with 0 (platform::boundary::EndProgram), or a test's handler runs in
-// its place (process-wide state, reset after each test).
-void SetEndProgramHandler(std::function<void()> handler);
-void EndProgram();
+// ends with status (platform::boundary::EndProgram: 1 after an error, else
+// 0), or a test's handler runs in its place with that status (process-wide
+// state, reset after each test).
+void SetEndProgramHandler(std::function<void(int status)> handler);
+void EndProgram(int status);
 
 // How PalixFDW reports an error no handler caught and ends: "Error N:
 // description" and string 3301 in a critical box under the wizard's title,

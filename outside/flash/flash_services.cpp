@@ -8,6 +8,7 @@
 #include "platform/app.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/help.h"
 #include "platform/process_state.h"
 
 #include <QFileInfo>
@@ -88,7 +89,7 @@ int WriteReportsFor(qint64 fileBytes) {
 
 // --- Flash-support services ------------------------------------------------------
 
-QString FolderProvider::HelpFolder() const { return platform::ProgramFolder() + "/help"; }
+QString FolderProvider::HelpFolder() const { return platform::HelpFolder(); }
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/link/link_manager.h"
 #include "outside/lonsim/network.h"
+#include "platform/app.h"
 #include "platform/error.h"
 #include "platform/help.h"
 #include "platform/testing/scripted_boxes.h"
@@ -57,7 +58,7 @@ class NetworkDialogsTest : public ::testing::Test {
   static void ExpectNoHelpFile(platform::testing::ScriptedBoxes& boxes, int context) {
     boxes
         .expect("Help Not Installed", "No help can be shown, as this help file is not installed:\n\n" +
-                                          QDir::current().absoluteFilePath("PalixPlexa5.chm") +
+                                          platform::ProgramFolder() + "/help/PalixPlexa5.chm" +
                                           "\n\nHelp topic: " + QString::number(context))
         .icon(platform::mb::Exclamation)
         .answer(platform::mr::OK);

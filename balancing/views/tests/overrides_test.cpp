@@ -298,6 +298,59 @@ TEST_F(OverridesViewTest, ReleaseAllReleasesEveryLiveDeviceOfTheJob) {
   EXPECT_EQ(w_->fgOverrides->Rows(), 3);  // the header and A and B
 }
 
+// Leaving the job (Exit, the close box, Open Another Job) while boxes this
+// run overrode are still overridden asks first, counting them.
+TEST_F(OverridesViewTest, LeavingWithBoxesThisRunOverrodeAsksAndYesReturnsThemToNormal) {
+  const QString question =
+      "Boxes this run overrode are still overridden: %1.\n\nDo you want to return them to normal before you leave "
+      "the job?\nChoose No to leave them as they are.";
+  const auto expectQuestion = [&](int count, int answer) {
+    boxes_.expect("Boxes Still Driven", question.arg(count))
+        .buttons(platform::mb::YesNo)
+        .icon(platform::mb::Exclamation)
+        .defaultButton(2)
+        .answer(answer);
+  };
+  // Nothing overridden yet: nothing is asked.
+  mgr_->ReleaseOverridesBeforeLeaving();
+  // A box the technician drove and released again counts no more.
+  pick(w_->cboOVGroup, "South");
+  apply(1);
+  w_->cmdOverrides[3]->click();  // Release
+  EXPECT_EQ(box(kC, kAir), "0000000000");
+  mgr_->ReleaseOverridesBeforeLeaving();
+
+  pick(w_->cboOVGroup, "All VAV Boxes");
+  w_->cmdOverrides[0]->click();
+  apply(1);
+  pick(w_->cboOVOverride, "Fan Control");
+  apply(7);
+  for (const char* id : {kA, kB, kC}) EXPECT_EQ(box(id, kAir), "0400000000") << id;
+  // No (Escape's answer too) leaves them and goes on; asked again, they are still counted.
+  expectQuestion(3, platform::mr::No);
+  mgr_->ReleaseOverridesBeforeLeaving();
+  EXPECT_EQ(boxes_.remaining(), 0);
+  for (const char* id : {kA, kB, kC}) EXPECT_EQ(box(id, kAir), "0400000000") << id;
+
+  // A box that no longer answers is told and left out; Yes returns the others to normal.
+  network_->editDevice(kB)->answers = false;
+  boxes_.expect("Device Stopped Communicating Error", MMain::LoadResText(3079).replace('|', "0B-00-00-00-00-12"))
+      .icon(platform::mb::Exclamation);
+  expectQuestion(2, platform::mr::Yes);
+  mgr_->ReleaseOverridesBeforeLeaving();
+  EXPECT_EQ(boxes_.remaining(), 0);
+  for (const char* id : {kA, kC}) {
+    EXPECT_EQ(box(id, kAir), "0000000000") << id;
+    EXPECT_EQ(box(id, kFan), "00FF") << id;
+  }
+  // Only the silent box is left to ask about.
+  network_->editDevice(kB)->answers = true;
+  expectQuestion(1, platform::mr::Yes);
+  mgr_->ReleaseOverridesBeforeLeaving();
+  EXPECT_EQ(box(kB, kAir), "0000000000");
+  mgr_->ReleaseOverridesBeforeLeaving();  // nothing left: nothing asked
+}
+
 TEST_F(OverridesViewTest, APercentTheBoxesCannotTakeIsRefusedOnceAndNothingIsSent) {
   pick(w_->cboOVGroup, "North");
   for (const char* refused : {"", "  ", "half", "50 %", "-1", "100.5", "200", "400", "1e9"}) {

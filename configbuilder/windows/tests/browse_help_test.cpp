@@ -68,7 +68,8 @@ TEST(FormHelp, OpensTheProgramsHelpFileAtTheWindowsContextOrSaysItIsNotInstalled
   modMain::UseCBStringTable();
   platform::ClearHelpRequests();
   platform::testing::CaughtDesktopUrls catcher;
-  const QString file = QDir(platform::ProgramFolder()).filePath("PalixCB.chm");
+  // Every program looks for its help in the help folder beside the programs.
+  const QString file = platform::ProgramFolder() + "/help/PalixCB.chm";
   platform::testing::ScriptedBoxes boxes;
   for (const char* topic : {"0", "2"})
     boxes
@@ -96,7 +97,8 @@ TEST(FormHelp, OpensTheProgramsHelpFileAtTheWindowsContextOrSaysItIsNotInstalled
 
   // Where a help file is installed, it is opened and nothing is said.
   const QString folder = platform::testing::MakeTempFolder("program");
-  QFile installed(folder + "/PalixCB.chm");
+  ASSERT_TRUE(QDir().mkpath(folder + "/help"));
+  QFile installed(folder + "/help/PalixCB.chm");
   ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
   installed.close();
   const QByteArray programFolder = qgetenv("PALIX_PROGRAM_DIR");

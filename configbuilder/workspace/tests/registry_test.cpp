@@ -248,7 +248,10 @@ TEST_F(Settings, AMimeAppsListThatCannotBeReadIsLeftAsItIsAndTheFailureShown) {
   }
   QFile::setPermissions(list, QFile::ReadOwner | QFile::WriteOwner);
   EXPECT_EQ(ReadAll(list).toUtf8(), mine);
-  EXPECT_EQ(store_.StringValue(Hive::HKCR, ".pcf", ""), "PalixConfigFile");  // the rest is written
+  EXPECT_EQ(store_.StringValue(Hive::HKCR, ".pcf", ""), "PalixConfigFile");  // the registry's part is written
+  // ... but nothing of the desktop's: no half-written association.
+  EXPECT_FALSE(QFileInfo::exists(pcfdesktop::PackageFilePath()));
+  EXPECT_FALSE(QFileInfo::exists(pcfdesktop::DesktopFilePath()));
 
   // Bytes that are no UTF-8 text are not rewritten either.
   const QByteArray latin1 = "[Default Applications]\n# caf\xe9\ntext/plain=editor.desktop;\n";
@@ -261,6 +264,49 @@ TEST_F(Settings, AMimeAppsListThatCannotBeReadIsLeftAsItIsAndTheFailureShown) {
   QFile raw(list);
   ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
   EXPECT_EQ(raw.readAll(), latin1);
+}
+
+// A file of the desktop's association that cannot be written is told, and
+// the association is left as it was: the entries written before it are put
+// back.
+TEST_F(Settings, ADesktopFileThatCannotBeWrittenIsToldAndNothingIsLeftHalfWritten) {
+  modMain::UseCBStringTable();
+  const QByteArray oldPackage = "<?xml version=\"1.0\"?><mime-info/>\n";
+  const QByteArray mine = "[Default Applications]\ntext/plain=editor.desktop;\n";
+  const struct {
+    const char* name;
+    QString folder;   // the folder that cannot be written
+    QString failing;  // the file the box names
+  } cases[] = {
+      {"the list's folder", pcfdesktop::ConfigHome(), pcfdesktop::MimeAppsListPath()},
+      {"the desktop file's folder", QFileInfo(pcfdesktop::DesktopFilePath()).absolutePath(),
+       pcfdesktop::DesktopFilePath()},
+      {"the package's folder", QFileInfo(pcfdesktop::PackageFilePath()).absolutePath(), pcfdesktop::PackageFilePath()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(pcfdesktop::DesktopFilePath());
+    cbtest::WriteFile(pcfdesktop::PackageFilePath(), oldPackage);
+    cbtest::WriteFile(pcfdesktop::MimeAppsListPath(), mine);
+    QDir().mkpath(QFileInfo(pcfdesktop::DesktopFilePath()).absolutePath());
+    ASSERT_TRUE(QFile::setPermissions(c.folder, QFile::ReadOwner | QFile::ExeOwner));
+    {
+      platform::testing::PermissionsChecked checked;
+      cbtest::ScriptedMessageBox box;
+      box.expect("File Association Error",
+                 "The desktop's file \"" + c.failing +
+                     "\" could not be written, so the desktop's association of \".pcf\" files was left as it was and "
+                     "\".pcf\" files are not opened with Palix Configuration Builder.  Correct the problem and start "
+                     "Palix Configuration Builder again.\nError: (75) Permission denied.",
+                 MessageBoxCB::IconCritical, 0, 1);
+      cRegistryCB().AssociatePCF(kApp);
+    }
+    ASSERT_TRUE(QFile::setPermissions(c.folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_EQ(ReadAll(pcfdesktop::MimeAppsListPath()).toUtf8(), mine);
+    EXPECT_EQ(ReadAll(pcfdesktop::PackageFilePath()).toUtf8(), oldPackage);
+    EXPECT_FALSE(QFileInfo::exists(pcfdesktop::DesktopFilePath()));
+    EXPECT_EQ(cRegistryCB().VerifyPCFAssociation(kApp), 0);
+  }
 }
 
 TEST_F(Settings, WithoutAHomeFolderNothingOfTheDesktopIsWrittenUnderTheRoot) {

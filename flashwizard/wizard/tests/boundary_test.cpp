@@ -54,6 +54,7 @@ TEST_F(BoundaryTest, AnErrorInTheSettingsDialogIsReportedAndEndsTheWizard) {
 
   EXPECT_EQ(loop.shows(), 1);
   EXPECT_EQ(ended, 1);
+  EXPECT_EQ(endStatus, 1);
   EXPECT_TRUE(window->unloaded());
   EXPECT_EQ(platform::boundary::ExitStatus(), 1);
   EXPECT_EQ(helpers::LonTalkSettings().DomainID(), "");

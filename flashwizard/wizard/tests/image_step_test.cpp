@@ -131,9 +131,7 @@ TEST_F(ImageStepTest, EveryDemoSetShowsItsDetailsAndNextTakesOrRefusesIt) {
         boxes.expect(Title, c.refusal).icon(platform::mb::Exclamation).buttons(platform::mb::OKOnly);
       // The PVC-100 and other makers' lists meet the demo's silent box.
       if (c.refusal.isEmpty() && (QString(c.entry) == "PVC100-210" || QString(c.entry) == "RS20-15"))
-        boxes.expect(Title,
-                     "A device did not answer the wizard. Check that the device is powered and connected to "
-                     "the link, then try again.");
+        boxes.expect(Title, Silent);
       Click(WizardCmd::Next);
     }
     if (c.refusal.isEmpty()) {

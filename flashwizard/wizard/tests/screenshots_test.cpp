@@ -36,9 +36,7 @@ TEST_F(Screenshots, PagesAndDialogs) {
   Save(window.get(), "page2-image-both");
   {
     platform::testing::ScriptedBoxes boxes;
-    boxes.expect("Palix Flash Download Wizard",
-                 "A device did not answer the wizard. Check that the device is "
-                 "powered and connected to the link, then try again.");
+    boxes.expect(wizardtest::Title, wizardtest::Silent);
     window->cboS2Files->setCurrentIndex(window->cboS2Files->findText("PVC100-210"));
     Click(WizardCmd::Next);
   }
@@ -48,9 +46,7 @@ TEST_F(Screenshots, PagesAndDialogs) {
   window->cboS2Files->setCurrentIndex(window->cboS2Files->findText("RS20-15"));
   {
     platform::testing::ScriptedBoxes boxes;
-    boxes.expect("Palix Flash Download Wizard",
-                 "A device did not answer the wizard. Check that the device is "
-                 "powered and connected to the link, then try again.");
+    boxes.expect(wizardtest::Title, wizardtest::Silent);
     Click(WizardCmd::Next);
   }
   Save(window.get(), "page4-other-makers");
@@ -72,11 +68,7 @@ TEST_F(Screenshots, PagesAndDialogs) {
 TEST_F(Screenshots, ConfirmationDownloadAndStatusWindow) {
   if (folder_.isEmpty()) GTEST_SKIP() << "PALIX_SCREENSHOT_DIR not set";
   QDir().mkpath(folder_);
-  ToTargets("PVC100-210", [](platform::testing::ScriptedBoxes& b) {
-    b.expect("Palix Flash Download Wizard",
-             "A device did not answer the wizard. Check that the device is powered and connected to the link, then "
-             "try again.");
-  });
+  ToTargets("PVC100-210", [](platform::testing::ScriptedBoxes& b) { b.expect(wizardtest::Title, wizardtest::Silent); });
   Tick(H(), 0);
   Tick(H(), 1);
   Click(WizardCmd::Next);

@@ -159,7 +159,7 @@ TEST_F(TargetsStepTest, ADeviceWhoseHostCannotBeReadIsNotCommunicatingAndIsReadA
   window->cboS2Files->setCurrentIndex(window->cboS2Files->findText("PVC200H-320"));
   {
     ScriptedBoxes boxes;
-    boxes.expect(Title, Silent).icon(platform::mb::Exclamation);
+    boxes.expect(Title, SilentDevice("VAV-201", "05-C1-A2-00-02-01")).icon(platform::mb::Exclamation);
     Click(WizardCmd::Next);
   }
   ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
@@ -279,7 +279,8 @@ TEST_F(TargetsStepTest, AnotherMakersHostImageHasItsHardwareCheckedOnItsOwnPage)
   {
     // The first program ID's devices: the PVC-100 boxes have no host to ask.
     ScriptedBoxes boxes;
-    for (int i = 0; i < 4; ++i) boxes.expect(Title, Silent);
+    for (const char* box : {"101", "102", "103", "104"})
+      boxes.expect(Title, SilentDevice(QString("VAV-") + box, QString("05-C1-A2-00-0") + box[0] + "-" + (box + 1)));
     Click(WizardCmd::Next);
   }
   ASSERT_EQ(window->visiblePage(), 4);

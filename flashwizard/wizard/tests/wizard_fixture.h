@@ -31,10 +31,17 @@
 
 namespace wizardtest {
 
-// The wizard's message-box title, and the text of a device that did not answer.
+// The wizard's message-box title, and the text of the demo site's device
+// that does not answer (VAV-104).
 inline constexpr const char* Title = "Palix Flash Download Wizard";
 inline constexpr const char* Silent =
-    "A device did not answer the wizard. Check that the device is powered and connected to the link, then try again.";
+    "Device VAV-104 (Neuron ID 05-C1-A2-00-01-04) did not answer the wizard. Check that the device is powered and "
+    "connected to the link, then try again.";
+// The same text for another device, by name and formatted Neuron ID.
+inline QString SilentDevice(const QString& name, const QString& neuronId) {
+  return "Device " + name + " (Neuron ID " + neuronId +
+         ") did not answer the wizard. Check that the device is powered and connected to the link, then try again.";
+}
 
 class WizardTest : public ::testing::Test {
  public:
@@ -46,7 +53,11 @@ class WizardTest : public ::testing::Test {
     flashsvc::ImageFileCatalog().setImageFolder(flashsvc::ImageFileCatalog::DefaultImageFolder());
     platform::ClearHelpRequests();
     ended = 0;
-    wizard::SetEndProgramHandler([this] { ++ended; });
+    endStatus = -1;
+    wizard::SetEndProgramHandler([this](int status) {
+      ++ended;
+      endStatus = status;
+    });
     // Every test starts on the demo site as delivered, held in memory: what
     // a download changes is not written back.
     QFile demo(lonsim::Network::DemoDescriptionPath());
@@ -146,6 +157,7 @@ class WizardTest : public ::testing::Test {
   std::shared_ptr<CFDWizardStateMgr> wizardStateMgr;
   std::shared_ptr<frmWizard> window;
   int ended = 0;
+  int endStatus = -1;  // the status the program ended with; -1 while it runs
 };
 
 }  // namespace wizardtest

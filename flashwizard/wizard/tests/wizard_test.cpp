@@ -1,6 +1,7 @@
 // The wizard window driven offscreen: the start sequence, the intro and
 // discovery pages on the demo network, Back and Cancel at each point, the
 // network-interface check and the exit.
+#include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/frmNIError.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
 #include "outside/flash/flash_services.h"
@@ -150,6 +151,7 @@ TEST_F(WizardTest, CancelAtEachPointEndsInOrderWithoutAMessage) {
     auto sub = stateMgr->LinkStatus.subscribe([&](QString& s) { states << s; });
     Click(WizardCmd::Cancel);
     EXPECT_EQ(ended, 1);
+    EXPECT_EQ(endStatus, 0);
     EXPECT_TRUE(window->unloaded());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(LastStatusLine(), "Wizard terminating...");
@@ -267,8 +269,49 @@ TEST_F(WizardTest, ClosingTheErrorDialogEndsTheWizardWithABlankReason) {
       .answer(platform::mr::OK);
   Click(WizardCmd::Next);
   EXPECT_EQ(ended, 1);
+  EXPECT_EQ(endStatus, 1);
   EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::Uninitialized);
   EXPECT_EQ(boxes.remaining(), 0);
+}
+
+// A network description that cannot be read fails the intro: the wizard
+// says so and ends with 1, as every shut-down on an error does.
+TEST_F(WizardTest, ANetworkDescriptionCutShortShutsTheWizardDownWithStatus1) {
+  QFile demo(lonsim::Network::DemoDescriptionPath());
+  ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+  const QByteArray whole = demo.readAll();
+  const QString cut = platform::testing::MakeTempFolder("network") + "/cut.json";
+  QFile file(cut);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(whole.left(whole.size() / 2));
+  file.close();
+  const QByteArray saved = qgetenv("PALIX_NETWORK");
+  qputenv("PALIX_NETWORK", QFile::encodeName(cut));
+  lonsim::Network::SetCurrent(nullptr);
+  {
+    ScriptedBoxes boxes;
+    boxes.expectStartingWith(Title, "CFDWizardStateMgr.FDWSIntro - Error: 321 - ").icon(platform::mb::Critical);
+    Start();
+    EXPECT_EQ(boxes.remaining(), 0);
+  }
+  qputenv("PALIX_NETWORK", saved);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(endStatus, 1);
+  EXPECT_TRUE(window->unloaded());
+}
+
+// The missing-help box names the path as it is: a "!" or "?" of the path
+// takes neither mark's place.
+TEST(WizardHelp, MarksInTheHelpPathStayInThePathAndTheTopicKeepsItsPlace) {
+  fdw::UseFDWStringTable();
+  for (const QString path : {"/opt/Pal!x/help/PalixPlexa5.chm", "/srv/wer?/hilfe!/PalixPlexa5.chm"}) {
+    SCOPED_TRACE(path.toStdString());
+    ScriptedBoxes boxes;
+    boxes.expect(Title, "No help can be shown, as this help file is not installed:\n\n" + path + "\n\nHelp topic: 310")
+        .icon(platform::mb::Exclamation);
+    platform::ShowHelp(path, 310);
+    EXPECT_EQ(boxes.remaining(), 0);
+  }
 }
 
 TEST_F(WizardTest, HelpAndF1OpenTheContextOfThePage) {
@@ -397,6 +440,7 @@ TEST_F(WizardTest, TheEnginesTerminationRequestShowsItsReason) {
   QString sMsg = "Link lost.";
   stateMgr->TerminateApplication.raise(bError, sMsg);
   EXPECT_EQ(ended, 1);
+  EXPECT_EQ(endStatus, 1);
   EXPECT_EQ(stateMgr->ProgramState(), FDProgramState::Uninitialized);
 }
 
