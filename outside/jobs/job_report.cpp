@@ -83,7 +83,7 @@ QStringList Wrapped(const QString& line, int indent) {
     while (lead < rest.size() && rest.at(lead) == QLatin1Char(' ')) ++lead;
     qsizetype at = rest.lastIndexOf(QLatin1Char(' '), kLineWidth);
     qsizetype next = at + 1;
-    if (at <= lead) {
+    if (at <= std::max<qsizetype>(lead, indent)) {  // no blank after the text's start
       at = next = rest.at(kLineWidth).isLowSurrogate() ? kLineWidth - 1 : kLineWidth;
     }
     QString head = rest.left(at);
