@@ -4,12 +4,14 @@
 #include "configbuilder/workspace/cPIManagerCB.h"
 #include "configbuilder/workspace/fs_error.h"
 #include "configbuilder/workspace/modMain.h"
+#include "outside/plugins/pcf_header.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -76,6 +78,27 @@ std::optional<long> LeadingNumber(const QString& text) {
 
 ColumnFile Unusable(const QString& why) { return ColumnFile{false, {}, why}; }
 
+// The deepest nesting of elements a column file is taken with: its own
+// three levels (root, DataItem, its children) and ample room for wrappers.
+// A document nested deeper costs the document builder time that grows
+// faster than its size, so it is measured first with a streaming reader,
+// which stops at the first element too deep.
+constexpr int kMaxDepth = 256;
+
+// Where the first element deeper than kMaxDepth starts; nothing when none
+// is, or when the text is no XML (the document builder then says why).
+std::optional<std::pair<qint64, qint64>> TooDeep(const QByteArray& xml) {
+  QXmlStreamReader reader(xml);
+  int depth = 0;
+  while (!reader.atEnd()) {
+    const QXmlStreamReader::TokenType token = reader.readNext();
+    if (token == QXmlStreamReader::StartElement && ++depth > kMaxDepth)
+      return std::make_pair(reader.lineNumber(), reader.columnNumber());
+    if (token == QXmlStreamReader::EndElement) --depth;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 QList<ColumnDef> DefaultColumnDefs() {
@@ -87,6 +110,11 @@ QList<ColumnDef> DefaultColumnDefs() {
 }
 
 ColumnFile ReadColumnDefs(const QByteArray& xml) {
+  if (const auto at = TooDeep(xml))
+    return Unusable(QStringLiteral("line %1, column %2: the elements are nested deeper than %3 levels")
+                        .arg(at->first)
+                        .arg(at->second)
+                        .arg(kMaxDepth));
   QDomDocument doc;
   QString message;
   int line = 0;
@@ -130,8 +158,12 @@ ColumnFile ReadColumnDefs(const QByteArray& xml) {
 
 ColumnFile LoadColumnDefs(const QString& path) {
   if (path.isEmpty()) return Unusable(QStringLiteral("no column file"));
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return Unusable(f.errorString());
+  QFile f;
+  switch (plugins::pcf::OpenPlainFile(path, f)) {
+    case plugins::pcf::PlainFile::Opened: break;
+    case plugins::pcf::PlainFile::NotPlain: return Unusable(QStringLiteral("not a plain file"));
+    case plugins::pcf::PlainFile::CannotOpen: return Unusable(qt_error_string(errno));
+  }
   return ReadColumnDefs(f.readAll());
 }
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace flashsvc {
 
@@ -40,20 +41,44 @@ std::optional<lonsim::ConfigSnapshot> ReadSnapshot(const QString& neuronId) {
   lonsim::ConfigSnapshot s;
   s.neuronId = o.value("neuronId").toString().toUpper();
   if (s.neuronId != neuronId.toUpper()) bad("it is the configuration of another device");
-  auto hex = [&](const QJsonValue& v) {
-    const QString text = v.toString();
-    if (!v.isString() || text.size() % 2 != 0) bad("a value is not hexadecimal text");
-    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
-    if (bytes.size() * 2 != text.size()) bad("a value is not hexadecimal text");
-    return bytes;
+  auto kind = [](const QJsonValue& v) {
+    switch (v.type()) {
+      case QJsonValue::Null: return "null";
+      case QJsonValue::Bool: return "a Boolean";
+      case QJsonValue::Double: return "a number";
+      case QJsonValue::String: return "a text";
+      case QJsonValue::Array: return "an array";
+      case QJsonValue::Object: return "an object";
+      default: return "nothing";
+    }
   };
-  for (const QJsonValue& v : o.value("configProperties").toArray()) s.configValues.append(hex(v));
-  const QJsonObject nvs = o.value("networkVariables").toObject();
-  for (auto it = nvs.begin(); it != nvs.end(); ++it) {
+  auto hex = [&](const QJsonValue& v, const QString& place) {
+    const QString text = v.toString();
+    // Every character a digit: QByteArray::fromHex skips any other.
+    const bool digits = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+      return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    });
+    if (!v.isString() || text.size() % 2 != 0 || !digits)
+      bad(place + QStringLiteral(": a value is not hexadecimal text"));
+    return QByteArray::fromHex(text.toLatin1());
+  };
+  // Both lists stand in every saved configuration (empty for a device
+  // without such points): one missing or of another kind is a damaged file,
+  // never an empty configuration to restore.
+  const QJsonValue cps = o.value("configProperties");
+  if (!cps.isArray()) bad(QStringLiteral("configProperties: expected an array, found %1").arg(kind(cps)));
+  const QJsonValue nvs = o.value("networkVariables");
+  if (!nvs.isObject()) bad(QStringLiteral("networkVariables: expected an object, found %1").arg(kind(nvs)));
+  const QJsonArray cpList = cps.toArray();
+  for (int i = 0; i < cpList.size(); ++i)
+    s.configValues.append(hex(cpList[i], QStringLiteral("configProperties[%1]").arg(i)));
+  const QJsonObject nvMap = nvs.toObject();
+  for (auto it = nvMap.begin(); it != nvMap.end(); ++it) {
+    const QString place = QStringLiteral("networkVariables.%1").arg(it.key().left(40));
     bool ok = false;
     const int index = it.key().toInt(&ok);
-    if (!ok || index < 0) bad("a network variable index is not a number");
-    s.writableVariables.insert(index, hex(it.value()));
+    if (!ok || index < 0) bad(place + QStringLiteral(": a network variable index is not a number"));
+    s.writableVariables.insert(index, hex(it.value(), place));
   }
   return s;
 }

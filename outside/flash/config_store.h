@@ -15,7 +15,8 @@ QString SnapshotPath(const QString& neuronId);
 // Writes atomically; raises 75 when it cannot be written.
 void WriteSnapshot(const lonsim::ConfigSnapshot& snapshot);
 // The saved configuration of a device; nothing when none was saved. Raises
-// 321 naming the file when it cannot be read.
+// 321 naming the file and the place in it when it cannot be read or lacks
+// either list.
 std::optional<lonsim::ConfigSnapshot> ReadSnapshot(const QString& neuronId);
 
 }  // namespace flashsvc

@@ -6,13 +6,20 @@
 #include "outside/jobs/units_helper.h"
 #include "platform/format.h"
 
+#include <QLocale>
 #include <QStringList>
+#include <algorithm>
 
 namespace jobs {
 
 namespace {
 
 using enum ValueCategory;
+
+// A report line's most characters, and the most a value takes in a table's
+// column (the columns are 12 wide and keep a blank between them).
+constexpr int kLineWidth = 80;
+constexpr int kCellRoom = 11;
 
 // A saved value in the job's display units as the screen shows it: the
 // units table's pattern, with the technician's decimal and grouping
@@ -35,25 +42,76 @@ class Values {
     double v = 0;
     if (saved.isEmpty()) return QStringLiteral("-");
     if (!UnitsHelper::ReadSavedNumber(saved, v)) return saved;
-    return platform::Format(v / savedPerUnit, format, true);
+    const QString shown = platform::Format(v / savedPerUnit, format, true);
+    if (shown.size() <= kCellRoom) return shown;
+    // Too many digits for a column: the same number with an exponent, in the
+    // technician's decimal convention.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(v / savedPerUnit, 'e', 3);
   }
   AirflowUnits units_;
 };
 
 QString Plain(const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; }
 
+// text cut to at most room characters; a cut text ends in "~".
+QString Cut(const QString& text, int room) {
+  if (text.size() <= room) return text;
+  qsizetype keep = room - 1;
+  if (keep > 0 && text.at(keep).isLowSurrogate()) --keep;  // never half a character
+  return text.left(keep) + QLatin1Char('~');
+}
+
 // A row of a small table (80 characters at most): the first cell
-// left-aligned in its width, the others right-aligned in theirs.
+// left-aligned in its width, the others right-aligned in theirs, each with at
+// least one blank before the next.
 QString Row(const QStringList& cells, int first, int width) {
-  QString line = QStringLiteral("  ") + cells.value(0).leftJustified(first);
-  for (int i = 1; i < cells.size(); ++i) line += cells.at(i).rightJustified(width);
+  QString line = QStringLiteral("  ") + Cut(cells.value(0), first - 1).leftJustified(first);
+  for (int i = 1; i < cells.size(); ++i) line += Cut(cells.at(i), width - 1).rightJustified(width);
   return line;
+}
+
+// line broken at blanks (or, where a word is longer than a line, within it)
+// into lines of at most kLineWidth characters; the lines after the first are
+// indented by indent blanks.
+QStringList Wrapped(const QString& line, int indent) {
+  QStringList out;
+  QString rest = line;
+  while (rest.size() > kLineWidth) {
+    qsizetype lead = 0;
+    while (lead < rest.size() && rest.at(lead) == QLatin1Char(' ')) ++lead;
+    qsizetype at = rest.lastIndexOf(QLatin1Char(' '), kLineWidth);
+    qsizetype next = at + 1;
+    if (at <= std::max<qsizetype>(lead, indent)) {  // no blank after the text's start
+      at = next = rest.at(kLineWidth).isLowSurrogate() ? kLineWidth - 1 : kLineWidth;
+    }
+    QString head = rest.left(at);
+    while (head.endsWith(QLatin1Char(' '))) head.chop(1);
+    out << head;
+    rest = QString(indent, QLatin1Char(' ')) + rest.mid(next);
+  }
+  out << rest;
+  return out;
+}
+
+// Every line within kLineWidth: a longer one goes on in lines indented four
+// blanks more than it.
+QStringList Fitted(const QStringList& lines) {
+  QStringList out;
+  for (const QString& line : lines) {
+    qsizetype lead = 0;
+    while (lead < line.size() && line.at(lead) == QLatin1Char(' ')) ++lead;
+    out << Wrapped(line, static_cast<int>(std::min<qsizetype>(lead + 4, 40)));
+  }
+  return out;
 }
 
 void Header(const JobHeader& h, QStringList& lines) {
   const auto field = [&lines](const char* name, const QString& value) {
     const QString label = QString::fromLatin1(name);
-    lines << (value.isEmpty() ? label : label.leftJustified(14) + value);
+    if (value.isEmpty()) lines << label;
+    else lines << Wrapped(label.leftJustified(14) + value, 14);
   };
   lines << QStringLiteral("BALANCING JOB REPORT") << QString();
   field("Job:", h.JobName());
@@ -164,7 +222,7 @@ QString JobReportText(const Job& job) {
                  .arg(value(v->DesignFlow(), WaterFlow), value(v->ActualFlow(), WaterFlow), value.label(WaterFlow),
                       value(v->Pressure(), WaterPressure), value.label(WaterPressure));
   }
-  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+  return Fitted(lines).join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 }  // namespace jobs

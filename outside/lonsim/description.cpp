@@ -357,6 +357,50 @@ ServiceFaults ReadServiceFaults(const Reader& r, const QJsonObject& o, const QSt
 
 QJsonValue ValueJson(const QByteArray& b) { return BytesToHex(b); }
 
+// A whole number (no fraction, no exponent) beyond 64 bits is read as the
+// nearest double and would be written back as another number: refuse it where
+// it stands rather than change it on the next write-back. data is valid JSON.
+void RefuseWholeNumbersBeyond64Bits(const QByteArray& data, const QString& name) {
+  static const QByteArray kMax = "9223372036854775807";
+  static const QByteArray kMin = "9223372036854775808";  // magnitude of the least
+  bool inText = false;
+  for (qsizetype i = 0; i < data.size(); ++i) {
+    const char c = data[i];
+    if (inText) {
+      if (c == '\\') ++i;
+      else if (c == '"') inText = false;
+      continue;
+    }
+    if (c == '"') {
+      inText = true;
+      continue;
+    }
+    if (c != '-' && (c < '0' || c > '9')) continue;
+    const qsizetype start = i;
+    bool whole = true;
+    while (i < data.size() && (QByteArrayView("0123456789+-.eE").contains(data[i]))) {
+      if (data[i] == '.' || data[i] == 'e' || data[i] == 'E') whole = false;
+      ++i;
+    }
+    const QByteArray token = data.mid(start, i - start);
+    --i;
+    if (!whole) continue;
+    const bool negative = token.startsWith('-');
+    const QByteArray digits = negative ? token.mid(1) : token;
+    const QByteArray& limit = negative ? kMin : kMax;
+    if (digits.size() < limit.size() || (digits.size() == limit.size() && digits <= limit)) continue;
+    int line = 0, column = 0;
+    platform::OffsetToLineColumn(data, static_cast<int>(start), &line, &column);
+    platform::Raise(err::BadDescription,
+                    QStringLiteral("%1: line %2, column %3: the whole number %4 is out of range (-%5 to %6)")
+                        .arg(name)
+                        .arg(line)
+                        .arg(column)
+                        .arg(QString::fromLatin1(token.left(40)), QString::fromLatin1(kMin),
+                             QString::fromLatin1(kMax)));
+  }
+}
+
 }  // namespace
 
 bool HexToBytes(const QString& hex, QByteArray* bytes) {
@@ -376,6 +420,7 @@ QString BytesToHex(const QByteArray& bytes) { return QString::fromLatin1(bytes.t
 
 Network::Loaded ParseDescription(const QByteArray& bytes, const QString& name) {
   const QJsonDocument doc = platform::ParseJson(bytes, name);
+  RefuseWholeNumbersBeyond64Bits(bytes, name);
   Reader r(name);
   if (!doc.isObject())
     platform::Raise(err::BadDescription,

@@ -193,12 +193,18 @@ void Network::save(const QString& neuronId) {
   bool whole = neuronId.isEmpty();
   QFile f(filePath_);
   if (!whole && f.open(QIODevice::ReadOnly)) {
-    QJsonParseError pe;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
+    const QByteArray bytes = f.readAll();
     f.close();
-    if (pe.error == QJsonParseError::NoError && doc.isObject()) {
-      top = doc.object();
-    } else {
+    // Merge only into what the loader itself would take: JSON that is not a
+    // description (an object of another shape included) is damaged.
+    QString damage;
+    try {
+      ParseDescription(bytes, filePath_);
+      top = QJsonDocument::fromJson(bytes).object();
+    } catch (const platform::Error& e) {
+      damage = e.description();
+    }
+    if (!damage.isEmpty()) {
       // Someone damaged the file: keep it aside rather than overwrite it.
       // A name no earlier damaged copy has; a copy that cannot be moved
       // aside is not overwritten either.
@@ -210,8 +216,8 @@ void Network::save(const QString& neuronId) {
         platform::Raise(
             platform::err::PathFileAccess,
             QStringLiteral("Path/File access error: %1 could not be read and could not be kept aside").arg(filePath_));
-      qWarning().noquote()
-          << QStringLiteral("%1 could not be read; it was kept as %2 and written anew").arg(filePath_, aside);
+      qWarning().noquote() << QStringLiteral("%1 could not be read (%2); it was kept as %3 and written anew")
+                                  .arg(filePath_, damage, aside);
       whole = true;
     }
   } else {

@@ -5,6 +5,9 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plugins::pcf {
 
@@ -80,9 +83,24 @@ Header ParseHeader(const QByteArray& headerText, qint64 fileSize) {
   return h;
 }
 
+PlainFile OpenPlainFile(const QString& path, QFile& file) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return PlainFile::CannotOpen;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return PlainFile::NotPlain;
+  }
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return PlainFile::CannotOpen;
+  }
+  return PlainFile::Opened;
+}
+
 Header ReadHeader(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return Header();
+  QFile file;
+  if (OpenPlainFile(path, file) != PlainFile::Opened) return Header();
   return ParseHeader(file.read(LongHeaderSize), file.size());
 }
 

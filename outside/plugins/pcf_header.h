@@ -8,6 +8,7 @@
 // manufacturer ID and usage and channel "0304", stands anywhere in the
 // header. A header without one is version 0: not a configuration file.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 namespace plugins::pcf {
@@ -27,7 +28,16 @@ struct Header {
 // for a version-2 file) of a file of fileSize bytes.
 Header ParseHeader(const QByteArray& headerText, qint64 fileSize);
 
-// The header of the file at path; version 0 when it cannot be read.
+// The header of the file at path; version 0 when it cannot be read or is no
+// plain file.
 Header ReadHeader(const QString& path);
+
+// How OpenPlainFile went.
+enum class PlainFile { Opened, CannotOpen, NotPlain };
+
+// Opens the file at path for reading into file without ever waiting on the
+// name: a pipe or a device standing there is opened without waiting and
+// closed unread (NotPlain).
+PlainFile OpenPlainFile(const QString& path, QFile& file);
 
 }  // namespace plugins::pcf

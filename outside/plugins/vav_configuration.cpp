@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <cmath>
 
 namespace plugins::vav {
 
@@ -63,7 +65,8 @@ bool Configuration::Check(const ValueDefinition& def, const QString& text, doubl
   const double v = text.trimmed().toDouble(&ok);
   const QString range =
       QStringLiteral("%1 to %2").arg(def.minimum, 0, 'f', def.decimals).arg(def.maximum, 0, 'f', def.decimals);
-  if (!ok) {
+  // "nan" and "inf" read as numbers but lie in no range.
+  if (!ok || !std::isfinite(v)) {
     if (why) *why = QStringLiteral("%1 must be a number from %2.").arg(def.caption, range);
     return false;
   }
@@ -80,11 +83,14 @@ Configuration Configuration::Read(const QString& path, const Model& model) {
   if (!info.exists() || info.isDir())
     platform::Raise(platform::err::FileNotFound,
                     platform::StandardText(platform::err::FileNotFound) + QStringLiteral(": '%1'").arg(path));
-  if (info.size() > MaxFileSize) Refuse(path, QStringLiteral("the file is larger than a configuration can be"));
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  QFile file;
+  const pcf::PlainFile opened = pcf::OpenPlainFile(path, file);
+  if (opened == pcf::PlainFile::NotPlain)
+    Refuse(path, QStringLiteral("the name is not that of a plain file (a pipe, a device or a socket stands there)"));
+  if (opened != pcf::PlainFile::Opened)
     platform::Raise(platform::err::PathFileAccess,
                     platform::StandardText(platform::err::PathFileAccess) + QStringLiteral(": '%1'").arg(path));
+  if (file.size() > MaxFileSize) Refuse(path, QStringLiteral("the file is larger than a configuration can be"));
   return Parse(file.read(MaxFileSize + 1), model, path);
 }
 
@@ -97,8 +103,14 @@ Configuration Configuration::Parse(const QByteArray& bytes, const Model& model, 
   const QList<QByteArray> rawLines = bytes.mid(header.length()).split('\n');
   bool formSeen = false;
   for (int n = 0; n < rawLines.size(); ++n) {
-    QString line = QString::fromUtf8(rawLines[n]);
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    QByteArray raw = rawLines[n];
+    if (raw.endsWith('\r')) raw.chop(1);
+    // A line that is not UTF-8 (another program's Latin-1, say) is shown as
+    // Latin-1 and, kept as a name the model does not know, written back byte
+    // for byte.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString line = utf8(raw);
+    if (utf8.hasError()) line = QString::fromLatin1(raw);
     if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
     const QString where = QStringLiteral("body line %1").arg(n + 1);
     if (!formSeen) {
@@ -109,7 +121,7 @@ Configuration Configuration::Parse(const QByteArray& bytes, const Model& model, 
     }
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq <= 0) Refuse(source, where + QStringLiteral(": not a name=value line"));
-    Line l{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), -1};
+    Line l{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), -1, {}};
     if (c.lineOf(l.name) >= 0) Refuse(source, where + QStringLiteral(": %1 is named twice").arg(l.name));
     for (int d = 0; d < model.values.size(); ++d)
       if (model.values[d].name.compare(l.name, Qt::CaseInsensitive) == 0) l.definition = d;
@@ -120,13 +132,16 @@ Configuration Configuration::Parse(const QByteArray& bytes, const Model& model, 
       if (!Check(def, l.text, &v, &why)) Refuse(source, where + QStringLiteral(": ") + why);
       l.name = def.name;
       l.text = QString::number(v, 'f', def.decimals);
+    } else {
+      const qsizetype rawEq = raw.indexOf('=');
+      l.bytes = raw.left(rawEq).trimmed() + '=' + raw.mid(rawEq + 1).trimmed();
     }
     c.lines_.append(l);
   }
   for (int d = 0; d < model.values.size(); ++d) {
     const ValueDefinition& def = model.values[d];
     if (c.lineOf(def.name) < 0)
-      c.lines_.append(Line{def.name, QString::number(def.defaultValue, 'f', def.decimals), d});
+      c.lines_.append(Line{def.name, QString::number(def.defaultValue, 'f', def.decimals), d, {}});
   }
   return c;
 }
@@ -185,15 +200,24 @@ bool Configuration::setValue(const QString& name, const QString& text, QString* 
 
 QByteArray Configuration::body() const {
   QByteArray out = QByteArray(kBodyForm) + '\n';
-  for (const Line& l : lines_) out += (l.name + QLatin1Char('=') + l.text).toUtf8() + '\n';
+  for (const Line& l : lines_)
+    out += (l.definition < 0 ? l.bytes : (l.name + QLatin1Char('=') + l.text).toUtf8()) + '\n';
   return out;
 }
 
 void Configuration::Save(const QString& path) {
-  if (!platform::TryWriteWholeFile(path, header_ + body()).isEmpty())
-    platform::Raise(platform::err::PathFileAccess,
-                    platform::StandardText(platform::err::PathFileAccess) + QStringLiteral(": '%1'").arg(path));
+  const QString why = platform::TryWriteWholeFile(path, header_ + body());
+  if (!why.isEmpty())
+    platform::Raise(platform::err::PathFileAccess, platform::StandardText(platform::err::PathFileAccess) +
+                                                       QStringLiteral(": '%1': %2").arg(path, why));
   modified_ = false;
+}
+
+QString Configuration::OrderProblem() const {
+  QString why;
+  for (const OrderedPair& pair : kOrderedPairs)
+    if (!KeepsOrder(QLatin1String(pair.low), value(QLatin1String(pair.low)), &why)) return why;
+  return QString();
 }
 
 }  // namespace plugins::vav

@@ -13,9 +13,11 @@
 // Blank lines and lines beginning with "#" are skipped (and not written
 // back). Every value of the model not in the body has its default, so a file
 // of the header alone holds the defaults. A name the model does not know is
-// kept and written back in its place. A body in another form, a line without
-// "=", a value named twice, or a value that is not a number or lies outside
-// its range refuses the file with error 321 naming the file and the line.
+// kept and written back in its place, byte for byte. A body in another form,
+// a line without "=", a value named twice, or a value that is not a number
+// (NaN and infinities included) or lies outside its range refuses the file
+// with error 321 naming the file and the line; so does a name that is no
+// plain file (a pipe or a device is never waited on).
 // Saving writes the header as read and the body into a new file that takes
 // the old one's place only when complete.
 #include <QByteArray>
@@ -54,6 +56,7 @@ class Configuration {
     QString name;
     QString text;         // the value as written
     int definition = -1;  // index into the model's values; -1: a name kept as it is
+    QByteArray bytes;     // a kept line as the file holds it, written back as it is
   };
 
   // Reads the file at path for model; raises 53 (no such file), 75 (cannot
@@ -76,6 +79,9 @@ class Configuration {
   // MaxAirflow); the value is then unchanged.
   bool setValue(const QString& name, const QString& text, QString* why = nullptr);
   bool modified() const { return modified_; }
+  // Why the values as they stand break a pair's order (a file may hold a
+  // minimum above its maximum); empty when they keep it.
+  QString OrderProblem() const;
 
   QByteArray body() const;
 

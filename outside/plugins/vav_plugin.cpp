@@ -28,6 +28,7 @@ void VavPlugIn::RunFeature(int index, const QString& path) {
     problem_.clear();
     try {
       configuration_ = Configuration::Read(path, *model_);
+      problem_ = configuration_->OrderProblem();
     } catch (const std::exception&) {
       problem_ = platform::ErrorText(platform::CurrentError());
     }
@@ -62,7 +63,7 @@ bool VavPlugIn::setValue(const QString& name, const QString& text) {
       ok = false;
     }
   }
-  problem_ = ok ? QString() : why;
+  problem_ = ok ? configuration_->OrderProblem() : why;
   Changed.raise();
   return ok;
 }

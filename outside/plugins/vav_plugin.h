@@ -35,7 +35,9 @@ class VavPlugIn : public DevicePlugIn, public PlugInStatus {
   const QString& path() const { return path_; }
   // The open file's values; nullptr when no file is open.
   const Configuration* configuration() const { return configuration_ ? &*configuration_ : nullptr; }
-  // Why the file could not be opened or the last change not be written.
+  // Why the file could not be opened or the last change not be written; for
+  // an open file whose values break their order (a minimum above its
+  // maximum), what is wrong with them.
   const QString& problem() const { return problem_; }
   const ProgramIdInfo& programIdInfo() const { return *programIdInfo_; }
   // The summary of the open file, one fact a line.

@@ -4,9 +4,11 @@
 #include "platform/testing/test_env.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using newpcf::ColumnDef;
 
@@ -84,6 +86,38 @@ TEST(ColumnFile, AParseErrorSaysItsLineAndColumn) {
 
   EXPECT_FALSE(newpcf::LoadColumnDefs("").usable);
   EXPECT_FALSE(newpcf::LoadColumnDefs(platform::testing::MakeTempFolder("cols") + "/NewPCFData.xml").usable);
+}
+
+TEST(ColumnFile, ADocumentNestedDeeperThanAColumnFileCanBeIsRefusedAtOnce) {
+  // A column's header wrapped so that it stands at the given level.
+  const auto headerAtLevel = [](int level) {
+    const int wrappers = level - 3;  // below the root and the DataItem
+    return Doc(Item("PID=\"Yes\" Alignment=\"L\" Width=\"1\"",
+                    (QByteArray("<g>").repeated(wrappers) + "<ColumnHeader>H</ColumnHeader>" +
+                     QByteArray("</g>").repeated(wrappers))
+                        .constData()));
+  };
+  EXPECT_TRUE(newpcf::ReadColumnDefs(headerAtLevel(256)).usable);
+  const newpcf::ColumnFile deep = newpcf::ReadColumnDefs(headerAtLevel(257));
+  EXPECT_FALSE(deep.usable);
+  EXPECT_TRUE(deep.error.startsWith("line 1, column ")) << deep.error.toStdString();
+  EXPECT_TRUE(deep.error.endsWith(": the elements are nested deeper than 256 levels")) << deep.error.toStdString();
+
+  // Far deeper: refused without building the document (which takes a minute).
+  const QByteArray deeper =
+      "<NewPCFData>" + QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000) + "</NewPCFData>";
+  QElapsedTimer real;
+  real.start();
+  EXPECT_TRUE(newpcf::ReadColumnDefs(deeper).error.endsWith("nested deeper than 256 levels"));
+  EXPECT_LT(real.elapsed(), 1000);
+}
+
+TEST(ColumnFile, APipeNamedAsTheColumnFileIsNotWaitedOn) {
+  const QString path = platform::testing::MakeTempFolder("cols") + "/NewPCFData.xml";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  const newpcf::ColumnFile file = newpcf::LoadColumnDefs(path);  // returns: nothing ever writes to it
+  EXPECT_FALSE(file.usable);
+  EXPECT_FALSE(file.error.isEmpty());
 }
 
 TEST(NewFileName, ProposedAndFinalNames) {

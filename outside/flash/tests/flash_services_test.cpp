@@ -4,6 +4,7 @@
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/helpers/lonworks_drivers.h"
 #include "platform/error.h"
+#include "platform/testing/file_system_cases.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -527,4 +528,44 @@ TEST_F(FlashServicesTest, ASaveATransferAndARestoreLetWindowMessagesThroughEvery
   FNServicesGlobal::FNServices()->Close();
   EXPECT_LE(longestWait("transfer", [&] { dm->DownloadImage(list, true); }), lonsim::Network::kPumpEveryMs);
   EXPECT_EQ(dm->Devices()->Count(), 1);
+}
+
+TEST_F(FlashServicesTest, ASavedConfigurationOfTheWrongShapeIsNotRestored) {
+  auto net = UseNetwork({Device("05C1A2000101", "VAV-101")});
+  StartLink();
+  auto dm = Manager();
+  auto cm = FNServicesGlobal::FNServices()->ConfigManager();
+  auto list = List({Record(*net->findDevice("05C1A2000101"), "V.nxe")});
+  dm->SaveConfiguration(list, list->Count());
+  const QString path = flashsvc::SnapshotPath("05C1A2000101");
+  const QByteArray start = R"({"format": 1, "neuronId": "05C1A2000101", )";
+  const std::pair<QByteArray, const char*> cases[] = {
+      {R"("networkVariables": {}})", "configProperties: expected an array, found nothing"},
+      {R"("configProperties": {"0": "0190"}, "networkVariables": {}})",
+       "configProperties: expected an array, found an object"},
+      {R"("configProperties": ["0190"]})", "networkVariables: expected an object, found nothing"},
+      {R"("configProperties": ["0190"], "networkVariables": ["00"]})",
+       "networkVariables: expected an object, found an array"},
+      {R"("configProperties": ["0190", "01G0"], "networkVariables": {}})",
+       "configProperties[1]: a value is not hexadecimal text"},
+  };
+  Listen(*cm);
+  for (const auto& [rest, message] : cases) {
+    SCOPED_TRACE(message);
+    platform::testing::WriteAll(path, start + rest);
+    try {
+      flashsvc::ReadSnapshot("05C1A2000101");
+      ADD_FAILURE() << "read";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), 321);
+      EXPECT_EQ(e.description(), path + ": " + message);
+    }
+    lines_.clear();
+    net->editDevice("05C1A2000101")->configProperties[0].value = QByteArray::fromHex("0190");
+    cm->RestoreConfiguration(list, list->Count());
+    EXPECT_EQ(lines_, QStringList({"state 1 VAV-101 11", "log 0 VAV-101 7", "state -1 VAV-101 11"}));
+  }
+  // Empty lists are a device without such points, restored as saved.
+  platform::testing::WriteAll(path, start + R"("configProperties": [], "networkVariables": {}})");
+  EXPECT_TRUE(flashsvc::ReadSnapshot("05C1A2000101")->configValues.isEmpty());
 }

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace lonsim;
@@ -255,8 +256,9 @@ TEST(Description, ADamagedUserCopyIsKeptAsideAndNeverOverwritten) {
   const QString path = folder + "/net.json";
   WriteFile(path, TinyDescription());
   auto net = Network::OpenFile(path);
-  // Damaged twice by someone else, within the same second.
-  const QByteArray damage[] = {"{ \"devices\": [ first damage", "second damage"};
+  // Damaged by someone else, within the same second: twice not JSON, once
+  // JSON of another shape, which the loader would refuse after a merge.
+  const QByteArray damage[] = {"{ \"devices\": [ first damage", "second damage", "{\"devices\": {\"third\": 3}}"};
   for (const QByteArray& bytes : damage) {
     WriteFile(path, bytes);
     net->setModeState(fixture::kBox, 4, 1);
@@ -265,7 +267,58 @@ TEST(Description, ADamagedUserCopyIsKeptAsideAndNeverOverwritten) {
   for (const QString& name : QDir(folder).entryList({"net.json.damaged-*"}, QDir::Files, QDir::Name))
     kept << QString::fromLatin1(ReadFile(folder + "/" + name));
   kept.sort();
-  EXPECT_EQ(kept, QStringList({"second damage", "{ \"devices\": [ first damage"}));
+  EXPECT_EQ(kept, QStringList({"second damage", "{ \"devices\": [ first damage", "{\"devices\": {\"third\": 3}}"}));
   // The copy itself is written anew from the network's state.
   EXPECT_EQ(Network::OpenFile(path)->findDevice(fixture::kBox)->subMode, 1);
+}
+
+TEST(Description, NumbersOfMembersItDoesNotModelAreWrittenBackAsReadOrRefusedWithTheirPlace) {
+  platform::ScopedVirtualClock clock;
+  const QString folder = platform::testing::MakeTempFolder("numbers");
+  struct Case {
+    const char* number;
+    const char* refusal;  // nullptr: kept as read through a write-back
+  } cases[] = {
+      {"9223372036854775807", nullptr},
+      {"-9223372036854775808", nullptr},
+      {"1.5", nullptr},
+      {"12345678901234567890", "net.json: line 1, column 12: the whole number 12345678901234567890 is out of range"},
+      {"9223372036854775808", "net.json: line 1, column 12: the whole number 9223372036854775808 is out of range"},
+      {"-9223372036854775809", "net.json: line 1, column 12: the whole number -9223372036854775809 is out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    const QString path = folder + "/net.json";
+    // A top-level member and a device's member, with a text that looks like a
+    // number too large beside them (texts are never numbers).
+    QByteArray bytes = TinyDescription();
+    bytes.replace("{\n  \"channel\"",
+                  QByteArray("{\"serial\": ") + c.number + ", \"note\": \"12345678901234567890\",\n  \"channel\"");
+    bytes.replace(R"("name": "Box",)", QByteArray(R"("name": "Box", "asset": )") + c.number + ",");
+    WriteFile(path, bytes);
+    if (c.refusal) {
+      try {
+        Network::OpenFile(path);
+        ADD_FAILURE() << "loaded";
+      } catch (const platform::Error& e) {
+        EXPECT_EQ(e.number(), 321);
+        EXPECT_TRUE(e.description().startsWith(folder + "/" + c.refusal)) << e.description().toStdString();
+      }
+      EXPECT_EQ(ReadFile(path), bytes);
+      continue;
+    }
+    const auto holds = [&](const QByteArray& file, const char* key) {
+      const QRegularExpression member(
+          QStringLiteral("\"%1\": %2[,\\s]").arg(key, QRegularExpression::escape(c.number)));
+      return member.match(QString::fromLatin1(file)).hasMatch();
+    };
+    auto net = Network::OpenFile(path);
+    net->setModeState(fixture::kBox, 4, 1);  // a write-back of one device
+    const QByteArray merged = ReadFile(path);
+    EXPECT_TRUE(holds(merged, "serial")) << merged.constData();
+    EXPECT_TRUE(holds(merged, "asset")) << merged.constData();
+    EXPECT_TRUE(merged.contains("\"note\": \"12345678901234567890\""));
+    net->save();  // the whole network
+    EXPECT_TRUE(holds(ReadFile(path), "serial"));
+  }
 }

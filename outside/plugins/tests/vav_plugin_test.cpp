@@ -1,3 +1,4 @@
+#include "outside/plugins/pcf_header.h"
 #include "outside/plugins/plugin_server.h"
 #include "outside/plugins/tests/pcf_files.h"
 #include "outside/plugins/vav_plugin.h"
@@ -5,6 +6,7 @@
 #include "platform/testing/file_system_cases.h"
 
 #include <QFileInfo>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace plugins;
@@ -99,11 +101,90 @@ TEST(VavConfiguration, ARefusedChangeKeepsTheValueAndAFailedSaveKeepsTheOldFile)
   {
     platform::testing::PermissionsChecked checked;
     ASSERT_FALSE(QFile(folder + "/probe").open(QIODevice::WriteOnly));
-    EXPECT_THROW(c.Save(path), platform::Error);
+    try {
+      c.Save(path);
+      ADD_FAILURE() << "saved";
+    } catch (const platform::Error& e) {
+      // The system's reason stands after the file's name.
+      const QString start = "Path/File access error: '" + path + "': ";
+      EXPECT_TRUE(e.description().startsWith(start)) << e.description().toStdString();
+      EXPECT_GT(e.description().size(), start.size() + 3) << e.description().toStdString();
+    }
   }
   QFile::setPermissions(folder, writable);
   EXPECT_TRUE(ReadAll(path).endsWith("MinAirflow=100\n"));
   EXPECT_TRUE(c.modified());
+}
+
+TEST(VavConfiguration, WhatWasReadIsWhatIsSaved) {
+  const QString folder = platform::testing::MakeTempFolder("vav");
+  // Names the model does not know, with their values, as another program
+  // may have written them; each goes back byte for byte.
+  const QByteArray kept[] = {
+      "Caf\xE9=1",               // a Latin-1 name
+      "Zone=Salle \xE0 manger",  // a Latin-1 value
+      "Caf\xE8=2",               // another Latin-1 name, not the same name
+      "Ort=K\xC3\xBC"
+      "che",                 // UTF-8
+      "Bytes=\x80\xFF\xC3",  // no text in any encoding
+      "Future=nan",          // not one of the model's numbers: kept as text
+  };
+  QByteArray body = "PalixVAV 1\n";
+  for (const QByteArray& line : kept) body += line + "\r\n";
+  const QString path = WritePcf(folder + "/a.pcf", Header(kCooling) + body);
+  auto c = vav::Configuration::Read(path, Cooling());
+  EXPECT_EQ(c.lines()[0].name, QString::fromLatin1("Caf\xE9"));
+  EXPECT_EQ(c.lines()[3].text, QString::fromUtf8("K\xC3\xBC"
+                                                 "che"));
+  ASSERT_TRUE(c.setValue("MinAirflow", "150"));
+  c.Save(path);
+  QByteArray expected = Header(kCooling) + "PalixVAV 1\n";
+  for (const QByteArray& line : kept) expected += line + "\n";
+  EXPECT_TRUE(ReadAll(path).startsWith(expected + "MinAirflow=150\n")) << ReadAll(path).toStdString();
+  EXPECT_EQ(vav::Configuration::Read(path, Cooling()).body(), c.body());
+}
+
+TEST(VavConfiguration, NoNumberIsTakenForAValue) {
+  const QStringList notNumbers{"nan", "NaN", "-nan", "inf", "-inf", "+Infinity", "1e999"};
+  for (const vav::ValueDefinition& def : Cooling().values) {
+    for (const QString& text : notNumbers) {
+      SCOPED_TRACE((def.name + "=" + text).toStdString());
+      auto c = vav::Configuration::Parse(Header(kCooling) + "\n", Cooling(), "f");
+      const QString before = c.text(def.name);
+      QString why;
+      EXPECT_FALSE(c.setValue(def.name, text, &why));
+      EXPECT_TRUE(why.startsWith(def.caption + " must ")) << why.toStdString();
+      EXPECT_TRUE(why.contains(QString::number(def.maximum, 'f', def.decimals))) << why.toStdString();
+      EXPECT_EQ(c.text(def.name), before);
+      EXPECT_FALSE(c.modified());
+      try {
+        vav::Configuration::Parse(Header(kCooling) + "PalixVAV 1\n" + (def.name + "=" + text).toLatin1() + "\n",
+                                  Cooling(), "the-file");
+        ADD_FAILURE() << "read";
+      } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.description().startsWith("the-file: body line 2: " + def.caption))
+            << e.description().toStdString();
+      }
+    }
+  }
+}
+
+TEST(VavConfiguration, APipeOrADeviceNamedAsAFileIsNeverWaitedOn) {
+  const QString folder = platform::testing::MakeTempFolder("vav");
+  const QString pipe = folder + "/box.pcf";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  for (const QString& path : {pipe, QString("/dev/zero")}) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_EQ(pcf::ReadHeader(path).version, 0);
+    try {
+      vav::Configuration::Read(path, Cooling());
+      ADD_FAILURE() << "read";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), 321);
+      EXPECT_TRUE(e.description().startsWith(path + ": the name is not that of a plain file"))
+          << e.description().toStdString();
+    }
+  }
 }
 
 // A catalogue of the demo programs, one whose plug-in is listed but not
@@ -198,6 +279,24 @@ TEST_F(Server, APlugInThatIsNotBuiltInFailsToLoadAndAnUnknownModelIsNotReady) {
   auto* status = dynamic_cast<PlugInStatus*>(server_.CurrentDevicePlugIn().get());
   ASSERT_NE(status, nullptr);
   EXPECT_FALSE(status->IsReady());
+}
+
+TEST_F(Server, AMinimumAboveItsMaximumIsToldWhenTheFileIsOpened) {
+  const auto info = infoOf("99F3A75202030410");
+  ASSERT_TRUE(server_.LoadPlugIn(info, nullptr, true));
+  auto* vavPlugIn = dynamic_cast<vav::VavPlugIn*>(server_.CurrentDevicePlugIn().get());
+  const QString order = "Minimum airflow setpoint must be <= Maximum airflow setpoint: 900 is above 800 cfm.";
+  const QString file =
+      WritePcf(folder_ + "/box.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=900\nMaxAirflow=800\n");
+  ASSERT_TRUE(info->CanOpenFile(file));
+  server_.RunFeature(vav::VavPlugIn::EditValues, 0);
+  ASSERT_NE(vavPlugIn->configuration(), nullptr);
+  EXPECT_EQ(vavPlugIn->problem(), order);
+  // A change that leaves the order broken still says so; one that mends it clears it.
+  EXPECT_TRUE(vavPlugIn->setValue("KFactor", "2"));
+  EXPECT_EQ(vavPlugIn->problem(), order);
+  EXPECT_TRUE(vavPlugIn->setValue("MinAirflow", "700"));
+  EXPECT_TRUE(vavPlugIn->problem().isEmpty()) << vavPlugIn->problem().toStdString();
 }
 
 TEST_F(Server, AFileTheFeatureCannotReadIsReportedInTheWorkspace) {
