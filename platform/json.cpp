@@ -24,6 +24,18 @@ void OffsetToLineColumn(const QByteArray& data, int offset, int* line, int* colu
   *column = c;
 }
 
+const char* JsonKindName(const QJsonValue& v) {
+  switch (v.type()) {
+    case QJsonValue::Null: return "null";
+    case QJsonValue::Bool: return "a Boolean";
+    case QJsonValue::Double: return "a number";
+    case QJsonValue::String: return "a text";
+    case QJsonValue::Array: return "an array";
+    case QJsonValue::Object: return "an object";
+    default: return "nothing";
+  }
+}
+
 QJsonDocument ParseJson(const QByteArray& data, const QString& what) {
   QJsonParseError pe;
   QJsonDocument doc = QJsonDocument::fromJson(data, &pe);

@@ -1,12 +1,17 @@
 #pragma once
 // Reading JSON files with messages a person can act on.
 #include <QJsonDocument>
+#include <QJsonValue>
 #include <QString>
 
 namespace platform {
 
 // Line and column (both from 1) of a byte offset in data.
 void OffsetToLineColumn(const QByteArray& data, int offset, int* line, int* column);
+
+// What kind of value v is, for a message: "a number", "an object", ...
+// ("nothing" for a member that is not there).
+const char* JsonKindName(const QJsonValue& v);
 
 // Parses data; on failure raises error 321 with "<what>: line L, column C: <reason>".
 QJsonDocument ParseJson(const QByteArray& data, const QString& what);

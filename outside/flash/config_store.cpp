@@ -41,17 +41,6 @@ std::optional<lonsim::ConfigSnapshot> ReadSnapshot(const QString& neuronId) {
   lonsim::ConfigSnapshot s;
   s.neuronId = o.value("neuronId").toString().toUpper();
   if (s.neuronId != neuronId.toUpper()) bad("it is the configuration of another device");
-  auto kind = [](const QJsonValue& v) {
-    switch (v.type()) {
-      case QJsonValue::Null: return "null";
-      case QJsonValue::Bool: return "a Boolean";
-      case QJsonValue::Double: return "a number";
-      case QJsonValue::String: return "a text";
-      case QJsonValue::Array: return "an array";
-      case QJsonValue::Object: return "an object";
-      default: return "nothing";
-    }
-  };
   auto hex = [&](const QJsonValue& v, const QString& place) {
     const QString text = v.toString();
     // Every character a digit: QByteArray::fromHex skips any other.
@@ -66,9 +55,11 @@ std::optional<lonsim::ConfigSnapshot> ReadSnapshot(const QString& neuronId) {
   // without such points): one missing or of another kind is a damaged file,
   // never an empty configuration to restore.
   const QJsonValue cps = o.value("configProperties");
-  if (!cps.isArray()) bad(QStringLiteral("configProperties: expected an array, found %1").arg(kind(cps)));
+  if (!cps.isArray())
+    bad(QStringLiteral("configProperties: expected an array, found %1").arg(platform::JsonKindName(cps)));
   const QJsonValue nvs = o.value("networkVariables");
-  if (!nvs.isObject()) bad(QStringLiteral("networkVariables: expected an object, found %1").arg(kind(nvs)));
+  if (!nvs.isObject())
+    bad(QStringLiteral("networkVariables: expected an object, found %1").arg(platform::JsonKindName(nvs)));
   const QJsonArray cpList = cps.toArray();
   for (int i = 0; i < cpList.size(); ++i)
     s.configValues.append(hex(cpList[i], QStringLiteral("configProperties[%1]").arg(i)));

@@ -25,18 +25,6 @@ bool IsHex(const QString& s, int length) {
   return true;
 }
 
-const char* KindName(const QJsonValue& v) {
-  switch (v.type()) {
-    case QJsonValue::Null: return "null";
-    case QJsonValue::Bool: return "a Boolean";
-    case QJsonValue::Double: return "a number";
-    case QJsonValue::String: return "a text";
-    case QJsonValue::Array: return "an array";
-    case QJsonValue::Object: return "an object";
-    default: return "nothing";
-  }
-}
-
 // Reads members of the description, naming the JSON path in every error.
 class Reader {
  public:
@@ -50,11 +38,11 @@ class Reader {
   static QString at(const QString& path, int index) { return QStringLiteral("%1[%2]").arg(path).arg(index); }
 
   QJsonObject object(const QJsonValue& v, const QString& path) const {
-    if (!v.isObject()) fail(path, QStringLiteral("expected an object, found %1").arg(KindName(v)));
+    if (!v.isObject()) fail(path, QStringLiteral("expected an object, found %1").arg(platform::JsonKindName(v)));
     return v.toObject();
   }
   QJsonArray array(const QJsonValue& v, const QString& path) const {
-    if (!v.isArray()) fail(path, QStringLiteral("expected an array, found %1").arg(KindName(v)));
+    if (!v.isArray()) fail(path, QStringLiteral("expected an array, found %1").arg(platform::JsonKindName(v)));
     return v.toArray();
   }
 
@@ -70,7 +58,7 @@ class Reader {
       return def;
     }
     const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isString()) fail(p, QStringLiteral("expected a text, found %1").arg(KindName(v)));
+    if (!v.isString()) fail(p, QStringLiteral("expected a text, found %1").arg(platform::JsonKindName(v)));
     return v.toString();
   }
 
@@ -78,7 +66,7 @@ class Reader {
     const QString p = at(path, QLatin1String(key));
     if (!has(o, key)) return def;
     const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isDouble()) fail(p, QStringLiteral("expected a number, found %1").arg(KindName(v)));
+    if (!v.isDouble()) fail(p, QStringLiteral("expected a number, found %1").arg(platform::JsonKindName(v)));
     const double d = v.toDouble();
     if (!std::isfinite(d) || d < min || d > max)
       fail(p, QStringLiteral("%1 is out of range (%2 to %3)").arg(d).arg(min).arg(max));
@@ -101,7 +89,8 @@ class Reader {
     if (!has(o, key)) return def;
     const QJsonValue v = o.value(QLatin1String(key));
     if (!v.isBool())
-      fail(at(path, QLatin1String(key)), QStringLiteral("expected true or false, found %1").arg(KindName(v)));
+      fail(at(path, QLatin1String(key)),
+           QStringLiteral("expected true or false, found %1").arg(platform::JsonKindName(v)));
     return v.toBool();
   }
 
@@ -229,7 +218,8 @@ Device ReadDevice(const Reader& r, const QJsonObject& o, const QString& path) {
     const QJsonArray a = r.array(o.value(QLatin1String("location")), p);
     if (a.size() > 2) r.fail(p, QStringLiteral("expected at most two texts"));
     for (int i = 0; i < a.size(); ++i) {
-      if (!a[i].isString()) r.fail(Reader::at(p, i), QStringLiteral("expected a text, found %1").arg(KindName(a[i])));
+      if (!a[i].isString())
+        r.fail(Reader::at(p, i), QStringLiteral("expected a text, found %1").arg(platform::JsonKindName(a[i])));
       d.location[i] = a[i].toString();
     }
   }
