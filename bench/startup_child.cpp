@@ -22,7 +22,7 @@
 #include "common/windows/event_boundary.h"
 #else
 #include "common/windows/event_boundary.h"
-#include "configbuilder/windows/form_helpers.h"
+#include "configbuilder/program/install_windows.h"
 #include "configbuilder/workspace/modMain.h"
 #endif
 
