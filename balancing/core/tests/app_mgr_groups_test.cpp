@@ -7,7 +7,6 @@
 #include "outside/jobs/job_store.h"
 #include "platform/clock.h"
 
-#include <QSaveFile>
 
 namespace {
 
@@ -248,9 +247,7 @@ TEST_F(AppMgrGroupsTest, TheReportIsWrittenBesideTheJobAndWhereOrItsFailureIsTol
   // A report that cannot be written (a folder in its place) is told.
   QFile::remove(report.fileName());
   ASSERT_TRUE(QDir(jobs()).mkdir("Site Report.txt"));
-  QSaveFile probe(report.fileName());
-  ASSERT_FALSE(probe.open(QIODevice::WriteOnly));
-  boxes_.expect("Job Report Not Written", "The report of the job Site could not be written:\n\n" + probe.errorString())
+  boxes_.expect("Job Report Not Written", "The report of the job Site could not be written:\n\nIs a directory")
       .icon(platform::mb::Exclamation)
       .answer(platform::mr::OK);
   main_->CreateJobReport.raise();

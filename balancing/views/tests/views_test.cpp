@@ -231,8 +231,9 @@ TEST_F(ViewsTest, EscapeOrTheCloseButtonOnTheDeletionQuestionKeepsTheJob) {
   EXPECT_EQ(FileBytes(file), saved);
 }
 
-// Another program holds the settings store (here its lock cannot be taken at
-// all, which fails at once rather than after the 20 s wait): OK in Settings
+// The settings store's lock cannot be taken (here a folder stands where its
+// lock file would be, which fails at once rather than after the 20 s wait that
+// another program's lock takes): OK in Settings
 // from the welcome dialog raises error 75 inside the dialog's own loop, before
 // the program's main loop ever ran. The error is reported, no welcome dialog
 // comes back, and the program ends with 1.
@@ -243,7 +244,8 @@ TEST_F(ViewsTest, AnErrorInTheWelcomeDialogsSettingsEndsTheProgramWithStatus1) {
   ASSERT_FALSE(store.isEmpty());
   boxes_
       .expect("",
-              QStringLiteral("Error 75: Path/File access error: %1: the lock file %1.lock cannot be taken").arg(store))
+              QStringLiteral("Error 75: Path/File access error: %1: the lock file %1.lock cannot be taken (Is a directory)")
+                  .arg(store))
       .icon(platform::mb::Critical);
   platform::testing::RealModalLoop loop;
   loop.then([](QWidget* welcome) { welcome->findChild<QPushButton*>("cmdOKCancelHelp3")->click(); })  // Settings

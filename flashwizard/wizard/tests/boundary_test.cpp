@@ -26,9 +26,10 @@ class BoundaryTest : public WizardTest {
   }
 };
 
-// Another program holds the registry store (here: its lock cannot be taken at
-// all, which fails at once rather than after the 20 s wait): OK in Settings
-// raises error 75 inside the dialog's own loop.
+// The registry store's lock cannot be taken (here a folder stands where its
+// lock file would be, which fails at once rather than after the 20 s wait that
+// another program's lock takes): OK in Settings raises error 75 inside the
+// dialog's own loop.
 TEST_F(BoundaryTest, AnErrorInTheSettingsDialogIsReportedAndEndsTheWizard) {
   StartAndEnable();
   const QString store = qEnvironmentVariable("PALIX_REGISTRY_FILE");
@@ -45,8 +46,8 @@ TEST_F(BoundaryTest, AnErrorInTheSettingsDialogIsReportedAndEndsTheWizard) {
   });
   ScriptedBoxes boxes;
   boxes
-      .expect(Title, QStringLiteral("Error 75: Path/File access error: %1: the lock file %1.lock cannot be taken  The "
-                                    "wizard will now shut down.")
+      .expect(Title, QStringLiteral("Error 75: Path/File access error: %1: the lock file %1.lock cannot be taken (Is a "
+                                    "directory)  The wizard will now shut down.")
                          .arg(store))
       .icon(platform::mb::Critical);
   Click(WizardCmd::Settings);
