@@ -7,7 +7,6 @@
 #include "outside/jobs/job_store.h"
 #include "platform/clock.h"
 
-
 namespace {
 
 using namespace awbtest;

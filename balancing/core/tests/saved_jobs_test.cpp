@@ -324,8 +324,7 @@ TEST_F(SavedJobsTest, FailedSaveIsShownOnceWithTheJobsNameAndTheReason) {
   saved.InitCurrentJob("AWBTempNew");
   JobHeader& h = *saved.CurrentJob()->Header();
   h.setJobName("Blocked");
-  boxes_.expect(kNotSaved, "The job Blocked could not be saved:\n\nIs a directory")
-      .icon(platform::mb::Exclamation);
+  boxes_.expect(kNotSaved, "The job Blocked could not be saved:\n\nIs a directory").icon(platform::mb::Exclamation);
   EXPECT_FALSE(saved.SaveCurrentJob());
   EXPECT_FALSE(saved.SaveCurrentJob());  // the same failure again: no second box
   h.setJobName("a/b");

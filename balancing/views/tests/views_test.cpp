@@ -243,9 +243,9 @@ TEST_F(ViewsTest, AnErrorInTheWelcomeDialogsSettingsEndsTheProgramWithStatus1) {
   const QString store = qEnvironmentVariable("PALIX_REGISTRY_FILE");
   ASSERT_FALSE(store.isEmpty());
   boxes_
-      .expect("",
-              QStringLiteral("Error 75: Path/File access error: %1: the lock file %1.lock cannot be taken (Is a directory)")
-                  .arg(store))
+      .expect("", QStringLiteral(
+                      "Error 75: Path/File access error: %1: the lock file %1.lock cannot be taken (Is a directory)")
+                      .arg(store))
       .icon(platform::mb::Critical);
   platform::testing::RealModalLoop loop;
   loop.then([](QWidget* welcome) { welcome->findChild<QPushButton*>("cmdOKCancelHelp3")->click(); })  // Settings
