@@ -5,6 +5,7 @@
 // than its screen, fitted to it with its controls scrolling.
 #include "balancing/core/awb_views.h"
 #include "common/flow.h"
+#include "common/windows/screen_fit.h"
 
 class QPoint;
 class QSize;
@@ -17,14 +18,9 @@ void CentreOn(QWidget& window, const QWidget* owner);
 // Moves the window (its frame's top left) to the place, or as near to it as
 // keeps the window with its frame on its screen.
 void MoveOnScreen(QWidget& window, const QPoint& place);
-// The body a window's controls stand on: a widget in a scroll area that
-// fills the window.
-QWidget* ScrollingBody(QWidget& window);
-// The body takes the design's size and the window the same, or as much of it
-// as its screen holds with the window's frame (a small screen, a large scale
-// factor): the body then scrolls, and the control the keyboard reaches is
-// brought into view.
-void FitOnScreen(QWidget& window, QWidget& body, const QSize& design);
+// The scrolling body and the fitting to the screen are the suite's own.
+using common::windows::FitOnScreen;
+using common::windows::ScrollingBody;
 // Shows the dialog modal, centred on the owner (the main window behind the
 // caller's view, fAWBMain::WidgetOf): Flow::Ended when there is no owner or
 // it went meanwhile.

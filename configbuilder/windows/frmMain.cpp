@@ -2,6 +2,7 @@
 
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
+#include "common/windows/screen_fit.h"
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 #include "configbuilder/windows/dialog_places.h"
 #include "configbuilder/windows/file_list_model.h"
@@ -39,6 +40,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStatusBar>
 #include <QTableView>
@@ -120,6 +123,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   BuildControls();
   BuildMenus();
   resize(ToPixelsX(DesignWidth), ToPixelsY(DesignHeight));
+  common::windows::KeepOnScreen(*this);
   common::windows::ApplyEnterRule(this);
 }
 
@@ -162,9 +166,17 @@ QString frmMain::ResText(int id, QString& cache) {
 // --- construction ------------------------------------------------------------
 
 void frmMain::BuildControls() {
-  client = new QWidget(this);
+  // The client area scrolls where the window is smaller than its controls
+  // need (a small screen, a large scale factor).
+  scrClient = new QScrollArea(this);
+  scrClient->setObjectName(QStringLiteral("scrBody"));
+  scrClient->setFrameShape(QFrame::NoFrame);
+  scrClient->setFocusPolicy(Qt::NoFocus);  // the keyboard reaches the controls, not the area
+  setCentralWidget(scrClient);
+  client = new QWidget();
   client->setObjectName(QStringLiteral("client"));
-  setCentralWidget(client);
+  scrClient->setWidget(client);
+  scrClient->viewport()->installEventFilter(this);
 
   fgTree = new QTreeWidget(client);
   fgTree->setObjectName(QStringLiteral("fgTree"));
@@ -605,6 +617,7 @@ void frmMain::InitLayout() {
   Step([this] {
     WindowPlace place(this);
     m_oWinPos->Load(place, -1, -1, -1, -1, 0);
+    common::windows::KeepOnScreen(*this);
   });
   Step([this] {
     modMain::LocalizeForm(this);
@@ -669,8 +682,28 @@ void frmMain::changeEvent(QEvent* event) {
 
 void frmMain::ArrangeControls() {
   if (isMinimized() || !m_oMenu) return;
+  if (arranging_) {
+    // The area's scroll bars came or went while it was being arranged.
+    arrangeAgain_ = true;
+    return;
+  }
+  arranging_ = true;
+  for (int pass = 0; pass < 3; ++pass) {
+    arrangeAgain_ = false;
+    ArrangeClient();
+    if (!arrangeAgain_) break;
+  }
+  arranging_ = false;
+}
+
+void frmMain::ArrangeClient() {
   const double m = TreeLeft;
   const double p = std::round(2 * twips::PerPixelX());
+  // The client area is the window's inside, or as large as the list at its
+  // least width and the buttons beside it need: the area then scrolls.
+  const QSize view = scrClient->viewport()->size();
+  client->resize(std::max(view.width(), ToPixelsX(treeWidth_ + 6 * m + ButtonWidth + ListMinWidth)),
+                 std::max(view.height(), clientNeedsHeight_));
   const double clientW = FromPixelsX(client->width());
   const double clientH = FromPixelsY(client->height());
   const double staH = FromPixelsY(staStatus->sizeHint().height());
@@ -707,6 +740,20 @@ void frmMain::ArrangeControls() {
     Move(picVSplitter, LeftOf(fgList) - m - p, TopOf(fgList), m + p, HeightOf(fgList));
     splitterDragging_ = false;
   });
+  // The buttons stacked below Browse stay within the client area.
+  const int bottom = ClientNeedsHeight();
+  if (bottom != clientNeedsHeight_) {
+    if (bottom > clientNeedsHeight_ && bottom > client->height()) arrangeAgain_ = true;
+    clientNeedsHeight_ = bottom;
+  }
+}
+
+int frmMain::ClientNeedsHeight() const {
+  int bottom = cmdBrowse->geometry().bottom();
+  for (QPushButton* b : cmdDevice)
+    if (!b->isHidden()) bottom = std::max(bottom, b->geometry().bottom());
+  if (!cmdHelp->isHidden()) bottom = std::max(bottom, cmdHelp->geometry().bottom());
+  return bottom + ToPixelsY(TreeLeft) + 1 + (m_oMenu && m_oMenu->ShowStatus() ? staStatus->sizeHint().height() : 0);
 }
 
 void frmMain::picVSplitter_MouseDown(int Button) {
@@ -816,6 +863,8 @@ void frmMain::ShowFeatureButtons() {
     if (pluginHelp) pluginHelp->setEnabled(true);
   }
   if (!status.isEmpty()) Status(status);
+  // More buttons than the client area holds: it grows, and scrolls.
+  if (!arranging_ && ClientNeedsHeight() > client->height()) ArrangeControls();
 }
 
 // --- mouse, keys and focus ------------------------------------------------------------
@@ -837,6 +886,10 @@ void frmMain::followWorkspaceControl() {
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   if (unloaded_ || !m_oMenu || !client) return false;
   const QEvent::Type type = event->type();
+  if (scrClient && watched == scrClient->viewport()) {
+    if (type == QEvent::Resize) guarded([this] { ArrangeControls(); });
+    return false;
+  }
   if (watched == fraWorkspace) {
     if (type == QEvent::ChildAdded || type == QEvent::ChildRemoved) {
       // The control added is watched for its own closing and showing again.

@@ -33,6 +33,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QStatusBar;
 class QTableView;
 class QTreeWidget;
@@ -79,7 +80,8 @@ class frmMain : public QMainWindow, private MenuCBWindow {
   void Form_Load();
 
   // --- controls ---------------------------------------------------------------
-  QWidget* client = nullptr;  // the client area
+  QScrollArea* scrClient = nullptr;  // holds the client area, scrolling it
+  QWidget* client = nullptr;         // the client area
   QTreeWidget* fgTree = nullptr;
   QTableView* fgList = nullptr;
   QListWidget* lstFolders = nullptr;
@@ -298,6 +300,14 @@ class frmMain : public QMainWindow, private MenuCBWindow {
   std::vector<platform::Subscription> subs_;
   std::unique_ptr<platform::WindowRegistration> registration_;
   double treeWidth_ = TreeDesignWidth;  // twips
+  // The client area's least height (pixels): the buttons below Browse.
+  int clientNeedsHeight_ = 0;
+  bool arranging_ = false;
+  bool arrangeAgain_ = false;
+  // One pass of ArrangeControls over the client area.
+  void ArrangeClient();
+  // The height the client area needs for the buttons below Browse (pixels).
+  int ClientNeedsHeight() const;
   bool splitterDragging_ = false;
   bool loaded_ = false;
   bool unloaded_ = false;

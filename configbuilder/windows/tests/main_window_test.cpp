@@ -45,6 +45,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -552,7 +555,7 @@ TEST_F(MainWindow, LayoutFollowsTheViewChoicesAndIsKeptAcrossRuns) {
   EXPECT_EQ(w.picVSplitter->x() + w.picVSplitter->width(), w.fgList->x());
 
   w.move(40, 30);
-  w.resize(900, 500);
+  w.resize(700, 450);  // within the test screen, which a stored size is kept to
   w_->close();
   w_.reset();
   EXPECT_EQ(modMain::g_oRegistry, nullptr);  // released with the window
@@ -561,7 +564,7 @@ TEST_F(MainWindow, LayoutFollowsTheViewChoicesAndIsKeptAcrossRuns) {
   EXPECT_FALSE(modMain::g_oRegistry->StatusBarMode());
   EXPECT_FALSE(modMain::g_oRegistry->AddressBarMode());
   frmMain& again = Open();
-  EXPECT_EQ(again.size(), QSize(900, 500));
+  EXPECT_EQ(again.size(), QSize(700, 450));
   EXPECT_FALSE(again.staStatus->isVisible());
   EXPECT_NEAR(again.fgTree->width() * tpp, 1975, tpp);
 }
@@ -1249,6 +1252,85 @@ TEST(BuilderStartUp, OpensItsWindowOnDefaultsAndSaysWhatIsWrongWithTheSettingsSt
     main->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// Run by the test below in a process of its own, at that scale on that screen.
+TEST_F(MainWindow, DISABLED_TheBuildersWindowsKeepToTheScreenAndTheirControlsCanBeReached) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_EQ(screen->devicePixelRatio(), 2.0);
+  ASSERT_EQ(screen->geometry().size() * 2, QSize(1280, 1024));
+  const QRect area = screen->availableGeometry();
+  const auto keptOn = [&](QWidget* window) {
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << window->objectName().toStdString() << " " << window->frameGeometry().width() << "x"
+        << window->frameGeometry().height() << "+" << window->frameGeometry().x() << "+" << window->frameGeometry().y();
+  };
+  // Every control the keyboard reaches lies inside its window, or on a body
+  // that scrolls inside it.
+  const auto reachable = [](QWidget* window) {
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+      if (!control->isVisibleTo(window) || !(control->focusPolicy() & Qt::TabFocus)) continue;
+      QWidget* holder = window;
+      for (QWidget* p = control->parentWidget(); p && p != window; p = p->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(p); scroll && scroll->widget()->isAncestorOf(control)) {
+          holder = scroll->widget();
+          break;
+        }
+      const QRect at(control->mapTo(holder, QPoint(0, 0)), control->size());
+      EXPECT_TRUE(holder->rect().contains(at))
+          << window->objectName().toStdString() << " " << control->objectName().toStdString();
+    }
+  };
+  // Tab from the list reaches the control and brings it into view.
+  const auto tabbedIntoView = [](frmMain& w, QWidget* control) {
+    QApplication::setActiveWindow(&w);
+    w.fgList->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 12 && QApplication::focusWidget() != control; ++i)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), control) << control->objectName().toStdString();
+    auto* scroll = w.findChild<QScrollArea*>("scrBody");
+    ASSERT_NE(scroll, nullptr);
+    const QRect shown(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << control->objectName().toStdString();
+  };
+  frmMain& w = Open();
+  Go({"Alpha"});
+  ClickRow(0);
+  platform::DoEvents();
+  ASSERT_EQ(w.cmdDevice.size(), 3u);
+  keptOn(&w);
+  reachable(&w);
+  auto* scroll = w.findChild<QScrollArea*>("scrBody");
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+  // The list keeps its least width, the Modified column with it.
+  EXPECT_GE(w.fgList->width(), twips::ToPixelsX(6450));
+  tabbedIntoView(w, w.cmdBrowse);
+  tabbedIntoView(w, w.cmdHelp);
+  frmOptions options(&w);
+  frmAbout about(&w);
+  cfrmNewPCFDlg newPcf(&w);
+  cfrmPasteN paste;
+  for (QWidget* dialog : std::initializer_list<QWidget*>{&options, &about, &newPcf, &paste}) {
+    dialog->show();
+    platform::DoEvents();
+    keptOn(dialog);
+    reachable(dialog);
+    dialog->hide();
+  }
+}
+
+TEST(MainWindowScreen, AtAScaleFactorOfTwoTheBuildersWindowsFitA1280By1024Screen) {
+  QFile config(QDir(platform::testing::MakeTempFolder("screen")).filePath("screen.json"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(R"({"screens":[{"name":"S","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96,"dpr":1}]})");
+  config.close();
+  const platform::testing::ChildRun child =
+      platform::testing::RunOwnTests("MainWindow.DISABLED_TheBuildersWindows*",
+                                     {"-platform", "offscreen:configfile=" + config.fileName()}, {"QT_SCALE_FACTOR=2"});
+  EXPECT_TRUE(child.finished) << child.output;
+  EXPECT_EQ(child.exitCode, 0) << child.output;
+  EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 }  // namespace
