@@ -4,6 +4,7 @@
 #include "balancing/core/cAWBUnits.h"
 #include "balancing/views/caption_fit.h"
 #include "common/MCommonCEAPI.h"
+#include "common/windows/announcement.h"
 #include "common/windows/event_boundary.h"
 #include "outside/jobs/units_helper.h"
 #include "platform/controls/flex_grid.h"
@@ -205,6 +206,11 @@ void cAWBAirBalGrid::SetBoth(long lRow, long lCol, const QString& sText) {
 
 void cAWBAirBalGrid::UpdateSensorRow(AirBalColumn eOutletData, const QString& sDisplayValue) {
   SetBoth(m_lSensorRow, Number(eOutletData), sDisplayValue);
+  // The reading taken is heard as its row shows it ("Sensor 466"); a cell
+  // emptied says nothing.
+  FlexGrid* input = m_fgGrids[0];
+  if (input && !sDisplayValue.isEmpty() && m_lSensorRow >= kHeaderRows && m_lSensorRow < input->Rows())
+    common::speech::Announce(input, input->TextMatrix(m_lSensorRow, 1) + QLatin1Char(' ') + sDisplayValue);
 }
 
 void cAWBAirBalGrid::InitPrimaryData(const QString& sMaxAFVel, const QString& sMaxAFDP, const QString& sMaxAFDesign,

@@ -6,10 +6,14 @@
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fDlgCreateNewGroup.h"
 #include "common/windows/MCommonCEAPI_localize.h"
+#include "common/windows/announcement.h"
 #include "common/windows/event_boundary.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/ole_color.h"
 #include "platform/msgbox.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -158,10 +162,12 @@ void cAWBGroups::MoveGridRows(bool bAdd, bool bAll) {
   ++m_iQuiet;
   if (bAll) source->SelectAllRows();
   const long n = source->SelectedRows();
+  QStringList moved;
   for (long i = 0; i < n; ++i) {
     const long row = source->SelectedRow(i);
     const bool bIsOnline = source->CellForeColor(row, 0) == controls::color::WindowText;
     AddRow(destination, source->TextMatrix(row, 0), source->TextMatrix(row, 1), bIsOnline);
+    moved << source->TextMatrix(row, 0);
   }
   for (long i = 0; i < n; ++i) source->RemoveItem(source->SelectedRow(0));
   MMain::ClearGridSelection(m_fgAll);
@@ -169,6 +175,12 @@ void cAWBGroups::MoveGridRows(bool bAdd, bool bAll) {
   --m_iQuiet;
   m_bModified = true;
   RaiseGroupActionState();
+  // Heard as the list they joined reads ("North Assigned Equipment VAV-1, VAV-2").
+  if (moved.isEmpty()) return;
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(destination);
+  const QString list = face ? face->text(QAccessible::Name) : QString();
+  common::speech::Announce(destination,
+                           (list.isEmpty() ? QString() : list + QLatin1Char(' ')) + moved.join(QStringLiteral(", ")));
 }
 
 QString cAWBGroups::CreateNewGroup() {

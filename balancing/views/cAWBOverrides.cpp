@@ -3,6 +3,7 @@
 #include "balancing/core/MMain.h"
 #include "balancing/core/cAWBDevice.h"
 #include "common/MCommonCEAPI.h"
+#include "common/windows/announcement.h"
 #include "common/windows/event_boundary.h"
 #include "outside/jobs/job_model.h"
 #include "platform/clock.h"
@@ -19,6 +20,7 @@ namespace {
 // The device grid's columns.
 constexpr long kColNeuronID = 0;
 constexpr long kColTick = 1;
+constexpr long kColName = 2;  // then the air, water and fan states
 
 const QString kTrue = QStringLiteral("True");
 const QString kFalse = QStringLiteral("False");
@@ -254,9 +256,11 @@ void cAWBOverrides::OverrideDevices(OverrideState eOverrideState, const QString&
   }
   const auto self = weak_from_this().lock();
   LengthyProcess.raise(true);
+  const QStringList sent = TickedDevices();
   if (!SendToTicked(eOverrideState, sPercent)) LostDeviceCommBeforeOverride.raise();
   ListGroupDevices();
   LengthyProcess.raise(false);
+  AnnounceStates(sent, m_cboOvr ? m_cboOvr->currentIndex() : -1);
 }
 
 void cAWBOverrides::ReleaseDeviceOverrides(long eOverrideType) {
@@ -269,9 +273,23 @@ void cAWBOverrides::ReleaseDeviceOverrides(long eOverrideType) {
   }
   const auto self = weak_from_this().lock();
   LengthyProcess.raise(true);
+  const QStringList sent = TickedDevices();
   if (!SendToTicked(eState, QString())) LostDeviceCommBeforeOverride.raise();
   ListGroupDevices();
   LengthyProcess.raise(false);
+  AnnounceStates(sent, eOverrideType);
+}
+
+// Each device as its row reads after the relisting ("VAV-A Drive Maximum"),
+// all in one announcement.
+void cAWBOverrides::AnnounceStates(const QStringList& sNeuronIDs, long eOverrideType) const {
+  if (!m_fgDevs || eOverrideType < 0 || eOverrideType > 2) return;
+  const long lColState = kColName + 1 + eOverrideType;
+  QStringList heard;
+  for (long row = m_fgDevs->FixedRows(); row < m_fgDevs->Rows(); ++row)
+    if (sNeuronIDs.contains(m_fgDevs->TextMatrix(row, kColNeuronID)))
+      heard << m_fgDevs->TextMatrix(row, kColName) + QLatin1Char(' ') + m_fgDevs->TextMatrix(row, lColState);
+  common::speech::Announce(m_fgDevs, heard.join(QStringLiteral(", ")));
 }
 
 void cAWBOverrides::ReleaseAll() {

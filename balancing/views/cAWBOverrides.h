@@ -58,6 +58,9 @@ class cAWBOverrides : public IAWBOverrides, public std::enable_shared_from_this<
   QStringList TickedDevices() const;
   // The state to each ticked device; True when every one answered.
   bool SendToTicked(MMain::OverrideState eState, const QString& sPercent);
+  // Says, once, what the devices sent to show now in the column of the kind
+  // (0 air, 1 water, 2 fan).
+  void AnnounceStates(const QStringList& sNeuronIDs, long eOverrideType) const;
   std::shared_ptr<cAWBDevice> ActiveDevice(const QString& sNeuronID);
   void SetAllTicks(bool bTicked);
 

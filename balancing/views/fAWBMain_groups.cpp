@@ -3,6 +3,7 @@
 #include "balancing/core/MMain.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/windows/accessible_names.h"
+#include "common/windows/announcement.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "platform/controls/flex_grid.h"
@@ -77,7 +78,12 @@ void fAWBMain::ConnectGroupsTab() {
       m_view->GroupActionRequest.raise(eActionID);
     });
   }
-  common::boundary::Connect(cmdSaveGroup, &QPushButton::clicked, this, [this] { m_view->SaveCurrentGroup.raise(); });
+  common::boundary::Connect(cmdSaveGroup, &QPushButton::clicked, this, [this] {
+    m_view->SaveCurrentGroup.raise();
+    // Saved, the button has nothing left to save: heard with the group's name.
+    if (!cmdSaveGroup->isEnabled())
+      common::speech::Announce(this, cmdSaveGroup->accessibleName() + QLatin1Char(' ') + cboSelectGroup->currentText());
+  });
   common::boundary::Connect(cboSelectGroup, &QComboBox::currentIndexChanged, this,
                             [this] { UpdateOverrideControls(); });
   UpdateOverrideControls();

@@ -6,6 +6,7 @@
 #include "balancing/views/fAWBMain.h"
 #include "common/MCommonCEAPI.h"
 #include "common/windows/accessible_names.h"
+#include "common/windows/announcement.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "platform/controls/flex_grid.h"
@@ -95,4 +96,7 @@ void fAWBMain::cmdWaterApply_Click(int Index) {
   }
   m_lValveCount = n;
   m_view->StartWaterBalance.raise(n);
+  // Heard as the count box reads now ("Number of Valves 12").
+  common::speech::Announce(this,
+                           common::names::PlainCaption(lblWater[1]->text()) + QLatin1Char(' ') + txtValves->text());
 }

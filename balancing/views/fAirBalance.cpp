@@ -9,6 +9,7 @@
 #include "common/MCommonCEAPI.h"
 #include "common/windows/MCommonCEAPI_localize.h"
 #include "common/windows/accessible_names.h"
+#include "common/windows/announcement.h"
 #include "common/windows/context_help.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
@@ -17,6 +18,8 @@
 #include "platform/format.h"
 #include "platform/msgbox.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -302,6 +305,17 @@ void fAirBalance::UpdateFlowGainOffset(QString& sFlowGain, QString& sFlowOffset)
   show(sFlowGain, lblFlowGain, "0.000");
   show(sFlowOffset, lblFlowOffset, "##0.000");
   cmdAction[3]->setEnabled(!sFlowGain.isEmpty());
+  if (!sFlowGain.isEmpty() || !sFlowOffset.isEmpty()) common::speech::Announce(this, HeardCalibration());
+}
+
+// The calibration values as a reader hears their labels, each with its
+// caption (and the offset with its units).
+QString fAirBalance::HeardCalibration() const {
+  QStringList heard;
+  for (QLabel* value : {lblFlowGain, lblFlowOffset})
+    if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(value))
+      heard << face->text(QAccessible::Name);
+  return heard.join(QLatin1Char(' '));
 }
 
 void fAirBalance::GetECMSettings(QString& sUnits, QString& sTens) const {
@@ -345,6 +359,8 @@ void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunct
           bool bEnable = false;
           EnableABColumns.raise(eAction, bEnable);
         }
+        // The step done is heard as its button reads now.
+        common::speech::Announce(this, button->accessibleName());
       }
     }
   }
@@ -399,6 +415,10 @@ void fAirBalance::cmdAction_Click(int Index) {
       DownloadCalibration.raise(sFlowGain, sFlowOffset, bSucceeded);
       setAllowCalibrationCalc(false, false);
       m_bCalcValuesShown = false;
+      // A failed save has told its own message; a saved one is heard by the
+      // step and the values the box took.
+      if (bSucceeded)
+        common::speech::Announce(this, cmdAction[3]->accessibleName() + QLatin1Char(' ') + HeardCalibration());
       break;
     }
     case 6: {
@@ -406,6 +426,9 @@ void fAirBalance::cmdAction_Click(int Index) {
       QString sPercent;
       OverrideDevice.raise(eOverride, sPercent);
       cmdAction[6]->setEnabled(ReturnToNormalAllowed());
+      // Heard by the override the box reports now ("Airflow Override Auto").
+      if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(lblStatVal[3]))
+        common::speech::Announce(this, face->text(QAccessible::Name));
       break;
     }
     default: PerformButtonAction(false, Index, true); break;

@@ -83,6 +83,7 @@ class fAirBalance : public QDialog, public IAirBalance {
   // The step buttons' captions and names.
   void NameAction(std::size_t Index);
   void SetActionCaption(std::size_t Index, int StringID);
+  QString HeardCalibration() const;
   bool ReturnToNormalAllowed();
   // Before Close: True when the window may go (asking first while the box
   // is driven to its maximum or minimum).

@@ -17,6 +17,7 @@
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/ole_color.h"
 #include "platform/testing/scripted_boxes.h"
+#include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/real_modal.h"
 
 #include <QAccessible>
@@ -30,6 +31,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -319,6 +321,28 @@ TEST_F(AirBalanceTest, ALocationTakesAtMost32Characters) {
   EXPECT_EQ(In().TextMatrix(3, 1), QString(32, 'a'));
 }
 
+TEST_F(AirBalanceTest, TheSensorReadingTakenIsHeardOnceAsItsRowShowsIt) {
+  MakeGrid();
+  Show();
+  Init(false, 2);  // outlets 3 and 4, Total 5, Sensor 6
+  ShowReadings();
+  // Answered as the application answers it: the box's reading, or nothing.
+  subs_.push_back(grid_->UpdateVAVSensorCell.subscribe(
+      [this](AirBalColumn c, bool clear) { grid_->UpdateSensorRow(c, clear ? QString() : QStringLiteral("466")); }));
+  platform::testing::AccessibleEvents events;
+  Edit(3, 10, "100");
+  EXPECT_EQ(events.announcements(), QStringList{"Sensor 466"});
+  events.clear();
+  Edit(4, 10, "50.5");  // no reading taken: nothing said
+  EXPECT_EQ(events.announcements(), QStringList{});
+  Edit(4, 10, "");  // an emptied reading takes the sensor value again
+  EXPECT_EQ(events.announcements(), QStringList{"Sensor 466"});
+  events.clear();
+  Edit(3, 10, "");  // the column's last reading goes: the cell is emptied, silently
+  EXPECT_EQ(In().TextMatrix(6, 10), "");
+  EXPECT_EQ(events.announcements(), QStringList{});
+}
+
 TEST_F(AirBalanceTest, SensorAndTotalCellsCannotBeEdited) {
   MakeGrid();
   Show();
@@ -562,8 +586,10 @@ class AirBalanceWindowTest : public AirBalanceTest {
       QString gain = calculatedGain_, offset = calculatedOffset_;
       window_->UpdateFlowGainOffset(gain, offset);
     }));
-    subs_.push_back(w.DownloadCalibration.subscribe(
-        [this](QString& gain, QString& offset, bool&) { log_ << QStringLiteral("Download %1 %2").arg(gain, offset); }));
+    subs_.push_back(w.DownloadCalibration.subscribe([this](QString& gain, QString& offset, bool& saved) {
+      log_ << QStringLiteral("Download %1 %2").arg(gain, offset);
+      saved = saves_;
+    }));
     subs_.push_back(w.RefreshStatus.subscribe([this](QString& sensor, QString& setpoint, QString& units, QString& valve,
                                                      QString& override_, QString& gain, QString& offset) {
       ++refreshes_;
@@ -595,6 +621,7 @@ class AirBalanceWindowTest : public AirBalanceTest {
   QString override_text_ = "Auto";
   QList<long> withData_;
   bool comm_ = true;
+  bool saves_ = true;
   int refreshes_ = 0;
   QString calculatedGain_ = "1.05";
   QString calculatedOffset_ = "-2.5";
@@ -840,6 +867,37 @@ TEST_F(AirBalanceWindowTest, CalculatedValuesStayThroughRefreshesUntilSaveSendsT
   EXPECT_EQ(offset, "");
   EXPECT_EQ(window_->lblFlowGain->text(), "");
   EXPECT_FALSE(window_->cmdAction[3]->isEnabled());
+}
+
+TEST_F(AirBalanceWindowTest, EachStepsResultIsHeardOnceAsTheWindowShowsIt) {
+  InitWindow();
+  Show();
+  window_->setAllowCalibrationCalc(true, true);
+  override_text_ = "Drive Maximum";
+  platform::testing::AccessibleEvents events;
+  const auto heard = [&events](const std::function<void()>& step) {
+    events.clear();
+    step();
+    return events.announcements();
+  };
+  EXPECT_EQ(heard([this] { Click(0); }), QStringList{"Step 1: Clear Maximum Values"});
+  EXPECT_EQ(heard([this] { Click(2); }), QStringList{"Flow Gain 1.050 Flow Offset -2.500 %"});
+  EXPECT_EQ(heard([this] { Click(3); }),
+            QStringList{"Step 3: Save Calibration Values Flow Gain 1.050 Flow Offset -2.500 %"});
+  EXPECT_EQ(heard([this] { clock_->RunFor(10000); }), QStringList{});  // a status refresh says nothing
+  override_text_ = "Auto";
+  EXPECT_EQ(heard([this] { Click(6); }), QStringList{"Airflow Override Auto"});
+  Expect(3050).answer(mr::Yes);
+  EXPECT_EQ(heard([this] { Click(0); }), QStringList{"Step 1: Drive to Maximum Flow"});
+  Click(1);
+  Expect(3050).answer(mr::No);  // a clear not confirmed did nothing
+  EXPECT_EQ(heard([this] { Click(1); }), QStringList{});
+
+  // A save that did not get through has told its own message.
+  saves_ = false;
+  window_->setAllowCalibrationCalc(true, true);
+  Click(2);
+  EXPECT_EQ(heard([this] { Click(3); }), QStringList{});
 }
 
 TEST_F(AirBalanceWindowTest, GainAndOffsetAreShownAndSentInTheTechniciansDecimalConvention) {

@@ -13,6 +13,7 @@
 #include "platform/controls/ole_color.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/real_modal.h"
 
 #include <QApplication>
@@ -190,6 +191,22 @@ TEST_F(GroupsTest, SaveGroupTakesOutASavedMemberMovedBackToTheUnassignedList) {
   w_->cboSelectGroup->setCurrentIndex(0);
   EXPECT_EQ(Names(group), QStringList{"VAV-102"});
   EXPECT_TRUE(Names(all).contains("VAV-101"));
+}
+
+TEST_F(GroupsTest, DevicesMovedAndAGroupSavedAreHeardOnce) {
+  FlexGrid* all = w_->fgUnassigned;
+  w_->cboSelectGroup->setCurrentIndex(1);
+  platform::testing::AccessibleEvents events;
+  ClickRow(all, 0);
+  events.clear();
+  w_->cmdGroupAction[0]->click();  // Add >>
+  EXPECT_EQ(events.announcements(), QStringList{"floor 1 Assigned Equipment VAV-102"});
+  events.clear();
+  w_->cmdGroupAction[1]->click();  // Add All >>
+  EXPECT_EQ(events.announcements(), QStringList{"floor 1 Assigned Equipment AHU-1"});
+  events.clear();
+  w_->cmdSaveGroup->click();
+  EXPECT_EQ(events.announcements(), QStringList{"Save Group floor 1"});
 }
 
 TEST_F(GroupsTest, CreateReportWritesTheJobsReportBesideItsFile) {

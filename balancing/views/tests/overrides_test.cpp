@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/tree_view.h"
+#include "platform/testing/widgets/accessible_events.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -349,6 +350,29 @@ TEST_F(OverridesViewTest, LeavingWithBoxesThisRunOverrodeAsksAndYesReturnsThemTo
   mgr_->ReleaseOverridesBeforeLeaving();
   EXPECT_EQ(box(kB, kAir), "0000000000");
   mgr_->ReleaseOverridesBeforeLeaving();  // nothing left: nothing asked
+}
+
+TEST_F(OverridesViewTest, AnOverrideAppliedOrReleasedIsHeardOnceAsTheDevicesSentShowIt) {
+  pick(w_->cboOVGroup, "North");
+  w_->fgOverrides->setTextMatrix(2, 1, "False");  // only A is sent
+  platform::testing::AccessibleEvents events;
+  apply(4);
+  EXPECT_EQ(events.announcements(), QStringList{"VAV-A Drive Maximum"});
+  events.clear();
+  w_->cmdOverrides[0]->click();
+  w_->cmdOverrides[3]->click();
+  EXPECT_EQ(events.announcements(), QStringList{"VAV-A Auto, VAV-B Auto"});
+  events.clear();
+  pick(w_->cboOVOverride, "Fan Control");
+  apply(8);
+  EXPECT_EQ(events.announcements(), QStringList{"VAV-A On, VAV-B On"});
+  // A percent refused has told its own message.
+  events.clear();
+  pick(w_->cboOVOverride, "Air Valve / Damper");
+  boxes_.expect("Override Value Error",
+                "\"half\" is not a drive percentage from 0 to 100.\nThe override was not sent.");
+  apply(0, "half");
+  EXPECT_EQ(events.announcements(), QStringList{});
 }
 
 TEST_F(OverridesViewTest, APercentTheBoxesCannotTakeIsRefusedOnceAndNothingIsSent) {

@@ -15,6 +15,7 @@
 #include "platform/controls/flex_grid.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/real_modal.h"
 
 #include <QApplication>
@@ -168,6 +169,22 @@ TEST_F(WaterTabTest, ValveCountsFollowTheRulesAndEveryAppliedCountIsStored) {
   apply(w, "1");
   EXPECT_EQ(column(w->fgWater, 0), (QStringList{"No.", "", "1"}));
   EXPECT_EQ(saved("A")->WaterData()->ValveCount(), 1);
+}
+
+TEST_F(WaterTabTest, AnAppliedCountIsHeardOnceAndARefusedOneByItsMessageAlone) {
+  writeJob("A");
+  fAWBMain* w = openOnWaterTab();
+  ASSERT_NE(w, nullptr);
+  platform::testing::AccessibleEvents events;
+  apply(w, "3");
+  EXPECT_EQ(events.announcements(), QStringList{"Number of Valves 3"});
+  events.clear();
+  boxes_.expect(kOutOfRange, kOutOfRangeText).answer(platform::mr::OK);
+  apply(w, "301");
+  boxes_.expect(kFewer, kFewerText).answer(platform::mr::No);
+  apply(w, "2");
+  EXPECT_EQ(boxes_.remaining(), 0);
+  EXPECT_EQ(events.announcements(), QStringList{});
 }
 
 TEST_F(WaterTabTest, TheUnitRowShowsTheJobsUnitsBeforeAnyValveIsApplied) {
