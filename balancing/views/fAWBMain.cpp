@@ -156,6 +156,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
     fraTab[i]->setObjectName(QLatin1String(frames[i]));
     ssTabMain->addTab(fraTab[i], QLatin1String(tabs[i]));
   }
+  common::names::NameTabPages(ssTabMain);
   fraMainButtons = Create<QWidget>(m_body, "fraMainButtons", {0, 0, 6615, 375});
   const char* buttons[] = {"610:Create Report", "611:Open Another Job", "612:Exit", "112:Help"};
   const char* buttonNames[] = {"cmdMainAction0", "cmdMainAction1", "cmdMainAction2", "cmdMainAction3"};

@@ -117,10 +117,10 @@ void fAWBMain::BuildEquipmentTab() {
   // Each value is read with its caption (and its units).
   common::names::ReadWithCaption(lblUnitValue, lblUnitDesc);
   common::names::ReadWithCaption(lblNIDValue, lblNIDDesc);
-  common::names::ReadWithCaption(lblAirFlowValue, lblStptsDesc[0], lblVAVUnits[0]);
-  common::names::ReadWithCaption(lblNomFlow, lblStptsDesc[3], lblVAVUnits[3]);
-  common::names::ReadWithCaption(lblDesignAirFlowVal, lblDesignAirFlow, lblVAVUnits[7]);
-  common::names::ReadWithCaption(lblPctDesignFlowVal, lblPercentDesignFlow, lblVAVPct);
+  common::names::ReadWithCaption(lblAirFlowValue, lblStptsDesc[0]);
+  common::names::ReadWithCaption(lblNomFlow, lblStptsDesc[3]);
+  common::names::ReadWithCaption(lblDesignAirFlowVal, lblDesignAirFlow);
+  common::names::ReadWithCaption(lblPctDesignFlowVal, lblPercentDesignFlow);
 
   // The results grid's design: three fixed header rows over one row, the
   // number column fixed and hidden; the grid manager lays out the rest.

@@ -191,10 +191,9 @@ void fAirBalance::Form_Load() {
   for (std::size_t i = 0; i < cmdAction.size(); ++i) NameAction(i);
   common::names::NameButtons({cmdResetScreen, cmdOKCancelHelp[0], cmdOKCancelHelp[1], cmdOKCancelHelp[2]});
   common::names::NameFrames(this);
-  for (std::size_t i = 0; i < lblStatVal.size(); ++i)
-    common::names::ReadWithCaption(lblStatVal[i], lblStatLabel[i], i < lblABUnits.size() ? lblABUnits[i] : nullptr);
+  for (std::size_t i = 0; i < lblStatVal.size(); ++i) common::names::ReadWithCaption(lblStatVal[i], lblStatLabel[i]);
   common::names::ReadWithCaption(lblFlowGain, lblCalibration[0]);
-  common::names::ReadWithCaption(lblFlowOffset, lblCalibration[1], lblFlowOffsetUnits);
+  common::names::ReadWithCaption(lblFlowOffset, lblCalibration[1]);
   common::names::NameByLabel(txtECMTens, lblECM[0]);
   common::names::NameByLabel(txtECMUnits, lblECM[1]);
   common::names::Name(fgABInput, QStringLiteral("fgABInput"), fraSteps->title());

@@ -17,8 +17,10 @@
 #include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QVariant>
 #include <QWidget>
 #include <utility>
@@ -29,7 +31,6 @@ namespace {
 
 // What a value label is read with: properties of the label.
 constexpr const char* kCaptionProperty = "palixSpokenCaption";
-constexpr const char* kUnitsProperty = "palixSpokenUnits";
 
 // A combo box as a screen reader hears it: by its name, with its choice as
 // its value and, where it has no editor of its own, as its text (a reader
@@ -126,26 +127,69 @@ class NamedComboBox : public QAccessibleWidget, public QAccessibleTextInterface 
   QString choice() const { return editor() ? editor()->text() : box()->currentText(); }
 };
 
-// A value label as a screen reader hears it: its caption, then what it
-// shows with its units; its caption alone while it shows nothing.
+// A value label as a screen reader hears it: by what it shows alone (its
+// caption and units labels are read beside it), nothing while it shows
+// nothing; its caption, where it has one, labels it.
 class CaptionedValue : public QAccessibleWidget {
  public:
-  CaptionedValue(QLabel* value, QLabel* caption, QLabel* units)
-      : QAccessibleWidget(value, QAccessible::StaticText), caption_(caption), units_(units) {}
+  CaptionedValue(QLabel* value, QLabel* caption)
+      : QAccessibleWidget(value, QAccessible::StaticText), caption_(caption) {}
 
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name) return QAccessibleWidget::text(t);
-    QStringList parts{caption_ ? PlainCaption(caption_->text()) : QString()};
-    const QString shown = static_cast<const QLabel*>(widget())->text().trimmed();
-    if (!shown.isEmpty()) parts << shown << (units_ ? units_->text().trimmed() : QString());
-    parts.removeAll(QString());
-    return parts.join(QLatin1Char(' '));
+    const auto* label = static_cast<const QLabel*>(widget());
+    if (!label->accessibleName().isEmpty()) return label->accessibleName();
+    QString shown = label->text();
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))) {
+      QTextDocument document;
+      document.setHtml(shown);
+      shown = document.toPlainText();
+    }
+    // A caption that gives a control its access key is read without its "&".
+    return label->buddy() ? PlainCaption(shown) : shown.trimmed();
+  }
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+    auto rels = QAccessibleWidget::relations(match);
+    const QLabel* label = static_cast<const QLabel*>(widget());
+    if ((match & QAccessible::Labelled) && label->buddy())
+      if (QAccessibleInterface* buddy = QAccessible::queryAccessibleInterface(label->buddy()))
+        rels.append({buddy, QAccessible::Labelled});
+    if (!(match & QAccessible::Label) || !caption_) return rels;
+    QAccessibleInterface* caption = QAccessible::queryAccessibleInterface(caption_.data());
+    for (const auto& rel : rels)
+      if (rel.first == caption) return rels;
+    if (caption) rels.append({caption, QAccessible::Label});
+    return rels;
   }
 
  private:
   QPointer<QLabel> caption_;
-  QPointer<QLabel> units_;
 };
+
+// A tab page as a screen reader hears it: by its tab's text, as it shows
+// now; the stack of pages by the tab widget's name, or its window's title.
+class TabPage : public QAccessibleWidget {
+ public:
+  explicit TabPage(QWidget* page) : QAccessibleWidget(page, QAccessible::PageTab) {}
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name || !widget()->accessibleName().isEmpty()) return QAccessibleWidget::text(t);
+    const auto* tabs = qobject_cast<const QTabWidget*>(widget()->parentWidget()->parentWidget());
+    return tabs ? PlainCaption(tabs->tabText(tabs->indexOf(widget()))) : QString();
+  }
+};
+
+class TabStack : public QAccessibleWidget {
+ public:
+  explicit TabStack(QWidget* stack) : QAccessibleWidget(stack, QAccessible::LayeredPane) {}
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name || !widget()->accessibleName().isEmpty()) return QAccessibleWidget::text(t);
+    const QWidget* tabs = widget()->parentWidget();
+    if (!tabs) return QString();
+    return !tabs->accessibleName().isEmpty() ? tabs->accessibleName() : PlainCaption(tabs->window()->windowTitle());
+  }
+};
+
+constexpr const char* kTabsProperty = "palixNamedTabs";
 
 QLabel* LabelIn(const QObject* object, const char* property) {
   return qobject_cast<QLabel*>(object->property(property).value<QPointer<QObject>>().data());
@@ -155,7 +199,14 @@ QAccessibleInterface* SpokenInterface(const QString&, QObject* object) {
   if (auto* box = qobject_cast<QComboBox*>(object)) return new NamedComboBox(box);
   auto* label = qobject_cast<QLabel*>(object);
   if (label && label->property(kCaptionProperty).isValid())
-    return new CaptionedValue(label, LabelIn(label, kCaptionProperty), LabelIn(label, kUnitsProperty));
+    return new CaptionedValue(label, LabelIn(label, kCaptionProperty));
+  auto* widget = qobject_cast<QWidget*>(object);
+  QWidget* parent = widget ? widget->parentWidget() : nullptr;
+  if (qobject_cast<QStackedWidget*>(widget) && parent && parent->property(kTabsProperty).toBool())
+    return new TabStack(widget);
+  if (parent && qobject_cast<QStackedWidget*>(parent) && parent->parentWidget() &&
+      parent->parentWidget()->property(kTabsProperty).toBool())
+    return new TabPage(widget);
   return nullptr;
 }
 
@@ -164,7 +215,8 @@ QAccessibleInterface* SpokenInterface(const QString&, QObject* object) {
 void UseSpokenInterface(QObject* control) {
   QAccessible::installFactory(&SpokenInterface);  // once: a factory installed is not added again
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
-  if (face && !dynamic_cast<NamedComboBox*>(face) && !dynamic_cast<CaptionedValue*>(face))
+  if (face && !dynamic_cast<NamedComboBox*>(face) && !dynamic_cast<CaptionedValue*>(face) &&
+      !dynamic_cast<TabPage*>(face) && !dynamic_cast<TabStack*>(face))
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
 }
 
@@ -212,17 +264,31 @@ void Speak(QWidget* control, const QString& name) {
 
 void NameByLabel(QWidget* control, const QLabel* label) { Speak(control, PlainCaption(label->text())); }
 
-void ReadWithCaption(QLabel* value, const QLabel* caption, const QLabel* units) {
-  const auto keep = [](const QLabel* label) {
-    return QVariant::fromValue(QPointer<QObject>(const_cast<QLabel*>(label)));
-  };
-  value->setProperty(kCaptionProperty, keep(caption));
-  value->setProperty(kUnitsProperty, keep(units));
+void ReadWithCaption(QLabel* value, QLabel* caption) {
+  value->setProperty(kCaptionProperty, QVariant::fromValue(QPointer<QObject>(caption)));
+  if (caption) caption->setBuddy(value);
   UseSpokenInterface(value);
 }
 
+void NameTabPages(QTabWidget* tabs) {
+  tabs->setProperty(kTabsProperty, true);
+  for (QStackedWidget* stack : tabs->findChildren<QStackedWidget*>(Qt::FindDirectChildrenOnly)) {
+    UseSpokenInterface(stack);
+    for (QWidget* page : stack->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) UseSpokenInterface(page);
+  }
+}
+
 void NameFrames(const QWidget* window) {
-  for (QGroupBox* frame : window->findChildren<QGroupBox*>()) frame->setAccessibleName(PlainCaption(frame->title()));
+  for (QGroupBox* frame : window->findChildren<QGroupBox*>()) {
+    frame->setAccessibleName(PlainCaption(frame->title()));
+    // A label in the frame is heard by what it shows (nothing while it shows
+    // nothing), never by the frame's caption, which is said with the frame.
+    for (QLabel* label : frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+      if (label->property(kCaptionProperty).isValid()) continue;
+      label->setProperty(kCaptionProperty, QVariant::fromValue(QPointer<QObject>()));
+      UseSpokenInterface(label);
+    }
+  }
 }
 
 void Name(QWidget* control, const QString& objectName, const QString& caption) {
@@ -304,6 +370,30 @@ QList<std::pair<QString, QString>> ShownTexts(const QWidget* window) {
   return texts;
 }
 
+// Where the control's spoken name repeats the caption that labels it
+// ("" where it does not): a control named by its label is named by that
+// caption alone, never by the caption and more; one inside a frame never
+// by the frame's caption, which a reader says as it enters the frame.
+QString RepeatedCaption(const QWidget* w) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w));
+  if (!face) return QString();
+  const QString name = face->text(QAccessible::Name).trimmed();
+  if (name.isEmpty()) return QString();
+  for (const auto& [other, relation] : face->relations(QAccessible::Label)) {
+    if (!other || other->object() == w) continue;
+    const auto* frame = qobject_cast<const QGroupBox*>(other->object());
+    const auto* label = qobject_cast<const QLabel*>(other->object());
+    const QString caption = frame ? PlainCaption(frame->title()) : label ? PlainCaption(label->text()) : QString();
+    if (caption.isEmpty() || !name.contains(caption, Qt::CaseInsensitive)) continue;
+    // A control that takes the focus is named by its caption; a text in a
+    // frame that repeats the frame's caption is said twice.
+    const bool named = label || w->focusPolicy() != Qt::NoFocus;
+    if (named && name.compare(caption, Qt::CaseInsensitive) == 0) continue;
+    return QStringLiteral("\"%1\" repeats the caption \"%2\" that labels it").arg(name, caption);
+  }
+  return QString();
+}
+
 QString Called(const QWidget* w) {
   if (const QWidget* owner = OwnerOfPart(w)) return Called(owner) + QStringLiteral(" (its part)");
   return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
@@ -334,6 +424,11 @@ QStringList NameRuleBreaches(const QWidget* window) {
     if (const QWidget* other = spoken.value(key))
       breaches << Called(w) + QStringLiteral(": \"%1\" is also the name of %2").arg(w->accessibleName(), Called(other));
     else spoken.insert(key, w);
+  }
+  for (const QWidget* w : window->findChildren<QWidget*>()) {
+    if (w->window() != window || !w->isVisibleTo(window)) continue;
+    const QString why = RepeatedCaption(w);
+    if (!why.isEmpty()) breaches << Called(w) + QStringLiteral(": ") + why;
   }
   breaches << keys::KeyRuleBreaches(window);
   for (const auto& [where, text] : ShownTexts(window))

@@ -10,6 +10,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QTabWidget;
 class QWidget;
 
 namespace common::names {
@@ -26,11 +27,14 @@ void NameButtons(std::initializer_list<QAbstractButton*> buttons);
 // choice); each change of choice while the technician is on the box is
 // announced (common/windows/announcement.h).
 void NameByLabel(QWidget* control, const QLabel* label);
-// The value label is announced with the caption it stands beside, and its
-// units label when it has one, before what it shows ("Airflow (Sensor) 466
-// cfm"), or by its caption alone while it shows nothing; it follows every
-// change of these texts.
-void ReadWithCaption(QLabel* value, const QLabel* caption, const QLabel* units = nullptr);
+// The value label is announced by what it shows alone; its caption labels
+// it (a screen reader finds the caption by that relation, and the caption
+// and units labels are read beside it): its name never repeats them.
+void ReadWithCaption(QLabel* value, QLabel* caption);
+// Each page of the tab widget is announced by its tab's text (as it shows
+// at the time), the stack of pages by the tab widget's name, or its
+// window's title where the tab widget has none.
+void NameTabPages(QTabWidget* tabs);
 // Every frame of the window is named by its own caption (a frame inside
 // another would otherwise be announced by the outer one's).
 void NameFrames(const QWidget* window);
@@ -45,6 +49,8 @@ void Name(QWidget* control, const QString& objectName, const QString& caption = 
 // or, among the controls in sight together, a name another one has too
 // (letter case aside; a part shares its control's name). Only the controls
 // in front are in sight together: walk a window of pages page by page.
+// A control in sight whose name repeats the caption that labels it (a
+// label's caption and more, or a frame's caption) breaks it too.
 // The keyboard's rules are walked with it (common/windows/key_rules.h).
 // It lists as well every title, caption, frame, tab, button and header cell
 // that still shows a text of the form "NNN:text" (an entry the program's

@@ -281,7 +281,7 @@ void frmMain::BuildControls() {
 
   fraWorkspace = new QFrame(client);
   fraWorkspace->setObjectName(QStringLiteral("fraWorkspace"));
-  fraWorkspace->setAccessibleName(QStringLiteral("Workspace Container"));
+  // A plain container: the workspace in it speaks for itself.
   fraWorkspace->setFrameShape(QFrame::StyledPanel);
   fraWorkspace->setAutoFillBackground(true);
   // The frame shows over the list while a plug-in's workspace is in it.

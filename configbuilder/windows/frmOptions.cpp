@@ -47,6 +47,7 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner) {
   units->setObjectName(QStringLiteral("tabOptionsUnits"));
   tabOptions->addTab(general, QStringLiteral("1501:&General"));
   tabOptions->addTab(units, QStringLiteral("1502:&Units"));
+  common::names::NameTabPages(tabOptions);
   Place(tabOptions, 90, 90, 7170, 5100);
 
   using common::windows::Create;

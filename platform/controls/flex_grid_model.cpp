@@ -67,7 +67,12 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole: return tick ? QVariant() : QVariant(displayText(r, c));
     case Qt::EditRole: return it.text;
-    case Qt::AccessibleTextRole: return tick ? (isTrue(it.text) ? kTrue : kFalse) : displayText(r, c);
+    // A tick the technician can set is heard by its checked state alone;
+    // a read-only one, which has no such state, by its text.
+    case Qt::AccessibleTextRole:
+      if (!tick) return displayText(r, c);
+      if (grid_->Editable()) return QString();
+      return isTrue(it.text) ? kTrue : kFalse;
     case Qt::CheckStateRole:
       if (!tick) return {};
       return isTrue(it.text) ? Qt::Checked : Qt::Unchecked;

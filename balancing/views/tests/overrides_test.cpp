@@ -16,6 +16,8 @@
 #include "platform/controls/tree_view.h"
 #include "platform/testing/widgets/accessible_events.h"
 
+#include <QAccessible>
+#include <QAccessibleTableCellInterface>
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
@@ -193,6 +195,18 @@ TEST_F(OverridesViewTest, TickedDevicesOfAGroupAreOverriddenAndReleasedForAirWat
   pick(w_->cboOVGroup, "North");
   EXPECT_EQ(rows(),
             Lines(QStringList{QString(kA) + "|True|VAV-A|Auto|Auto|Auto", QString(kB) + "|True|VAV-B|Auto|Auto|Auto"}));
+  // A tick is heard by its checked state, not as the text "True" or "False".
+  w_->fgOverrides->setTextMatrix(2, 1, "False");
+  QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(w_->fgOverrides)->tableInterface();
+  ASSERT_NE(table, nullptr);
+  for (const auto& [row, ticked] : {std::pair{0, true}, std::pair{1, false}}) {
+    QAccessibleInterface* tick = table->cellAt(row, 1);
+    ASSERT_NE(tick, nullptr);
+    EXPECT_EQ(tick->text(QAccessible::Name), "") << row;
+    EXPECT_TRUE(tick->state().checkable) << row;
+    EXPECT_EQ(bool(tick->state().checked), ticked) << row;
+  }
+  w_->fgOverrides->setTextMatrix(2, 1, "True");
   EXPECT_TRUE(w_->fraOverrides[1]->isEnabled());
   EXPECT_EQ(w_->cursor().shape(), Qt::ArrowCursor);
   EXPECT_EQ(common::names::NameRuleBreaches(w_), QStringList{});

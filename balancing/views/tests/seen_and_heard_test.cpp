@@ -113,9 +113,17 @@ TEST_P(SeenAndHeard, EveryTabOfTheMainWindowShowsItsTextsWholeAndIsAnnouncedAsIt
   SelectBox(main);
   ASSERT_EQ(main->ssTabMain->currentIndex(), 2);
   Check(main, "Equipment tab, the box chosen");
-  EXPECT_EQ(awbtest::Spoken(main->lblUnitValue), "Unit Name " + main->lblUnitValue->text());
-  EXPECT_EQ(awbtest::Spoken(main->lblAirFlowValue),
-            "Current Airflow " + main->lblAirFlowValue->text() + " " + main->lblVAVUnits[0]->text());
+  // A value is heard by what it shows; its caption labels it and is read beside it, as are its units.
+  EXPECT_EQ(awbtest::Spoken(main->lblUnitValue), main->lblUnitValue->text());
+  EXPECT_EQ(awbtest::Spoken(main->lblAirFlowValue), main->lblAirFlowValue->text());
+  const auto captions = QAccessible::queryAccessibleInterface(main->lblAirFlowValue)->relations(QAccessible::Label);
+  ASSERT_FALSE(captions.isEmpty());
+  EXPECT_EQ(captions[0].first->object(), main->lblStptsDesc[0]);
+  // Each page is heard by its tab, the pages together by the window.
+  for (int i = 0; i < main->ssTabMain->count(); ++i)
+    EXPECT_EQ(awbtest::Spoken(main->ssTabMain->widget(i)), common::names::PlainCaption(main->ssTabMain->tabText(i)));
+  EXPECT_EQ(awbtest::Spoken(main->ssTabMain->widget(2)), "Equipment");
+  EXPECT_FALSE(awbtest::Spoken(main->ssTabMain->widget(2)->parentWidget()).isEmpty());
 
   main->ssTabMain->setCurrentIndex(3);
   main->cboOVGroup->setCurrentIndex(0);
@@ -152,9 +160,8 @@ TEST_P(SeenAndHeard, TheAirBalancingButtonsAreAnnouncedAsTheyReadAtEveryStep) {
           buttons(shown);
           auto* window = static_cast<fAirBalance*>(shown);
           EXPECT_EQ(awbtest::Spoken(window->fraStatus), "Current Status");
-          EXPECT_EQ(awbtest::Spoken(window->lblStatVal[4]), "Number of Outlets 2");
-          EXPECT_EQ(awbtest::Spoken(window->lblStatVal[0]),
-                    "Airflow (Sensor) " + window->lblStatVal[0]->text() + " " + window->lblABUnits[0]->text());
+          EXPECT_EQ(awbtest::Spoken(window->lblStatVal[4]), "2");
+          EXPECT_EQ(awbtest::Spoken(window->lblStatVal[0]), window->lblStatVal[0]->text());
           PostClick(shown, "cmdAction0");
         })
         .then([&](QWidget* shown) {

@@ -5,6 +5,7 @@
 #include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/test_env.h"
 
+#include <algorithm>
 #include <QAccessible>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -184,6 +185,58 @@ QString Heard(QObject* control, QAccessible::Text what = QAccessible::Name) {
   return face ? face->text(what) : QStringLiteral("(no interface)");
 }
 
+// A value named by its caption and more, and a text in a frame named by the
+// frame's caption, are each said twice; a control named by its caption alone
+// is not.
+TEST(AccessibleNames, TheCheckFindsANameThatRepeatsTheCaptionThatLabelsIt) {
+  QDialog window;
+  auto* results = new QGroupBox("Air Balance Results", &window);
+  auto* caption = new QLabel("Airflow (Sensor):", results);
+  auto* value = new QLabel("466", results);
+  auto* empty = new QLabel(results);
+  auto* nameLabel = new QLabel("&Name:", &window);
+  auto* name = new QLineEdit(&window);
+  name->setObjectName("txtName");
+  nameLabel->setBuddy(name);
+  name->setAccessibleName("Name");
+  value->setObjectName("lblValue");
+  empty->setObjectName("lblEmpty");
+  caption->setBuddy(value);
+  value->setAccessibleName("Airflow (Sensor) 466 cfm");
+  EXPECT_EQ(
+      NameRuleBreaches(&window),
+      (QStringList{"lblValue: \"Airflow (Sensor) 466 cfm\" repeats the caption \"Airflow (Sensor)\" that labels it",
+                   "lblEmpty: \"Air Balance Results\" repeats the caption \"Air Balance Results\" that labels "
+                   "it"}));
+
+  value->setAccessibleName(QString());
+  common::names::NameFrames(&window);
+  common::names::ReadWithCaption(value, caption);
+  EXPECT_EQ(NameRuleBreaches(&window), QStringList());
+  name->setAccessibleName("Name of the job");
+  EXPECT_EQ(NameRuleBreaches(&window),
+            QStringList{"txtName: \"Name of the job\" repeats the caption \"Name\" that labels it"});
+}
+
+TEST(AccessibleNames, EachTabPageIsHeardByItsTabAsItShowsNow) {
+  QDialog window;
+  window.setWindowTitle("Options");
+  auto* tabs = new QTabWidget(&window);
+  auto* general = new QWidget;
+  tabs->addTab(general, "1501:&General");
+  QAccessible::queryAccessibleInterface(general);  // the platform's interface is made by now
+  common::names::NameTabPages(tabs);
+  auto* units = new QWidget;
+  tabs->addTab(units, "&Units");
+  tabs->setTabText(0, "&General");
+  EXPECT_EQ(Heard(general), "General");
+  EXPECT_EQ(Heard(units), "Units");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(units)->role(), QAccessible::PageTab);
+  EXPECT_EQ(Heard(general->parentWidget()), "Options");
+  common::names::Name(tabs, "tabOptions", "Options tabs");
+  EXPECT_EQ(Heard(general->parentWidget()), "Options tabs");
+}
+
 TEST(AccessibleNames, AScreenReaderHearsABoxByItsLabelAValueWithItsCaptionAndAFrameByItsOwnCaption) {
   QDialog window;
   auto* status = new QGroupBox("Current Status", &window);
@@ -201,14 +254,22 @@ TEST(AccessibleNames, AScreenReaderHearsABoxByItsLabelAValueWithItsCaptionAndAFr
   EXPECT_EQ(Heard(gain), "Calibration Values");
 
   common::names::NameFrames(&window);
-  common::names::ReadWithCaption(gain, caption, units);
+  common::names::ReadWithCaption(gain, caption);
   EXPECT_EQ(Heard(calibration), "Calibration Values");
   EXPECT_EQ(Heard(status), "Current Status");
-  EXPECT_EQ(Heard(gain), "Flow Gain");
+  // The value is heard by what it shows alone; its caption labels it, and
+  // the caption and units beside it are read on their own.
+  EXPECT_EQ(Heard(gain), "");
   gain->setText("1.100");
-  EXPECT_EQ(Heard(gain), "Flow Gain 1.100 %");
-  caption->setText("Flow Offset:");
-  EXPECT_EQ(Heard(gain), "Flow Offset 1.100 %");
+  EXPECT_EQ(Heard(gain), "1.100");
+  EXPECT_EQ(Heard(units), "%");
+  QAccessibleInterface* value = QAccessible::queryAccessibleInterface(gain);
+  const auto labels = value->relations(QAccessible::Label);
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                          [caption](const auto& rel) { return rel.first && rel.first->object() == caption; }));
+  const auto labelled = QAccessible::queryAccessibleInterface(caption)->relations(QAccessible::Labelled);
+  ASSERT_EQ(labelled.size(), 1);
+  EXPECT_EQ(labelled[0].first->object(), gain);
 
   common::names::NameByLabel(groups, label);
   groups->setCurrentIndex(1);
