@@ -307,13 +307,12 @@ void fAirBalance::UpdateFlowGainOffset(QString& sFlowGain, QString& sFlowOffset)
   if (!sFlowGain.isEmpty() || !sFlowOffset.isEmpty()) common::speech::Announce(this, HeardCalibration());
 }
 
-// The calibration values as a reader hears their labels, each with its
-// caption (and the offset with its units).
+// The calibration values as one announcement, each with its caption (and
+// the offset with its units).
 QString fAirBalance::HeardCalibration() const {
-  QStringList heard;
-  for (QLabel* value : {lblFlowGain, lblFlowOffset})
-    if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(value))
-      heard << face->text(QAccessible::Name);
+  QStringList heard{common::names::WithCaption(lblFlowGain, lblCalibration[0]),
+                    common::names::WithCaption(lblFlowOffset, lblCalibration[1], lblFlowOffsetUnits)};
+  heard.removeAll(QString());
   return heard.join(QLatin1Char(' '));
 }
 
@@ -426,8 +425,7 @@ void fAirBalance::cmdAction_Click(int Index) {
       OverrideDevice.raise(eOverride, sPercent);
       cmdAction[6]->setEnabled(ReturnToNormalAllowed());
       // Heard by the override the box reports now ("Airflow Override Auto").
-      if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(lblStatVal[3]))
-        common::speech::Announce(this, face->text(QAccessible::Name));
+      common::speech::Announce(this, common::names::WithCaption(lblStatVal[3], lblStatLabel[3]));
       break;
     }
     default: PerformButtonAction(false, Index, true); break;

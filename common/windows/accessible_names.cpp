@@ -222,6 +222,17 @@ void UseSpokenInterface(QObject* control) {
 
 }  // namespace
 
+QString WithCaption(const QLabel* value, const QLabel* caption, const QLabel* units) {
+  const QString shown = value->text().trimmed();
+  if (shown.isEmpty()) return QString();
+  QStringList parts;
+  if (caption) parts << PlainCaption(caption->text());
+  parts << shown;
+  if (units && !units->text().trimmed().isEmpty()) parts << units->text().trimmed();
+  parts.removeAll(QString());
+  return parts.join(QLatin1Char(' '));
+}
+
 QString PlainCaption(const QString& caption) {
   QString text = caption;
   // "&&" is a literal "&"; a single "&" marks the access key.

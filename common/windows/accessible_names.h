@@ -31,6 +31,10 @@ void NameByLabel(QWidget* control, const QLabel* label);
 // it (a screen reader finds the caption by that relation, and the caption
 // and units labels are read beside it): its name never repeats them.
 void ReadWithCaption(QLabel* value, QLabel* caption);
+// A value as one sentence for an announcement, which has no caption beside
+// it: its caption, what it shows and its units ("Flow Offset -2.500 %");
+// empty while it shows nothing.
+QString WithCaption(const QLabel* value, const QLabel* caption, const QLabel* units = nullptr);
 // Each page of the tab widget is announced by its tab's text (as it shows
 // at the time), the stack of pages by the tab widget's name, or its
 // window's title where the tab widget has none.
