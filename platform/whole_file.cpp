@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -56,25 +57,34 @@ QByteArray TemporaryPattern(const QByteArray& name) {
   return folder + base + ".XXXXXX";
 }
 
+// Makes the temporary file of pattern (its X's filled in) with the rights
+// rw-rw-rw- less the process's umask, as a new file gets (mkostemp gives
+// rw------- only, and reading the umask means changing it for every thread).
+int MakeTemporary(QByteArray& pattern) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const qsizetype start = pattern.size() - 6;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (qsizetype i = start; i < pattern.size(); ++i)
+      pattern[i] = kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters - 1))];
+    const int fd = ::open(pattern.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
 QString TryWriteWholeFile(const QString& path, const QByteArray& bytes) {
   const QByteArray finalName = FinalName(QFile::encodeName(path));
   QByteArray temporary = TemporaryPattern(finalName);
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  const int fd = MakeTemporary(temporary);
   if (fd < 0) return Reason(errno);
-  // The new file takes the old one's permission bits; a new file the usual
-  // ones (what the process's umask leaves of rw-rw-rw-).
-  mode_t mode = 0;
+  // The new file takes the old one's permission bits; a new file keeps the
+  // usual ones it was made with.
+  int error = 0;
   struct stat old {};
-  if (::stat(finalName.constData(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+  if (::stat(finalName.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
   // A write the disk cuts short comes back as a short count, the reason on
   // the next write; every byte, and then the sync to disk, is checked before
   // the new file takes the old one's place.

@@ -37,40 +37,34 @@ class Writer {
   void text(const QString& value) {
     separate();
     out_ += '"';
-    for (qsizetype i = 0; i < value.size(); ++i) {
-      // A lone surrogate has no UTF-8 form: it is kept as its escape, as
-      // the reader took it.
-      const char16_t u = value.at(i).unicode();
-      if (!QChar::isSurrogate(u)) continue;
-      if (QChar::isHighSurrogate(u) && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
-        ++i;
-        continue;
-      }
-      textWithLoneSurrogates(value);
-      return;
-    }
-    utf8(value.toUtf8());
-    out_ += '"';
-    pending_ = true;
-  }
-  void textWithLoneSurrogates(const QString& value) {
+    // A lone surrogate has no UTF-8 form: it is kept as its escape, as the
+    // reader took it.
     qsizetype from = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-      const char16_t u = value.at(i).unicode();
-      if (!QChar::isSurrogate(u)) continue;
-      if (QChar::isHighSurrogate(u) && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
-        ++i;
-        continue;
-      }
+    for (qsizetype i = NextLoneSurrogate(value, 0); i >= 0; i = NextLoneSurrogate(value, from)) {
       utf8(QStringView(value).mid(from, i - from).toUtf8());
       static const char kHex[] = "0123456789abcdef";
+      const char16_t u = value.at(i).unicode();
       out_ += "\\u";
       for (int shift = 12; shift >= 0; shift -= 4) out_ += kHex[(u >> shift) & 0xF];
       from = i + 1;
     }
-    utf8(QStringView(value).mid(from).toUtf8());
+    utf8(from == 0 ? value.toUtf8() : QStringView(value).mid(from).toUtf8());
     out_ += '"';
     pending_ = true;
+  }
+  // The place of the first half of a surrogate pair without its other half
+  // at or after from; -1 when there is none.
+  static qsizetype NextLoneSurrogate(const QString& value, qsizetype from) {
+    for (qsizetype i = from; i < value.size(); ++i) {
+      const char16_t u = value.at(i).unicode();
+      if (!QChar::isSurrogate(u)) continue;
+      if (QChar::isHighSurrogate(u) && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+        ++i;
+        continue;
+      }
+      return i;
+    }
+    return -1;
   }
   // Text already in UTF-8, escaped as JSON requires.
   void utf8(const QByteArray& utf8) {
