@@ -66,7 +66,8 @@ class FrameKeeper : public QObject {
   }
 
   void setRefit(std::function<void()> refit) {
-    if (refit) refit_ = std::move(refit);
+    if (!refit) return;
+    refit_ = std::move(refit);
     fittedBy_ = FrameOf(window_);
   }
 
@@ -148,7 +149,10 @@ void BelongToOpener(QWidget& window, QWidget* owner) {
   window.setProperty(kChosenOwner, !given);
 }
 
-QMargins FrameOf(const QWidget& window) {
+QMargins FrameOf(QWidget& window) {
+  // The native window, whose frame a platform that frames windows itself
+  // knows at once.
+  if (window.isWindow()) (void)window.winId();
   if (FrameKnown(window)) return window.windowHandle()->frameMargins();
   // One window manager frames the program's windows alike: the largest
   // frame of those shown stands in.

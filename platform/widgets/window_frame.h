@@ -38,7 +38,7 @@ void BelongToOpener(QWidget& window, QWidget* owner = nullptr);
 
 // The window's frame around its inside: its own once known, else that of a
 // shown window of the program, else none.
-QMargins FrameOf(const QWidget& window);
+QMargins FrameOf(QWidget& window);
 
 // The top left that keeps a frame of that size, at or nearest the place, on
 // the area.
