@@ -37,7 +37,7 @@ void cfrmMessageBox::InstallAsDefault() {
 }
 
 cfrmMessageBox::cfrmMessageBox(QWidget* parent) : QDialog(parent) {
-  const common::windows::DialogOpening opening(this, "cfrmMessageBox");
+  const common::windows::DialogOpening opening(this, "cfrmMessageBox", QString(), {.onTop = true});
   imgIcon = new QLabel(this);
   imgIcon->setObjectName(QStringLiteral("imgIcon"));
   lblMessage = new QLabel(this);
@@ -120,8 +120,8 @@ long cfrmMessageBox::DisplayMsg(const QString& sTitle, const QString& sMsg, long
   Form_Load();
   // Closed without a button, the box answers as its cancel button.
   m_lResult = CodeOf(CancelButton());
-  // Kept above the owner, or the window it opens over, as its transient
-  // window: not above other programs' windows.
+  // Transient for the owner, or for the window it opens over, so the window
+  // manager keeps it with that window; it is also topmost while shown.
   platform::widgets::BelongToOpener(*this, frm);
   platform::ShowModal(this);
   return m_lResult;
@@ -232,6 +232,7 @@ void cfrmMessageBox::Form_Activate() {
   QPushButton* chosen = buttons[index];
   chosen->setDefault(true);
   chosen->setFocus();
+  modMain::SetTopMost(this, true);
 }
 
 bool cfrmMessageBox::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift) {
