@@ -22,7 +22,8 @@ void MoveOnScreen(QWidget& window, const QPoint& place);
 using common::windows::FitOnScreen;
 using common::windows::ScrollingBody;
 // Shows the dialog modal, centred on the owner (the main window behind the
-// caller's view, fAWBMain::WidgetOf): Flow::Ended when there is no owner or
+// caller's view, fAWBMain::WidgetOf) and transient for it when it is shown
+// (else for the window it opens over): Flow::Ended when there is no owner or
 // it went meanwhile.
 [[nodiscard]] Flow ShowModalOver(QWidget& dialog, QWidget* owner);
 

@@ -1,6 +1,7 @@
 #include "common/windows/controls.h"
 
 #include "common/windows/event_boundary.h"
+#include "platform/widgets/window_frame.h"
 
 #include <algorithm>
 
@@ -124,6 +125,21 @@ void KeepRadioGroups(QWidget* window) {
   }
 }
 
+// Each time the dialog is shown (before the window manager sees it): it
+// belongs to the window it opens over.
+class OpensOver : public QObject {
+ public:
+  explicit OpensOver(QWidget* dialog) : QObject(dialog), dialog_(dialog) { dialog->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == dialog_ && event->type() == QEvent::Show) platform::widgets::BelongToOpener(*dialog_);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* dialog_;
+};
+
 }  // namespace
 
 void SetTabOrder(std::initializer_list<QWidget*> chain) {
@@ -181,6 +197,8 @@ DialogOpening::DialogOpening(QWidget* dialog, const char* objectName, const QStr
   if (frame.onTop) flags |= Qt::WindowStaysOnTopHint;
   dialog->setWindowFlags(flags);
   if (frame.modal) dialog->setWindowModality(Qt::ApplicationModal);
+  new OpensOver(dialog);
+  platform::widgets::KeepFrameOnScreen(*dialog);
 }
 
 DialogOpening::~DialogOpening() { ApplyEnterRule(dialog_); }

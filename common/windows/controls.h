@@ -78,9 +78,11 @@ struct DialogFrame {
 // A dialog's opening lines, as the first declaration of its constructor:
 // the objectName, the design caption ("NNN:text", localised on load; none
 // for a dialog that sets its caption as it loads), the frame and the
-// modality. When the constructor ends (the opening goes out of scope) the
-// Enter rule is applied to the buttons the constructor made (an opening made
-// as a temporary would apply it at once: the compiler warns of one).
+// modality. Each time the dialog shows, it is transient for the window it
+// opens over (unless its caller gave it an owner) and its frame is kept on
+// the screen's free area (platform/widgets/window_frame.h). When the constructor ends (the opening goes out of scope)
+// the Enter rule is applied to the buttons the constructor made (an opening made as a temporary would apply it at once:
+// the compiler warns of one).
 class DialogOpening {
  public:
   [[nodiscard]] DialogOpening(QWidget* dialog, const char* objectName, const QString& caption = QString(),

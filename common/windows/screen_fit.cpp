@@ -1,18 +1,16 @@
 #include "common/windows/screen_fit.h"
 
+#include "platform/widgets/window_frame.h"
+
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
-#include <QWindow>
-#include <algorithm>
 
 namespace common::windows {
 
-QMargins FrameOf(QWidget& window) {
-  (void)window.winId();  // the native window, whose frame is known
-  return window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
-}
+QMargins FrameOf(QWidget& window) { return platform::widgets::FrameOf(window); }
 
 QWidget* ScrollingBody(QWidget& window) {
   auto* area = new QScrollArea(&window);
@@ -26,6 +24,11 @@ QWidget* ScrollingBody(QWidget& window) {
 }
 
 void FitOnScreen(QWidget& window, QWidget& body, const QSize& design) {
+  // Fitted again once the window is shown with its own frame.
+  QPointer<QWidget> fitted(&body);
+  platform::widgets::KeepFrameOnScreen(window, [&window, fitted, design] {
+    if (fitted) FitOnScreen(window, *fitted, design);
+  });
   body.setFixedSize(design);
   QSize size = design;
   if (const QScreen* screen = window.screen()) {
@@ -55,11 +58,10 @@ void KeepOnScreen(QWidget& window) {
   const QRect area = screen->availableGeometry();
   const QSize size = window.size().boundedTo(area.size().shrunkBy(frame));
   if (size != window.size()) window.resize(size);
-  const QSize outer = size.grownBy(frame);
-  const QPoint at = window.pos();
-  const QPoint kept(std::max(area.left(), std::min(at.x(), area.right() - outer.width() + 1)),
-                    std::max(area.top(), std::min(at.y(), area.bottom() - outer.height() + 1)));
-  if (kept != at) window.move(kept);
+  const QPoint at = window.geometry().topLeft() - QPoint(frame.left(), frame.top());
+  const QPoint kept = platform::widgets::KeptOn(area, at, size.grownBy(frame));
+  if (kept != at) platform::widgets::PlaceFrameAt(window, kept);
+  platform::widgets::KeepFrameOnScreen(window);
 }
 
 }  // namespace common::windows

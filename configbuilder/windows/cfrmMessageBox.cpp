@@ -8,6 +8,7 @@
 #include "configbuilder/workspace/modMain.h"
 #include "platform/msgbox.h"
 #include "platform/process_state.h"
+#include "platform/widgets/window_frame.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -119,6 +120,9 @@ long cfrmMessageBox::DisplayMsg(const QString& sTitle, const QString& sMsg, long
   Form_Load();
   // Closed without a button, the box answers as its cancel button.
   m_lResult = CodeOf(CancelButton());
+  // Transient for the owner, or for the window it opens over, so the window
+  // manager keeps it with that window; it is also topmost while shown.
+  platform::widgets::BelongToOpener(*this, frm);
   platform::ShowModal(this);
   return m_lResult;
 }
@@ -190,12 +194,14 @@ void cfrmMessageBox::Form_Load() {
     buttons[i]->show();
   }
 
-  // The place: the frame's size counts where the window system has told it.
-  const QSize frame = frameGeometry().size() - geometry().size();
+  // The place, of the frame: its size as the window system has told it for
+  // this window or another of the program's; the screen's free area.
+  const QMargins frameMargins = platform::widgets::FrameOf(*this);
+  const QSize frame(frameMargins.left() + frameMargins.right(), frameMargins.top() + frameMargins.bottom());
   const int w = static_cast<int>(twips::FromPixelsX(width() + frame.width()));
   const int h = static_cast<int>(twips::FromPixelsY(height() + frame.height()));
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+  const QScreen* screen = m_frmOwner ? m_frmOwner->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   Rect owner{};
   int innerHeight = 0;
   if (m_frmOwner) {
@@ -207,7 +213,8 @@ void cfrmMessageBox::Form_Load() {
   const Rect place = Placement(w, h, m_frmOwner ? &owner : nullptr, innerHeight, m_lPosition,
                                static_cast<int>(twips::FromPixelsX(area.width())),
                                static_cast<int>(twips::FromPixelsY(area.height())));
-  move(area.x() + twips::ToPixelsX(place.left), area.y() + twips::ToPixelsY(place.top));
+  platform::widgets::PlaceFrameAt(*this,
+                                  {area.x() + twips::ToPixelsX(place.left), area.y() + twips::ToPixelsY(place.top)});
 }
 
 void cfrmMessageBox::Form_Activate() {

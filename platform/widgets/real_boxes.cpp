@@ -2,6 +2,7 @@
 
 #include "platform/app.h"
 #include "platform/help.h"
+#include "platform/widgets/window_frame.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -82,7 +83,11 @@ class StaysUp : public QObject {
 }  // namespace
 
 int ShowRealBox(const MessageBoxRequest& request) {
+  // Transient for its owner's window, or without one for the window it
+  // opens over.
   QMessageBox box(request.owner);
+  BelongToOpener(box);
+  KeepFrameOnScreen(box);
   box.setWindowTitle(request.title.isEmpty() ? QCoreApplication::applicationName() : request.title);
   // The texts are the programs' own plain messages, often with names and
   // values from files or devices in them: never interpret them as markup.
@@ -127,6 +132,8 @@ int ShowRealBox(const MessageBoxRequest& request) {
 
 int ShowRealModal(QWidget* window) {
   if (!window) return 0;
+  BelongToOpener(*window);
+  KeepFrameOnScreen(*window);
   if (auto* dialog = qobject_cast<QDialog*>(window)) return dialog->exec();
 
   QPointer<QWidget> guard(window);

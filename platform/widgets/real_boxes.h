@@ -14,11 +14,15 @@ namespace platform::widgets {
 // reports it. Installing again changes nothing.
 void Install();
 
-// A QMessageBox for the request; returns the button chosen (mr::...).
+// A QMessageBox for the request, transient for its owner or else for the
+// window it opens over and kept on the screen; returns the button chosen
+// (mr::...).
 int ShowRealBox(const MessageBoxRequest& request);
 
-// Shows window modally and returns its result (QDialog::exec's for a dialog;
-// for another widget, 0 once it is hidden or destroyed).
+// Shows window modally, transient for the window it opens over (unless the
+// caller gave it one, platform/widgets/window_frame.h) and kept on the
+// screen, and returns its result (QDialog::exec's for a dialog; for another
+// widget, 0 once it is hidden or destroyed).
 int ShowRealModal(QWidget* window);
 
 }  // namespace platform::widgets
