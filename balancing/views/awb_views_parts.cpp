@@ -16,12 +16,15 @@
 namespace {
 
 // A manager of main-window controls is bound to the controls of the window
-// behind the view it is handed: those of the window, or none when the view
-// is no live main window's (the manager's Init then fails).
+// behind the view it is handed: those of the window (its later tabs made
+// first), or none when the view is no live main window's (the manager's Init
+// then fails).
 template <typename Control>
 Control* ControlOf(IAWBMain& main, Control* fAWBMain::*control) {
   fAWBMain* window = fAWBMain::WidgetOf(main);
-  return window ? window->*control : nullptr;
+  if (!window) return nullptr;
+  window->BuildLaterTabs();
+  return window->*control;
 }
 
 }  // namespace

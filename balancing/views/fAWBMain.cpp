@@ -19,10 +19,12 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include "platform/controls/flex_grid.h"
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 
 namespace {
@@ -81,11 +83,19 @@ class fAWBMain::MainView : public IAWBMain {
     if (w_) w_->SetAssignedCaption(sCaption);
   }
   void setDeleteGroupEnabled(bool bEnabled) override {
-    if (w_) w_->cmdDeleteGroup->setEnabled(bEnabled);
+    if (!w_) return;
+    w_->BuildLaterTabs();
+    w_->cmdDeleteGroup->setEnabled(bEnabled);
   }
-  long SelectedGroupIndex() const override { return w_ ? w_->cboSelectGroup->currentIndex() : -1; }
+  long SelectedGroupIndex() const override {
+    if (!w_) return -1;
+    w_->BuildLaterTabs();
+    return w_->cboSelectGroup->currentIndex();
+  }
   QString SelectedGroupText() const override {
-    return w_ && w_->cboSelectGroup->currentIndex() >= 0 ? w_->cboSelectGroup->currentText() : QString();
+    if (!w_) return QString();
+    w_->BuildLaterTabs();
+    return w_->cboSelectGroup->currentIndex() >= 0 ? w_->cboSelectGroup->currentText() : QString();
   }
   void UpdateOverrideOptions(long eOverrideType) override {
     if (w_) w_->UpdateOverrideOptions(eOverrideType);
@@ -165,9 +175,6 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
         Create<QPushButton>(fraMainButtons, buttonNames[i], {kMainLefts[i], 0, kMainWidth, 375}, buttons[i]);
 
   BuildJobTab();
-  BuildGroupsTab();
-  BuildEquipmentTab();
-  BuildWaterTab();
   BuildOverridesTab();
 
   common::boundary::Connect(ssTabMain, &QTabWidget::currentChanged, this, [this](int) {
@@ -177,21 +184,49 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
   });
   for (int i = 0; i < 4; ++i)
     common::boundary::Connect(cmdMainAction[i], &QPushButton::clicked, this, [this, i] { cmdMainAction_Click(i); });
-  ConnectGroupsTab();
   common::help::OnF1(this, [this] { ModHelp::ShowFormHelp(this); });
+  ConnectOverridesTab();
+  Form_Initialize();
+  common::windows::ApplyEnterRule(this);
+}
+
+void fAWBMain::BuildLaterTabs() {
+  if (m_bLaterTabsBuilt) return;
+  m_bLaterTabsBuilt = true;
+  BuildGroupsTab();
+  BuildEquipmentTab();
+  BuildWaterTab();
+  // The Enter rule, as the window's other buttons have it.
+  for (int t : {1, 2, 4})
+    for (QPushButton* button : fraTab[t]->findChildren<QPushButton*>()) button->setAutoDefault(false);
+  ConnectGroupsTab();
+  ConnectEquipmentTab();
+  ConnectWaterTab();
+  ChainTabs();
+  if (m_bLaidOut) LayoutLaterTabs(true);
+}
+
+void fAWBMain::setVisible(bool visible) {
+  if (visible) BuildLaterTabs();
+  QWidget::setVisible(visible);
+}
+
+void fAWBMain::ChainTabs() {
   common::windows::SetTabOrder({treMain, ssTabMain->tabBar(), cboSelectGroup, cmdNewGroup, cmdDeleteGroup, fgUnassigned,
                                 cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2], cmdGroupAction[3], fgAssigned,
                                 cmdSaveGroup, cmdMainAction[0], cmdMainAction[1], cmdMainAction[2], cmdMainAction[3]});
   ChainJobTab();
   // The tabs' own controls follow one another in the chain: Groups,
   // Equipment, Overrides, Water, then the main buttons.
-  ConnectEquipmentTab();
-  ConnectOverridesTab();
-  ConnectWaterTab();
+  common::windows::SetTabOrder({cmdSaveGroup, txtMinFlow, txtMaxFlow, txtMinHeatFlow, txtMaxHeatFlow, cmdDownload,
+                                cmdUpload, cmdAirBalance, fgABResults, cmdMainAction[0]});
+  common::windows::SetTabOrder({fgABResults,     cboOVGroup,      fgOverrides,     cmdOverrides[0], cmdOverrides[1],
+                                cboOVOverride,   optOverride[0],  optOverride[1],  optOverride[2],  optOverride[3],
+                                optOverride[4],  optOverride[5],  optOverride[6],  optOverride[7],  optOverride[8],
+                                txtOvrDamperPct, cmdOverrides[2], cmdOverrides[3], cmdOverrides[4], cmdMainAction[0]});
+  common::windows::SetTabOrder({cmdOverrides[4], txtValves, cmdWaterApply3, fgWater, cmdMainAction[0]});
   // After the last main button the chain starts again at the tree.
   common::windows::SetTabOrder({cmdMainAction[3], treMain});
-  Form_Initialize();
-  common::windows::ApplyEnterRule(this);
 }
 
 fAWBMain::~fAWBMain() {
@@ -207,6 +242,7 @@ void fAWBMain::Form_Initialize() {
 }
 
 void fAWBMain::LayoutMainForm() {
+  m_bLaidOut = true;
   MMain::LocalizeFormCaption(this);
   MMain::LocalizeForm(this);
   MMain::ClearToolTips(this);
@@ -219,16 +255,10 @@ void fAWBMain::LayoutMainForm() {
   const int grown = cmdMainAction[0]->width() - twips::ToPixelsX(kMainWidth);
   for (int i = 0; i < 4; ++i) cmdMainAction[i]->move(twips::ToPixelsX(kMainLefts[i]) + i * grown, 0);
   fraMainButtons->resize(twips::ToPixelsX(kMainButtonsWidth) + 4 * grown, fraMainButtons->height());
-  (void)awbviews::WidenTogether({cmdNewGroup, cmdDeleteGroup});
   common::names::Name(treMain, QStringLiteral("treMain"), QStringLiteral("Device tree"));
   common::names::Name(ssTabMain, QStringLiteral("ssTabMain"), QStringLiteral("Job tabs"));
-  common::names::NameButtons({cmdNewGroup, cmdDeleteGroup, cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2],
-                              cmdGroupAction[3], cmdSaveGroup});
-  common::names::NameByLabel(cboSelectGroup, lblSelectGroup);
-  common::names::NameByLabel(fgUnassigned, lblUnassigned);
-  common::names::NameByLabel(fgAssigned, lblAssigned);
-  LayoutEquipmentTab();
-  LayoutWaterTab();
+  // Tabs made before this load were localised with the window above.
+  if (m_bLaterTabsBuilt) LayoutLaterTabs(false);
   LayoutOverridesTab();
 
   awbviews::FitOnScreen(*this, *m_body, QSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800)));
@@ -242,6 +272,19 @@ void fAWBMain::LayoutMainForm() {
   twips::Place(ssTabMain, 3000 + 120, 0, tabWidth, treeHeight);
   fraMainButtons->move(twips::ToPixelsX(clientWidth - 120) - fraMainButtons->width(),
                        twips::ToPixelsY(treeHeight + 120));
+}
+
+void fAWBMain::LayoutLaterTabs(bool bLocalize) {
+  if (bLocalize) {
+    for (int t : {1, 2, 4}) {
+      MMain::LocalizeForm(fraTab[t]);
+      MMain::ClearToolTips(fraTab[t]);
+      common::names::NameFrames(fraTab[t]);
+    }
+  }
+  LayoutGroupsTab();
+  LayoutEquipmentTab();
+  LayoutWaterTab();
 }
 
 void fAWBMain::Form_Load() {

@@ -67,77 +67,85 @@ class fAWBMain : public QWidget {
   void RestartAWBMainApp();
   // The events, for the window's own tests too.
   IAWBMain& View() { return *m_view; }
+  // The Groups, Equipment and Water tabs are made when first needed: before
+  // the window first shows, or when a manager or the window's own code first
+  // reaches one of their controls (the welcome dialog comes up without them).
+  // Once made they are connected, chained and laid out as the others.
+  void BuildLaterTabs();
+  bool LaterTabsBuilt() const { return m_bLaterTabsBuilt; }
+  void setVisible(bool visible) override;
 
-  controls::TreeView* treMain;
-  QTabWidget* ssTabMain;
+  controls::TreeView* treMain = nullptr;
+  QTabWidget* ssTabMain = nullptr;
   std::array<QWidget*, 5> fraTab{};
-  QWidget* fraMainButtons;
+  QWidget* fraMainButtons = nullptr;
   std::array<QPushButton*, 4> cmdMainAction{};
   platform::WindowTimer tmrAirflow{10000};
 
-  // Job tab: the open job's header, in edit mode.
-  ctlJobHeader* ctlJobHeaderMain;
+  // Job tab: the open job's header, in edit mode. The members of the Groups,
+  // Equipment and Water tabs are null until BuildLaterTabs has made them.
+  ctlJobHeader* ctlJobHeaderMain = nullptr;
   // Groups tab.
   std::array<QLabel*, 4> lblGroupIntro{};
-  QLabel* lblSelectGroup;
-  QComboBox* cboSelectGroup;
-  QPushButton* cmdNewGroup;
-  QPushButton* cmdDeleteGroup;
-  QGroupBox* fraBuildGroup;
-  QLabel* lblUnassigned;
-  controls::FlexGrid* fgUnassigned;
-  QLabel* lblAssigned;
-  controls::FlexGrid* fgAssigned;
+  QLabel* lblSelectGroup = nullptr;
+  QComboBox* cboSelectGroup = nullptr;
+  QPushButton* cmdNewGroup = nullptr;
+  QPushButton* cmdDeleteGroup = nullptr;
+  QGroupBox* fraBuildGroup = nullptr;
+  QLabel* lblUnassigned = nullptr;
+  controls::FlexGrid* fgUnassigned = nullptr;
+  QLabel* lblAssigned = nullptr;
+  controls::FlexGrid* fgAssigned = nullptr;
   std::array<QPushButton*, 4> cmdGroupAction{};
-  QPushButton* cmdSaveGroup;
+  QPushButton* cmdSaveGroup = nullptr;
   // Water tab (fAWBMain_water.cpp); the Apply button is the only element
   // (3) of its array.
-  QGroupBox* fraTabWater;
+  QGroupBox* fraTabWater = nullptr;
   std::array<QLabel*, 2> lblWater{};
-  QLineEdit* txtValves;
-  QPushButton* cmdWaterApply3;
-  controls::FlexGrid* fgWater;
+  QLineEdit* txtValves = nullptr;
+  QPushButton* cmdWaterApply3 = nullptr;
+  controls::FlexGrid* fgWater = nullptr;
 
   // Overrides tab (fAWBMain_overrides.cpp): the group's devices to tick and
   // the override to apply or release; the element of optOverride is the
   // override state it stands for.
   std::array<QGroupBox*, 2> fraOverrides{};
   std::array<QLabel*, 4> lblOverrides{};  // elements 0, 1 and 3
-  QComboBox* cboOVGroup;
-  controls::FlexGrid* fgOverrides;
+  QComboBox* cboOVGroup = nullptr;
+  controls::FlexGrid* fgOverrides = nullptr;
   std::array<QPushButton*, 5> cmdOverrides{};
-  QComboBox* cboOVOverride;
+  QComboBox* cboOVOverride = nullptr;
   std::array<QRadioButton*, 9> optOverride{};
-  QLineEdit* txtOvrDamperPct;
-  QLabel* lblOvrDamperPct;
+  QLineEdit* txtOvrDamperPct = nullptr;
+  QLabel* lblOvrDamperPct = nullptr;
 
   // Equipment tab (fAWBMain_equipment.cpp): the device shown, the VAV box's
   // airflow and setpoints, and the air-balance results.
-  QGroupBox* fraVAV;
-  QLabel* lblUnitDesc;
-  QLabel* lblUnitValue;
-  QLabel* lblNIDDesc;
-  QLabel* lblNIDValue;
-  QGroupBox* fraFlowSetpoints;
+  QGroupBox* fraVAV = nullptr;
+  QLabel* lblUnitDesc = nullptr;
+  QLabel* lblUnitValue = nullptr;
+  QLabel* lblNIDDesc = nullptr;
+  QLabel* lblNIDValue = nullptr;
+  QGroupBox* fraFlowSetpoints = nullptr;
   std::array<QLabel*, 6> lblStptsDesc{};
-  QLabel* lblAirFlowValue;
-  QLineEdit* txtMinFlow;
-  QLineEdit* txtMaxFlow;
-  QLabel* lblNomFlow;
-  QLineEdit* txtMinHeatFlow;
-  QLineEdit* txtMaxHeatFlow;
+  QLabel* lblAirFlowValue = nullptr;
+  QLineEdit* txtMinFlow = nullptr;
+  QLineEdit* txtMaxFlow = nullptr;
+  QLabel* lblNomFlow = nullptr;
+  QLineEdit* txtMinHeatFlow = nullptr;
+  QLineEdit* txtMaxHeatFlow = nullptr;
   std::array<QLabel*, 8> lblVAVUnits{};  // 0 to 5 beside the rows, 7 beside the design airflow (6: none)
-  QPushButton* cmdDownload;
-  QPushButton* cmdUpload;
-  QPushButton* cmdAirBalance;
-  QGroupBox* fraOutlets;
-  controls::FlexGrid* fgABResults;
-  QLabel* lblDesignAirFlow;
-  QLabel* lblDesignAirFlowVal;
-  QLabel* lblPercentDesignFlow;
-  QLabel* lblPctDesignFlowVal;
-  QLabel* lblVAVPct;
-  QLabel* lblDesignVelocityVal;
+  QPushButton* cmdDownload = nullptr;
+  QPushButton* cmdUpload = nullptr;
+  QPushButton* cmdAirBalance = nullptr;
+  QGroupBox* fraOutlets = nullptr;
+  controls::FlexGrid* fgABResults = nullptr;
+  QLabel* lblDesignAirFlow = nullptr;
+  QLabel* lblDesignAirFlowVal = nullptr;
+  QLabel* lblPercentDesignFlow = nullptr;
+  QLabel* lblPctDesignFlowVal = nullptr;
+  QLabel* lblVAVPct = nullptr;
+  QLabel* lblDesignVelocityVal = nullptr;
   // The beeps the tab sounded (a refused setpoint), and the manager, for
   // the window's tests.
   long Beeps() const { return m_lBeeps; }
@@ -162,6 +170,13 @@ class fAWBMain : public QWidget {
   platform::Subscription m_jobHeaderSaved;
   void BuildGroupsTab();
   void ConnectGroupsTab();
+  void LayoutGroupsTab();
+  // The window's Tab chain: the tree, the tabs, each tab's controls in tab
+  // order, the main buttons, back to the tree.
+  void ChainTabs();
+  // The later tabs' captions localised and their controls named, as the
+  // window's load does for the others.
+  void LayoutLaterTabs(bool bLocalize);
   void LayoutMainForm();
   void Form_Initialize();
   void Form_Load();
@@ -209,5 +224,7 @@ class fAWBMain : public QWidget {
   bool m_bRestartPending = false;
   bool m_bShowResultsGrid = false;
   bool m_bUnloaded = false;
+  bool m_bLaidOut = false;  // the window's load has localised and named its controls
+  bool m_bLaterTabsBuilt = false;
   int m_iCurrentTab = 0;
 };

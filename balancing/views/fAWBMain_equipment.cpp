@@ -161,8 +161,6 @@ void fAWBMain::ConnectEquipmentTab() {
   common::boundary::Connect(cmdUpload, &QPushButton::clicked, this, [this] { cmdUpload_Click(); });
   common::boundary::Connect(cmdAirBalance, &QPushButton::clicked, this, [this] { cmdAirBalance_Click(); });
   m_airflowTick = common::boundary::Subscribe(tmrAirflow.Tick, [this] { tmrAirflow_Timer(); });
-  common::windows::SetTabOrder({cmdSaveGroup, txtMinFlow, txtMaxFlow, txtMinHeatFlow, txtMaxHeatFlow, cmdDownload,
-                                cmdUpload, cmdAirBalance, fgABResults, cmdMainAction[0]});
 }
 
 void fAWBMain::LayoutEquipmentTab() {
@@ -179,6 +177,7 @@ void fAWBMain::LayoutEquipmentTab() {
 }
 
 void fAWBMain::EnableForOnlineVAV(bool bIsOnline, bool bIsVAV) {
+  BuildLaterTabs();
   fraFlowSetpoints->setVisible(bIsVAV);
   fraFlowSetpoints->setEnabled(bIsOnline);
   cmdAirBalance->setVisible(bIsVAV);
@@ -187,6 +186,7 @@ void fAWBMain::EnableForOnlineVAV(bool bIsOnline, bool bIsVAV) {
 
 void fAWBMain::setVAVTabData(bool bIsVAV, bool bIsOnline, jobs::AirflowUnits eJobUnits, const QString& sFlowUnits,
                              const std::shared_ptr<cAWBDevice>& oDevice) {
+  BuildLaterTabs();
   lblUnitValue->setText(oDevice ? oDevice->DisplayName() : QString());
   lblNIDValue->setText(oDevice ? MCommonCEAPI::FormatHexPairs(oDevice->NeuronID()) : QString());
   for (QLabel* label : lblVAVUnits)
@@ -217,11 +217,13 @@ void fAWBMain::setVAVTabData(bool bIsVAV, bool bIsOnline, jobs::AirflowUnits eJo
 }
 
 void fAWBMain::UpdateDesignAirFlow(const QString& sDesignFlow, const QString& sPercentOfDesignFlow) {
+  BuildLaterTabs();
   lblDesignAirFlowVal->setText(sDesignFlow);
   lblPctDesignFlowVal->setText(sPercentOfDesignFlow);
 }
 
 void fAWBMain::setShowResultsGrid(bool bShowGrid) {
+  BuildLaterTabs();
   m_bShowResultsGrid = bShowGrid;
   fraOutlets->setVisible(bShowGrid);
   // The results open at their first columns, the outlets' locations in view

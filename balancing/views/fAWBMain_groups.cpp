@@ -1,6 +1,7 @@
 // The main window's Groups tab: the introduction, the group choice and the
 // two lists between which devices move, with the group buttons.
 #include "balancing/core/MMain.h"
+#include "balancing/views/caption_fit.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/windows/accessible_names.h"
 #include "common/windows/announcement.h"
@@ -89,6 +90,15 @@ void fAWBMain::ConnectGroupsTab() {
   UpdateOverrideControls();
 }
 
+void fAWBMain::LayoutGroupsTab() {
+  (void)awbviews::WidenTogether({cmdNewGroup, cmdDeleteGroup});
+  common::names::NameButtons({cmdNewGroup, cmdDeleteGroup, cmdGroupAction[0], cmdGroupAction[1], cmdGroupAction[2],
+                              cmdGroupAction[3], cmdSaveGroup});
+  common::names::NameByLabel(cboSelectGroup, lblSelectGroup);
+  common::names::NameByLabel(fgUnassigned, lblUnassigned);
+  common::names::NameByLabel(fgAssigned, lblAssigned);
+}
+
 void fAWBMain::cmdDeleteGroup_Click() {
   QString name = cboSelectGroup->currentText();
   const QString message = MMain::LoadResText(3009).replace(QLatin1Char('|'), name);
@@ -99,6 +109,7 @@ void fAWBMain::cmdDeleteGroup_Click() {
 }
 
 void fAWBMain::GroupButtonEnable(int eButtonIndex, bool bEnable) {
+  BuildLaterTabs();
   if (eButtonIndex >= 0 && eButtonIndex < 4) cmdGroupAction[eButtonIndex]->setEnabled(bEnable);
   else if (eButtonIndex == 4) cmdSaveGroup->setEnabled(bEnable);
 }
@@ -107,6 +118,7 @@ void fAWBMain::GroupButtonEnable(int eButtonIndex, bool bEnable) {
 // named by it; a caption longer than the list is wide wraps above it (a word
 // longer than a line where the line ends), and the list starts below it.
 void fAWBMain::SetAssignedCaption(const QString& sCaption) {
+  BuildLaterTabs();
   const int width = lblAssigned->width();
   QString shown = sCaption;
   for (const QString& word : sCaption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
@@ -125,8 +137,8 @@ void fAWBMain::SetAssignedCaption(const QString& sCaption) {
 }
 
 // The Overrides tab's frame as its device list allows; Delete Group follows
-// the group choice.
+// the group choice (set as the Groups tab is made, when it is made later).
 void fAWBMain::UpdateOverrideControls() {
   UpdateOverrideFrame();
-  cmdDeleteGroup->setEnabled(cboSelectGroup->currentIndex() >= 0);
+  if (m_bLaterTabsBuilt) cmdDeleteGroup->setEnabled(cboSelectGroup->currentIndex() >= 0);
 }

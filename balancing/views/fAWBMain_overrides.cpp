@@ -101,11 +101,6 @@ void fAWBMain::ConnectOverridesTab() {
     common::boundary::Connect(cmdOverrides[i], &QPushButton::clicked, this, [this, i] { cmdOverrides_Click(i); });
   for (int i = 0; i < 9; ++i)
     common::boundary::Connect(optOverride[i], &QRadioButton::toggled, this, [this, i] { optOverride_Click(i); });
-  // The tab's controls come after the Groups tab's in the window's chain.
-  common::windows::SetTabOrder({fgABResults,     cboOVGroup,      fgOverrides,     cmdOverrides[0], cmdOverrides[1],
-                                cboOVOverride,   optOverride[0],  optOverride[1],  optOverride[2],  optOverride[3],
-                                optOverride[4],  optOverride[5],  optOverride[6],  optOverride[7],  optOverride[8],
-                                txtOvrDamperPct, cmdOverrides[2], cmdOverrides[3], cmdOverrides[4], cmdMainAction[0]});
 }
 
 // At load, after the captions were localised: the grid's headers and the

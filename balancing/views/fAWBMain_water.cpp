@@ -57,7 +57,6 @@ void fAWBMain::BuildWaterTab() {
 
 void fAWBMain::ConnectWaterTab() {
   common::boundary::Connect(cmdWaterApply3, &QPushButton::clicked, this, [this] { cmdWaterApply_Click(3); });
-  common::windows::SetTabOrder({cmdOverrides[4], txtValves, cmdWaterApply3, fgWater, cmdMainAction[0]});
 }
 
 void fAWBMain::LayoutWaterTab() {
@@ -72,6 +71,7 @@ void fAWBMain::LayoutWaterTab() {
 }
 
 void fAWBMain::setWaterValvesQuantity(long lNewValue) {
+  BuildLaterTabs();
   m_lValveCount = lNewValue;
   txtValves->setText(ValveCountText(lNewValue));
 }

@@ -23,6 +23,7 @@
 #include "platform/boundary.h"
 #include "platform/clock.h"
 #include "platform/error.h"
+#include "platform/controls/flex_grid.h"
 #include "platform/controls/tree_view.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/scripted_boxes.h"
@@ -448,6 +449,58 @@ TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
   w->close();
   linksvc::LinkServicesApp::Global().ReleaseLink();
   lonsim::Network::SetCurrent(nullptr);
+}
+
+// The Groups, Equipment and Water tabs are not made while the welcome dialog
+// is up (the Job and Overrides tabs are, with the window's load); when the
+// window shows they are there, localised, named and in the window's Tab
+// chain in the order of the tabs.
+TEST_F(ViewsTest, TheLaterTabsAreMadeWhenTheWindowShowsInTheirPlaceInTheChain) {
+  platform::ScopedVirtualClock clock;
+  const awbtest::EmptyLink link;
+  writeJob("A");
+  bool madeBehindWelcome = true;
+  platform::testing::RealModalLoop loop;
+  loop.then([&](QWidget* dialog) {
+    const fAWBMain* main = fAWBMain::Current();
+    ASSERT_NE(main, nullptr);
+    EXPECT_NE(main->ctlJobHeaderMain, nullptr);
+    EXPECT_NE(main->fgOverrides, nullptr);
+    madeBehindWelcome = main->cboSelectGroup || main->fgABResults || main->fgWater;
+    PostClick(dialog, "optWelcome1");
+  });
+  awbtest::OpenSavedJob(loop);
+  fAWBMain::ShowNew();
+  fAWBMain* w = fAWBMain::Current();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(madeBehindWelcome);
+  ASSERT_TRUE(w->isVisible());
+  ASSERT_NE(w->fgWater, nullptr);
+  EXPECT_EQ(w->cmdSaveGroup->text(), "Save Group");
+  EXPECT_EQ(w->cmdAirBalance->text(), "Start Air Balancing");
+  EXPECT_EQ(w->fgWater->TextMatrix(0, 1), MMain::LoadResText(2022));
+  EXPECT_TRUE(w->cmdDownload->toolTip().isEmpty());
+  EXPECT_EQ(w->txtValves->accessibleName(), "Number of Valves");
+
+  // Every control the Tab key stops at, hidden tabs' too, from the tree on.
+  QStringList chain;
+  QWidget* next = w->treMain;
+  do {
+    if (next->focusPolicy() & Qt::TabFocus) chain << next->objectName();
+    next = next->nextInFocusChain();
+  } while (next != w->treMain && chain.size() < 200);
+  // (A radio group is one stop; the tab widget and its scroll buttons are Qt's.)
+  EXPECT_EQ(chain.join(' '),
+            "treMain ssTabMain ScrollLeftButton ScrollRightButton qt_tabwidget_tabbar "
+            "txtJob0 txtJob1 txtJob2 txtJob3 txtJob4 txtJob5 txtJob6 txtJob7 txtJob8 txtJob9 optUnits0 "
+            "cmdAirFlowUnits cmdSaveJob "
+            "cboSelectGroup cmdNewGroup cmdDeleteGroup fgUnassigned cmdGroupAction0 cmdGroupAction1 cmdGroupAction2 "
+            "cmdGroupAction3 fgAssigned cmdSaveGroup "
+            "txtMinFlow txtMaxFlow txtMinHeatFlow txtMaxHeatFlow cmdDownload cmdUpload cmdAirBalance fgABResults "
+            "cboOVGroup fgOverrides cmdOverrides0 cmdOverrides1 cboOVOverride optOverride0 txtOvrDamperPct "
+            "cmdOverrides2 cmdOverrides3 cmdOverrides4 "
+            "txtValves cmdWaterApply3 fgWater "
+            "cmdMainAction0 cmdMainAction1 cmdMainAction2 cmdMainAction3");
 }
 
 // A view that is no live main window's binds each manager to none of the
