@@ -19,8 +19,10 @@ bool PassGate(const StartupRules& rules) {
 bool SingleInstance(const StartupRules& rules) {
   if (!platform::PrevInstance(rules.programName)) return true;
   if (rules.openAnotherCopy && rules.openAnotherCopy()) return true;
-  const bool broughtForward =
-      platform::windows::BringToFront(rules.firstCopyTitle, rules.restoreFirstCopy == Restore::Yes);
+  const bool restore = rules.restoreFirstCopy == Restore::Yes;
+  bool broughtForward = platform::windows::BringToFront(rules.firstCopyTitle, restore);
+  if (!broughtForward && !rules.firstCopyApplicationTitle.isEmpty())
+    broughtForward = platform::windows::BringToFront(rules.firstCopyApplicationTitle, restore);
   if (!broughtForward && rules.firstCopyNotFound == FirstCopyNotFound::Raise)
     platform::Raise(platform::err::InvalidProcedureCall);
   return false;

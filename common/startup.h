@@ -37,6 +37,10 @@ struct StartupRules {
   HandOverBox handOver;
   // The title of the first copy's window that a second copy brings forward.
   QString firstCopyTitle;
+  // The title of the first copy's application window, asked instead while
+  // the first copy shows no window of that title yet (a dialog before its
+  // main window): it brings forward what the first copy shows. Empty: none.
+  QString firstCopyApplicationTitle;
   Restore restoreFirstCopy = Restore::No;
   FirstCopyNotFound firstCopyNotFound = FirstCopyNotFound::Ignore;
   // Asked when another copy runs: true opens another copy anyway. Not set:

@@ -31,6 +31,9 @@ common::StartupRules Rules() {
   // The first copy's main window, found by its title; the restore goes to
   // that window alone.
   rules.firstCopyTitle = LoadResText(101);
+  // Before the main window shows (the welcome dialog) the hidden
+  // application window answers for it.
+  rules.firstCopyApplicationTitle = QString::fromLatin1(kAppTitle);
   rules.restoreFirstCopy = common::Restore::Yes;
   return rules;
 }

@@ -40,24 +40,41 @@ TEST(PalixAWBProgram, WithoutItsExactSwitchStartsTheMainMenuByItsFullPath) {
   }
 }
 
-TEST(PalixAWBProgram, ASecondCopyRestoresOnlyTheFirstCopysMainWindowAndEnds) {
-  // This test process plays the first copy; another window has the focus.
-  ASSERT_FALSE(platform::PrevInstance(MMain::kAppTitle));
-  QStringList fronts, others;
-  platform::WindowRegistration first("Palix Air and Water Balancing Tool", "ThunderRT6FormDC",
-                                     [&](bool restore) { fronts << (restore ? "restore" : "front"); });
-  platform::WindowRegistration other("Some Other Window", "ThunderRT6FormDC",
-                                     [&](bool restore) { others << (restore ? "restore" : "front"); });
-
+// A second copy, started while this test process plays the first copy.
+void StartASecondCopy() {
   QProcess second;
   second.start(ProgramUnderTest(), {" /full "});
   ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000))
       << "the second copy did not end";
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
+}
+
+TEST(PalixAWBProgram, ASecondCopyRestoresOnlyTheFirstCopysMainWindowAndEnds) {
+  // The first copy's main window and application window; another window has the focus.
+  ASSERT_FALSE(platform::PrevInstance(MMain::kAppTitle));
+  QStringList fronts, others;
+  const auto asked = [](QStringList& list) {
+    return [&list](bool restore) { list << (restore ? "restore" : "front"); };
+  };
+  platform::WindowRegistration first("Palix Air and Water Balancing Tool", "ThunderRT6FormDC", asked(fronts));
+  platform::WindowRegistration app("PalixAWB", "ThunderRT6Main", asked(others));
+  platform::WindowRegistration other("Some Other Window", "ThunderRT6FormDC", asked(others));
+  StartASecondCopy();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !fronts.isEmpty(); }, 5000));
   EXPECT_EQ(fronts, QStringList{"restore"});
   EXPECT_TRUE(others.isEmpty());
+}
+
+TEST(PalixAWBProgram, ASecondCopyWhileTheFirstShowsOnlyItsWelcomeAsksTheFirstCopysApplicationWindow) {
+  // Before its main window shows, the first copy has its application window alone.
+  ASSERT_FALSE(platform::PrevInstance(MMain::kAppTitle));
+  QStringList fronts;
+  platform::WindowRegistration app("PalixAWB", "ThunderRT6Main",
+                                   [&](bool restore) { fronts << (restore ? "restore" : "front"); });
+  StartASecondCopy();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !fronts.isEmpty(); }, 5000));
+  EXPECT_EQ(fronts, QStringList{"restore"});
 }
 
 }  // namespace

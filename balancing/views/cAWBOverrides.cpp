@@ -3,6 +3,7 @@
 #include "balancing/core/MMain.h"
 #include "balancing/core/cAWBDevice.h"
 #include "common/MCommonCEAPI.h"
+#include "common/windows/accessible_names.h"
 #include "common/windows/announcement.h"
 #include "common/windows/event_boundary.h"
 #include "outside/jobs/job_model.h"
@@ -28,6 +29,8 @@ const QString kFalse = QStringLiteral("False");
 // The refusal of a drive percentage the boxes cannot take (title N, text
 // N + 1 with "|" the text), the one the device model gives.
 constexpr long kPercentRefused = 3094;
+// The caption of the button that releases every device of the job.
+constexpr long kReleaseAllCaption = 972;
 
 // The status text of a state; a drive to a percent shows the percent.
 QString StateText(OverrideState eState, const QString& sPercent) {
@@ -297,6 +300,7 @@ void cAWBOverrides::ReleaseAll() {
   const auto self = weak_from_this().lock();
   LengthyProcess.raise(true);
   bool bLost = false;
+  QStringList released;
   // The job's devices as they are now: handling one may let messages run.
   const jobs::JobDeviceCollection devices(m_oJob->Devices()->begin(), m_oJob->Devices()->end());
   for (const auto& jobDevice : devices) {
@@ -309,10 +313,15 @@ void cAWBOverrides::ReleaseAll() {
       QString sPercent;
       device->setDeviceOverrideValue(sPercent, eState);
     }
+    released << jobDevice->DisplayName();
   }
   if (bLost) platform::MsgBox(QStringLiteral("Only released the devices that are online!"), platform::mb::OKOnly);
   ListGroupDevices();
   LengthyProcess.raise(false);
+  // Heard with the devices released, listed or not ("Release All VAV-A, VAV-C").
+  if (m_fgDevs && !released.isEmpty())
+    common::speech::Announce(m_fgDevs, common::names::PlainCaption(MMain::LoadResText(kReleaseAllCaption)) +
+                                           QLatin1Char(' ') + released.join(QStringLiteral(", ")));
 }
 
 void cAWBOverrides::Term() {

@@ -15,6 +15,7 @@
 #include "platform/process_state.h"
 #include "platform/windowdir.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -137,10 +138,16 @@ void fAWBMain::ShowNew() {
   }
 }
 
+// With the dialog the technician is in above it; before the main window
+// shows (the welcome dialog), that dialog alone.
 void fAWBMain::BringToFront(bool restore) {
   if (restore && isMinimized()) showNormal();
-  raise();
-  activateWindow();
+  QWidget* front = QApplication::activeModalWidget();
+  if (!front || !front->isVisible()) front = this;
+  if (isVisible()) raise();
+  if (!front->isVisible()) return;
+  front->raise();
+  front->activateWindow();
 }
 
 fAWBMain* fAWBMain::Current() { return g_main.data(); }

@@ -40,7 +40,8 @@ class fAWBMain : public QWidget {
   // The window behind the manager's view of it, while it lives.
   static fAWBMain* WidgetOf(IAWBMain& view);
   static bool Alive(IAWBMain& view) { return WidgetOf(view) != nullptr; }
-  // Brings the window forward, restored from minimised when asked.
+  // Brings the window forward, restored from minimised when asked, with the
+  // dialog the technician is in (the welcome dialog, before it shows).
   void BringToFront(bool restore);
 
   fAWBMain();

@@ -103,9 +103,17 @@ void fAWBMain::cmdDeleteGroup_Click() {
   QString name = cboSelectGroup->currentText();
   const QString message = MMain::LoadResText(3009).replace(QLatin1Char('|'), name);
   if (MMain::ShowResMessage(3008, message,
-                            platform::mb::YesNo + platform::mb::Exclamation + platform::mb::DefaultButton2) ==
+                            platform::mb::YesNo + platform::mb::Exclamation + platform::mb::DefaultButton2) !=
       platform::mr::Yes)
+    return;
+  const QString heard = cmdDeleteGroup->accessibleName() + QLatin1Char(' ') + name;
+  {
+    // Its members going back to the unassigned list are part of the deletion.
+    const common::speech::Hush quiet;
     m_view->DeleteGroup.raise(name);
+  }
+  // Heard once the group has left the list.
+  if (cboSelectGroup->findText(name) < 0) common::speech::Announce(this, heard);
 }
 
 void fAWBMain::GroupButtonEnable(int eButtonIndex, bool bEnable) {

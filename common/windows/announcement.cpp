@@ -102,11 +102,17 @@ class Announcer : public QObject {
   std::vector<QAccessible::Id> notices_;
 };
 
+// The hushes alive (the windows live on one thread).
+int g_hushes = 0;
+
 }  // namespace
 
 void Announce(const QWidget* from, const QString& text) {
-  if (!from || text.trimmed().isEmpty()) return;
+  if (!from || text.trimmed().isEmpty() || g_hushes > 0) return;
   Announcer::of(const_cast<QWidget*>(from)->window())->say(text);
 }
+
+Hush::Hush() { ++g_hushes; }
+Hush::~Hush() { --g_hushes; }
 
 }  // namespace common::speech

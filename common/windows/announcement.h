@@ -14,4 +14,14 @@ namespace common::speech {
 // nothing.
 void Announce(const QWidget* from, const QString& text);
 
+// While one lives, nothing is announced: a step that says its own result
+// once keeps quiet what the steps it runs on the way would say.
+class Hush {
+ public:
+  Hush();
+  ~Hush();
+  Hush(const Hush&) = delete;
+  Hush& operator=(const Hush&) = delete;
+};
+
 }  // namespace common::speech

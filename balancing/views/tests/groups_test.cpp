@@ -193,7 +193,7 @@ TEST_F(GroupsTest, SaveGroupTakesOutASavedMemberMovedBackToTheUnassignedList) {
   EXPECT_TRUE(Names(all).contains("VAV-101"));
 }
 
-TEST_F(GroupsTest, DevicesMovedAndAGroupSavedAreHeardOnce) {
+TEST_F(GroupsTest, DevicesMovedAndAGroupSavedOrDeletedAreHeardOnce) {
   FlexGrid* all = w_->fgUnassigned;
   w_->cboSelectGroup->setCurrentIndex(1);
   platform::testing::AccessibleEvents events;
@@ -207,6 +207,20 @@ TEST_F(GroupsTest, DevicesMovedAndAGroupSavedAreHeardOnce) {
   events.clear();
   w_->cmdSaveGroup->click();
   EXPECT_EQ(events.announcements(), QStringList{"Save Group floor 1"});
+
+  // Delete Group: not confirmed (No, or Escape's answer), nothing; confirmed,
+  // the deletion alone, not its members going back one list to the other.
+  const QString question =
+      "You are deleting floor 1.\nAll members will be removed and made available to other groups.\n\nAre you sure "
+      "you want to delete this group?";
+  boxes_.expect("Confirm Group Deletion", question).answer(platform::mr::No);
+  events.clear();
+  w_->cmdDeleteGroup->click();
+  EXPECT_EQ(events.announcements(), QStringList{});
+  boxes_.expect("Confirm Group Deletion", question).answer(platform::mr::Yes);
+  w_->cmdDeleteGroup->click();
+  EXPECT_EQ(boxes_.remaining(), 0);
+  EXPECT_EQ(events.announcements(), QStringList{"Delete Group floor 1"});
 }
 
 TEST_F(GroupsTest, CreateReportWritesTheJobsReportBesideItsFile) {

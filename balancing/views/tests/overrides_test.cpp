@@ -387,6 +387,12 @@ TEST_F(OverridesViewTest, AnOverrideAppliedOrReleasedIsHeardOnceAsTheDevicesSent
                 "\"half\" is not a drive percentage from 0 to 100.\nThe override was not sent.");
   apply(0, "half");
   EXPECT_EQ(events.announcements(), QStringList{});
+  // Release All: every device of the job that answered, listed or not, once
+  // its message about the silent one is closed.
+  events.clear();
+  boxes_.expect("", "Only released the devices that are online!");
+  w_->cmdOverrides[4]->click();
+  EXPECT_EQ(events.announcements(), QStringList{"Release All VAV-A, VAV-B, VAV-C, VAV-D"});
 }
 
 TEST_F(OverridesViewTest, APercentTheBoxesCannotTakeIsRefusedOnceAndNothingIsSent) {

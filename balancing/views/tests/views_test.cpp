@@ -354,6 +354,23 @@ TEST_F(ViewsTest, ExitInTheFirstWelcomeDialogLeavesNoMainWindow) {
   EXPECT_EQ(fAWBMain::Current(), nullptr);  // so the program ends at once
 }
 
+TEST_F(ViewsTest, ASecondCopysRequestBringsTheWelcomeDialogForwardBeforeTheMainWindowShows) {
+  QWidget other;  // another program's window, which has the focus
+  other.show();
+  platform::testing::RealModalLoop loop;
+  loop.then([&other](QWidget* dialog) {
+    QApplication::setActiveWindow(&other);
+    ASSERT_EQ(QApplication::activeWindow(), &other);
+    awbviews::Views().bringMainToFront(true);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), dialog);
+    EXPECT_FALSE(fAWBMain::Current()->isVisible());
+    PostClick(dialog, "cmdOKCancelHelp1");
+  });
+  fAWBMain::ShowNew();
+  EXPECT_EQ(loop.shows(), 1);
+}
+
 TEST_F(ViewsTest, TheMainWindowsLayoutTabOrderAndEvents) {
   // The first activation loads the tree: discovery runs on the demo site.
   platform::ScopedVirtualClock clock;
