@@ -885,6 +885,37 @@ TEST_F(MainWindow, TabShiftTabAndCtrlTabLeaveTheFileList) {
   EXPECT_EQ(QApplication::focusWidget(), w.fgList);
 }
 
+// The controls' handlers run only while the window is loaded: every menu
+// item, button, header click and tree move before the load, and again once
+// the window has unloaded (closed, not yet gone), does nothing: no command
+// runs, no window opens.
+TEST_F(MainWindow, TheControlsDoNothingBeforeTheLoadAndAfterTheUnload) {
+  ScriptedModals modals;  // a window a command opened would fail the test
+  const auto pokeEverything = [](frmMain& w) {
+    for (QAction* action : w.findChildren<QAction*>())
+      if (!action->menu() && !action->isSeparator()) action->trigger();
+    for (QPushButton* button : w.findChildren<QPushButton*>()) button->click();
+    emit w.fgList->horizontalHeader()->sectionClicked(2);
+  };
+  {
+    frmMain unloaded;
+    pokeEverything(unloaded);
+    EXPECT_EQ(unloaded.fgTree->topLevelItemCount(), 0);
+  }
+  frmMain& w = Open();
+  Go({"Alpha"});
+  const QStringList listed = Column(1);
+  ASSERT_FALSE(listed.isEmpty());
+  w.close();
+  ASSERT_TRUE(w.isHidden());
+  const QString status = StatusText();
+  pokeEverything(w);
+  w.fgTree->setCurrentItem(Child(Root(), "Beta"));
+  EXPECT_EQ(Column(1), listed);  // the list did not follow the tree
+  EXPECT_EQ(StatusText(), status);
+  EXPECT_TRUE(w.isHidden());
+}
+
 TEST_F(MainWindow, EnterPressesTheFocusedButton) {
   // The folder dialog records that it was asked and is cancelled.
   struct Chooser : modBrowse::FolderChooser {

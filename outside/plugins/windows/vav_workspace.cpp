@@ -3,6 +3,7 @@
 #include "outside/plugins/plugin_server.h"
 #include "outside/plugins/vav_plugin.h"
 #include "outside/plugins/windows/workspace_controls.h"
+#include "platform/boundary.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -118,7 +119,7 @@ VavWorkspace::VavWorkspace(QWidget* parent)
   cmdClose_->setAccessibleDescription(QStringLiteral("Closes the workspace and goes back to the file list"));
   cmdClose_->setToolTip(QStringLiteral("Close the workspace (Esc)"));
   cmdClose_->setAutoDefault(false);
-  connect(cmdClose_, &QPushButton::clicked, this, &QWidget::hide);
+  platform::boundary::Connect(cmdClose_, &QPushButton::clicked, this, [this] { hide(); });
   lblFile_->setObjectName(QStringLiteral("lblFile"));
   lblFile_->setWordWrap(true);
   pages_->setObjectName(QStringLiteral("pages"));
@@ -131,7 +132,8 @@ VavWorkspace::VavWorkspace(QWidget* parent)
   grdValues_->horizontalHeader()->setSectionResizeMode(ColCaption, QHeaderView::Stretch);
   grdValues_->setSelectionMode(QAbstractItemView::SingleSelection);
   grdValues_->setColumnHidden(ColName, true);
-  connect(grdValues_, &QTableWidget::cellChanged, this, &VavWorkspace::valueEdited);
+  platform::boundary::Connect(grdValues_, &QTableWidget::cellChanged, this,
+                              [this](int row, int column) { valueEdited(row, column); });
 
   txtSummary_->setObjectName(QStringLiteral("txtSummary"));
   // Named for what it holds, apart from the feature that shows it ("Summary").
@@ -173,8 +175,8 @@ void VavWorkspace::AttachPlugIn(const std::shared_ptr<const PlugInInfo>& info, c
   featureRun_.reset();
   plugIn_ = info ? std::dynamic_pointer_cast<vav::VavPlugIn>(info->LoadedPlugIn()) : nullptr;
   if (plugIn_) {
-    changed_ = plugIn_->Changed.subscribe([this] { refresh(); });
-    featureRun_ = plugIn_->FeatureRun.subscribe([this] {
+    changed_ = platform::boundary::Subscribe(plugIn_->Changed, [this] { refresh(); });
+    featureRun_ = platform::boundary::Subscribe(plugIn_->FeatureRun, [this] {
       show();
       takeFocus();
     });
@@ -187,16 +189,18 @@ void VavWorkspace::takeFocus() {
   QMetaObject::invokeMethod(
       this,
       [this] {
-        if (!isVisible()) return;
-        QWidget* page = pages_->currentWidget();
-        if (page == grdValues_ && grdValues_->rowCount() > 0) {
-          grdValues_->setCurrentCell(0, ColValue);
-          grdValues_->setFocus(Qt::OtherFocusReason);
-        } else if (page == txtSummary_) {
-          txtSummary_->setFocus(Qt::OtherFocusReason);
-        } else {
-          cmdClose_->setFocus(Qt::OtherFocusReason);
-        }
+        platform::boundary::Run([this] {
+          if (!isVisible()) return;
+          QWidget* page = pages_->currentWidget();
+          if (page == grdValues_ && grdValues_->rowCount() > 0) {
+            grdValues_->setCurrentCell(0, ColValue);
+            grdValues_->setFocus(Qt::OtherFocusReason);
+          } else if (page == txtSummary_) {
+            txtSummary_->setFocus(Qt::OtherFocusReason);
+          } else {
+            cmdClose_->setFocus(Qt::OtherFocusReason);
+          }
+        });
       },
       Qt::QueuedConnection);
 }
