@@ -1,17 +1,12 @@
 #pragma once
 // What a window says to a listening screen reader without moving the focus:
-// a download's new status line, a step's result, a page shown. The window
-// speaks through a notice of its status bar (one per window, out of sight),
-// which a reader speaks by its text alone when it shows; each Announce shows
-// it once with its text (the layer passes it on only while a reader listens).
-#include <QString>
-
-class QWidget;
+// a download's new status line, a step's result, a page shown. The announcer
+// is the controls' own (platform/controls/announcement.h), where the window
+// side below common/ reaches it too.
+#include "platform/controls/announcement.h"
 
 namespace common::speech {
 
-// Says the text once, for the window the widget is in. An empty text says
-// nothing.
-void Announce(const QWidget* from, const QString& text);
+using controls::speech::Announce;
 
 }  // namespace common::speech

@@ -28,6 +28,7 @@
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
 #include <QAction>
@@ -763,6 +764,7 @@ TEST_F(MainWindow, AMinimumAirflowAboveTheMaximumIsRefusedWithTheRuleAndNothingI
   ASSERT_NE(values, nullptr);
   ASSERT_NE(problem, nullptr);
   ASSERT_EQ(values->item(0, 4)->text(), "MinAirflow");
+  platform::testing::AccessibleEvents events;
   values->item(0, 1)->setText("900");  // an edit the grid commits
   EXPECT_EQ(ReadAll(file), content);
   EXPECT_EQ(values->item(0, 1)->text(), "180");
@@ -773,6 +775,10 @@ TEST_F(MainWindow, AMinimumAirflowAboveTheMaximumIsRefusedWithTheRuleAndNothingI
   values->item(0, 1)->setText("800");
   EXPECT_TRUE(ReadAll(file).contains("\nMinAirflow=800\nMaxAirflow=800\n"));
   EXPECT_TRUE(problem->isHidden());
+  // Each said once, as shown: why the value was refused, then the value written.
+  EXPECT_EQ(events.announcements(),
+            (QStringList{"Minimum airflow setpoint must be <= Maximum airflow setpoint: 900 is above 800 cfm.",
+                         values->item(0, 0)->text() + " 800 cfm"}));
 }
 
 TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllows) {

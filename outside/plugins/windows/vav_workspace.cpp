@@ -4,6 +4,7 @@
 #include "outside/plugins/vav_plugin.h"
 #include "outside/plugins/windows/workspace_controls.h"
 #include "platform/boundary.h"
+#include "platform/controls/announcement.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -268,7 +269,17 @@ void VavWorkspace::valueEdited(int row, int column) {
   if (filling_ || column != ColValue || !plugIn_) return;
   const QString name = grdValues_->item(row, ColName)->text();
   const QString text = grdValues_->item(row, ColValue)->text();
-  plugIn_->setValue(name, text);
+  const bool saved = plugIn_->setValue(name, text);
+  // Said once, as the grid and the problem line now show it: the value
+  // written, with its caption and unit, or why it was refused or not written.
+  QStringList said;
+  if (saved) {
+    for (int part : {ColCaption, ColValue, ColUnit})
+      if (const QTableWidgetItem* cell = grdValues_->item(row, part)) said << cell->text();
+  }
+  said << lblProblem_->text();
+  said.removeAll(QString());
+  controls::speech::Announce(this, said.join(QLatin1Char(' ')));
 }
 
 }  // namespace plugins::windows

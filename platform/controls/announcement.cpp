@@ -1,4 +1,4 @@
-#include "common/windows/announcement.h"
+#include "platform/controls/announcement.h"
 
 #include "platform/controls/accessible_event.h"
 
@@ -10,7 +10,7 @@
 #include <QWindow>
 #include <vector>
 
-namespace common::speech {
+namespace controls::speech {
 
 namespace {
 
@@ -109,4 +109,4 @@ void Announce(const QWidget* from, const QString& text) {
   Announcer::of(const_cast<QWidget*>(from)->window())->say(text);
 }
 
-}  // namespace common::speech
+}  // namespace controls::speech
