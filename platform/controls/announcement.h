@@ -4,6 +4,8 @@
 // speaks through a notice of its status bar (one per window, out of sight),
 // which a reader speaks by its text alone when it shows; each Announce shows
 // it once with its text (the layer passes it on only while a reader listens).
+// A reader comes to a notice a moment later: the notices of a window that
+// goes are kept on under a window that stays.
 // Window code says it as common::speech::Announce (common/windows/announcement.h);
 // the window side below common/, the plug-ins' workspace controls, as this.
 #include <QString>

@@ -13,7 +13,6 @@
 #include "platform/testing/widgets/scripted_modals.h"
 
 #include <QAccessible>
-
 #include <QDir>
 #include <QFile>
 #include <QLabel>
