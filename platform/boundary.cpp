@@ -88,6 +88,17 @@ bool ProgramEnded() { return g_ended; }
 
 int ExitStatus() { return g_status; }
 
+bool Run(const std::function<void()>& fn) {
+  if (ReportingUnhandledError()) return false;
+  try {
+    fn();
+    return true;
+  } catch (...) {
+    EndOnUnhandledError();
+    return false;
+  }
+}
+
 int RunEventLoop() {
   if (!g_ended && QCoreApplication::instance()) {
     const int result = QCoreApplication::exec();

@@ -1,7 +1,11 @@
 #pragma once
-// The event boundary's own half below the windows: an error nobody caught,
-// and the end of the program. (The half that wraps the windows' handlers and
-// subscriptions is common/windows/event_boundary.h.)
+// The event boundary: the handlers that a signal, an event filter, a timer,
+// a key or one of the project's own events starts run inside it (Run,
+// Connect, Subscribe), an error nobody caught goes to its one hook, and the
+// program ends once. Window code reaches Run, Connect and Subscribe as
+// common::boundary's (common/windows/event_boundary.h, which adds the end of
+// a program whose windows own its life); the window side below common/, the
+// plug-ins' workspace controls, as these.
 //
 // An error nobody caught, wherever it left code that the message loop ran,
 // goes to the one hook here, from the catch block of what ran it: the
@@ -28,7 +32,12 @@
 //     }
 //
 // Process-wide state, reset after each test.
+#include "platform/event.h"
+
+#include <QObject>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace platform {
 class Error;
@@ -74,5 +83,44 @@ int ExitStatus();
 // Runs the program's main event loop unless the program has ended already;
 // returns the exit status.
 int RunEventLoop();
+
+// --- running a handler ----------------------------------------------------------
+
+// Runs fn inside the boundary. Returns false when fn raised an error nobody
+// caught: it has been reported and the program ended. While such a report
+// is up, no other handler runs (false as well).
+bool Run(const std::function<void()>& fn);
+
+// A handler wrapped for a connect: callable with the first arguments of the
+// signal that the handler takes, run inside the boundary.
+template <typename Fn>
+class Handler {
+ public:
+  explicit Handler(Fn fn) : fn_(std::move(fn)) {}
+  template <typename... Args>
+  requires std::is_invocable_v<Fn&, Args...>
+  void operator()(Args&&... args) {
+    Run([&] { std::invoke(fn_, std::forward<Args>(args)...); });
+  }
+
+ private:
+  Fn fn_;
+};
+
+// QObject::connect of a signal to a handler that runs inside the boundary;
+// the connection goes with the context object.
+template <typename Sender, typename Signal, typename Fn>
+QMetaObject::Connection Connect(Sender* sender, Signal signal, const QObject* context, Fn&& fn,
+                                Qt::ConnectionType type = Qt::AutoConnection) {
+  return QObject::connect(sender, signal, context, Handler<std::decay_t<Fn>>(std::forward<Fn>(fn)), type);
+}
+
+// A subscription to one of the project's own events (a core's, the link's,
+// a control adapter's, a window timer's Tick) whose handler runs inside the
+// boundary; it takes every argument of the event.
+template <typename... Args, typename Fn>
+[[nodiscard]] Subscription Subscribe(Event<Args...>& event, Fn&& fn) {
+  return event.subscribe(Handler<std::decay_t<Fn>>(std::forward<Fn>(fn)));
+}
 
 }  // namespace platform::boundary

@@ -11,15 +11,4 @@ platform::boundary::UnhandledErrorEnd ReportHideAndExit() {
           }};
 }
 
-bool Run(const std::function<void()>& fn) {
-  if (platform::boundary::ReportingUnhandledError()) return false;
-  try {
-    fn();
-    return true;
-  } catch (...) {
-    platform::boundary::EndOnUnhandledError();
-    return false;
-  }
-}
-
 }  // namespace common::boundary

@@ -1,5 +1,6 @@
 #include "configbuilder/windows/cfrmPasteN.h"
 
+#include "common/windows/announcement.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "configbuilder/windows/dialog_places.h"
@@ -416,6 +417,11 @@ void cfrmPasteN::Status(QString& sMsg, bool bAppend, bool bMsgOnly) {
     fgPaste->setRows(last + 2);
     fgPaste->setTextMatrix(last + 1, 0, text);
   }
+  // A reader hears the first line, the result of the last copy and a line
+  // of its own (the stop), not every copy of a long paste.
+  const long now = fgPaste->Rows() - 1;
+  if (now == 0 && !bAppend) SayLine(now);
+  else if (bMsgOnly || (bAppend && fgPaste->Rows() == Copies())) SayLine(now);
   // The first line, a closing message and then a few times a second.
   const std::int64_t at = platform::CurrentClock().elapsedMs();
   ShowProgress(shownAtMs_ < 0 || bMsgOnly || at - shownAtMs_ >= ProgressPaceMs);
@@ -434,8 +440,16 @@ void cfrmPasteN::ShowProgress(bool now) {
   shownAtMs_ = platform::CurrentClock().elapsedMs();
 }
 
+void cfrmPasteN::SayLine(long row) {
+  if (row < 0 || row == saidRow_) return;
+  saidRow_ = row;
+  common::speech::Announce(this, fgPaste->TextMatrix(row, 0));
+}
+
 void cfrmPasteN::WaitForOkay() {
   ShowProgress(true);
+  // The paste ended early: its last line is its result.
+  SayLine(fgPaste->Rows() - 1);
   modMain::SetTopMost(this, false);
   cmdCancel->hide();
   cmdOkay->move(cmdHelp->pos());

@@ -119,5 +119,8 @@ class cfrmPasteN : public QDialog, public PasteNWindow {
   static constexpr int ProgressPaceMs = 250;
   void ShowProgress(bool now);
   std::int64_t shownAtMs_ = -1;  // on the platform clock; -1: not yet
+  // Announces the progress line of row, once.
+  void SayLine(long row);
+  long saidRow_ = -1;
   cWinPos m_oWinPos;
 };

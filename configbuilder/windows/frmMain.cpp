@@ -47,6 +47,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <cmath>
+#include <utility>
 
 using twips::FromPixelsX;
 using twips::FromPixelsY;
@@ -128,8 +129,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmMain::~frmMain() {
-  if (loaded_ && !unloaded_) Step([this] { Form_Unload(); });
-  unloaded_ = true;
+  if (Loaded()) Step([this] { Form_Unload(); });
+  delete whileLoaded_;
   subs_.clear();
   // The controls go while the window's members are still there; their last
   // signals and events find the window unloaded.
@@ -142,15 +143,6 @@ void frmMain::ShowNew() {
   w->setAttribute(Qt::WA_DeleteOnClose);
   w->Form_Load();
   w->show();
-}
-
-void frmMain::guarded(const std::function<void()>& fn) {
-  if (unloaded_ || !m_oMenu) return;  // not loaded yet, or unloaded
-  if (!common::boundary::Run(fn)) {
-    // The error ended the program: the window takes no more events.
-    unloaded_ = true;
-    hide();
-  }
 }
 
 void frmMain::Status(const QString& text) {
@@ -188,24 +180,21 @@ void frmMain::BuildControls() {
   treeEdit_ = new NameEditDelegate(
       {[this](const QModelIndex& i, bool& cancel) { fgTree_BeforeEdit(fgTree->itemFromIndex(i), cancel); },
        [this](const QModelIndex& i, int& key) { fgTree_KeyPressEdit(fgTree->itemFromIndex(i), key); },
-       [this](const QModelIndex& i) { guarded([&] { fgTree_AfterEdit(fgTree->itemFromIndex(i)); }); }},
+       [this](const QModelIndex& i) {
+         if (whileLoaded_) common::boundary::Run([&] { fgTree_AfterEdit(fgTree->itemFromIndex(i)); });
+       }},
       fgTree);
   fgTree->setItemDelegate(treeEdit_);
-  common::boundary::Connect(fgTree, &QTreeWidget::currentItemChanged, this,
-                            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-                              if (current && fgTree->updatesEnabled()) guarded([this] { fgTree_RowColChange(); });
-                            });
-  common::boundary::Connect(fgTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-    guarded([&] {
-      bool cancel = false;
-      fgTree_BeforeCollapse(item, 0, cancel);
-    });
+  ConnectWhileLoaded(fgTree, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+    if (current && fgTree->updatesEnabled()) fgTree_RowColChange();
   });
-  common::boundary::Connect(fgTree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
-    guarded([&] {
-      bool cancel = false;
-      fgTree_BeforeCollapse(item, 2, cancel);
-    });
+  ConnectWhileLoaded(fgTree, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* item) {
+    bool cancel = false;
+    fgTree_BeforeCollapse(item, 0, cancel);
+  });
+  ConnectWhileLoaded(fgTree, &QTreeWidget::itemCollapsed, [this](QTreeWidgetItem* item) {
+    bool cancel = false;
+    fgTree_BeforeCollapse(item, 2, cancel);
   });
   fgTree->installEventFilter(this);
   fgTree->viewport()->installEventFilter(this);
@@ -235,17 +224,16 @@ void frmMain::BuildControls() {
   listEdit_ = new NameEditDelegate(
       {[this](const QModelIndex& i, bool& cancel) { fgList_BeforeEdit(i.row() + 1, i.column(), cancel); },
        [this](const QModelIndex& i, int& key) { fgList_KeyPressEdit(i.row() + 1, i.column(), key); },
-       [this](const QModelIndex& i) { guarded([&] { fgList_AfterEdit(i.row() + 1, i.column()); }); }},
+       [this](const QModelIndex& i) {
+         if (whileLoaded_) common::boundary::Run([&] { fgList_AfterEdit(i.row() + 1, i.column()); });
+       }},
       fgList);
   fgList->setItemDelegateForColumn(1, listEdit_);
-  common::boundary::Connect(fgList->horizontalHeader(), &QHeaderView::sectionClicked, this,
-                            [this](int col) { guarded([&] { SortByHeader(col); }); });
-  common::boundary::Connect(fgList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                            [this] { guarded([this] { fgList_SelChange(); }); });
-  common::boundary::Connect(fgList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                            [this] { guarded([this] { fgList_RowColChange(); }); });
-  common::boundary::Connect(fgList, &QTableView::doubleClicked, this,
-                            [this] { guarded([this] { fgList_DblClick(); }); });
+  ConnectWhileLoaded(fgList->horizontalHeader(), &QHeaderView::sectionClicked, [this](int col) { SortByHeader(col); });
+  ConnectWhileLoaded(fgList->selectionModel(), &QItemSelectionModel::selectionChanged, [this] { fgList_SelChange(); });
+  ConnectWhileLoaded(fgList->selectionModel(), &QItemSelectionModel::currentRowChanged,
+                     [this] { fgList_RowColChange(); });
+  ConnectWhileLoaded(fgList, &QTableView::doubleClicked, [this] { fgList_DblClick(); });
   modMain::TabLeavesList(fgList);
   fgList->installEventFilter(this);
   fgList->viewport()->installEventFilter(this);
@@ -267,7 +255,7 @@ void frmMain::BuildControls() {
   cmdBrowse = new QPushButton(QStringLiteral("1100:&Browse..."), client);
   cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
   cmdBrowse->resize(ToPixelsX(ButtonWidth), ToPixelsY(ButtonHeight));
-  common::boundary::Connect(cmdBrowse, &QPushButton::clicked, this, [this] { guarded([this] { cmdBrowse_Click(); }); });
+  ConnectWhileLoaded(cmdBrowse, &QPushButton::clicked, [this] { cmdBrowse_Click(); });
   auto* feature = new QPushButton(QStringLiteral("PluginFeature..."), client);
   feature->setObjectName(QStringLiteral("cmdDevice0"));
   feature->resize(ToPixelsX(ButtonWidth), ToPixelsY(ButtonHeight));
@@ -277,7 +265,7 @@ void frmMain::BuildControls() {
   cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
   cmdHelp->resize(ToPixelsX(ButtonWidth), ToPixelsY(ButtonHeight));
   cmdHelp->hide();
-  common::boundary::Connect(cmdHelp, &QPushButton::clicked, this, [this] { guarded([this] { cmdHelp_Click(); }); });
+  ConnectWhileLoaded(cmdHelp, &QPushButton::clicked, [this] { cmdHelp_Click(); });
 
   fraWorkspace = new QFrame(client);
   fraWorkspace->setObjectName(QStringLiteral("fraWorkspace"));
@@ -309,8 +297,7 @@ QAction* frmMain::AddItem(QMenu* menu, std::optional<MenuArray> array, const QSt
   menu->addAction(action);
   if (array) items_[{*array, index}] = action;
   if (click)
-    common::boundary::Connect(action, &QAction::triggered, this,
-                              [this, click, index] { guarded([&] { click(static_cast<short>(index)); }); });
+    ConnectWhileLoaded(action, &QAction::triggered, [this, click, index] { click(static_cast<short>(index)); });
   return action;
 }
 
@@ -366,7 +353,7 @@ void frmMain::BuildMenus() {
   auto* options = new QAction(QStringLiteral("323:&Options..."), this);
   options->setObjectName(QStringLiteral("mnuTools0"));
   mnuTool->addAction(options);
-  common::boundary::Connect(options, &QAction::triggered, this, [this] { guarded([this] { mnuTools_Click(0); }); });
+  ConnectWhileLoaded(options, &QAction::triggered, [this] { mnuTools_Click(0); });
 
   mnuHelp = menuBar()->addMenu(QStringLiteral("304:&Help"));
   mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -376,9 +363,7 @@ void frmMain::BuildMenus() {
     auto* action = new QAction(QString::fromLatin1(helpCaptions[i]), this);
     action->setObjectName(QStringLiteral("mnuHelps%1").arg(i));
     if (i == 2) action->setSeparator(true);
-    else
-      common::boundary::Connect(action, &QAction::triggered, this,
-                                [this, i] { guarded([&] { mnuHelps_Click(static_cast<short>(i)); }); });
+    else ConnectWhileLoaded(action, &QAction::triggered, [this, i] { mnuHelps_Click(static_cast<short>(i)); });
     mnuHelp->addAction(action);
   }
 
@@ -433,16 +418,12 @@ QString MenuText(const QAction* action) {
 }  // namespace
 
 void frmMain::HookMenuHelp(QWidget* menu) {
-  const auto browse = [this](QAction* action) {
-    if (!unloaded_ && m_oMenu) guarded([&] { m_oMenu->m_oMinMax_MenuBrowse(MenuText(action)); });
-  };
+  const auto browse = [this](QAction* action) { m_oMenu->m_oMinMax_MenuBrowse(MenuText(action)); };
   if (auto* m = qobject_cast<QMenu*>(menu)) {
-    common::boundary::Connect(m, &QMenu::hovered, this, browse);
-    common::boundary::Connect(m, &QMenu::aboutToHide, this, [this] {
-      if (!unloaded_ && m_oMenu) guarded([this] { m_oMenu->m_oMinMax_MenuClose(); });
-    });
+    ConnectWhileLoaded(m, &QMenu::hovered, browse);
+    ConnectWhileLoaded(m, &QMenu::aboutToHide, [this] { m_oMenu->m_oMinMax_MenuClose(); });
   } else if (auto* bar = qobject_cast<QMenuBar*>(menu)) {
-    common::boundary::Connect(bar, &QMenuBar::hovered, this, browse);
+    ConnectWhileLoaded(bar, &QMenuBar::hovered, browse);
   }
 }
 
@@ -457,8 +438,7 @@ MenuItemControl* frmMain::LoadMenuItem(MenuArray array, int index) {
   if (array == MenuArray::mnuPopupFeature) menu->insertAction(Item(MenuArray::mnuPIPopupSep, 0), action);
   else menu->addAction(action);
   items_[{array, index}] = action;
-  common::boundary::Connect(action, &QAction::triggered, this,
-                            [this, index] { guarded([&] { mnuPIFeature_Click(static_cast<short>(index)); }); });
+  ConnectWhileLoaded(action, &QAction::triggered, [this, index] { mnuPIFeature_Click(static_cast<short>(index)); });
   return MenuItem(array, index);
 }
 
@@ -488,8 +468,8 @@ void frmMain::LoadFeatureButton(int k, const QString& sCaption, int iTag) {
     auto* button = new QPushButton(client);
     button->setObjectName(QStringLiteral("cmdDevice%1").arg(element));
     button->resize(cmdDevice[0]->size());
-    common::boundary::Connect(button, &QPushButton::clicked, this,
-                              [this, element] { guarded([&] { cmdDevice_Click(static_cast<short>(element)); }); });
+    ConnectWhileLoaded(button, &QPushButton::clicked,
+                       [this, element] { cmdDevice_Click(static_cast<short>(element)); });
     QWidget::setTabOrder(element == 1 ? static_cast<QWidget*>(cmdBrowse) : cmdDevice.back(), button);
     cmdDevice.push_back(button);
   }
@@ -563,6 +543,9 @@ void frmMain::InitObjects() {
   m_oStatusBar->Init(std::make_shared<StatusBarPanels>(staStatus));
   m_oFileOps = std::make_shared<cFileOps>();
   m_oMenu = std::make_shared<cMenuCB>();
+  // From here until the unload the controls' handlers run.
+  whileLoaded_ = new QObject(this);
+  for (const std::function<void()>& connect : std::exchange(toConnect_, {})) connect();
   m_oMenu->Init(*this, m_oStatusBar.get(), m_oFileOps.get(), m_oPIManager.get());
   InitEvents();
   m_sRootFolder = StartupFolderPath();
@@ -640,12 +623,13 @@ void frmMain::InitLayout() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-  if (loaded_ && !unloaded_) guarded([this] { Form_Unload(); });
+  if (Loaded()) common::boundary::Run([this] { Form_Unload(); });
   event->accept();
 }
 
 void frmMain::Form_Unload() {
-  unloaded_ = true;
+  // No handler of the controls runs from here on.
+  delete whileLoaded_;
   {
     WindowPlace place(this);
     m_oWinPos->Save(&place);
@@ -671,13 +655,13 @@ void frmMain::Form_Unload() {
 
 void frmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (loaded_ && !unloaded_) guarded([this] { ArrangeControls(); });
+  if (Loaded()) common::boundary::Run([this] { ArrangeControls(); });
 }
 
 void frmMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && loaded_ && !unloaded_ && !isMinimized())
-    guarded([this] { ArrangeControls(); });
+  if (event->type() == QEvent::WindowStateChange && Loaded() && !isMinimized())
+    common::boundary::Run([this] { ArrangeControls(); });
 }
 
 void frmMain::ArrangeControls() {
@@ -884,10 +868,10 @@ void frmMain::followWorkspaceControl() {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (unloaded_ || !m_oMenu || !client) return false;
+  if (!whileLoaded_ || !client) return false;
   const QEvent::Type type = event->type();
   if (scrClient && watched == scrClient->viewport()) {
-    if (type == QEvent::Resize) guarded([this] { ArrangeControls(); });
+    if (type == QEvent::Resize) common::boundary::Run([this] { ArrangeControls(); });
     return false;
   }
   if (watched == fraWorkspace) {
@@ -917,12 +901,12 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == picVSplitter) {
     if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-      guarded([this] { picVSplitter_MouseDown(1); });
+      common::boundary::Run([this] { picVSplitter_MouseDown(1); });
       return true;
     }
     if (type == QEvent::MouseButtonRelease && splitterDragging_) {
       const QPoint at = client->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-      guarded([&] {
+      common::boundary::Run([&] {
         if (fgTree->geometry().contains(at)) fgTree_DragDrop(FromPixelsX(at.x() - fgTree->x()));
         else if (fgList->geometry().contains(at)) fgList_DragDrop(FromPixelsX(at.x() - fgList->x()));
       });
@@ -942,35 +926,35 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   switch (type) {
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
-      guarded([&] {
+      common::boundary::Run([&] {
         handled = tree ? fgTree_KeyDown(key->key(), key->modifiers()) : fgList_KeyDown(key->key(), key->modifiers());
       });
       break;
     }
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
-      guarded([&] {
+      common::boundary::Run([&] {
         if (tree) fgTree_KeyUp(key->key(), key->modifiers());
         else fgList_KeyUp(key->key(), key->modifiers());
       });
       break;
     }
     case QEvent::FocusIn:
-      if (watched == fgTree) guarded([this] { fgTree_GotFocus(); });
-      else if (watched == fgList) guarded([this] { fgList_GotFocus(); });
+      if (watched == fgTree) common::boundary::Run([this] { fgTree_GotFocus(); });
+      else if (watched == fgList) common::boundary::Run([this] { fgList_GotFocus(); });
       break;
     case QEvent::MouseButtonPress:
-      if (list) guarded([this] { fgList_MouseDown(); });
+      if (list) common::boundary::Run([this] { fgList_MouseDown(); });
       break;
     case QEvent::MouseButtonRelease: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       const QPoint at = client->mapFromGlobal(mouse->globalPosition().toPoint());
       if (tree) {
         lastTreeMouse_ = at;
-        guarded([&] { fgTree_MouseUp(mouse->button()); });
+        common::boundary::Run([&] { fgTree_MouseUp(mouse->button()); });
       } else {
         lastListMouse_ = at;
-        guarded([&] { fgList_MouseUp(mouse->button()); });
+        common::boundary::Run([&] { fgList_MouseUp(mouse->button()); });
       }
       break;
     }
@@ -978,7 +962,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
       if (list) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         lastListMouse_ = client->mapFromGlobal(mouse->globalPosition().toPoint());
-        guarded([&] { fgList_MouseMove(mouse->buttons(), ListMouseRow()); });
+        common::boundary::Run([&] { fgList_MouseMove(mouse->buttons(), ListMouseRow()); });
       }
       break;
     default: break;

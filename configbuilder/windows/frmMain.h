@@ -12,6 +12,7 @@
 // item's element number. frmMain.cpp holds construction, load and unload,
 // the layout and splitter, the forwarding and the event boundary;
 // frmMain_tree.cpp the folder tree, frmMain_list.cpp the file list.
+#include "common/windows/event_boundary.h"
 #include "configbuilder/windows/workspace_frame.h"
 #include "configbuilder/workspace/cMenuCB.h"
 #include "platform/event.h"
@@ -235,9 +236,20 @@ class frmMain : public QMainWindow, private MenuCBWindow {
   void InitListColumns();
   void InitEvents();
   void Form_Unload();
-  // Runs fn at a window-event boundary: an error nobody caught is reported
-  // and ends the program.
-  void guarded(const std::function<void()>& fn);
+  // Connects a control's signal to a handler that runs inside the event
+  // boundary while the window is loaded: the connection's context is
+  // whileLoaded_, so one asked for before the load is made by the load, and
+  // every one goes with the unload.
+  template <typename Sender, typename Signal, typename Fn>
+  void ConnectWhileLoaded(Sender* sender, Signal signal, Fn fn) {
+    auto connect = [this, sender = QPointer<Sender>(sender), signal, fn = std::move(fn)] {
+      if (sender) common::boundary::Connect(sender.data(), signal, whileLoaded_.data(), fn);
+    };
+    if (whileLoaded_) connect();
+    else toConnect_.push_back(std::move(connect));
+  }
+  // The load has run to its end and the unload has not begun.
+  bool Loaded() const { return loaded_ && whileLoaded_; }
   // The workspace frame shows while a plug-in's workspace control is in it
   // and not closed (soon after the change).
   void followWorkspaceControl();
@@ -310,7 +322,12 @@ class frmMain : public QMainWindow, private MenuCBWindow {
   int ClientNeedsHeight() const;
   bool splitterDragging_ = false;
   bool loaded_ = false;
-  bool unloaded_ = false;
+  // Made by the load with the menu commands and deleted by the unload: the
+  // context of every connection of the controls, so that none runs a handler
+  // before the load or after the unload.
+  QPointer<QObject> whileLoaded_;
+  // The connections the controls asked for before the load.
+  std::vector<std::function<void()>> toConnect_;
   QPoint lastListMouse_{-1, -1};
   QPoint lastTreeMouse_{-1, -1};
 };

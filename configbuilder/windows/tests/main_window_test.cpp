@@ -28,6 +28,7 @@
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
 #include <QAction>
@@ -763,6 +764,7 @@ TEST_F(MainWindow, AMinimumAirflowAboveTheMaximumIsRefusedWithTheRuleAndNothingI
   ASSERT_NE(values, nullptr);
   ASSERT_NE(problem, nullptr);
   ASSERT_EQ(values->item(0, 4)->text(), "MinAirflow");
+  platform::testing::AccessibleEvents events;
   values->item(0, 1)->setText("900");  // an edit the grid commits
   EXPECT_EQ(ReadAll(file), content);
   EXPECT_EQ(values->item(0, 1)->text(), "180");
@@ -773,6 +775,10 @@ TEST_F(MainWindow, AMinimumAirflowAboveTheMaximumIsRefusedWithTheRuleAndNothingI
   values->item(0, 1)->setText("800");
   EXPECT_TRUE(ReadAll(file).contains("\nMinAirflow=800\nMaxAirflow=800\n"));
   EXPECT_TRUE(problem->isHidden());
+  // Each said once, as shown: why the value was refused, then the value written.
+  EXPECT_EQ(events.announcements(),
+            (QStringList{"Minimum airflow setpoint must be <= Maximum airflow setpoint: 900 is above 800 cfm.",
+                         values->item(0, 0)->text() + " 800 cfm"}));
 }
 
 TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllows) {
@@ -883,6 +889,37 @@ TEST_F(MainWindow, TabShiftTabAndCtrlTabLeaveTheFileList) {
   w.fgTree->setFocus();
   QTest::keyClick(w.fgTree, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), w.fgList);
+}
+
+// The controls' handlers run only while the window is loaded: every menu
+// item, button, header click and tree move before the load, and again once
+// the window has unloaded (closed, not yet gone), does nothing: no command
+// runs, no window opens.
+TEST_F(MainWindow, TheControlsDoNothingBeforeTheLoadAndAfterTheUnload) {
+  ScriptedModals modals;  // a window a command opened would fail the test
+  const auto pokeEverything = [](frmMain& w) {
+    for (QAction* action : w.findChildren<QAction*>())
+      if (!action->menu() && !action->isSeparator()) action->trigger();
+    for (QPushButton* button : w.findChildren<QPushButton*>()) button->click();
+    emit w.fgList->horizontalHeader()->sectionClicked(2);
+  };
+  {
+    frmMain unloaded;
+    pokeEverything(unloaded);
+    EXPECT_EQ(unloaded.fgTree->topLevelItemCount(), 0);
+  }
+  frmMain& w = Open();
+  Go({"Alpha"});
+  const QStringList listed = Column(1);
+  ASSERT_FALSE(listed.isEmpty());
+  w.close();
+  ASSERT_TRUE(w.isHidden());
+  const QString status = StatusText();
+  pokeEverything(w);
+  w.fgTree->setCurrentItem(Child(Root(), "Beta"));
+  EXPECT_EQ(Column(1), listed);  // the list did not follow the tree
+  EXPECT_EQ(StatusText(), status);
+  EXPECT_TRUE(w.isHidden());
 }
 
 TEST_F(MainWindow, EnterPressesTheFocusedButton) {

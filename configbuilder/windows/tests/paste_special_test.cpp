@@ -9,8 +9,10 @@
 #include "configbuilder/workspace/cFileOps.h"
 #include "platform/clock.h"
 #include "platform/controls/flex_grid.h"
+#include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -143,7 +145,10 @@ TEST_F(PasteSpecial, ProgressWindowClosesByItselfWhenEveryCopyIsMade) {
     Fill(static_cast<cfrmPasteN*>(w), "Room [#]", "5", "3");
     return 0;
   });
+  platform::testing::AccessibleEvents events;
   ops_.PasteFileN(source_, false);
+  // A reader hears the start and the result of the last copy.
+  EXPECT_EQ(events.announcements(), (QStringList{Line("Room 5.pcf", ""), Line("Room 7.pcf", " OK.")}));
   EXPECT_EQ(pasted_, folder_ + "/Room 7.pcf");
   EXPECT_TRUE(QFile::exists(folder_ + "/Room 6.pcf"));
   EXPECT_TRUE(QFile::exists(folder_ + "/Room 5.pcf"));
@@ -167,6 +172,7 @@ TEST_F(PasteSpecial, TheProgressListIsRepaintedAtASteadyPaceNotAtEveryCopy) {
     PaintCounter counter;  // outlives the window it watches
     int lines = 0;         // the window is gone once the paste ends
     ScriptedModals modals;
+    platform::testing::AccessibleEvents events;
     modals.onNext([&](QWidget* w) {
       auto* window = static_cast<cfrmPasteN*>(w);
       window->fgPaste->viewport()->installEventFilter(&counter);
@@ -179,6 +185,9 @@ TEST_F(PasteSpecial, TheProgressListIsRepaintedAtASteadyPaceNotAtEveryCopy) {
     });
     ops_.PasteFileN(source_, false);
     EXPECT_EQ(lines, 40);
+    // Nor is every copy announced: the start and the end.
+    EXPECT_EQ(events.announcements(), (QStringList{Line(QString("P%1.pcf").arg(c.msPerLine + 1), ""),
+                                                   Line(QString("P%1.pcf").arg(c.msPerLine + 40), " OK.")}));
     EXPECT_GE(counter.paints, c.fewest) << c.msPerLine;
     EXPECT_LE(counter.paints, c.most) << c.msPerLine;
   }
@@ -195,9 +204,13 @@ TEST_F(PasteSpecial, CancelWhilePastingStopsAfterTheCopyInProgress) {
         window, [window] { window->cmdCancel->click(); }, Qt::QueuedConnection);
     return 0;
   });
+  platform::testing::AccessibleEvents events;
   modals.onNext([&](QWidget* w) {
     EXPECT_EQ(w, window);
     EXPECT_EQ(w->windowTitle(), "Pasting...");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name), "Pasting...");
+    // The start, then the stop, which is the paste's result: said once, not again at the wait.
+    EXPECT_EQ(events.announcements(), (QStringList{Line("C1.pcf", ""), "Paste Operation Aborted on User Request!"}));
     EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window->cmdOkay->isVisibleTo(w));
     EXPECT_FALSE(window->cmdCancel->isVisibleTo(w));

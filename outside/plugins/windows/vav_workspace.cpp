@@ -3,6 +3,8 @@
 #include "outside/plugins/plugin_server.h"
 #include "outside/plugins/vav_plugin.h"
 #include "outside/plugins/windows/workspace_controls.h"
+#include "platform/boundary.h"
+#include "platform/controls/announcement.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -118,7 +120,7 @@ VavWorkspace::VavWorkspace(QWidget* parent)
   cmdClose_->setAccessibleDescription(QStringLiteral("Closes the workspace and goes back to the file list"));
   cmdClose_->setToolTip(QStringLiteral("Close the workspace (Esc)"));
   cmdClose_->setAutoDefault(false);
-  connect(cmdClose_, &QPushButton::clicked, this, &QWidget::hide);
+  platform::boundary::Connect(cmdClose_, &QPushButton::clicked, this, [this] { hide(); });
   lblFile_->setObjectName(QStringLiteral("lblFile"));
   lblFile_->setWordWrap(true);
   pages_->setObjectName(QStringLiteral("pages"));
@@ -131,7 +133,8 @@ VavWorkspace::VavWorkspace(QWidget* parent)
   grdValues_->horizontalHeader()->setSectionResizeMode(ColCaption, QHeaderView::Stretch);
   grdValues_->setSelectionMode(QAbstractItemView::SingleSelection);
   grdValues_->setColumnHidden(ColName, true);
-  connect(grdValues_, &QTableWidget::cellChanged, this, &VavWorkspace::valueEdited);
+  platform::boundary::Connect(grdValues_, &QTableWidget::cellChanged, this,
+                              [this](int row, int column) { valueEdited(row, column); });
 
   txtSummary_->setObjectName(QStringLiteral("txtSummary"));
   // Named for what it holds, apart from the feature that shows it ("Summary").
@@ -173,8 +176,8 @@ void VavWorkspace::AttachPlugIn(const std::shared_ptr<const PlugInInfo>& info, c
   featureRun_.reset();
   plugIn_ = info ? std::dynamic_pointer_cast<vav::VavPlugIn>(info->LoadedPlugIn()) : nullptr;
   if (plugIn_) {
-    changed_ = plugIn_->Changed.subscribe([this] { refresh(); });
-    featureRun_ = plugIn_->FeatureRun.subscribe([this] {
+    changed_ = platform::boundary::Subscribe(plugIn_->Changed, [this] { refresh(); });
+    featureRun_ = platform::boundary::Subscribe(plugIn_->FeatureRun, [this] {
       show();
       takeFocus();
     });
@@ -187,16 +190,18 @@ void VavWorkspace::takeFocus() {
   QMetaObject::invokeMethod(
       this,
       [this] {
-        if (!isVisible()) return;
-        QWidget* page = pages_->currentWidget();
-        if (page == grdValues_ && grdValues_->rowCount() > 0) {
-          grdValues_->setCurrentCell(0, ColValue);
-          grdValues_->setFocus(Qt::OtherFocusReason);
-        } else if (page == txtSummary_) {
-          txtSummary_->setFocus(Qt::OtherFocusReason);
-        } else {
-          cmdClose_->setFocus(Qt::OtherFocusReason);
-        }
+        platform::boundary::Run([this] {
+          if (!isVisible()) return;
+          QWidget* page = pages_->currentWidget();
+          if (page == grdValues_ && grdValues_->rowCount() > 0) {
+            grdValues_->setCurrentCell(0, ColValue);
+            grdValues_->setFocus(Qt::OtherFocusReason);
+          } else if (page == txtSummary_) {
+            txtSummary_->setFocus(Qt::OtherFocusReason);
+          } else {
+            cmdClose_->setFocus(Qt::OtherFocusReason);
+          }
+        });
       },
       Qt::QueuedConnection);
 }
@@ -264,7 +269,17 @@ void VavWorkspace::valueEdited(int row, int column) {
   if (filling_ || column != ColValue || !plugIn_) return;
   const QString name = grdValues_->item(row, ColName)->text();
   const QString text = grdValues_->item(row, ColValue)->text();
-  plugIn_->setValue(name, text);
+  const bool saved = plugIn_->setValue(name, text);
+  // Said once, as the grid and the problem line now show it: the value
+  // written, with its caption and unit, or why it was refused or not written.
+  QStringList said;
+  if (saved) {
+    for (int part : {ColCaption, ColValue, ColUnit})
+      if (const QTableWidgetItem* cell = grdValues_->item(row, part)) said << cell->text();
+  }
+  said << lblProblem_->text();
+  said.removeAll(QString());
+  controls::speech::Announce(this, said.join(QLatin1Char(' ')));
 }
 
 }  // namespace plugins::windows

@@ -1,8 +1,10 @@
-#include "common/windows/announcement.h"
+#include "platform/controls/announcement.h"
 
 #include "platform/controls/accessible_event.h"
+#include "platform/process_state.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAccessibleInterface>
 #include <QObject>
 #include <QPointer>
@@ -10,7 +12,7 @@
 #include <QWindow>
 #include <vector>
 
-namespace common::speech {
+namespace controls::speech {
 
 namespace {
 
@@ -44,6 +46,12 @@ class Part : public QAccessibleInterface {
     return s;
   }
 
+  // The notice goes on under the status bar of another window.
+  void moveTo(QWidget* window, QAccessibleInterface* bar) {
+    window_ = window;
+    parent_ = bar;
+  }
+
   QAccessibleInterface* parent_ = nullptr;
   QAccessibleInterface* child_ = nullptr;
 
@@ -53,10 +61,13 @@ class Part : public QAccessibleInterface {
   QString text_;
 };
 
-// The window's status bar and its notices; they go with the window. Each
-// announcement is a notice of its own: a reader keeps what it has read of an
-// object, and would speak a notice shown again with its first text. The
-// last few stay, for a reader that reads them a moment later.
+// The window's status bar and its notices. Each announcement is a notice of
+// its own: a reader keeps what it has read of an object, and would speak a
+// notice shown again with its first text. The last few stay, for a reader
+// that reads them a moment later: a reader takes a while to come to an
+// event, and finds nothing to speak when the notice has gone by then. So
+// when the window goes (a progress window that closes as its work ends),
+// its notices go on under a window that stays, and are read from there.
 class Announcer : public QObject {
  public:
   explicit Announcer(QWidget* window) : QObject(window), window_(window) {
@@ -65,7 +76,11 @@ class Announcer : public QObject {
   }
   ~Announcer() override {
     // The layer lets its interfaces go as the program ends: one gone already is left alone.
-    for (QAccessible::Id id : notices_) drop(id);
+    Announcer* heir = notices_.empty() ? nullptr : Heir(window_);
+    for (QAccessible::Id id : notices_) {
+      if (heir) heir->adopt(id);
+      else drop(id);
+    }
     drop(bar_);
   }
 
@@ -75,12 +90,7 @@ class Announcer : public QObject {
     auto* notice = new Part(window_, QAccessible::Notification);
     notice->parent_ = bar;
     notice->setText(QAccessible::Name, text);
-    notices_.push_back(QAccessible::registerAccessibleInterface(notice));
-    bar->child_ = notice;
-    if (notices_.size() > kKept) {
-      drop(notices_.front());
-      notices_.erase(notices_.begin());
-    }
+    keep(notice);
     QAccessibleEvent shown(notice, QAccessible::ObjectShow);
     controls::SendAccessibleEvent(shown);
   }
@@ -97,6 +107,48 @@ class Announcer : public QObject {
     if (QAccessible::accessibleInterface(id)) QAccessible::deleteAccessibleInterface(id);
   }
 
+  void keep(Part* notice) {
+    const QAccessible::Id id = QAccessible::uniqueId(notice);
+    notices_.push_back(id ? id : QAccessible::registerAccessibleInterface(notice));
+    if (auto* bar = static_cast<Part*>(QAccessible::accessibleInterface(bar_))) bar->child_ = notice;
+    if (notices_.size() > kKept) {
+      drop(notices_.front());
+      notices_.erase(notices_.begin());
+    }
+  }
+
+  // A notice of a window that goes, from now on this window's.
+  void adopt(QAccessible::Id id) {
+    auto* notice = static_cast<Part*>(QAccessible::accessibleInterface(id));
+    auto* bar = QAccessible::accessibleInterface(bar_);
+    if (!notice || !bar) {
+      drop(id);
+      return;
+    }
+    notice->moveTo(window_, bar);
+    keep(notice);
+  }
+
+  // The window that takes the notices of one that goes: the active window,
+  // else the one it was opened over, else another window shown (none once
+  // every window has gone).
+  static Announcer* Heir(const QWidget* going) {
+    const auto stays = [going](QWidget* w) {
+      return w && w != going && w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog);
+    };
+    QWidget* heir = QApplication::activeWindow();
+    if (!stays(heir)) heir = going->parentWidget() ? going->parentWidget()->window() : nullptr;
+    if (!stays(heir)) {
+      heir = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (stays(w)) {
+          heir = w;
+          break;
+        }
+    }
+    return heir ? of(heir) : nullptr;
+  }
+
   QWidget* window_;
   QAccessible::Id bar_ = 0;
   std::vector<QAccessible::Id> notices_;
@@ -104,6 +156,8 @@ class Announcer : public QObject {
 
 // The hushes alive (the windows live on one thread).
 int g_hushes = 0;
+const platform::state::Registration kHushState(
+    "announcement hushes", platform::state::Kind::Reset, [] { return g_hushes != 0; }, [] { g_hushes = 0; });
 
 }  // namespace
 
@@ -115,4 +169,4 @@ void Announce(const QWidget* from, const QString& text) {
 Hush::Hush() { ++g_hushes; }
 Hush::~Hush() { --g_hushes; }
 
-}  // namespace common::speech
+}  // namespace controls::speech
