@@ -54,6 +54,12 @@ class LeavingFilter : public QObject {
   std::function<bool()> check_;
 };
 
+// A setpoint box takes a value shown only when it differs: a box set to the
+// text it holds tells a screen reader its whole text went and came.
+void ShowValue(QLineEdit* box, const QString& text) {
+  if (box->text() != text) box->setText(text);
+}
+
 // A design place inside a frame.
 struct Row {
   const char* name;
@@ -205,10 +211,10 @@ void fAWBMain::setVAVTabData(bool bIsVAV, bool bIsOnline, jobs::AirflowUnits eJo
     lblAirFlowValue->setText(shown(&cAWBDevice::VAVCurrentAirFlow));
     tmrAirflow.setEnabled(bIsOnline);
     lblNomFlow->setText(shown(&cAWBDevice::VAVNominalFlow));
-    txtMinFlow->setText(shown(&cAWBDevice::VAVMinFlow));
-    txtMaxFlow->setText(shown(&cAWBDevice::VAVMaxFlow));
-    txtMinHeatFlow->setText(shown(&cAWBDevice::VAVMinHeatFlow));
-    txtMaxHeatFlow->setText(shown(&cAWBDevice::VAVMaxHeatFlow));
+    ShowValue(txtMinFlow, shown(&cAWBDevice::VAVMinFlow));
+    ShowValue(txtMaxFlow, shown(&cAWBDevice::VAVMaxFlow));
+    ShowValue(txtMinHeatFlow, shown(&cAWBDevice::VAVMinHeatFlow));
+    ShowValue(txtMaxHeatFlow, shown(&cAWBDevice::VAVMaxHeatFlow));
   } else {
     for (QLabel* label : {lblAirFlowValue, lblNomFlow}) label->clear();
     for (QLineEdit* box : {txtMinFlow, txtMaxFlow, txtMinHeatFlow, txtMaxHeatFlow}) box->clear();

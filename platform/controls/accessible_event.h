@@ -4,6 +4,12 @@
 // accessibility layer, which passes it on while a reader listens, or, while
 // a test listens, to the test instead (the layer passes nothing on where no
 // reader is, as in the tests).
+//
+// The events Qt's own widgets send pass one filter on their way to the
+// reader: nothing about a window not shown (a window made and filled out of
+// sight, as the balancing tool makes its air-balancing window for every box
+// chosen, would otherwise flood the reader with names it cannot see), save
+// an object's hiding or going, which the reader needs to forget it.
 #include <functional>
 
 class QAccessibleEvent;
@@ -15,5 +21,11 @@ void SendAccessibleEvent(QAccessibleEvent& event);
 // nullptr: back to the layer.
 using AccessibleEventListener = std::function<void(QAccessibleEvent&)>;
 void SetAccessibleEventListener(AccessibleEventListener listener);
+
+// Whether an event of Qt's own widgets reaches the reader.
+bool ReachesReader(QAccessibleEvent& event);
+// While set, the events of Qt's own widgets that reach the reader go to the
+// listener instead (a test's); nullptr: back to the layer.
+void SetQtAccessibleEventListener(AccessibleEventListener listener);
 
 }  // namespace controls

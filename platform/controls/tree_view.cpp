@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -97,7 +98,7 @@ class NodeAccessible : public QAccessibleInterface {
     s.selectable = true;
     s.focusable = true;
     if (node_->isSelected()) s.selected = true;
-    if (tree_->currentItem() == node_ && tree_->hasFocus()) s.focused = true;
+    if (tree_->currentItem() == node_ && tree_->keysHere()) s.focused = true;
     if (node_->childCount() > 0) {
       s.expandable = true;
       s.expanded = node_->isExpanded();
@@ -158,7 +159,7 @@ class TreeAccessible : public QAccessibleWidget {
 
   QAccessibleInterface* focusChild() const override {
     auto* node = dynamic_cast<TreeView::Node*>(tree()->currentItem());
-    return node && tree()->hasFocus() ? tree()->faceOf(node) : nullptr;
+    return node && tree()->keysHere() ? tree()->faceOf(node) : nullptr;
   }
 
  private:
@@ -218,6 +219,16 @@ TreeView::~TreeView() { Clear(); }
 QAccessibleInterface* TreeView::faceOf(Node* node) {
   if (node->face == 0) node->face = QAccessible::registerAccessibleInterface(new NodeAccessible(this, node));
   return QAccessible::accessibleInterface(node->face);
+}
+
+// The tree has the keyboard when it has Qt's focus, and also when it is its
+// window's focus widget while Qt counts no window of ours active (as between
+// a window going and the window manager's activation of the next reaching
+// Qt): a key pressed then still comes to the window's focus widget.
+bool TreeView::keysHere() const {
+  if (hasFocus()) return true;
+  const QWidget* active = QApplication::activeWindow();
+  return isVisible() && window()->focusWidget() == this && (!active || !active->isVisible());
 }
 
 TreeView::Node* TreeView::node(const QString& key) const {
@@ -360,7 +371,7 @@ void TreeView::Refresh() { viewport()->update(); }
 void TreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QAbstractItemView::currentChanged(current, previous);
   auto* n = dynamic_cast<Node*>(itemFromIndex(current));
-  if (!n || !hasFocus()) return;
+  if (!n || !keysHere()) return;
   QAccessibleEvent event(faceOf(n), QAccessible::Focus);
   SendAccessibleEvent(event);
 }

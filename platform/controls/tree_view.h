@@ -79,6 +79,7 @@ class TreeView : public QTreeWidget {
  private:
   class Node;
   QAccessibleInterface* faceOf(Node* node);  // the node's accessible object, made when first asked for
+  bool keysHere() const;                     // whether the keyboard is in the tree
   friend class TreeAccessible;
   friend class NodeAccessible;
   Node* node(const QString& key) const;  // raises 9 when there is none

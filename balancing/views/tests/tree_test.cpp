@@ -1,6 +1,7 @@
 // The device tree and the discovery wait window: the tree's nodes, keys,
 // tags, colours and clicks on a tree of its own, the wait window's text, and
-// the main window's tree load on the demo site behind the wait window.
+// the main window's tree load on the demo site behind the wait window, and
+// what a move between boxes tells a screen reader.
 #include "balancing/core/awb_strings.h"
 #include "balancing/views/awb_views_parts.h"
 #include "balancing/views/cAWBTree.h"
@@ -15,6 +16,7 @@
 #include "platform/controls/ole_color.h"
 #include "platform/controls/tree_view.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/real_modal.h"
 
 #include <QApplication>
@@ -367,6 +369,55 @@ TEST_F(TreeLoadTest, CancelInTheWaitWindowShowsTheWelcomeAgainAndTheNextJobsTree
   int waits = 0;
   for (QWidget* top : QApplication::topLevelWidgets()) waits += top->objectName() == "fDlgFindingEquipment";
   EXPECT_EQ(waits, 0);  // both wait windows are gone
+}
+
+// Each move between boxes is told of the window shown alone: the Equipment
+// tab's values that changed and the tree's own item, nothing of the
+// air-balancing window the move makes out of sight, no name that stays as
+// it was. Qt tells of its widgets only where a reader listens (run under
+// the screen reader's desktop with "-platform xcb").
+TEST_F(TreeLoadTest, AMoveBetweenBoxesTellsTheReaderOfTheWindowShownAloneAndOfWhatChanged) {
+  writeJob("Demo", {});
+  platform::testing::RealModalLoop loop;
+  loop.then([](QWidget* dialog) { platform::testing::PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
+    auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
+    list->setCurrentItem(list->topLevelItem(0));
+    platform::testing::PostClick(dialog, "cmdOKCancelHelp0");
+  });
+  fAWBMain::ShowNew();
+  fAWBMain* w = fAWBMain::Current();
+  ASSERT_NE(w, nullptr);
+  QApplication::setActiveWindow(w);
+  ASSERT_TRUE(clock_->RunUntil([&] { return w->isEnabled(); }, 600000));
+  // (The layer finds the reader as the window first shows.)
+  if (!platform::testing::AccessibleEvents::live()) GTEST_SKIP() << "no reader listens";
+  TreeView& tree = *w->treMain;
+  tree.setExpanded("kVAVs", true);
+  tree.setFocus();
+  QStringList boxes;
+  for (const QString& key : tree.Keys())
+    if (tree.Parent(key) == "kVAVs") boxes << key;
+  ASSERT_GE(boxes.size(), 4);
+  tree.setSelectedItem(boxes[0]);
+  tree.NodeClick.raise(boxes[0]);
+  for (const QString& key : boxes.mid(1, 3)) {
+    SCOPED_TRACE(key.toStdString());
+    QHash<const QObject*, QString> names;
+    for (QWidget* widget : w->findChildren<QWidget*>())
+      names.insert(widget, QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name));
+    platform::testing::AccessibleEvents heard(platform::testing::AccessibleEvents::AlsoQts);
+    tree.setSelectedItem(key);
+    tree.NodeClick.raise(key);
+    EXPECT_EQ(w->lblUnitValue->text(), tree.Text(key));
+    for (const auto& e : heard.all()) {
+      const QString what = e.object ? e.object->objectName() : QStringLiteral("an item");
+      EXPECT_TRUE(e.shown) << what.toStdString() << " " << e.type;
+      if (e.type == QAccessible::NameChanged && e.object && names.contains(e.object)) {
+        EXPECT_NE(e.name, names.value(e.object)) << what.toStdString();
+      }
+    }
+    EXPECT_LE(heard.all().size(), 20);
+  }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class FocusEvents {
  public:
   FocusEvents() {
     roles().clear();
-    QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
+    previous_ = QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
       if (e->type() != QAccessible::Focus) return;
       if (QAccessibleInterface* a = e->accessibleInterface()) roles().push_back(a->role());
     });
@@ -41,7 +41,7 @@ class FocusEvents {
   }
   ~FocusEvents() {
     QAccessible::setActive(false);
-    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::installUpdateHandler(previous_);
   }
   FocusEvents(const FocusEvents&) = delete;
   FocusEvents& operator=(const FocusEvents&) = delete;
@@ -54,6 +54,7 @@ class FocusEvents {
   }
 
  private:
+  QAccessible::UpdateHandler previous_ = nullptr;
   static std::vector<QAccessible::Role>& roles() {
     static std::vector<QAccessible::Role> seen;
     return seen;

@@ -262,6 +262,34 @@ TEST(TreeView, AMoveByTheKeyboardIsOneFocusEventForTheNodeThatBecameCurrent) {
   }
 }
 
+// A key still comes to the window's focus widget while Qt counts no window
+// active (between a window going and the next one's activation reaching
+// Qt): the move is heard. While another window of ours is active, a move
+// made from code is not the reader's focus.
+TEST(TreeView, AMoveIsHeardWhileItsWindowGivesTheTreeTheKeysThoughNoWindowIsActive) {
+  TreeView tree;
+  Fill(tree);
+  ShowFocused(tree);
+  tree.setSelectedItem("kDV_1");
+  QApplication::setActiveWindow(nullptr);
+  ASSERT_FALSE(tree.hasFocus());
+  ASSERT_EQ(tree.window()->focusWidget(), &tree);
+  {
+    platform::testing::AccessibleEvents heard;
+    QTest::keyClick(&tree, Qt::Key_Down);
+    EXPECT_EQ(heard.focused(), QStringList{"vav-2"});
+    EXPECT_TRUE(Items(tree).value("vav-2")->state().focused);
+  }
+
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  platform::testing::AccessibleEvents heard;
+  tree.setSelectedItem("kDV_3");
+  EXPECT_EQ(heard.focused(), QStringList());
+  EXPECT_FALSE(Items(tree).value("VAV-3")->state().focused);
+}
+
 // A job's tree with a device off the link, to look at: PALIX_SCREENSHOT_DIR
 // names the folder.
 TEST(TreeView, Pictures) {
