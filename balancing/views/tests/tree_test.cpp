@@ -243,6 +243,16 @@ class TreeLoadTest : public ::testing::Test {
     linksvc::LinkServicesApp::Global().ReleaseLink();
     lonsim::Network::SetCurrent(nullptr);
   }
+  // The welcome dialog, when it shows in the loop: Open Existing Job, the
+  // job of that row, OK.
+  static void openJobInWelcome(platform::testing::RealModalLoop& loop, int row) {
+    loop.then([](QWidget* dialog) { platform::testing::PostClick(dialog, "optWelcome1"); })
+        .then([row](QWidget* dialog) {
+          auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
+          list->setCurrentItem(list->topLevelItem(row));
+          platform::testing::PostClick(dialog, "cmdOKCancelHelp0");
+        });
+  }
   void writeJob(const QString& name, const QJsonArray& devices) const {
     const QString folder = QDir(data_).filePath("Palix AWB");
     QDir().mkpath(folder);
@@ -265,11 +275,7 @@ TEST_F(TreeLoadTest, DiscoveryRunsBehindTheWaitWindowAndTheTreeShowsLiveDevicesI
       {QJsonObject{{"NeuronID", "05C1A2000101"}, {"DeviceName", "VAV-101"}, {"GroupName", "Floor 1"}, {"IsVAV", true}},
        QJsonObject{{"NeuronID", "05C1A20009FF"}, {"DeviceName", "Old box"}, {"IsVAV", true}}});
   platform::testing::RealModalLoop loop;
-  loop.then([](QWidget* dialog) { platform::testing::PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
-    auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
-    list->setCurrentItem(list->topLevelItem(0));
-    platform::testing::PostClick(dialog, "cmdOKCancelHelp0");
-  });
+  openJobInWelcome(loop, 0);
   fAWBMain::ShowNew();
   fAWBMain* w = fAWBMain::Current();
   ASSERT_NE(w, nullptr);
@@ -335,15 +341,8 @@ TEST_F(TreeLoadTest, DiscoveryRunsBehindTheWaitWindowAndTheTreeShowsLiveDevicesI
 TEST_F(TreeLoadTest, CancelInTheWaitWindowShowsTheWelcomeAgainAndTheNextJobsTreeLoadsAnew) {
   writeJob("Demo", {});
   writeJob("Other", {});
-  const auto openRow = [](int row) {
-    return [row](QWidget* dialog) {
-      auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
-      list->setCurrentItem(list->topLevelItem(row));
-      platform::testing::PostClick(dialog, "cmdOKCancelHelp0");
-    };
-  };
   platform::testing::RealModalLoop loop;
-  loop.then([](QWidget* dialog) { platform::testing::PostClick(dialog, "optWelcome1"); }).then(openRow(0));
+  openJobInWelcome(loop, 0);
   fAWBMain::ShowNew();
   fAWBMain* w = fAWBMain::Current();
   ASSERT_NE(w, nullptr);
@@ -352,7 +351,7 @@ TEST_F(TreeLoadTest, CancelInTheWaitWindowShowsTheWelcomeAgainAndTheNextJobsTree
   // the technician opens the other job, whose tree loads in full.
   int announced = 0;
   platform::testing::RealModalLoop again;
-  again.then([](QWidget* dialog) { platform::testing::PostClick(dialog, "optWelcome1"); }).then(openRow(1));
+  openJobInWelcome(again, 1);
   auto cancel = linksvc::LinkServicesApp::Global().LinkManager()->DeviceAddedToLink.subscribe(
       [&](const QString&, const QString&, const QString&, const QString&) {
         if (++announced != 3) return;
@@ -379,11 +378,7 @@ TEST_F(TreeLoadTest, CancelInTheWaitWindowShowsTheWelcomeAgainAndTheNextJobsTree
 TEST_F(TreeLoadTest, AMoveBetweenBoxesTellsTheReaderOfTheWindowShownAloneAndOfWhatChanged) {
   writeJob("Demo", {});
   platform::testing::RealModalLoop loop;
-  loop.then([](QWidget* dialog) { platform::testing::PostClick(dialog, "optWelcome1"); }).then([](QWidget* dialog) {
-    auto* list = dialog->findChild<QTreeWidget*>("lvwWelcome");
-    list->setCurrentItem(list->topLevelItem(0));
-    platform::testing::PostClick(dialog, "cmdOKCancelHelp0");
-  });
+  openJobInWelcome(loop, 0);
   fAWBMain::ShowNew();
   fAWBMain* w = fAWBMain::Current();
   ASSERT_NE(w, nullptr);
