@@ -41,9 +41,15 @@ constexpr int kPageWidth = 640;
 constexpr int kPageHeight = 430;
 constexpr int kF1Key = 112;
 
+// A title and no close, minimise or maximise button. An X11 window that asks
+// for none of the three is given all of them, so the window asks for
+// maximising, which a window manager refuses a window of fixed size.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+                                         Qt::WindowMaximizeButtonHint;
+
 }  // namespace
 
-frmWizard::frmWizard() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint) {
+frmWizard::frmWizard() : QDialog(nullptr, kWindowFlags) {
   setObjectName(QStringLiteral("frmWizard"));
   setModal(false);
   // The discovery timer is stopped until the engine starts it.
@@ -328,9 +334,15 @@ void frmWizard::Unload() {
 }
 
 void frmWizard::closeEvent(QCloseEvent* event) {
-  // No close box: the window closes only through the wizard's exit.
-  if (unloaded_) event->accept();
-  else event->ignore();
+  // The window closes only through the wizard's exit. It has no close box;
+  // a close asked all the same (by a window manager that gives one) is
+  // Cancel where Cancel is there to press, and nothing otherwise.
+  if (unloaded_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  reject();
 }
 
 void frmWizard::reject() {
