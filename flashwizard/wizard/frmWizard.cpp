@@ -15,7 +15,9 @@
 #include "platform/error.h"
 #include "platform/msgbox.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,6 +48,38 @@ constexpr int kF1Key = 112;
 // maximising, which a window manager refuses a window of fixed size.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
                                          Qt::WindowMaximizeButtonHint;
+
+// Holds back, while it lives, the news of a change of enabled state from
+// every widget of a page that is out of sight: Qt tells a screen reader of
+// each such change, and a page's every label changing with its page is a
+// flood for the reader of something nobody sees. A widget is drawn and
+// read afresh as it shows, by its state then. A button held down still
+// hears of it, so that it lets go.
+class OutOfSightStates : public QObject {
+ public:
+  explicit OutOfSightStates(QWidget* page) {
+    widgets_ << page;
+    for (QWidget* w : page->findChildren<QWidget*>()) widgets_ << w;
+    for (QWidget* w : widgets_) w->installEventFilter(this);
+  }
+  ~OutOfSightStates() override {
+    for (QWidget* w : widgets_)
+      if (w) w->removeEventFilter(this);
+  }
+  OutOfSightStates(const OutOfSightStates&) = delete;
+  OutOfSightStates& operator=(const OutOfSightStates&) = delete;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::EnabledChange) return false;
+    const auto* w = qobject_cast<const QWidget*>(watched);
+    if (!w || w->isVisible()) return false;
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    return !(button && button->isDown());
+  }
+
+ private:
+  QList<QPointer<QWidget>> widgets_;
+};
 
 }  // namespace
 
@@ -189,9 +223,15 @@ void frmWizard::Form_Load() {
 void frmWizard::placePage(int page, bool visible) {
   if (visible) BuildPage(page);
   // A page out of sight is hidden, so that nothing (a screen reader least of
-  // all) finds it showing.
-  fraStep[page]->setVisible(visible);
-  fraStep[page]->setEnabled(visible);
+  // all) finds it showing, and disabled. Its enabled state changes while it
+  // is hidden: enabled before it shows, disabled once it is hidden.
+  QFrame* frame = fraStep[page];
+  if (!visible) frame->setVisible(false);
+  {
+    const OutOfSightStates quiet(frame);
+    frame->setEnabled(visible);
+  }
+  if (visible) frame->setVisible(true);
 }
 
 int frmWizard::visiblePage() const {
