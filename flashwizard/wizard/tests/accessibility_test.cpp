@@ -290,6 +290,31 @@ TEST_F(AccessibilityTest, APageChangeTellsTheReaderNothingOfThePagesControlsStat
   EXPECT_TRUE(window->lstS1StatusList->isEnabled());
 }
 
+// Download hides the button that had the focus, and Qt hands the focus to
+// the empty status list: the lines the window adds after are announced, and
+// none of them is told as a line the reader moved to.
+TEST_F(AccessibilityTest, TheDownloadTellsNoStatusLineAsFocusedThatNobodyMovedTo) {
+  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  Tick(H(), 0);
+  Tick(H(), 1);
+  Click(WizardCmd::Next);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+  platform::testing::AccessibleEvents events;
+  window->button(WizardCmd::Download)->setFocus();
+  Click(WizardCmd::Download);
+  clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(events.announcements().contains("Initializing..."));
+  EXPECT_EQ(events.focused(), QStringList());
+  EXPECT_EQ(QApplication::focusWidget(), window->button(WizardCmd::Finish));
+  // The technician going to the list hears the line it is on.
+  window->lblS5StatusList->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events.focused(), QStringList{window->lblS5StatusList->item(window->lblS5StatusList->count() - 1)->text()});
+}
+
 TEST_F(AccessibilityTest, NeitherTheIdsNorTheStatusesAreCut) {
   ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
   ASSERT_TRUE(Column(4).contains("Not communicating"));
