@@ -142,6 +142,15 @@ void frmWizard::buildPages() {
 void frmWizard::BuildPage(int page) {
   if (page < 0 || page >= StepCount || pageBuilt_[page]) return;
   pageBuilt_[page] = true;
+  // Built in an enabled frame: a control made inside a disabled one is
+  // disabled as it is made, and Qt tells a reader of it before the control
+  // is whole (as a bare widget, with no role or name of its own yet).
+  QFrame* frame = fraStep[page];
+  const bool outOfSight = !frame->isEnabled();
+  if (outOfSight) {
+    const OutOfSightStates quiet(frame);
+    frame->setEnabled(true);
+  }
   switch (page) {
     case 0: buildIntroPage(); break;
     case 1: buildDiscoverPage(); break;
@@ -157,6 +166,10 @@ void frmWizard::BuildPage(int page) {
   // Enter is the window's own (ApplyEnterRule): the buttons of a page built
   // after the window are no auto-default buttons either.
   for (QPushButton* b : fraStep[page]->findChildren<QPushButton*>()) b->setAutoDefault(false);
+  if (outOfSight) {
+    const OutOfSightStates quiet(frame);
+    frame->setEnabled(false);
+  }
 }
 
 int frmWizard::pageOfButton(WizardCmd index) {

@@ -290,6 +290,38 @@ TEST_F(AccessibilityTest, APageChangeTellsTheReaderNothingOfThePagesControlsStat
   EXPECT_TRUE(window->lstS1StatusList->isEnabled());
 }
 
+// A page built before it shows (a control of it reached first) is built
+// whole: no control of it is told of a change of state while it is still
+// being made, when a reader would find a bare widget with no role or name.
+TEST_F(AccessibilityTest, APageBuiltOutOfSightTellsNothingOfAControlStillBeingMade) {
+  struct Told {
+    QPointer<QObject> widget;
+    QString madeAs;
+  };
+  class Recorder : public QObject {
+   public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::EnabledChange && watched->isWidgetType())
+        told << Told{watched, QString::fromLatin1(watched->metaObject()->className())};
+      return false;
+    }
+    QList<Told> told;
+  } recorder;
+  StartAndEnable();
+  qApp->installEventFilter(&recorder);
+  ASSERT_FALSE(window->fraStep[6]->isEnabled());
+  ASSERT_NE(window->cmdS5Cancel.get(), nullptr);  // builds the download page out of sight
+  qApp->removeEventFilter(&recorder);
+  QStringList unmade;
+  for (const Told& t : recorder.told)
+    if (t.widget && t.madeAs != QString::fromLatin1(t.widget->metaObject()->className()))
+      unmade << t.widget->objectName() + " as " + t.madeAs;
+  EXPECT_EQ(unmade, QStringList());
+  EXPECT_FALSE(window->fraStep[6]->isEnabled());
+  EXPECT_FALSE(window->cmdS5Cancel->isEnabled());
+  EXPECT_TRUE(window->fraStep[6]->isHidden());
+}
+
 // Download hides the button that had the focus, and Qt hands the focus to
 // the empty status list: the lines the window adds after are announced, and
 // none of them is told as a line the reader moved to.
