@@ -14,6 +14,8 @@
 #include "platform/error.h"
 #include "platform/msgbox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -43,6 +45,35 @@ void Localize(QWidget* dialog, const std::function<void()>& useStringTable) {
 
 void ShowHelp(const std::function<void(QWidget*)>& showHelp, QWidget* dialog) {
   if (showHelp) showHelp(dialog);
+}
+
+// The plain area the controls of a frame stand on says nothing of its own:
+// left to Qt, it would be named by the frame's caption, a second time.
+constexpr const char* kPlainAreaProperty = "palixPlainArea";
+
+class PlainArea : public QAccessibleWidget {
+ public:
+  explicit PlainArea(QWidget* area) : QAccessibleWidget(area, QAccessible::Client) {}
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? QString() : QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* PlainAreaFactory(const QString&, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  return widget && widget->property(kPlainAreaProperty).toBool() ? new PlainArea(widget) : nullptr;
+}
+
+QWidget* PlainAreaOf(QGroupBox* frame, const char* objectName) {
+  [[maybe_unused]] static const bool installed = [] {
+    QAccessible::installFactory(&PlainAreaFactory);
+    return true;
+  }();
+  auto* area = new QWidget(frame);
+  area->setObjectName(QLatin1String(objectName));
+  area->setProperty(kPlainAreaProperty, true);
+  area->setGeometry(frame->rect());
+  return area;
 }
 
 }  // namespace
@@ -165,18 +196,25 @@ NetworkSettingsDialog::NetworkSettingsDialog(const char* objectName, Design desi
   cboNetworkInterface->setEditable(true);
 
   fraDiscovery = Create<QGroupBox>(this, "fraDiscovery", {120, 840, 5160, 1215}, QStringLiteral("168:Discovery DSN"));
+  // The lengths and the id stand on a plain area that fills the frame: a
+  // control placed in a frame itself is labelled by the frame, and a screen
+  // reader would say the frame's caption once as the focus enters the frame
+  // and again as the lengths' group. The captions stay in the frame, which
+  // a reader then tells by its caption (a frame holding nothing but one
+  // area, it passes over).
+  QWidget* area = PlainAreaOf(fraDiscovery, "fraDiscoveryArea");
   lblDomainLength =
       Create<QLabel>(fraDiscovery, "lblDomainLength", {120, 345, 1560, 255}, QStringLiteral("2660:Domain Length:"));
   double left = 1680;
   for (int index : kDomainLengths) {
     const QByteArray name = "optDomainLength" + QByteArray::number(index);
-    auto* option = Create<QRadioButton>(fraDiscovery, name.constData(), {left, 315, 660, 315}, QString::number(index));
+    auto* option = Create<QRadioButton>(area, name.constData(), {left, 315, 660, 315}, QString::number(index));
     optDomainLength[index] = option;
     left += 720;
     boundary::Connect(option, &QRadioButton::clicked, this, [this, index] { optDomainLength_Click(index); });
   }
   lblDomain = Create<QLabel>(fraDiscovery, "lblDomain", {120, 765, 1560, 255}, QStringLiteral("2670:Domain ID (hex):"));
-  txtDomain = Create<QLineEdit>(fraDiscovery, "txtDomain", {1680, 735, 3300, 315});
+  txtDomain = Create<QLineEdit>(area, "txtDomain", {1680, 735, 3300, 315});
   txtDomain->installEventFilter(this);
 
   constexpr double kTop = 2220;

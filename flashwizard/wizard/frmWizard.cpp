@@ -15,7 +15,9 @@
 #include "platform/error.h"
 #include "platform/msgbox.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,9 +43,47 @@ constexpr int kPageWidth = 640;
 constexpr int kPageHeight = 430;
 constexpr int kF1Key = 112;
 
+// A title and no close, minimise or maximise button. An X11 window that asks
+// for none of the three is given all of them, so the window asks for
+// maximising, which a window manager refuses a window of fixed size.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+                                         Qt::WindowMaximizeButtonHint;
+
+// Holds back, while it lives, the news of a change of enabled state from
+// every widget of a page that is out of sight: Qt tells a screen reader of
+// each such change, and a page's every label changing with its page is a
+// flood for the reader of something nobody sees. A widget is drawn and
+// read afresh as it shows, by its state then. A button held down still
+// hears of it, so that it lets go.
+class OutOfSightStates : public QObject {
+ public:
+  explicit OutOfSightStates(QWidget* page) {
+    widgets_ << page;
+    for (QWidget* w : page->findChildren<QWidget*>()) widgets_ << w;
+    for (QWidget* w : widgets_) w->installEventFilter(this);
+  }
+  ~OutOfSightStates() override {
+    for (QWidget* w : widgets_)
+      if (w) w->removeEventFilter(this);
+  }
+  OutOfSightStates(const OutOfSightStates&) = delete;
+  OutOfSightStates& operator=(const OutOfSightStates&) = delete;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::EnabledChange) return false;
+    const auto* w = qobject_cast<const QWidget*>(watched);
+    if (!w || w->isVisible()) return false;
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    return !(button && button->isDown());
+  }
+
+ private:
+  QList<QPointer<QWidget>> widgets_;
+};
+
 }  // namespace
 
-frmWizard::frmWizard() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint) {
+frmWizard::frmWizard() : QDialog(nullptr, kWindowFlags) {
   setObjectName(QStringLiteral("frmWizard"));
   setModal(false);
   // The discovery timer is stopped until the engine starts it.
@@ -102,6 +142,15 @@ void frmWizard::buildPages() {
 void frmWizard::BuildPage(int page) {
   if (page < 0 || page >= StepCount || pageBuilt_[page]) return;
   pageBuilt_[page] = true;
+  // Built in an enabled frame: a control made inside a disabled one is
+  // disabled as it is made, and Qt tells a reader of it before the control
+  // is whole (as a bare widget, with no role or name of its own yet).
+  QFrame* frame = fraStep[page];
+  const bool outOfSight = !frame->isEnabled();
+  if (outOfSight) {
+    const OutOfSightStates quiet(frame);
+    frame->setEnabled(true);
+  }
   switch (page) {
     case 0: buildIntroPage(); break;
     case 1: buildDiscoverPage(); break;
@@ -117,6 +166,10 @@ void frmWizard::BuildPage(int page) {
   // Enter is the window's own (ApplyEnterRule): the buttons of a page built
   // after the window are no auto-default buttons either.
   for (QPushButton* b : fraStep[page]->findChildren<QPushButton*>()) b->setAutoDefault(false);
+  if (outOfSight) {
+    const OutOfSightStates quiet(frame);
+    frame->setEnabled(false);
+  }
 }
 
 int frmWizard::pageOfButton(WizardCmd index) {
@@ -183,9 +236,15 @@ void frmWizard::Form_Load() {
 void frmWizard::placePage(int page, bool visible) {
   if (visible) BuildPage(page);
   // A page out of sight is hidden, so that nothing (a screen reader least of
-  // all) finds it showing.
-  fraStep[page]->setVisible(visible);
-  fraStep[page]->setEnabled(visible);
+  // all) finds it showing, and disabled. Its enabled state changes while it
+  // is hidden: enabled before it shows, disabled once it is hidden.
+  QFrame* frame = fraStep[page];
+  if (!visible) frame->setVisible(false);
+  {
+    const OutOfSightStates quiet(frame);
+    frame->setEnabled(visible);
+  }
+  if (visible) frame->setVisible(true);
 }
 
 int frmWizard::visiblePage() const {
@@ -328,9 +387,15 @@ void frmWizard::Unload() {
 }
 
 void frmWizard::closeEvent(QCloseEvent* event) {
-  // No close box: the window closes only through the wizard's exit.
-  if (unloaded_) event->accept();
-  else event->ignore();
+  // The window closes only through the wizard's exit. It has no close box;
+  // a close asked all the same (by a window manager that gives one) is
+  // Cancel where Cancel is there to press, and nothing otherwise.
+  if (unloaded_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  reject();
 }
 
 void frmWizard::reject() {

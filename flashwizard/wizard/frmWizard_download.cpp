@@ -12,6 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 using wizard::layout::label;
 using wizard::layout::name;
@@ -103,9 +105,14 @@ void frmWizard::setS5SeqCaption(const QString& sCaption) {
 }
 
 void frmWizard::setS5Progress(float fMax, float fValue) {
-  // The bar counts in whole units; the engine keeps the fractions.
-  pbarS5DwnldSeqStatus->setRange(0, qRound(fMax));
-  pbarS5DwnldSeqStatus->setValue(qRound(fValue));
+  // The bar moves in steps of 5 % of the engine's size: each change of its
+  // value is an event a screen reader takes in, and the transfer's many
+  // small steps queued so many that it dropped the lines that follow.
+  constexpr int kPercent = 100;
+  constexpr int kStep = 5;
+  const int percent = fMax > 0 ? static_cast<int>(std::floor(kPercent * double(fValue) / fMax)) : 0;
+  pbarS5DwnldSeqStatus->setRange(0, kPercent);
+  pbarS5DwnldSeqStatus->setValue(std::clamp(percent - percent % kStep, 0, kPercent));
   pbarS5DwnldSeqStatus->repaint();
 }
 

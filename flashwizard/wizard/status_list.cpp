@@ -3,10 +3,10 @@
 #include "common/windows/announcement.h"
 #include "flashwizard/wizard/status_list_accessible.h"
 #include "platform/controls/accessible_event.h"
-#include "platform/controls/list_view_accessible.h"
 
 #include <QAccessible>
 #include <QEvent>
+#include <QPersistentModelIndex>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -28,7 +28,6 @@ StatusList::StatusList(QWidget* parent) : QAbstractItemView(parent), model_(new 
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   InstallStatusListAccessibility();
-  controls::AnnounceCurrentOnFocus(this);
 }
 
 int StatusList::count() const { return model_->rowCount(); }
@@ -50,6 +49,24 @@ void StatusList::currentChanged(const QModelIndex& current, const QModelIndex& p
   QAccessibleEvent event(this, QAccessible::Focus);
   event.setChild(current.row());
   controls::SendAccessibleEvent(event);
+}
+
+void StatusList::focusInEvent(QFocusEvent* event) {
+  QAbstractItemView::focusInEvent(event);
+  // The reader's focus moves on to the line the list is on, right after the
+  // list's own focus event; the line, not whichever the window has made
+  // current by then.
+  const QPersistentModelIndex line = currentIndex();
+  if (!line.isValid()) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this, line] {
+        if (!hasFocus() || !line.isValid() || currentIndex() != line) return;
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(line.row());
+        controls::SendAccessibleEvent(focus);
+      },
+      Qt::QueuedConnection);
 }
 
 void StatusList::clear() {

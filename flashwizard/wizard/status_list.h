@@ -2,7 +2,8 @@
 // The list of status lines that discovery, the exit and the download write: a list box of
 // one-line rows, read like a list widget (count, item(row)->text(), clear).
 // A reader hears each line as it is added while the list shows, the current
-// line as it moves, and the current line as the list takes the focus.
+// line as it moves, and the line the list is on as it takes the focus (none
+// for a list on no line then: a line the window adds after is announced).
 // Every row has the height of one line of text, so adding a line costs the
 // same however many lines are there already: the view never lays all rows
 // out again, and paints only the rows in sight.
@@ -47,6 +48,7 @@ class StatusList : public QAbstractItemView {
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
   void changeEvent(QEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   int rowHeight() const;

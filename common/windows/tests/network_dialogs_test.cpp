@@ -11,8 +11,10 @@
 #include "platform/strings.h"
 #include "platform/testing/scripted_boxes.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -208,6 +210,52 @@ TEST_F(NetworkDialogs, EveryControlIsNamedAndTabEntersTheLengthsAtTheOneThatIsSe
     EXPECT_EQ(QApplication::focusWidget(), dialog.optDomainLength.at(0));
     dialog.cmdCancel->click();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A reader says a frame's caption as the focus enters the frame: none of
+// its controls is labelled by it again (a reader would say it a second time
+// as the lengths' group), each is heard by its own caption, and the frame
+// holds its captions itself, by which a reader tells it.
+TEST_F(NetworkDialogs, TheDiscoveryFrameIsHeardOnceAndLabelsNoneOfItsControls) {
+  Link({"LON1", "LON2"});
+  NetworkSettingsDialog dialog("fDlgOptions", SettingsDesign(), nullptr);
+  QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(dialog.fraDiscovery);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->text(QAccessible::Name), "Discovery DSN");
+  QList<QWidget*> controls{dialog.txtDomain};
+  for (const auto& [length, option] : dialog.optDomainLength) controls << option;
+  for (QWidget* control : controls) {
+    SCOPED_TRACE(control->objectName().toStdString());
+    EXPECT_TRUE(dialog.fraDiscovery->isAncestorOf(control));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(face, nullptr);
+    for (const auto& [other, relation] : face->relations(QAccessible::Label))
+      EXPECT_NE(other ? other->object() : nullptr, static_cast<QObject*>(dialog.fraDiscovery));
+    EXPECT_FALSE(face->text(QAccessible::Name).contains("Discovery DSN"));
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.optDomainLength.at(3))->text(QAccessible::Name),
+            "Domain Length 3");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.txtDomain)->text(QAccessible::Name), "Domain ID (hex)");
+  // Every control is found inside the frame, none by the frame's name; its
+  // captions are the frame's own.
+  QList<QObject*> held, own;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* face) {
+    for (int i = 0; i < face->childCount(); ++i)
+      if (QAccessibleInterface* child = face->child(i)) {
+        held << child->object();
+        EXPECT_NE(child->text(QAccessible::Name), "Discovery DSN");
+        if (face == frame) own << child->object();
+        walk(child);
+      }
+  };
+  walk(frame);
+  for (QWidget* control : controls) EXPECT_TRUE(held.contains(control)) << control->objectName().toStdString();
+  EXPECT_TRUE(own.contains(dialog.lblDomainLength));
+  EXPECT_TRUE(own.contains(dialog.lblDomain));
 }
 
 }  // namespace

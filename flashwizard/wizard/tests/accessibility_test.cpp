@@ -19,6 +19,27 @@ using platform::testing::ScriptedBoxes;
 namespace wizardtest {
 namespace {
 
+// The changes of enabled state that reach the wizard's page widgets
+// themselves while it lives. Each one reaching a widget is one Qt tells a
+// listening screen reader of (where a reader listens: offscreen, Qt tells
+// none, not even a test's handler).
+class EnabledChanges : public QObject {
+ public:
+  explicit EnabledChanges(const frmWizard& window) {
+    for (QFrame* page : window.fraStep) {
+      page->installEventFilter(this);
+      for (QWidget* w : page->findChildren<QWidget*>()) w->installEventFilter(this);
+    }
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange)
+      seen << (watched->objectName().isEmpty() ? QString::fromLatin1(watched->metaObject()->className())
+                                               : watched->objectName());
+    return false;
+  }
+  QStringList seen;
+};
+
 class AccessibilityTest : public WizardTest {
  public:
   QStringList Column(int column) const {
@@ -236,6 +257,94 @@ void ExpectWhole(controls::ListView* list, std::initializer_list<int> columns) {
     EXPECT_GE(list->columnWidth(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c))
         << list->objectName().toStdString() << " column " << c;
   EXPECT_LE(list->header()->length(), list->viewport()->width()) << list->objectName().toStdString();
+}
+
+// Each page change enables the page shown and disables the page hidden,
+// and a reader is told of neither: the page's controls change their state
+// out of sight, where nobody hears them.
+TEST_F(AccessibilityTest, APageChangeTellsTheReaderNothingOfThePagesControlsStates) {
+  StartAndEnable();
+  ASSERT_TRUE(Discover());
+  for (int page = 0; page < frmWizard::StepCount; ++page) window->BuildPage(page);
+  EnabledChanges told(*window);
+  Click(WizardCmd::Next);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
+  EXPECT_EQ(told.seen, QStringList());
+  for (int page = 0; page < frmWizard::StepCount; ++page) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(window->fraStep[page]->isEnabled(), page == 2);
+    EXPECT_EQ(window->fraStep[page]->isHidden(), page != 2);
+  }
+  // The page shown is enabled as before, and a control that changes on it
+  // while it shows is still told.
+  EXPECT_TRUE(window->cmdS2Browse->isEnabled());
+  EXPECT_TRUE(window->cboS2Files->isEnabled());
+  window->cmdS2Browse->setEnabled(false);
+  EXPECT_EQ(told.seen, QStringList{"cmdS2Browse"});
+  window->cmdS2Browse->setEnabled(true);
+  told.seen.clear();
+  Click(WizardCmd::Back);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Discover);
+  EXPECT_EQ(told.seen, QStringList());
+  EXPECT_FALSE(window->cmdS2Browse->isEnabled());
+  EXPECT_TRUE(window->lstS1StatusList->isEnabled());
+}
+
+// A page built before it shows (a control of it reached first) is built
+// whole: no control of it is told of a change of state while it is still
+// being made, when a reader would find a bare widget with no role or name.
+TEST_F(AccessibilityTest, APageBuiltOutOfSightTellsNothingOfAControlStillBeingMade) {
+  struct Told {
+    QPointer<QObject> widget;
+    QString madeAs;
+  };
+  class Recorder : public QObject {
+   public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::EnabledChange && watched->isWidgetType())
+        told << Told{watched, QString::fromLatin1(watched->metaObject()->className())};
+      return false;
+    }
+    QList<Told> told;
+  } recorder;
+  StartAndEnable();
+  qApp->installEventFilter(&recorder);
+  ASSERT_FALSE(window->fraStep[6]->isEnabled());
+  ASSERT_NE(window->cmdS5Cancel.get(), nullptr);  // builds the download page out of sight
+  qApp->removeEventFilter(&recorder);
+  QStringList unmade;
+  for (const Told& t : recorder.told)
+    if (t.widget && t.madeAs != QString::fromLatin1(t.widget->metaObject()->className()))
+      unmade << t.widget->objectName() + " as " + t.madeAs;
+  EXPECT_EQ(unmade, QStringList());
+  EXPECT_FALSE(window->fraStep[6]->isEnabled());
+  EXPECT_FALSE(window->cmdS5Cancel->isEnabled());
+  EXPECT_TRUE(window->fraStep[6]->isHidden());
+}
+
+// Download hides the button that had the focus, and Qt hands the focus to
+// the empty status list: the lines the window adds after are announced, and
+// none of them is told as a line the reader moved to.
+TEST_F(AccessibilityTest, TheDownloadTellsNoStatusLineAsFocusedThatNobodyMovedTo) {
+  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  Tick(H(), 0);
+  Tick(H(), 1);
+  Click(WizardCmd::Next);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+  platform::testing::AccessibleEvents events;
+  window->button(WizardCmd::Download)->setFocus();
+  Click(WizardCmd::Download);
+  clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(events.announcements().contains("Initializing..."));
+  EXPECT_EQ(events.focused(), QStringList());
+  EXPECT_EQ(QApplication::focusWidget(), window->button(WizardCmd::Finish));
+  // The technician going to the list hears the line it is on.
+  window->lblS5StatusList->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events.focused(), QStringList{window->lblS5StatusList->item(window->lblS5StatusList->count() - 1)->text()});
 }
 
 TEST_F(AccessibilityTest, NeitherTheIdsNorTheStatusesAreCut) {

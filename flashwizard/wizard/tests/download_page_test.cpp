@@ -130,6 +130,21 @@ TEST_F(DownloadPageTest, ANeuronImageRunIsConfirmedDownloadedAndListedAgainWithI
 // Next, Download and Finish share one place on the navigation bar: only the
 // one the page offers shows there, and a mouse click on that place reaches
 // it, through a run, back to the targets and on to another run.
+// Every change of the bar's value is an event a screen reader must take in:
+// the transfer's many small steps would queue so many that the reader drops
+// the lines and the summary that follow. The bar moves in steps of 5 %.
+TEST_F(DownloadPageTest, TheProgressBarMovesInCoarseStepsSoAReaderIsNotFlooded) {
+  ToConfirm("PVC100-210", {2, 4}, true);
+  QProgressBar* bar = window->pbarS5DwnldSeqStatus;
+  int changes = 0;
+  QObject::connect(bar, &QProgressBar::valueChanged, bar, [&] { ++changes; });
+  Download();
+  ASSERT_EQ(Tail(5), kSuccess);
+  EXPECT_EQ(bar->maximum(), 100);
+  EXPECT_EQ(bar->value(), 100);
+  EXPECT_LE(changes, 40) << "value changes in one run";
+}
+
 TEST_F(DownloadPageTest, OneOfNextDownloadAndFinishShowsAtATimeAndTheMouseReachesIt) {
   auto shown = [this] {
     QList<WizardCmd> visible;

@@ -176,6 +176,32 @@ TEST_F(WizardTest, ExitWaitsBeforeEnding) {
   EXPECT_EQ(ended, 1);
 }
 
+// The window asks for no close box; a close that comes all the same (a window
+// manager that gives one) is Cancel where Cancel is there, nothing elsewhere.
+TEST_F(WizardTest, TheWindowHasNoCloseBoxAndACloseIsCancelOnlyWhereCancelIsEnabled) {
+  const Qt::WindowFlags flags = window->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint));
+  // Asking for none of close, minimise and maximise, an X11 window gets all
+  // three: it asks for maximising, which its fixed size keeps from it.
+  EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(window->minimumSize(), window->maximumSize());
+
+  ScriptedBoxes boxes;  // Cancel asks nothing, nor does a refused close
+  window->Show();       // loaded, Cancel disabled until the intro is entered
+  ASSERT_FALSE(Enabled(WizardCmd::Cancel));
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(ended, 0);
+  EXPECT_TRUE(window->isVisible());
+
+  clock->RunFor(2000);
+  ASSERT_TRUE(Enabled(WizardCmd::Cancel));
+  window->close();
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(window->unloaded());
+  EXPECT_EQ(LastStatusLine(), "Wizard terminating...");
+}
+
 TEST_F(WizardTest, ABackOrNextWhileOneIsRunningIsIgnored) {
   StartAndEnable();
   ASSERT_TRUE(Discover());
