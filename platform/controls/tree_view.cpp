@@ -365,6 +365,21 @@ void TreeView::EnsureVisible(const QString& key) {
 
 void TreeView::Refresh() { viewport()->update(); }
 
+// Right after the tree's own focus event, the reader's focus goes on to the
+// current node, so the first move is not the first node heard.
+void TreeView::focusInEvent(QFocusEvent* event) {
+  QTreeWidget::focusInEvent(event);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        auto* n = dynamic_cast<Node*>(currentItem());
+        if (!n || !keysHere()) return;
+        QAccessibleEvent focus(faceOf(n), QAccessible::Focus);
+        SendAccessibleEvent(focus);
+      },
+      Qt::QueuedConnection);
+}
+
 // A reader hears the move as one focus event for the node that became
 // current. (The tree view's own handling, passed over here, tells it by a
 // row number that counts the hidden header, which the tree's items do not.)

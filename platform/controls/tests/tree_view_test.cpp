@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMap>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -260,6 +261,34 @@ TEST(TreeView, AMoveByTheKeyboardIsOneFocusEventForTheNodeThatBecameCurrent) {
     EXPECT_EQ(selected[0].name, text);
     EXPECT_EQ(heard.of(QAccessible::SelectionRemove).size(), 1);
   }
+}
+
+// Tab into the tree: its current node is heard after the tree itself; a
+// tree with no current node says nothing more.
+TEST(TreeView, TakingTheFocusTellsTheCurrentNode) {
+  QWidget window;
+  auto* before = new QLineEdit(&window);
+  auto* tree = new TreeView(&window);
+  tree->move(0, 40);
+  Fill(*tree);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  before->setFocus();
+  tree->setSelectedItem("kDV_1");
+  ASSERT_TRUE(before->hasFocus());
+  {
+    platform::testing::AccessibleEvents heard;
+    tree->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard.focused(), QStringList{"VAV-1"});
+  }
+
+  before->setFocus();
+  tree->setCurrentItem(nullptr);
+  platform::testing::AccessibleEvents heard;
+  tree->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(heard.focused(), QStringList());
 }
 
 // A key still comes to the window's focus widget while Qt counts no window
