@@ -1,10 +1,13 @@
 #include "platform/controls/accessible_event.h"
 
+#include "platform/clock.h"
 #include "platform/process_state.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QVariant>
 #include <QWidget>
+#include <cstdint>
 
 namespace controls {
 
@@ -28,6 +31,32 @@ const QWidget* WidgetOf(QAccessibleEvent& event) {
   for (QAccessibleInterface* up = face ? face->parent() : nullptr; up; up = up->parent())
     if (auto* widget = qobject_cast<QWidget*>(up->object())) return widget;
   return nullptr;
+}
+
+// A progress bar tells a change of its value when it reaches an end, or when
+// kValueToldEveryMs have passed since the last one it told: a reader speaks a
+// bar's value only every few seconds anyway, and a download's steady steps
+// queued so many events that it dropped the status lines that follow. The
+// moment of the last one told is kept on the bar.
+constexpr std::int64_t kValueToldEveryMs = 5000;
+constexpr char kValueToldAtMs[] = "palixValueToldAtMs";
+
+bool ValueChangeTold(QAccessibleEvent& event) {
+  QObject* bar = event.object();
+  QAccessibleInterface* face = event.accessibleInterface();
+  if (!bar || event.child() >= 0 || !face || face->role() != QAccessible::ProgressBar) return true;
+  const std::int64_t now = platform::CurrentClock().elapsedMs();
+  bool atEnd = true;
+  if (QAccessibleValueInterface* value = face->valueInterface()) {
+    const QVariant current = value->currentValue();
+    atEnd = current == value->minimumValue() || current == value->maximumValue();
+  }
+  const QVariant toldAt = bar->property(kValueToldAtMs);
+  // A clock that went back (another test's) counts as the interval passed.
+  const bool due = !toldAt.isValid() || now - toldAt.toLongLong() >= kValueToldEveryMs || now < toldAt.toLongLong();
+  if (!atEnd && !due) return false;
+  bar->setProperty(kValueToldAtMs, QVariant::fromValue<qlonglong>(now));
+  return true;
 }
 
 // Qt's events come here (the layer's own update handler) and go on to the
@@ -75,7 +104,8 @@ bool ReachesReader(QAccessibleEvent& event) {
     default: break;
   }
   const QWidget* widget = WidgetOf(event);
-  return !widget || widget->window()->isVisible();
+  if (widget && !widget->window()->isVisible()) return false;
+  return event.type() != QAccessible::ValueChanged || ValueChangeTold(event);
 }
 
 void SetQtAccessibleEventListener(AccessibleEventListener listener) { g_qtListener = std::move(listener); }

@@ -9,7 +9,9 @@
 // reader: nothing about a window not shown (a window made and filled out of
 // sight, as the balancing tool makes its air-balancing window for every box
 // chosen, would otherwise flood the reader with names it cannot see), save
-// an object's hiding or going, which the reader needs to forget it.
+// an object's hiding or going, which the reader needs to forget it; and a
+// progress bar's value change only at an end of the bar or once every few
+// seconds (a reader speaks no more of it; it asks the bar for its value).
 #include <functional>
 
 class QAccessibleEvent;
@@ -22,7 +24,8 @@ void SendAccessibleEvent(QAccessibleEvent& event);
 using AccessibleEventListener = std::function<void(QAccessibleEvent&)>;
 void SetAccessibleEventListener(AccessibleEventListener listener);
 
-// Whether an event of Qt's own widgets reaches the reader.
+// Whether an event of Qt's own widgets reaches the reader. A progress bar's
+// value change that does is noted on the bar, as the last one told.
 bool ReachesReader(QAccessibleEvent& event);
 // While set, the events of Qt's own widgets that reach the reader go to the
 // listener instead (a test's); nullptr: back to the layer.

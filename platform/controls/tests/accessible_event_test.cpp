@@ -1,11 +1,15 @@
 // What of Qt's own widgets' events reaches a screen reader: nothing about a
 // window not shown but an object's hiding or going, and no table model
-// change (the layer has applied it already).
+// change (the layer has applied it already); a progress bar's value only at
+// its ends and once every few seconds.
+#include "platform/clock.h"
 #include "platform/controls/accessible_event.h"
 #include "platform/controls/tree_view.h"
 
 #include <QAccessible>
 #include <QLabel>
+#include <QProgressBar>
+#include <QSlider>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -50,6 +54,58 @@ TEST(AccessibleEvent, QtsEventsAboutAWindowNotShownStayAwayFromTheReader) {
   // An event about no widget at all (the application) goes on.
   QAccessibleEvent aboutApp(qApp, QAccessible::NameChanged);
   EXPECT_TRUE(controls::ReachesReader(aboutApp));
+}
+
+// A download's bar steps every second or so; a reader that takes each step in
+// falls behind and drops the status lines that follow.
+TEST(AccessibleEvent, AProgressBarTellsItsValueAtItsEndsAndOnceEveryFewSeconds) {
+  platform::ScopedVirtualClock clock;
+  QWidget window;
+  auto* bar = new QProgressBar(&window);
+  auto* other = new QProgressBar(&window);
+  auto* slider = new QSlider(&window);
+  auto* layout = new QVBoxLayout(&window);
+  for (QWidget* widget : {static_cast<QWidget*>(bar), static_cast<QWidget*>(other), static_cast<QWidget*>(slider)})
+    layout->addWidget(widget);
+  bar->setRange(0, 100);
+  other->setRange(0, 100);
+  slider->setRange(0, 100);
+  window.show();
+
+  const auto told = [](QWidget* widget, int value) {
+    if (auto* asBar = qobject_cast<QProgressBar*>(widget)) asBar->setValue(value);
+    else static_cast<QSlider*>(widget)->setValue(value);
+    QAccessibleValueChangeEvent event(widget, value);
+    return controls::ReachesReader(event);
+  };
+  struct Step {
+    int afterMs;
+    int value;
+    bool told;
+  };
+  const Step steps[] = {
+      {0, 5, true},       // the first
+      {1000, 10, false},  // within the interval
+      {1000, 15, false},  // still within
+      {1000, 100, true},  // the maximum
+      {500, 0, true},     // the minimum
+      {500, 5, false},    // within the interval since the minimum
+      {4499, 10, false},  // a millisecond short of it
+      {1, 15, true},      // the interval passed since the last told
+      {100, 20, false},   // within the new interval
+      {4900, 25, true},   // that one passed too
+  };
+  for (const Step& step : steps) {
+    clock->RunFor(step.afterMs);
+    EXPECT_EQ(told(bar, step.value), step.told) << "value " << step.value << " at " << clock->elapsedMs() << " ms";
+    // Another widget's value goes on every time.
+    EXPECT_TRUE(told(slider, step.value)) << "slider at " << step.value;
+  }
+  // Each bar keeps its own interval.
+  EXPECT_TRUE(told(other, 30));
+  EXPECT_FALSE(told(other, 35));
+  // What a reader asks the bar is its value now.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(other)->valueInterface()->currentValue().toInt(), 35);
 }
 
 }  // namespace
