@@ -148,6 +148,27 @@ class Dispatcher : public QObject {
   std::int64_t armedFor_ = -1;
 };
 
+// The real clock's sleep answers a screen reader's questions this often.
+constexpr std::int64_t kAnswerEveryMs = 10;
+
+std::mutex g_answerMutex;
+std::function<void()> g_answer;
+const state::Registration kAnswerState(
+    "answered while sleeping", state::Kind::Reset,
+    [] {
+      std::lock_guard lock(g_answerMutex);
+      return static_cast<bool>(g_answer);
+    },
+    [] {
+      std::lock_guard lock(g_answerMutex);
+      g_answer = nullptr;
+    });
+
+std::function<void()> AnsweredWhileSleeping() {
+  std::lock_guard lock(g_answerMutex);
+  return g_answer;
+}
+
 const QDateTime& DefaultVirtualStart() {
   static const QDateTime start(QDate(2026, 1, 5), QTime(8, 0));
   return start;
@@ -164,6 +185,11 @@ Clock& CurrentClock() {
 }
 
 void SetCurrentClock(Clock* clock) { g_current.store(clock); }
+
+void SetAnsweredWhileSleeping(std::function<void()> answer) {
+  std::lock_guard lock(g_answerMutex);
+  g_answer = std::move(answer);
+}
 
 // ---------------------------------------------------------------------------
 // RealClock
@@ -185,7 +211,18 @@ std::int64_t RealClock::elapsedMs() const { return d->elapsed.elapsed(); }
 QDateTime RealClock::now() const { return QDateTime::currentDateTime(); }
 
 void RealClock::sleep(int ms) {
-  if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+  if (ms <= 0) return;
+  const std::function<void()> answer = AnsweredWhileSleeping();
+  if (!answer) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+    return;
+  }
+  // In short steps, answering between them; the wait ends on time.
+  const std::int64_t until = d->elapsed.elapsed() + ms;
+  for (std::int64_t left = ms; left > 0; left = until - d->elapsed.elapsed()) {
+    QThread::msleep(static_cast<unsigned long>(std::min<std::int64_t>(left, kAnswerEveryMs)));
+    answer();
+  }
 }
 
 void RealClock::doEvents() { ProcessQtEvents(); }

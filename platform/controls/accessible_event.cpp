@@ -5,6 +5,10 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QThread>
 #include <QVariant>
 #include <QWidget>
 #include <cstdint>
@@ -82,7 +86,52 @@ void FilterQtEvent(QAccessibleEvent* event) {
   return true;
 }();
 
+// A screen reader's questions (a name, a state, the children of a window)
+// come over the accessibility bus and wait in the event queue as calls for
+// the one bus object that answers them for every window. The watcher finds
+// that object as its first call goes by; while the real clock sleeps (a
+// device asked, a pause the design gives), its calls and only those are
+// answered. The object is the accessibility bridge's own, known by its
+// class's name: any other call waits for the event loop, as before.
+class ReaderQuestions : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!answerer_ && event->type() == QEvent::MetaCall &&
+        qstrcmp(watched->metaObject()->className(), "AtSpiAdaptor") == 0)
+      answerer_ = watched;
+    return false;
+  }
+
+  void answer() const {
+    if (answerer_ && QThread::currentThread() == thread())
+      QCoreApplication::sendPostedEvents(answerer_, QEvent::MetaCall);
+  }
+
+ private:
+  QPointer<QObject> answerer_;
+};
+
+QPointer<ReaderQuestions> g_readerQuestions;
+
+void WatchReaderQuestions() { AnswerReaderWhileSleeping(); }
+
 }  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(WatchReaderQuestions)
+
+void AnswerReaderWhileSleeping() {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application) return;
+  if (!g_readerQuestions) {
+    g_readerQuestions = new ReaderQuestions(application);
+    application->installEventFilter(g_readerQuestions);
+  }
+  platform::SetAnsweredWhileSleeping([watcher = g_readerQuestions] {
+    if (watcher) watcher->answer();
+  });
+}
 
 void SendAccessibleEvent(QAccessibleEvent& event) {
   if (g_listener) g_listener(event);

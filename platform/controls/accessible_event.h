@@ -18,6 +18,11 @@ class QAccessibleEvent;
 
 namespace controls {
 
+// While the real clock sleeps, the program answers a screen reader's
+// questions and nothing else (platform::SetAnsweredWhileSleeping). Set as
+// the application object is made; again after a test's reset.
+void AnswerReaderWhileSleeping();
+
 void SendAccessibleEvent(QAccessibleEvent& event);
 
 // nullptr: back to the layer.

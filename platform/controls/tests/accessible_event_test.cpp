@@ -7,6 +7,7 @@
 #include "platform/controls/tree_view.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
@@ -108,4 +109,43 @@ TEST(AccessibleEvent, AProgressBarTellsItsValueAtItsEndsAndOnceEveryFewSeconds) 
   EXPECT_EQ(QAccessible::queryAccessibleInterface(other)->valueInterface()->currentValue().toInt(), 35);
 }
 
+// The accessibility bridge's bus object, by its class's name: a reader's
+// questions come to it as queued calls.
+class AtSpiAdaptor : public QObject {
+  Q_OBJECT
+};
+
+// While the real clock sleeps, a reader's questions are answered and nothing
+// else of the program runs; the virtual clock's sleep answers nothing.
+TEST(AccessibleEvent, TheRealClocksSleepAnswersTheReadersQuestionsAndNothingElse) {
+  controls::AnswerReaderWhileSleeping();
+  AtSpiAdaptor bus;
+  QObject program;
+  int answered = 0;
+  int ran = 0;
+  const auto ask = [&] {
+    QMetaObject::invokeMethod(
+        &bus, [&] { ++answered; }, Qt::QueuedConnection);
+  };
+  ask();  // the first question goes by the event loop and shows where they go
+  QCoreApplication::processEvents();
+  ASSERT_EQ(answered, 1);
+
+  ask();
+  QMetaObject::invokeMethod(
+      &program, [&] { ++ran; }, Qt::QueuedConnection);
+  {
+    platform::ScopedVirtualClock clock;
+    platform::Sleep(1000);
+    EXPECT_EQ(answered, 1);
+  }
+  platform::RealClock().sleep(15);
+  EXPECT_EQ(answered, 2);
+  EXPECT_EQ(ran, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran, 1);
+}
+
 }  // namespace
+
+#include "accessible_event_test.moc"
