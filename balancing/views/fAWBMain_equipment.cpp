@@ -179,7 +179,9 @@ void fAWBMain::LayoutEquipmentTab() {
   common::names::NameByLabel(txtMaxFlow, lblStptsDesc[2]);
   common::names::NameByLabel(txtMinHeatFlow, lblStptsDesc[4]);
   common::names::NameByLabel(txtMaxHeatFlow, lblStptsDesc[5]);
-  common::names::Name(fgABResults, QStringLiteral("fgABResults"), fraOutlets->title());
+  // The results are the one control of their frame: a reader says the
+  // frame's caption as the focus enters it, so the grid repeats nothing.
+  fgABResults->setObjectName(QStringLiteral("fgABResults"));
 }
 
 void fAWBMain::EnableForOnlineVAV(bool bIsOnline, bool bIsVAV) {

@@ -319,7 +319,7 @@ bool Operable(const QWidget* w) {
 // Where the name breaks the rule ("" where it keeps it).
 QString Breach(const QWidget* w) {
   const QString name = w->accessibleName();
-  if (name.isEmpty()) return QStringLiteral("no accessible name");
+  if (name.isEmpty()) return NamedByItsFrame(w) ? QString() : QStringLiteral("no accessible name");
   if (!Operable(w)) return QString();
   if (QString(name).replace(QLatin1String("&&"), QString()).contains(QLatin1Char('&')))
     return QStringLiteral("\"%1\" keeps an access-key \"&\"").arg(name);
@@ -412,6 +412,14 @@ QString Called(const QWidget* w) {
 
 }  // namespace
 
+bool NamedByItsFrame(const QWidget* w) {
+  const auto* frame = qobject_cast<const QGroupBox*>(w->parentWidget());
+  if (!qobject_cast<const QAbstractItemView*>(w) || !frame || PlainCaption(frame->title()).isEmpty()) return false;
+  for (const QWidget* other : frame->findChildren<QWidget*>())
+    if (other != w && !w->isAncestorOf(other) && other->focusPolicy() != Qt::NoFocus) return false;
+  return true;
+}
+
 QStringList NameRuleBreaches(const QWidget* window) {
   QStringList breaches;
   // The controls in sight together, by the name they are spoken by.
@@ -432,6 +440,7 @@ QStringList NameRuleBreaches(const QWidget* window) {
     // share one, whatever its letter case.
     if (OwnerOfPart(w) || !w->isVisibleTo(window)) continue;
     const QString key = w->accessibleName().trimmed().toCaseFolded();
+    if (key.isEmpty()) continue;
     if (const QWidget* other = spoken.value(key))
       breaches << Called(w) + QStringLiteral(": \"%1\" is also the name of %2").arg(w->accessibleName(), Called(other));
     else spoken.insert(key, w);

@@ -62,4 +62,9 @@ void Name(QWidget* control, const QString& objectName, const QString& caption = 
 // One line each: "objectName: why".
 QStringList NameRuleBreaches(const QWidget* window);
 
+// A list or grid that is the one control of a titled frame a technician
+// operates goes by the frame, which a reader says as the focus enters it: a
+// name of its own would say the frame's caption a second time.
+bool NamedByItsFrame(const QWidget* w);
+
 }  // namespace common::names

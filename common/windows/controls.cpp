@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+
 #include <QFontMetrics>
 #include <QMap>
 #include <QKeyEvent>
@@ -140,7 +143,57 @@ class OpensOver : public QObject {
   QWidget* dialog_;
 };
 
+// The plain area the controls of a frame stand on says nothing of its own:
+// left to Qt, it would be named by the frame's caption, a second time.
+constexpr const char* kPlainAreaProperty = "palixPlainArea";
+
+class PlainArea : public QAccessibleWidget {
+ public:
+  explicit PlainArea(QWidget* area) : QAccessibleWidget(area, QAccessible::Client) {}
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? QString() : QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* PlainAreaFactory(const QString&, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  return widget && widget->property(kPlainAreaProperty).toBool() ? new PlainArea(widget) : nullptr;
+}
+
+// Keeps the area the size of its frame.
+class FillFrame : public QObject {
+ public:
+  FillFrame(QGroupBox* frame, QWidget* area) : QObject(area), area_(area) { frame->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) area_->setGeometry(static_cast<QWidget*>(watched)->rect());
+    return false;
+  }
+
+ private:
+  QWidget* area_;
+};
+
 }  // namespace
+
+QWidget* PlainAreaOf(QGroupBox* frame) {
+  for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child->property(kPlainAreaProperty).toBool()) return child;
+  [[maybe_unused]] static const bool installed = [] {
+    QAccessible::installFactory(&PlainAreaFactory);
+    return true;
+  }();
+  auto* area = new QWidget(frame);
+  area->setObjectName(frame->objectName() + QStringLiteral("Area"));
+  area->setProperty(kPlainAreaProperty, true);
+  area->setGeometry(frame->rect());
+  new FillFrame(frame, area);
+  return area;
+}
+
+QWidget* OptionParent(QWidget* parent) {
+  auto* frame = qobject_cast<QGroupBox*>(parent);
+  return frame ? PlainAreaOf(frame) : parent;
+}
 
 void SetTabOrder(std::initializer_list<QWidget*> chain) {
   QWidget* previous = nullptr;

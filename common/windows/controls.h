@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QString>
 #include <QWidget>
 #include <initializer_list>
@@ -28,9 +29,19 @@ class QKeyEvent;
 
 namespace common::windows {
 
+// The plain area that fills a frame, made the first time it is asked for:
+// a control on it is not labelled by the frame. An option placed in a frame
+// itself would be, and a screen reader says the frame's caption once as the
+// focus enters the frame and again as the option's group.
+QWidget* PlainAreaOf(QGroupBox* frame);
+// Where an option made in parent stands: a frame's plain area, else parent.
+QWidget* OptionParent(QWidget* parent);
+
 template <typename T>
 T* Create(QWidget* parent, const char* objectName, const twips::Rect& place, const QString& caption = QString()) {
-  auto* control = new T(parent);
+  QWidget* owner = parent;
+  if constexpr (std::is_base_of_v<QRadioButton, T>) owner = OptionParent(parent);
+  auto* control = new T(owner);
   control->setObjectName(QLatin1String(objectName));
   twips::Place(control, place);
   if (!caption.isEmpty()) {

@@ -14,8 +14,6 @@
 #include "platform/error.h"
 #include "platform/msgbox.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -45,35 +43,6 @@ void Localize(QWidget* dialog, const std::function<void()>& useStringTable) {
 
 void ShowHelp(const std::function<void(QWidget*)>& showHelp, QWidget* dialog) {
   if (showHelp) showHelp(dialog);
-}
-
-// The plain area the controls of a frame stand on says nothing of its own:
-// left to Qt, it would be named by the frame's caption, a second time.
-constexpr const char* kPlainAreaProperty = "palixPlainArea";
-
-class PlainArea : public QAccessibleWidget {
- public:
-  explicit PlainArea(QWidget* area) : QAccessibleWidget(area, QAccessible::Client) {}
-  QString text(QAccessible::Text t) const override {
-    return t == QAccessible::Name ? QString() : QAccessibleWidget::text(t);
-  }
-};
-
-QAccessibleInterface* PlainAreaFactory(const QString&, QObject* object) {
-  auto* widget = qobject_cast<QWidget*>(object);
-  return widget && widget->property(kPlainAreaProperty).toBool() ? new PlainArea(widget) : nullptr;
-}
-
-QWidget* PlainAreaOf(QGroupBox* frame, const char* objectName) {
-  [[maybe_unused]] static const bool installed = [] {
-    QAccessible::installFactory(&PlainAreaFactory);
-    return true;
-  }();
-  auto* area = new QWidget(frame);
-  area->setObjectName(QLatin1String(objectName));
-  area->setProperty(kPlainAreaProperty, true);
-  area->setGeometry(frame->rect());
-  return area;
 }
 
 }  // namespace
@@ -202,7 +171,7 @@ NetworkSettingsDialog::NetworkSettingsDialog(const char* objectName, Design desi
   // and again as the lengths' group. The captions stay in the frame, which
   // a reader then tells by its caption (a frame holding nothing but one
   // area, it passes over).
-  QWidget* area = PlainAreaOf(fraDiscovery, "fraDiscoveryArea");
+  QWidget* area = PlainAreaOf(fraDiscovery);
   lblDomainLength =
       Create<QLabel>(fraDiscovery, "lblDomainLength", {120, 345, 1560, 255}, QStringLiteral("2660:Domain Length:"));
   double left = 1680;

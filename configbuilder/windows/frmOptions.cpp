@@ -63,7 +63,7 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner) {
   const char* captions[3] = {"1507:Display &full path", "1506:Display &relative path",
                              "1505:Display folder &name only"};
   for (int i = 0; i < 3; ++i) {
-    optFormat[i] = new QRadioButton(QLatin1String(captions[i]), Frame1);
+    optFormat[i] = new QRadioButton(QLatin1String(captions[i]), common::windows::PlainAreaOf(Frame1));
     optFormat[i]->setObjectName(QStringLiteral("optFormat%1").arg(i));
     // Top to bottom: folder name only, relative path, full path.
     Place(optFormat[i], 240, 360 + (2 - i) * 360, 6300, 300);

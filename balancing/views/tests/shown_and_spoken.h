@@ -125,7 +125,7 @@ inline QStringList SpokenNameBreaches(const QWidget* window) {
     if (qobject_cast<const QComboBox*>(w->parentWidget())) continue;  // the editor of a combo box
     const QString spoken = Spoken(w);
     if (spoken.isEmpty()) {
-      breaches << detail::Who(w) + QStringLiteral(": announced without a name");
+      if (!common::names::NamedByItsFrame(w)) breaches << detail::Who(w) + QStringLiteral(": announced without a name");
       continue;
     }
     if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {

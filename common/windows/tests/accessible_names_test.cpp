@@ -2,6 +2,7 @@
 // the controls that break it.
 #include "common/windows/accessible_names.h"
 #include "common/windows/announcement.h"
+#include "common/windows/controls.h"
 #include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/test_env.h"
 
@@ -18,8 +19,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -216,6 +219,41 @@ TEST(AccessibleNames, TheCheckFindsANameThatRepeatsTheCaptionThatLabelsIt) {
   name->setAccessibleName("Name of the job");
   EXPECT_EQ(NameRuleBreaches(&window),
             QStringList{"txtName: \"Name of the job\" repeats the caption \"Name\" that labels it"});
+}
+
+// A frame's caption is heard once: as the frame, when the focus enters it.
+// Its options stand on a plain area, so the frame is not also their group's
+// label; a grid that is the frame's one control goes by the frame.
+TEST(AccessibleNames, AFrameIsHeardOnceNeitherAsItsOptionsGroupNorAsItsOneGridsName) {
+  using common::windows::Create;
+  QDialog window;
+  auto* units = Create<QGroupBox>(&window, "fraUnits", {0, 0, 6000, 1000}, "Select Job Units");
+  auto* inchPound = Create<QRadioButton>(units, "optUnits0", {240, 300, 1500, 255}, "Inch-Pound");
+  auto* metric = Create<QRadioButton>(units, "optUnits1", {1800, 300, 2400, 255}, "International System");
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(inchPound);
+  ASSERT_TRUE(face);
+  EXPECT_TRUE(face->relations(QAccessible::Label).isEmpty());
+  QWidget* area = inchPound->parentWidget();
+  EXPECT_EQ(area, metric->parentWidget());  // one choice, as before
+  EXPECT_EQ(area->parentWidget(), units);
+  EXPECT_EQ(Heard(area), QString());
+  units->resize(700, 90);
+  window.show();
+  EXPECT_EQ(area->geometry(), units->rect());
+  EXPECT_EQ(inchPound->mapTo(units, QPoint()), QPoint(twips::ToPixelsX(240), twips::ToPixelsY(300)));
+
+  auto* results = new QGroupBox("Air Balance Results", &window);
+  auto* grid = new QTableWidget(2, 2, results);
+  grid->setObjectName("fgABResults");
+  new QLabel("Design Airflow:", results);
+  inchPound->setAccessibleName("Inch-Pound");
+  metric->setAccessibleName("International System");
+  common::names::NameFrames(&window);
+  EXPECT_EQ(NameRuleBreaches(&window), QStringList());
+  auto* start = new QPushButton("Start", results);
+  start->setObjectName("cmdStart");
+  start->setAccessibleName("Start");
+  EXPECT_EQ(NameRuleBreaches(&window), QStringList{"fgABResults: no accessible name"});
 }
 
 TEST(AccessibleNames, EachTabPageIsHeardByItsTabAsItShowsNow) {
