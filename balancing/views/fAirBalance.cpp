@@ -322,6 +322,7 @@ void fAirBalance::GetECMSettings(QString& sUnits, QString& sTens) const {
 }
 
 void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunction, bool bPerformAppAction) {
+  QStringList heard;
   if (bResetAllToDefault) {
     for (int i : kDriveButtons) {
       lblEnterOutlet[i]->setVisible(false);
@@ -357,12 +358,20 @@ void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunct
           bool bEnable = false;
           EnableABColumns.raise(eAction, bEnable);
         }
-        // The step done is heard as its button reads now.
-        common::speech::Announce(this, button->accessibleName());
+        // The step done is heard as its button reads now, with the prompt
+        // it shows and, once the box has been read again, its override.
+        heard << button->accessibleName();
+        if (lblEnterOutlet[static_cast<std::size_t>(eButtonFunction)]->isVisible())
+          heard << lblEnterOutlet[static_cast<std::size_t>(eButtonFunction)]->text();
       }
     }
   }
   cmdAction[6]->setEnabled(ReturnToNormalAllowed());
+  if (!heard.isEmpty()) {
+    heard << common::names::WithCaption(lblStatVal[3], lblStatLabel[3]);
+    heard.removeAll(QString());
+    common::speech::Announce(this, heard.join(QStringLiteral(". ")));
+  }
 }
 
 // A step button is announced with its step ("Step 1: Clear Maximum Values"):
@@ -385,9 +394,15 @@ void fAirBalance::SetActionCaption(std::size_t Index, int StringID) {
   NameAction(Index);
 }
 
+// The pause lets the box settle before the status refresh reads it. The
+// refresh reads only a shown window, so a window not shown (its load on a
+// move onto a box in the device tree, its set-up before it shows) has nothing
+// to wait for and does not hold the program up for that second.
 bool fAirBalance::ReturnToNormalAllowed() {
-  platform::Sleep(1000);
-  tmrRefresh_Timer();
+  if (isVisible()) {
+    platform::Sleep(1000);
+    tmrRefresh_Timer();
+  }
   return m_sCurrentOverride != MMain::LoadResText(980);
 }
 

@@ -726,6 +726,27 @@ TEST_F(AirBalanceWindowTest, OpeningForReadingsAlreadySavedPutsTheirButtonsInCle
   EXPECT_EQ(Caption(5), "Drive to Minimum Flow");
 }
 
+// The window is made on every move onto a box in the device tree and set up
+// before it shows; neither may hold the program up for the pause that lets a
+// shown window's box settle (a reader takes a program that long silent for
+// dead, and a technician arrowing through a campus waits a second a box).
+TEST_F(AirBalanceWindowTest, AWindowNotShownIsNotHeldUpByThePauseBeforeReturnToNormal) {
+  const auto start = clock_->elapsedMs();
+  auto made = std::make_unique<fAirBalance>();
+  withData_ = {10, 11, 14, 15};
+  InitWindow();
+  EXPECT_EQ(clock_->elapsedMs(), start);
+  EXPECT_EQ(refreshes_, 1);  // the set-up's own reading of the box
+  EXPECT_EQ(Caption(4), "Clear Calibrated Maximum Values");
+  override_text_ = "Drive Maximum";
+  InitWindow();
+  EXPECT_TRUE(window_->cmdAction[6]->isEnabled());  // judged on the set-up's reading
+  Show();
+  Click(6);
+  EXPECT_EQ(clock_->elapsedMs(), start + 1000);
+  EXPECT_EQ(refreshes_, 3);
+}
+
 TEST_F(AirBalanceWindowTest, ReturnToNormalIsOfferedWhileTheBoxIsOverridden) {
   InitWindow();
   Show();
@@ -880,7 +901,8 @@ TEST_F(AirBalanceWindowTest, EachStepsResultIsHeardOnceAsTheWindowShowsIt) {
     step();
     return events.announcements();
   };
-  EXPECT_EQ(heard([this] { Click(0); }), QStringList{"Step 1: Clear Maximum Values"});
+  EXPECT_EQ(heard([this] { Click(0); }),
+            QStringList{"Step 1: Clear Maximum Values. Enter outlet values. Airflow Override Drive Maximum"});
   EXPECT_EQ(heard([this] { Click(2); }), QStringList{"Flow Gain 1.050 Flow Offset -2.500 %"});
   EXPECT_EQ(heard([this] { Click(3); }),
             QStringList{"Step 3: Save Calibration Values Flow Gain 1.050 Flow Offset -2.500 %"});
@@ -888,7 +910,7 @@ TEST_F(AirBalanceWindowTest, EachStepsResultIsHeardOnceAsTheWindowShowsIt) {
   override_text_ = "Auto";
   EXPECT_EQ(heard([this] { Click(6); }), QStringList{"Airflow Override Auto"});
   Expect(3050).answer(mr::Yes);
-  EXPECT_EQ(heard([this] { Click(0); }), QStringList{"Step 1: Drive to Maximum Flow"});
+  EXPECT_EQ(heard([this] { Click(0); }), QStringList{"Step 1: Drive to Maximum Flow. Airflow Override Auto"});
   Click(1);
   Expect(3050).answer(mr::No);  // a clear not confirmed did nothing
   EXPECT_EQ(heard([this] { Click(1); }), QStringList{});
