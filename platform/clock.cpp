@@ -149,7 +149,7 @@ class Dispatcher : public QObject {
 };
 
 // The real clock's sleep answers a screen reader's questions this often.
-constexpr std::int64_t kAnswerEveryMs = 10;
+constexpr std::int64_t kAnswerEveryMs = 2;
 
 std::mutex g_answerMutex;
 std::function<void()> g_answer;
