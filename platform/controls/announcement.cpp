@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QAccessibleInterface>
 #include <QObject>
 #include <QPointer>
@@ -16,8 +17,11 @@ namespace controls::speech {
 
 namespace {
 
-// An item of the window's accessible tree that no widget stands for: the
-// window's status bar, or the notice inside it.
+// An item that no widget stands for: a window's status bar, or a notice
+// inside it. The bar belongs to its window but hangs, for a reader, straight
+// under the application: a reader takes a notice inside a dialog for a move
+// into the dialog and reads the whole dialog, every label of the page, before
+// each notice (the wizard's pages were heard three times over).
 class Part : public QAccessibleInterface {
  public:
   Part(QWidget* window, QAccessible::Role role) : window_(window), role_(role) {}
@@ -28,7 +32,7 @@ class Part : public QAccessibleInterface {
   QAccessibleInterface* focusChild() const override { return nullptr; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessibleInterface* parent() const override {
-    return parent_ ? parent_ : QAccessible::queryAccessibleInterface(window_.data());
+    return parent_ ? parent_ : QAccessible::queryAccessibleInterface(QCoreApplication::instance());
   }
   QAccessibleInterface* child(int index) const override { return index == 0 ? child_ : nullptr; }
   int childCount() const override { return child_ ? 1 : 0; }

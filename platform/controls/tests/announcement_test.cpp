@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QMainWindow>
 #include <QStringList>
@@ -48,7 +49,9 @@ TEST(Announcement, TheNoticesOfAWindowThatGoesAreReadFromTheWindowThatStays) {
     EXPECT_EQ(notice->text(QAccessible::Name), said[static_cast<qsizetype>(i)]);
     ASSERT_NE(notice->parent(), nullptr);
     EXPECT_EQ(notice->parent()->role(), QAccessible::StatusBar);
-    EXPECT_EQ(notice->parent()->parent(), QAccessible::queryAccessibleInterface(main.get()));
+    EXPECT_EQ(notice->window(), main->windowHandle());
+    // Told as the application's, not as a move into the window.
+    EXPECT_EQ(notice->parent()->parent(), QAccessible::queryAccessibleInterface(qApp));
   }
   // They are the window's like its own, and go with it once no window stays.
   EXPECT_EQ(main->findChildren<QObject*>("palixAnnouncer").size(), 1);
