@@ -362,11 +362,14 @@ void frmWizard::GoToWizardState(FDWizardState& eNewState, FDWizardDirection& eDi
   // A reader hears the page's heading as it shows, before the step's work,
   // and the rest of the page once the step has filled it; the download
   // page, whose work is the download its lines tell, is heard whole first.
+  // The first page shows with the window, which a reader reads whole as it
+  // opens: told again, it would be heard twice.
+  const bool told = !firstEntry;
   const bool heardFirst = eNewState == FDWizardState::Download;
-  announcePage(showPage, true);
-  if (heardFirst) announcePage(showPage, false);
+  if (told) announcePage(showPage, true);
+  if (told && heardFirst) announcePage(showPage, false);
   mgr->WizardStateChange(eNewState, eDirection, previous);
-  if (!heardFirst && !unloaded_ && currentState_ == eNewState) announcePage(showPage, false);
+  if (told && !heardFirst && !unloaded_ && currentState_ == eNewState) announcePage(showPage, false);
 }
 
 void frmWizard::Form_KeyDown(int keyCode) {

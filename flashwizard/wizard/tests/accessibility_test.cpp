@@ -171,6 +171,8 @@ TEST_F(AccessibilityTest, ARowSaysWhetherItIsTickedAndAnnouncesEachChange) {
 TEST_F(AccessibilityTest, EachStatusLineIsHeardAsItIsAddedAndTheCurrentLineAsItMoves) {
   platform::testing::AccessibleEvents events;
   StartAndEnable();
+  // The first page shows with the window, which a reader reads whole.
+  EXPECT_EQ(events.announcements(), QStringList{});
   ASSERT_TRUE(Discover());
   wizard::StatusList* discovery = window->lstS1StatusList;
   QStringList lines;
