@@ -21,6 +21,7 @@
 #include "configbuilder/workspace/cWinPos.h"
 #include "configbuilder/workspace/modMain.h"
 #include "common/startup.h"
+#include "platform/controls/list_view_accessible.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
@@ -203,6 +204,9 @@ void frmMain::BuildControls() {
   fgList = new QTableView(client);
   fgList->setObjectName(QStringLiteral("fgList"));
   fgList->setAccessibleName(QStringLiteral("Configuration files"));
+  // Taking the focus, the list names its current file (not the blank
+  // picture cell), so the first Down does not pass over it.
+  controls::AnnounceCurrentOnFocus(fgList);
   fgList->setModel(listModel_);
   fgList->setSelectionBehavior(QAbstractItemView::SelectRows);
   fgList->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -781,6 +781,21 @@ TEST_F(MainWindow, AMinimumAirflowAboveTheMaximumIsRefusedWithTheRuleAndNothingI
                          values->item(0, 0)->text() + " 800 cfm"}));
 }
 
+// Taking the focus, the file list names its current file, not the blank
+// picture cell the focus lands on, so the first Down goes to the next file.
+TEST_F(MainWindow, TheFileListTakingTheFocusNamesItsCurrentFile) {
+  frmMain& w = Open();
+  Go({"Alpha"});
+  w.activateWindow();
+  QApplication::setActiveWindow(&w);
+  platform::testing::AccessibleEvents events;
+  w.fgList->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w.fgList->currentIndex().isValid());
+  ASSERT_FALSE(events.focused().isEmpty());
+  EXPECT_EQ(events.focused().last(), "a.pcf");
+}
+
 TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllows) {
   WritePcf(root_ + "/Alpha/c.pcf", Header("99F3A75209030497") + "\n");  // no plug-in serves it
   frmMain& w = Open();
