@@ -152,7 +152,7 @@ class Dispatcher : public QObject {
 constexpr std::int64_t kAnswerEveryMs = 2;
 
 std::mutex g_answerMutex;
-std::function<void()> g_answer;
+std::function<bool()> g_answer;
 const state::Registration kAnswerState(
     "answered while sleeping", state::Kind::Reset,
     [] {
@@ -164,7 +164,7 @@ const state::Registration kAnswerState(
       g_answer = nullptr;
     });
 
-std::function<void()> AnsweredWhileSleeping() {
+std::function<bool()> AnsweredWhileSleeping() {
   std::lock_guard lock(g_answerMutex);
   return g_answer;
 }
@@ -186,7 +186,7 @@ Clock& CurrentClock() {
 
 void SetCurrentClock(Clock* clock) { g_current.store(clock); }
 
-void SetAnsweredWhileSleeping(std::function<void()> answer) {
+void SetAnsweredWhileSleeping(std::function<bool()> answer) {
   std::lock_guard lock(g_answerMutex);
   g_answer = std::move(answer);
 }
@@ -212,17 +212,15 @@ QDateTime RealClock::now() const { return QDateTime::currentDateTime(); }
 
 void RealClock::sleep(int ms) {
   if (ms <= 0) return;
-  const std::function<void()> answer = AnsweredWhileSleeping();
-  if (!answer) {
-    QThread::msleep(static_cast<unsigned long>(ms));
-    return;
-  }
-  // In short steps, answering between them; the wait ends on time.
+  const std::function<bool()> answer = AnsweredWhileSleeping();
+  // In short steps, answering between them, while there is one to answer;
+  // the wait ends on time.
   const std::int64_t until = d->elapsed.elapsed() + ms;
   for (std::int64_t left = ms; left > 0; left = until - d->elapsed.elapsed()) {
-    QThread::msleep(static_cast<unsigned long>(std::min<std::int64_t>(left, kAnswerEveryMs)));
-    answer();
+    const bool answering = answer && answer();
+    QThread::msleep(static_cast<unsigned long>(answering ? std::min<std::int64_t>(left, kAnswerEveryMs) : left));
   }
+  if (answer) answer();
 }
 
 void RealClock::doEvents() { ProcessQtEvents(); }

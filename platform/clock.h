@@ -130,12 +130,14 @@ class ScopedVirtualClock {
 
 // What the real clock's sleep answers while it waits: a screen reader's
 // questions to the program's windows, which the accessibility layer sets
-// (platform/controls/accessible_event.h). Nothing of the program's own runs:
-// the wait still delivers no callback, timer, input or window message. A
-// reader that gets no answer for a second takes the program for dead and
-// drops what it was told, and the program waits so for every device it asks.
-// nullptr: the sleep answers nothing. The virtual clock never calls it.
-void SetAnsweredWhileSleeping(std::function<void()> answer);
+// (platform/controls/accessible_event.h). It answers what waits and says
+// whether one is there to ask (False: the sleep waits on without it).
+// Nothing of the program's own runs: the wait still delivers no callback,
+// timer, input or window message. A reader that gets no answer for a second
+// takes the program for dead and drops what it was told, and the program
+// waits so for every device it asks. nullptr: the sleep answers nothing.
+// The virtual clock never calls it.
+void SetAnsweredWhileSleeping(std::function<bool()> answer);
 
 // The original's free functions, on the current clock.
 void Sleep(int ms);

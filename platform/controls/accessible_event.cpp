@@ -104,9 +104,11 @@ class ReaderQuestions : public QObject {
     return false;
   }
 
-  void answer() const {
-    if (answerer_ && QThread::currentThread() == thread())
-      QCoreApplication::sendPostedEvents(answerer_, QEvent::MetaCall);
+  // Whether a reader is there to answer, on this thread.
+  bool answer() const {
+    if (!answerer_ || QThread::currentThread() != thread()) return false;
+    QCoreApplication::sendPostedEvents(answerer_, QEvent::MetaCall);
+    return true;
   }
 
  private:
@@ -128,9 +130,7 @@ void AnswerReaderWhileSleeping() {
     g_readerQuestions = new ReaderQuestions(application);
     application->installEventFilter(g_readerQuestions);
   }
-  platform::SetAnsweredWhileSleeping([watcher = g_readerQuestions] {
-    if (watcher) watcher->answer();
-  });
+  platform::SetAnsweredWhileSleeping([watcher = g_readerQuestions] { return watcher && watcher->answer(); });
 }
 
 void SendAccessibleEvent(QAccessibleEvent& event) {
