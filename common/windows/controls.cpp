@@ -186,6 +186,9 @@ QWidget* PlainAreaOf(QGroupBox* frame) {
   area->setObjectName(frame->objectName() + QStringLiteral("Area"));
   area->setProperty(kPlainAreaProperty, true);
   area->setGeometry(frame->rect());
+  // Beneath the frame's other controls, made before it or after: they take
+  // their own clicks.
+  area->lower();
   new FillFrame(frame, area);
   return area;
 }

@@ -228,6 +228,8 @@ TEST(AccessibleNames, AFrameIsHeardOnceNeitherAsItsOptionsGroupNorAsItsOneGridsN
   using common::windows::Create;
   QDialog window;
   auto* units = Create<QGroupBox>(&window, "fraUnits", {0, 0, 6000, 1000}, "Select Job Units");
+  auto* change = Create<QPushButton>(units, "cmdChange", {4440, 240, 1200, 375}, "Change");  // made before the options
+  change->setAccessibleName("Change");
   auto* inchPound = Create<QRadioButton>(units, "optUnits0", {240, 300, 1500, 255}, "Inch-Pound");
   auto* metric = Create<QRadioButton>(units, "optUnits1", {1800, 300, 2400, 255}, "International System");
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(inchPound);
@@ -241,6 +243,7 @@ TEST(AccessibleNames, AFrameIsHeardOnceNeitherAsItsOptionsGroupNorAsItsOneGridsN
   window.show();
   EXPECT_EQ(area->geometry(), units->rect());
   EXPECT_EQ(inchPound->mapTo(units, QPoint()), QPoint(twips::ToPixelsX(240), twips::ToPixelsY(300)));
+  EXPECT_EQ(units->childAt(change->geometry().center()), change);  // the area does not cover it
 
   auto* results = new QGroupBox("Air Balance Results", &window);
   auto* grid = new QTableWidget(2, 2, results);
