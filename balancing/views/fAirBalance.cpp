@@ -341,7 +341,8 @@ void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunct
       button->setProperty("Tag", bWasClear ? kDrive : kClear);
       SetActionCaption(static_cast<std::size_t>(eButtonFunction),
                        bWasClear ? DriveCaption(eButtonFunction) : ClearCaption(eButtonFunction));
-      lblEnterOutlet[static_cast<std::size_t>(eButtonFunction)]->setVisible(!bWasClear);
+      QLabel* prompt = lblEnterOutlet[static_cast<std::size_t>(eButtonFunction)];
+      prompt->setVisible(!bWasClear);
       if (bPerformAppAction) {
         if (!bWasClear) {
           long eOverride = eButtonFunction == 0 || eButtonFunction == 4 ? 4 : 3;
@@ -361,8 +362,7 @@ void fAirBalance::PerformButtonAction(bool bResetAllToDefault, long eButtonFunct
         // The step done is heard as its button reads now, with the prompt
         // it shows and, once the box has been read again, its override.
         heard << button->accessibleName();
-        if (lblEnterOutlet[static_cast<std::size_t>(eButtonFunction)]->isVisible())
-          heard << lblEnterOutlet[static_cast<std::size_t>(eButtonFunction)]->text();
+        if (!bWasClear) heard << prompt->text();
       }
     }
   }

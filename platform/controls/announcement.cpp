@@ -167,7 +167,12 @@ const platform::state::Registration kHushState(
 
 void Announce(const QWidget* from, const QString& text) {
   if (!from || text.trimmed().isEmpty() || g_hushes > 0) return;
-  Announcer::of(const_cast<QWidget*>(from)->window())->say(text);
+  // A window not shown says nothing, as nothing else of it reaches a reader
+  // (the notice hangs under the application, where the reader's filter
+  // cannot tell its window).
+  QWidget* window = const_cast<QWidget*>(from)->window();
+  if (!window->isVisible()) return;
+  Announcer::of(window)->say(text);
 }
 
 Hush::Hush() { ++g_hushes; }

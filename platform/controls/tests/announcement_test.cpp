@@ -35,8 +35,10 @@ TEST(Announcement, TheNoticesOfAWindowThatGoesAreReadFromTheWindowThatStays) {
   auto main = std::make_unique<QMainWindow>();
   main->show();
   auto* progress = new QDialog;  // opened over no window, as a progress window may be
-  progress->show();
   NoticesShown shown;
+  controls::speech::Announce(progress, "Said before the window shows");  // heard by nobody
+  EXPECT_TRUE(shown.ids.empty());
+  progress->show();
   const QStringList said{"Copying file \"A.pcf\" ...", "Copying file \"B.pcf\" ... OK."};
   for (const QString& text : said) controls::speech::Announce(progress, text);
   ASSERT_EQ(shown.ids.size(), 2U);
