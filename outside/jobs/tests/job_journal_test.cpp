@@ -539,4 +539,38 @@ TEST_F(JobJournalTest, AJournalOfAnotherVersionOfTheFileIsKeptAndToldUnlessTheFi
   EXPECT_TRUE(kept("journal.other-file").isEmpty());
 }
 
+TEST_F(JobJournalTest, AJournalOfAnotherFileWhoseRecordsTheFileHoldsWithOtherValuesIsKeptAndTold) {
+  // The restored file holds the boxes a later journal names, but the journal
+  // holds them as they were measured since: those records are not in the file.
+  struct Case {
+    const char* what;
+    std::function<void(JobDevice&)> change;
+  };
+  const std::vector<Case> cases{
+      {"another name", [](JobDevice& d) { d.setDeviceName("VAV-1 east"); }},
+      {"another value", [](JobDevice& d) { d.AirBalanceData()->setFlowGain("1.07"); }},
+      {"an outlet's value", [](JobDevice& d) { d.AirBalanceData()->Outlets()->Item(2)->setKFactor("2.5"); }},
+      {"another group",
+       [this](JobDevice& d) { job_->Groups()->Add("Floor 2")->AddDevice(job_->Devices()->Item(d.NeuronID())); }},
+      {"no group", [this](JobDevice& d) { job_->Groups()->Item("Floor 1")->RemoveDevice(d.NeuronID()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : kept("journal.other-file")) QFile::remove(QDir(folder_).filePath(name));
+    const auto held = job_->Devices()->Item(Nid(1));
+    c.change(*held);
+    const QByteArray journalOfLater = WriteJournalHeader(JobFileDigest("later")) + WriteJournalRecord(*held);
+    WriteAll(journal(), journalOfLater);
+    QString notice;
+    auto opened = open(&notice);
+    EXPECT_EQ(kept("journal.other-file").size(), 1);
+    EXPECT_NE(notice, "");
+    opened->Header()->setTechnician("Ann");
+    ASSERT_TRUE(opened->Save());
+    ASSERT_EQ(kept("journal.other-file").size(), 1);
+    EXPECT_EQ(ReadAll(QDir(folder_).filePath(kept("journal.other-file").first())), journalOfLater);
+    SetUp();
+  }
+}
+
 }  // namespace
