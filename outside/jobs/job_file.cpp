@@ -5,12 +5,12 @@
 #include "platform/json.h"
 
 #include <QCryptographicHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QJsonParseError>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace jobs {
@@ -174,138 +174,6 @@ void WriteValve(Writer& w, const WaterValve& part) {
 
 #undef PALIX_PUT_TEXT
 
-// --- Reading ---------------------------------------------------------------
-
-// Where a value stands in the document, built into text only for an error.
-struct Place {
-  const Place* parent = nullptr;
-  const char* key = nullptr;
-  int index = -1;
-
-  QString text() const {
-    QString head = parent ? parent->text() : QString();
-    if (key) return head.isEmpty() ? QString::fromLatin1(key) : head + '.' + QLatin1String(key);
-    if (index >= 0) return head + QStringLiteral("[%1]").arg(index);
-    return head;
-  }
-};
-
-class Reader {
- public:
-  explicit Reader(const QString& fileName) : fileName_(fileName) {}
-
-  [[noreturn]] void fail(const Place& at, const QString& what) const {
-    platform::Raise(platform::err::BadFileFormat, QStringLiteral("%1: %2: %3").arg(fileName_, at.text(), what));
-  }
-
-  QJsonObject object(const QJsonValue& v, const Place& at) const {
-    if (!v.isObject()) fail(at, QStringLiteral("expected an object"));
-    return v.toObject();
-  }
-  QJsonArray array(const QJsonValue& v, const Place& at) const {
-    if (!v.isArray()) fail(at, QStringLiteral("expected a list"));
-    return v.toArray();
-  }
-  // An optional member: a missing one gives the fallback.
-  QString text(const QJsonObject& o, const char* key, const Place& parent) const {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined()) return QString();
-    if (!v.isString()) fail(Place{&parent, key}, QStringLiteral("expected a text"));
-    return v.toString();
-  }
-  bool flag(const QJsonObject& o, const char* key, const Place& parent, bool fallback) const {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined()) return fallback;
-    if (!v.isBool()) fail(Place{&parent, key}, QStringLiteral("expected true or false"));
-    return v.toBool();
-  }
-  // A code of the model: any whole number a long holds (the model and its
-  // readers decide what a code outside the ones they know means).
-  long code(const QJsonObject& o, const char* key, const Place& parent, long fallback) const {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined()) return fallback;
-    static_assert(sizeof(long) == sizeof(qint64));
-    const qint64 whole = v.toInteger(0);  // 0 also for a number that is no whole qint64
-    if (!v.isDouble() || (whole == 0 && v.toDouble() != 0))
-      fail(Place{&parent, key}, QStringLiteral("expected a whole number"));
-    return static_cast<long>(whole);
-  }
-  long whole(const QJsonObject& o, const char* key, const Place& parent, long fallback, long low, long high) const {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined()) return fallback;
-    const double d = v.toDouble(std::nan(""));
-    if (!v.isDouble() || d != std::floor(d) || d < low || d > high)
-      fail(Place{&parent, key}, QStringLiteral("expected a whole number from %1 to %2").arg(low).arg(high));
-    return static_cast<long>(d);
-  }
-
- private:
-  QString fileName_;
-};
-
-// The text members of a part are looked up by their names (no key of the
-// object is copied: opening a large job stays close to parsing it).
-#define PALIX_GET_TEXT(Name) part.set##Name(r.text(o, #Name, at));
-
-void ReadHeader(const Reader& r, const QJsonObject& o, const Place& at, JobHeader& part) {
-  PALIX_JOB_HEADER_TEXTS(PALIX_GET_TEXT)
-  part.setEnglishUnits(r.flag(o, "EnglishUnits", at, true));
-  part.setSIUnits(r.flag(o, "SIUnits", at, false));
-  part.setSIAirflowUnits(r.code(o, "SIAirflowUnits", at, 0));
-}
-
-void ReadOutlet(const Reader& r, const QJsonObject& o, const Place& at, Outlet& part) {
-  part.setOutletType(r.code(o, "OutletType", at, 0));
-  PALIX_OUTLET_TEXTS(PALIX_GET_TEXT)
-}
-
-void ReadPrimaryAir(const Reader& r, const QJsonObject& o, const Place& at, PrimaryAirData& part) {
-  PALIX_PRIMARY_AIR_TEXTS(PALIX_GET_TEXT)
-}
-
-void ReadAirBalance(const Reader& r, const QJsonObject& o, const Place& at, AirBalanceData& part) {
-  part.setManufacturerID(r.code(o, "ManufacturerID", at, 0));
-  part.setFanConfig(r.code(o, "FanConfig", at, 0));
-  part.setInletSize(r.code(o, "InletSize", at, 10));
-  PALIX_AIR_BALANCE_TEXTS(PALIX_GET_TEXT)
-  if (o.contains(QLatin1String("primaryAir"))) {
-    const Place p{&at, "primaryAir"};
-    ReadPrimaryAir(r, r.object(o.value(QLatin1String("primaryAir")), p), p, *part.PrimaryAir());
-  }
-  if (o.contains(QLatin1String("outlets"))) {
-    const Place p{&at, "outlets"};
-    const QJsonArray outlets = r.array(o.value(QLatin1String("outlets")), p);
-    if (outlets.size() > 32767) r.fail(p, QStringLiteral("too many outlets"));
-    part.Outlets()->setCount(static_cast<int>(outlets.size()));
-    for (int i = 0; i < outlets.size(); ++i) {
-      const Place item{&p, nullptr, i};
-      ReadOutlet(r, r.object(outlets.at(i), item), item, *part.Outlets()->Item(i + 1));
-    }
-  }
-}
-
-void ReadValve(const Reader& r, const QJsonObject& o, const Place& at,
-               WaterValve& part){PALIX_WATER_VALVE_TEXTS(PALIX_GET_TEXT)}
-#undef PALIX_GET_TEXT
-
-QJsonObject Document(const Reader& r, const QByteArray& bytes, const QString& fileName) {
-  const QJsonDocument doc = platform::ParseJson(bytes, fileName);
-  const Place top{nullptr, "document"};
-  if (!doc.isObject()) r.fail(top, QStringLiteral("expected an object"));
-  const QJsonObject root = doc.object();
-  const Place none;
-  if (root.value(QLatin1String("format")).toString() != QLatin1String(kJobFileFormat))
-    r.fail(Place{nullptr, "format"}, QStringLiteral("not a balancing job file"));
-  const long version = r.whole(root, "version", none, -1, 1, 1000000);
-  if (version < 0) r.fail(Place{nullptr, "version"}, QStringLiteral("missing"));
-  if (version > kJobFileVersion)
-    r.fail(Place{nullptr, "version"},
-           QStringLiteral("written by a later version of the program (%1; this one reads %2)")
-               .arg(version)
-               .arg(kJobFileVersion));
-  return root;
-}
-
 void WriteDevice(Writer& w, const JobDevice& d) {
   w.beginObject();
   w.key("NeuronID");
@@ -320,254 +188,331 @@ void WriteDevice(Writer& w, const JobDevice& d) {
   w.endObject();
 }
 
-// A device as "devices" (or a journal record) holds it; a stored device of
-// that Neuron ID is replaced, group and air-balance data included.
-void ReadDevice(const Reader& r, const QJsonObject& o, const Place& at, Job& job) {
-  const QString neuronId = r.text(o, "NeuronID", at);
-  if (neuronId.isEmpty()) r.fail(Place{&at, "NeuronID"}, QStringLiteral("missing"));
-  const QString group = r.text(o, "GroupName", at);
-  auto device = job.Devices()->Add(neuronId, r.text(o, "ProgramID", at), r.text(o, "DeviceName", at),
-                                   r.flag(o, "IsVAV", at, false), r.flag(o, "IsOnline", at, false));
-  if (!group.isEmpty()) job.Groups()->Add(group)->AddDevice(device);
-  else if (auto old = job.Groups()->Item(device->GroupName())) old->RemoveDevice(neuronId);
-  *device->AirBalanceData() = AirBalanceData();
-  if (o.contains(QLatin1String("airBalance"))) {
-    const Place ab{&at, "airBalance"};
-    ReadAirBalance(r, r.object(o.value(QLatin1String("airBalance")), ab), ab, *device->AirBalanceData());
-  }
-}
+// --- Reading ---------------------------------------------------------------
+//
+// A job file is read in one pass, straight into the model, each member once,
+// with no document tree in between. The JSON is taken as the platform's JSON
+// reader takes it (platform/json.h), and a document that is not JSON is
+// refused as it refuses it: the same reason, line and column. A member of the
+// wrong kind is noted where it stands and the reading goes on, so that the
+// fault told is the one the file's checks meet first, whatever the order of
+// its members: a document that is not JSON before anything else, then its
+// "format", its "version", then "header", "groups", "devices" and "water" in
+// that order, and the members of each part in the order of their list
+// below. A member given twice counts as it is given last.
 
 constexpr const char* kJournalFormat = "PalixAWB job journal";
+constexpr int kMaxNesting = 1024;  // the objects and lists one in another
+constexpr int kMaxItems = 32767;   // outlets of a box, valves of a job
 
-// --- Reading in one pass ----------------------------------------------------
-//
-// Opening a job reads the file's bytes straight into the model, each member
-// once, with no document tree in between. It takes only what it is sure of:
-// a document that is not JSON, a member of the wrong kind, a member given
-// twice, or anything else the reader above would refuse or read another way
-// stops it, and the document is then read by the tree reader above, which
-// gives the job or the error as it always has.
+// A document that is not JSON: what is wrong and the byte it was found at.
+struct NotJson {
+  QJsonParseError::ParseError error;
+  qsizetype offset;
+};
 
-struct Unsure {};               // the tree reader decides
-struct EndOfBytes : Unsure {};  // the bytes end before the value does
+// Where a value stands in the document, built into text only for a fault.
+// A member has its rank in its part's order; an item its index.
+struct Place {
+  const Place* parent = nullptr;
+  const char* key = nullptr;
+  int rank = 0;
+  int index = -1;
 
+  static Place Member(const Place* parent, const char* key, int rank) { return Place{parent, key, rank, -1}; }
+  static Place Item(const Place* parent, int index) { return Place{parent, nullptr, 0, index}; }
+
+  QString text() const {
+    QString head = parent ? parent->text() : QString();
+    if (key) return head.isEmpty() ? QString::fromLatin1(key) : head + '.' + QLatin1String(key);
+    if (index >= 0) return head + QStringLiteral("[%1]").arg(index);
+    return head;
+  }
+};
+
+// The faults found so far. Of the faults inside one object or list
+// only the first in reading order can ever be told, once the object is read
+// (no member of it can come again), so each one keeps only its first.
+class Faults {
+ public:
+  explicit Faults(const QString& fileName) : fileName_(fileName) {}
+
+  void add(const Place& at, const QString& what) {
+    faults_.push_back(Fault{PathOf(at), QStringLiteral("%1: %2: %3").arg(fileName_, at.text(), what)});
+  }
+  // A member given again: what was found in it before no longer counts.
+  void forget(const Place& member) {
+    if (faults_.empty()) return;
+    const Path path = PathOf(member);
+    std::erase_if(faults_, [&](const Fault& f) { return f.path.within(path); });
+  }
+  std::size_t mark() const { return faults_.size(); }
+  // Keeps the first of the faults found since mark.
+  void settle(std::size_t mark) {
+    if (faults_.size() <= mark + 1) return;
+    const auto first = std::min_element(faults_.begin() + static_cast<std::ptrdiff_t>(mark), faults_.end(),
+                                        [](const Fault& a, const Fault& b) { return a.path < b.path; });
+    std::swap(faults_[mark], *first);
+    faults_.resize(mark + 1);
+  }
+  bool any() const { return !faults_.empty(); }
+  [[noreturn]] void raiseFirst() {
+    settle(0);
+    platform::Raise(platform::err::BadFileFormat, faults_.front().message);
+  }
+  [[noreturn]] void raise(const Place& at, const QString& what) const {
+    platform::Raise(platform::err::BadFileFormat, QStringLiteral("%1: %2: %3").arg(fileName_, at.text(), what));
+  }
+
+ private:
+  // A place as the ranks and indexes from the document down: one place comes
+  // before another in reading order when its path sorts first.
+  struct Path {
+    std::array<int, 8> steps{};
+    int size = 0;
+    bool operator<(const Path& other) const {
+      return std::lexicographical_compare(steps.begin(), steps.begin() + size, other.steps.begin(),
+                                          other.steps.begin() + other.size);
+    }
+    bool within(const Path& outer) const {
+      return size >= outer.size && std::equal(outer.steps.begin(), outer.steps.begin() + outer.size, steps.begin());
+    }
+  };
+  struct Fault {
+    Path path;
+    QString message;
+  };
+  static Path PathOf(const Place& at) {
+    Path path;
+    for (const Place* p = &at; p && (p->key || p->index >= 0); p = p->parent)
+      path.steps[path.size++] = p->key ? p->rank : p->index;
+    std::reverse(path.steps.begin(), path.steps.begin() + path.size);
+    return path;
+  }
+
+  QString fileName_;
+  std::vector<Fault> faults_;
+};
+
+// A number as the JSON reader takes it: whole when it is a whole number a
+// qint64 holds.
+struct Number {
+  bool whole = false;
+  qint64 integer = 0;
+  double value = 0;
+};
+
+// The JSON text, read as the platform's JSON reader reads it: the same
+// values, and a document that is not JSON refused at the same byte for the
+// same reason.
 class Scanner {
  public:
-  Scanner(const QByteArray& bytes) : p_(bytes.constData()), end_(bytes.constData() + bytes.size()) {}
+  explicit Scanner(const QByteArray& bytes)
+      : head_(bytes.constData()), p_(bytes.constData()), end_(bytes.constData() + bytes.size()) {
+    if (end_ - p_ > 3 && QByteArrayView(p_, 3) == "\xEF\xBB\xBF") p_ += 3;
+  }
 
-  void space() {
+  [[noreturn]] void fail(QJsonParseError::ParseError error, qsizetype past = 0) const {
+    throw NotJson{error, p_ - head_ + past};
+  }
+  // Passes over white space: false at the end of the bytes.
+  bool space() {
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    return p_ < end_;
   }
-  char peek() {
-    space();
-    if (p_ == end_) throw EndOfBytes();
-    return *p_;
+  // The next character when it is one of JSON's marks (0 otherwise), taken.
+  char token() {
+    if (!space()) return 0;
+    const char c = *p_++;
+    return c == '[' || c == '{' || c == ':' || c == ',' || c == ']' || c == '}' || c == '"' ? c : 0;
   }
-  void expect(char c) {
-    if (peek() != c) throw Unsure();
-    ++p_;
-  }
-  // After a member or an item: true when another one follows.
-  bool more(char close) {
-    const char c = peek();
-    ++p_;
-    if (c == ',') return true;
-    if (c != close) throw Unsure();
-    return false;
-  }
-  // Opens an object or a list: true when it has a first member or item.
-  bool open(char c, char close) {
-    expect(c);
-    if (++depth_ > kMaxDepth) throw Unsure();
-    if (peek() != close) return true;
-    ++p_;
-    --depth_;
-    return false;
-  }
-  void closed() { --depth_; }
+  // The first character of the value to read (the scanner stands on it),
+  // and the step past an object's or a list's opening mark.
+  char kind() const { return *p_; }
+  void open() { ++p_; }
   bool atEnd() {
     space();
     return p_ == end_;
   }
 
-  // A member's name and its colon; names are compared as UTF-8.
-  QByteArrayView key() {
-    expect('"');
-    const char* start = p_;
-    while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
-           static_cast<unsigned char>(*p_) < 0x80)
-      ++p_;
-    QByteArrayView name;
-    if (p_ < end_ && *p_ == '"') {
-      name = QByteArrayView(start, p_ - start);
+  // The document's value: true when it is an object (read by member),
+  // false for a list (read and passed over).
+  template <class Member>
+  bool document(Member&& member) {
+    const char t = token();
+    if (t == '{') object(member);
+    else if (t == '[') list([&] { skip(); });
+    else fail(QJsonParseError::IllegalValue);
+    return t == '{';
+  }
+  // After its "{": each member is read by member(name), which reads its
+  // value and returns false to stop reading the object there.
+  template <class Member>
+  void object(Member&& member) {
+    nest();
+    char t = token();
+    while (t == '"') {
+      const QByteArrayView name = key();
+      if (token() != ':') fail(QJsonParseError::MissingNameSeparator);
+      if (!space()) fail(QJsonParseError::UnterminatedObject);
+      if (!member(name)) return;
+      t = token();
+      if (t != ',') break;
+      t = token();
+      if (t == '}') fail(QJsonParseError::MissingObject);
+    }
+    if (t != '}') fail(QJsonParseError::UnterminatedObject);
+    --depth_;
+  }
+  // After its "[": each item is read by item().
+  template <class Item>
+  void list(Item&& item) {
+    nest();
+    if (!space()) fail(QJsonParseError::UnterminatedArray);
+    if (*p_ == ']') {
       ++p_;
     } else {
-      p_ = start;
-      keyScratch_ = decode(start).toUtf8();
-      name = keyScratch_;
+      while (true) {
+        if (!space()) fail(QJsonParseError::UnterminatedArray);
+        item();
+        const char t = token();
+        if (t == ']') break;
+        if (t != ',') fail(space() ? QJsonParseError::MissingValueSeparator : QJsonParseError::UnterminatedArray);
+      }
     }
-    expect(':');
-    return name;
+    --depth_;
   }
+  // The value of each kind, the scanner on its first character.
   QString text() {
-    expect('"');
-    const char* start = p_;
-    while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
-           static_cast<unsigned char>(*p_) < 0x80)
-      ++p_;
-    if (p_ < end_ && *p_ == '"') return QString::fromLatin1(start, (p_++) - start);
-    p_ = start;
-    return decode(start);
+    ++p_;
+    return string();
   }
   bool flag() {
-    if (literal("true")) return true;
-    if (literal("false")) return false;
-    throw Unsure();
+    if (*p_++ == 't') {
+      literal("rue", 4);
+      return true;
+    }
+    literal("alse", 5);
+    return false;
   }
-  // A whole number written plainly (no fraction or exponent).
-  qint64 integer() {
-    peek();
+  Number number() {
     const char* start = p_;
-    if (*p_ == '-') ++p_;
-    const char* digits = p_;
-    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-    const qsizetype n = p_ - digits;
-    if (p_ == end_) throw EndOfBytes();
-    if (n == 0 || n > 18 || (n > 1 && *digits == '0') || *p_ == '.' || *p_ == 'e' || *p_ == 'E') throw Unsure();
-    qint64 value = 0;
-    for (const char* d = digits; d < p_; ++d) value = value * 10 + (*d - '0');
-    return *start == '-' ? -value : value;
+    bool integral = true;
+    const auto digits = [&] {
+      while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    };
+    if (p_ < end_ && *p_ == '-') ++p_;
+    if (p_ < end_ && *p_ == '0') ++p_;
+    else digits();
+    if (p_ < end_ && *p_ == '.') {
+      ++p_;
+      for (; p_ < end_ && *p_ >= '0' && *p_ <= '9'; ++p_) integral = integral && *p_ == '0';
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integral = false;
+      ++p_;
+      if (p_ < end_ && (*p_ == '-' || *p_ == '+')) ++p_;
+      digits();
+    }
+    if (p_ >= end_) fail(QJsonParseError::TerminationByNumber);
+    const QByteArray written = QByteArray::fromRawData(start, p_ - start);
+    Number n;
+    bool ok = false;
+    if (integral) {
+      n.integer = written.toLongLong(&ok);
+      if (ok) {
+        n.whole = true;
+        n.value = static_cast<double>(n.integer);
+        return n;
+      }
+    }
+    n.value = written.toDouble(&ok);
+    if (!ok) fail(QJsonParseError::IllegalNumber);
+    // Whole when it is one exactly (2^63 itself is out of range).
+    constexpr double kLimit = 9223372036854775808.0;
+    if (n.value >= -kLimit && n.value < kLimit && n.value == std::trunc(n.value)) {
+      n.whole = true;
+      n.integer = static_cast<qint64>(n.value);
+    }
+    return n;
   }
-  // Any value, checked as JSON and passed over.
+  // Any value, checked and passed over.
   void skip() {
-    switch (peek()) {
-      case '"': (void)text(); return;
+    switch (*p_++) {
+      case 'n': literal("ull", 4); return;
+      case 't': literal("rue", 4); return;
+      case 'f': literal("alse", 5); return;
+      case '"': (void)string(); return;
+      case '[': list([&] { skip(); }); return;
       case '{':
-        if (open('{', '}')) do {
-            (void)key();
-            skip();
-          } while (more('}'));
-        closed();
+        object([&](QByteArrayView) {
+          skip();
+          return true;
+        });
         return;
-      case '[':
-        if (open('[', ']')) do
-            skip();
-          while (more(']'));
-        closed();
-        return;
-      case 't':
-      case 'f': (void)flag(); return;
-      case 'n':
-        if (!literal("null")) throw Unsure();
-        return;
-      default: number();
+      case ',': fail(QJsonParseError::IllegalValue);
+      case '}':
+      case ']': fail(QJsonParseError::MissingObject);
+      default: --p_; (void)number();
     }
   }
 
  private:
-  static constexpr int kMaxDepth = 512;
-
-  bool literal(const char* word) {
-    peek();
-    const qsizetype n = qstrlen(word);
-    if (end_ - p_ < n) {
-      if (QByteArrayView(p_, end_ - p_) == QByteArrayView(word, end_ - p_)) throw EndOfBytes();
-      return false;
+  void nest() {
+    if (++depth_ > kMaxNesting) fail(QJsonParseError::DeepNesting);
+  }
+  // The rest of true, false or null after its first character; the value
+  // must leave room for what ends it.
+  void literal(const char* rest, qsizetype room) {
+    if (end_ - p_ < room) fail(QJsonParseError::IllegalValue);
+    for (const char* c = rest; *c; ++c)
+      if (*p_++ != *c) fail(QJsonParseError::IllegalValue);
+  }
+  // A member's name, compared as the UTF-8 written (or, with escapes, as
+  // the UTF-8 of what it stands for).
+  QByteArrayView key() {
+    const char* start = p_;
+    if (unescaped()) return QByteArrayView(start, p_ - 1 - start);
+    keyScratch_ = escaped(start).toUtf8();
+    return keyScratch_;
+  }
+  // Passes over a text of ASCII without escapes, after its opening quote,
+  // to past its closing one; false, the scanner at the first character that
+  // is no plain ASCII, for any other text.
+  bool plain() {
+    while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) < 0x80) ++p_;
+    if (p_ + 1 < end_ && *p_ == '"') {
+      ++p_;
+      return true;
     }
-    if (QByteArrayView(p_, n) != QByteArrayView(word, n)) return false;
-    p_ += n;
+    return false;
+  }
+  // A text after its opening quote, to past its closing one. The JSON reader
+  // reads a text in two passes: for the UTF-8 up to its end or to its first
+  // escape, and then, when there is one, for the escapes and the UTF-8 from
+  // its start. Each escaped UTF-16 unit stands as written, a lone surrogate
+  // too; an escape of any other character stands for that character.
+  QString string() {
+    const char* start = p_;
+    if (unescaped()) return QString::fromUtf8(start, p_ - 1 - start);
+    return escaped(start);
+  }
+  // The first pass: true, past the closing quote, for a text without escapes.
+  bool unescaped() {
+    if (plain()) return true;
+    while (p_ < end_ && *p_ != '"' && *p_ != '\\') (void)utf8();
+    if (p_ + 1 >= end_) fail(QJsonParseError::UnterminatedString, 1);
+    if (*p_ == '\\') return false;
+    ++p_;
     return true;
   }
-  // A number as JSON writes it, finite.
-  void number() {
-    const char* start = p_;
-    const auto digits = [&] {
-      const char* from = p_;
-      while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-      if (p_ == end_) throw EndOfBytes();
-      if (p_ == from) throw Unsure();
-      return p_ - from;
-    };
-    if (*p_ == '-') ++p_;
-    const char* first = p_;
-    if (digits() > 1 && *first == '0') throw Unsure();
-    if (*p_ == '.') {
-      ++p_;
-      digits();
-    }
-    if (*p_ == 'e' || *p_ == 'E') {
-      ++p_;
-      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-      digits();
-    }
-    bool ok = false;
-    const double d = QByteArray::fromRawData(start, p_ - start).toDouble(&ok);
-    if (!ok || !std::isfinite(d)) throw Unsure();
-  }
-  int hex4() {
-    if (end_ - p_ < 4) throw EndOfBytes();
-    int v = 0;
-    for (int i = 0; i < 4; ++i, ++p_) {
-      const char c = *p_;
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= c - '0';
-      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-      else throw Unsure();
-    }
-    return v;
-  }
-  // A text with escapes or beyond ASCII, from its first character to past
-  // its closing quote. Each escaped UTF-16 unit stands as written, a lone
-  // surrogate too; the UTF-8 must be sound (no overlong form, no surrogate).
-  QString decode(const char* start) {
+  // The second pass, from the text's start.
+  QString escaped(const char* start) {
+    p_ = start;
     QString out;
-    out.reserve(p_ - start + 16);
-    while (true) {
-      if (p_ == end_) throw EndOfBytes();
-      const auto u = static_cast<unsigned char>(*p_);
-      if (u == '"') {
-        ++p_;
-        return out;
-      }
-      if (u < 0x20) throw Unsure();
-      if (u < 0x80 && u != '\\') {
-        out += QLatin1Char(static_cast<char>(u));
-        ++p_;
-        continue;
-      }
-      if (u == '\\') {
-        if (++p_ == end_) throw EndOfBytes();
-        const char e = *p_++;
-        switch (e) {
-          case '"': out += QLatin1Char('"'); break;
-          case '\\': out += QLatin1Char('\\'); break;
-          case '/': out += QLatin1Char('/'); break;
-          case 'b': out += QLatin1Char('\b'); break;
-          case 'f': out += QLatin1Char('\f'); break;
-          case 'n': out += QLatin1Char('\n'); break;
-          case 'r': out += QLatin1Char('\r'); break;
-          case 't': out += QLatin1Char('\t'); break;
-          case 'u': out += QChar(static_cast<char16_t>(hex4())); break;
-          default: throw Unsure();
-        }
-        continue;
-      }
-      int n = 0;
-      char32_t c = 0;
-      if (u >= 0xC2 && u <= 0xDF) n = 1, c = u & 0x1F;
-      else if (u >= 0xE0 && u <= 0xEF) n = 2, c = u & 0x0F;
-      else if (u >= 0xF0 && u <= 0xF4) n = 3, c = u & 0x07;
-      else throw Unsure();
-      if (end_ - p_ <= n) throw EndOfBytes();
-      for (int i = 1; i <= n; ++i) {
-        const auto next = static_cast<unsigned char>(p_[i]);
-        if ((next & 0xC0) != 0x80) throw Unsure();
-        c = (c << 6) | (next & 0x3F);
-      }
-      if ((n == 2 && c < 0x800) || (n == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
-        throw Unsure();
-      p_ += n + 1;
+    out.reserve(end_ - p_ < 64 ? end_ - p_ : 64);
+    while (p_ < end_ && *p_ != '"') {
+      const char32_t c = *p_ == '\\' ? escape() : utf8();
       if (c >= 0x10000) {
         out += QChar(QChar::highSurrogate(c));
         out += QChar(QChar::lowSurrogate(c));
@@ -575,79 +520,171 @@ class Scanner {
         out += QChar(static_cast<char16_t>(c));
       }
     }
+    if (p_ + 1 >= end_) fail(QJsonParseError::UnterminatedString, 1);
+    ++p_;
+    return out;
+  }
+  char32_t escape() {
+    if (++p_ >= end_) fail(QJsonParseError::IllegalEscapeSequence);
+    const auto e = static_cast<unsigned char>(*p_++);
+    switch (e) {
+      case 'b': return 0x8;
+      case 'f': return 0xC;
+      case 'n': return 0xA;
+      case 'r': return 0xD;
+      case 't': return 0x9;
+      case 'u': {
+        if (p_ > end_ - 4) fail(QJsonParseError::IllegalEscapeSequence);
+        char32_t v = 0;
+        for (int i = 0; i < 4; ++i, ++p_) {
+          const char c = *p_;
+          v <<= 4;
+          if (c >= '0' && c <= '9') v |= c - '0';
+          else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
+          else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
+          else fail(QJsonParseError::IllegalEscapeSequence);
+        }
+        return v;
+      }
+      default: return e;  // '"', '\\', '/' and any other
+    }
+  }
+  // One character of sound UTF-8 (no overlong form, no surrogate), taken.
+  char32_t utf8() {
+    const auto u = static_cast<unsigned char>(*p_);
+    if (u < 0x80) {
+      ++p_;
+      return u;
+    }
+    int n = 0;
+    char32_t c = 0;
+    if (u >= 0xC2 && u <= 0xDF) n = 1, c = u & 0x1F;
+    else if (u >= 0xE0 && u <= 0xEF) n = 2, c = u & 0x0F;
+    else if (u >= 0xF0 && u <= 0xF4) n = 3, c = u & 0x07;
+    else fail(QJsonParseError::IllegalUTF8String);
+    if (end_ - p_ <= n) fail(QJsonParseError::IllegalUTF8String);
+    for (int i = 1; i <= n; ++i) {
+      const auto next = static_cast<unsigned char>(p_[i]);
+      if ((next & 0xC0) != 0x80) fail(QJsonParseError::IllegalUTF8String);
+      c = (c << 6) | (next & 0x3F);
+    }
+    if ((n == 2 && c < 0x800) || (n == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+      fail(QJsonParseError::IllegalUTF8String);
+    p_ += n + 1;
+    return c;
   }
 
+  const char* head_;
   const char* p_;
   const char* end_;
   int depth_ = 0;
   QByteArray keyScratch_;
 };
 
-// The members a part is read from: its texts, by name, and a bit for each
-// member seen so far (a member given twice is for the tree reader).
-template <class T>
-struct TextMember {
-  QByteArrayView name;
-  void (T::*set)(const QString&);
-};
-#define PALIX_TEXT_MEMBER(Name) TextMember<Part>{#Name, &Part::set##Name},
-
-template <class T, std::size_t N>
-class Members {
- public:
-  explicit Members(const std::array<TextMember<T>, N>& texts) : texts_(texts) {}
-  // The text member of that name, or -1; names come mostly in the order
-  // they are written, so the search starts after the last one found.
-  int find(QByteArrayView name) const {
-    for (std::size_t k = 0; k < N; ++k) {
-      const std::size_t i = (next_ + k) % N;
-      if (texts_[i].name == name) {
-        next_ = i + 1;
-        return static_cast<int>(i);
-      }
-    }
-    return -1;
-  }
-  const TextMember<T>& operator[](int i) const { return texts_[i]; }
-
- private:
-  const std::array<TextMember<T>, N>& texts_;
-  mutable std::size_t next_ = 0;
-};
-
+// The members of each part, in their order (a fault is told in it), each
+// with a bit of its own: a member given again is given anew.
 class Seen {
  public:
-  void operator()(int bit) {
-    if (bits_ & (1ull << bit)) throw Unsure();
+  // True when the member was given before.
+  bool again(int bit) {
+    const bool before = bits_ & (1ull << bit);
     bits_ |= 1ull << bit;
+    return before;
   }
 
  private:
   quint64 bits_ = 0;
 };
 
-// Reads an object whose members are texts of part (and whatever other
-// members other() takes: it returns false for a member it does not know,
-// which is then passed over).
-template <class Part, std::size_t N, class Other>
-void ScanObject(Scanner& s, const std::array<TextMember<Part>, N>& texts, Part& part, Other&& other) {
-  Members<Part, N> members(texts);
-  Seen seen;
-  if (s.open('{', '}')) do {
-      const QByteArrayView name = s.key();
-      if (const int i = members.find(name); i >= 0) {
-        seen(i);
-        if (s.peek() != '"') throw Unsure();
-        (part.*members[i].set)(s.text());
-      } else if (!other(name, seen)) {
-        s.skip();
-      }
-    } while (s.more('}'));
-  s.closed();
-}
+// How each member is read: a member of the wrong kind is a fault at its
+// place, and the reading goes on past it.
+class Reading {
+ public:
+  Reading(Scanner& s, Faults& faults) : s_(s), faults_(faults) {}
 
-// A code of the model written as a plain whole number.
-long ScanCode(Scanner& s) { return static_cast<long>(s.integer()); }
+  Scanner& s() { return s_; }
+  Faults& faults() { return faults_; }
+  // The place of a member of the part at parent. A member given again
+  // forgets its faults, and reset() returns a part read from it before to
+  // its start.
+  template <class Reset>
+  Place member(Seen& seen, const Place* parent, const char* key, int rank, Reset&& reset) {
+    const Place at = Place::Member(parent, key, rank);
+    if (seen.again(rank)) {
+      faults_.forget(at);
+      reset();
+    }
+    return at;
+  }
+  Place member(Seen& seen, const Place* parent, const char* key, int rank) {
+    return member(seen, parent, key, rank, [] {});
+  }
+  template <class Set>
+  void text(const Place& at, Set&& set) {
+    if (s_.kind() == '"') set(s_.text());
+    else wrong(at, QStringLiteral("expected a text"));
+  }
+  template <class Set>
+  void flag(const Place& at, Set&& set) {
+    if (s_.kind() == 't' || s_.kind() == 'f') set(s_.flag());
+    else wrong(at, QStringLiteral("expected true or false"));
+  }
+  // A code of the model: any whole number a long holds (the model and its
+  // readers decide what a code outside the ones they know means).
+  template <class Set>
+  void code(const Place& at, Set&& set) {
+    static_assert(sizeof(long) == sizeof(qint64));
+    if (!IsNumber(s_.kind())) return wrong(at, QStringLiteral("expected a whole number"));
+    const Number n = s_.number();
+    if (n.whole) set(static_cast<long>(n.integer));
+    else faults_.add(at, QStringLiteral("expected a whole number"));
+  }
+  // An object: member(name) reads the member of that name and returns false
+  // for one it does not know, which is passed over.
+  template <class Member>
+  void object(const Place& at, Member&& member) {
+    if (s_.kind() != '{') return wrong(at, QStringLiteral("expected an object"));
+    s_.open();
+    const std::size_t mark = faults_.mark();
+    s_.object([&](QByteArrayView name) {
+      if (!member(name)) s_.skip();
+      return true;
+    });
+    faults_.settle(mark);
+  }
+  // A list: item(index) reads each item.
+  template <class Item>
+  void list(const Place& at, Item&& item) {
+    if (s_.kind() != '[') return wrong(at, QStringLiteral("expected a list"));
+    s_.open();
+    const std::size_t mark = faults_.mark();
+    int index = 0;
+    s_.list([&] {
+      item(index++);
+      faults_.settle(mark);
+    });
+  }
+  void wrong(const Place& at, const QString& what) {
+    faults_.add(at, what);
+    s_.skip();
+  }
+  static bool IsNumber(char c) {
+    return c != '"' && c != '{' && c != '[' && c != 't' && c != 'f' && c != 'n' && c != ',' && c != '}' && c != ']';
+  }
+
+ private:
+  Scanner& s_;
+  Faults& faults_;
+};
+
+// The text members of a part, looked up by their names (no key of the file
+// is copied: opening a large job stays close to parsing it).
+template <class T>
+struct TextMember {
+  QByteArrayView name;
+  void (T::*set)(const QString&);
+};
+#define PALIX_TEXT_MEMBER(Name) TextMember<Part>{#Name, &Part::set##Name},
 
 template <class Part>
 const auto& TextsOf();
@@ -666,18 +703,59 @@ PALIX_TEXTS_OF(WaterValve, PALIX_WATER_VALVE_TEXTS)
 #undef PALIX_TEXTS_OF
 #undef PALIX_TEXT_MEMBER
 
-void ScanHeader(Scanner& s, JobHeader& header) {
-  const int base = static_cast<int>(TextsOf<JobHeader>().size());
-  ScanObject(s, TextsOf<JobHeader>(), header, [&](QByteArrayView name, Seen& seen) {
+// The text members of a part, ranked from first on in their order; the
+// names come mostly in that order, so each search starts after the last
+// one found.
+template <class Part>
+class Texts {
+ public:
+  static constexpr int kCount = static_cast<int>(std::tuple_size_v<std::decay_t<decltype(TextsOf<Part>())>>);
+
+  Texts(Reading& r, const Place& at, Seen& seen, Part& part, int first = 0)
+      : r_(r), at_(at), seen_(seen), part_(part), first_(first) {}
+  // Reads the member when it is a text member of the part.
+  bool operator()(QByteArrayView name) {
+    const auto& texts = TextsOf<Part>();
+    for (int k = 0; k < kCount; ++k) {
+      const int i = (next_ + k) % kCount;
+      if (texts[i].name != name) continue;
+      next_ = i + 1;
+      r_.text(r_.member(seen_, &at_, texts[i].name.data(), first_ + i),
+              [&](const QString& v) { (part_.*texts[i].set)(v); });
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  Reading& r_;
+  const Place& at_;
+  Seen& seen_;
+  Part& part_;
+  int first_;
+  int next_ = 0;
+};
+
+// A part whose members are all texts.
+template <class Part>
+void ReadTexts(Reading& r, const Place& at, Part& part) {
+  Seen seen;
+  Texts<Part> texts(r, at, seen, part);
+  r.object(at, texts);
+}
+
+void ReadHeader(Reading& r, const Place& at, JobHeader& header) {
+  Seen seen;
+  Texts<JobHeader> texts(r, at, seen, header);
+  constexpr int n = Texts<JobHeader>::kCount;
+  r.object(at, [&](QByteArrayView name) {
+    if (texts(name)) return true;
     if (name == "EnglishUnits") {
-      seen(base);
-      header.setEnglishUnits(s.flag());
+      r.flag(r.member(seen, &at, "EnglishUnits", n), [&](bool v) { header.setEnglishUnits(v); });
     } else if (name == "SIUnits") {
-      seen(base + 1);
-      header.setSIUnits(s.flag());
+      r.flag(r.member(seen, &at, "SIUnits", n + 1), [&](bool v) { header.setSIUnits(v); });
     } else if (name == "SIAirflowUnits") {
-      seen(base + 2);
-      header.setSIAirflowUnits(ScanCode(s));
+      r.code(r.member(seen, &at, "SIAirflowUnits", n + 2), [&](long v) { header.setSIAirflowUnits(v); });
     } else {
       return false;
     }
@@ -685,37 +763,46 @@ void ScanHeader(Scanner& s, JobHeader& header) {
   });
 }
 
-void ScanAirBalance(Scanner& s, AirBalanceData& ab) {
-  const int base = static_cast<int>(TextsOf<AirBalanceData>().size());
-  ScanObject(s, TextsOf<AirBalanceData>(), ab, [&](QByteArrayView name, Seen& seen) {
+// A list of at most kMaxItems objects, each read by item(place, index).
+template <class Item>
+void ReadItems(Reading& r, const Place& at, const QString& tooMany, Item&& item) {
+  r.list(at, [&](int index) {
+    if (index == kMaxItems) r.faults().add(at, tooMany);
+    if (index >= kMaxItems) return r.s().skip();
+    item(Place::Item(&at, index), index);
+  });
+}
+
+void ReadAirBalance(Reading& r, const Place& at, AirBalanceData& ab) {
+  Seen seen;
+  Texts<AirBalanceData> texts(r, at, seen, ab, 3);
+  constexpr int n = 3 + Texts<AirBalanceData>::kCount;
+  r.object(at, [&](QByteArrayView name) {
+    if (texts(name)) return true;
     if (name == "ManufacturerID") {
-      seen(base);
-      ab.setManufacturerID(ScanCode(s));
+      r.code(r.member(seen, &at, "ManufacturerID", 0), [&](long v) { ab.setManufacturerID(v); });
     } else if (name == "FanConfig") {
-      seen(base + 1);
-      ab.setFanConfig(ScanCode(s));
+      r.code(r.member(seen, &at, "FanConfig", 1), [&](long v) { ab.setFanConfig(v); });
     } else if (name == "InletSize") {
-      seen(base + 2);
-      ab.setInletSize(ScanCode(s));
+      r.code(r.member(seen, &at, "InletSize", 2), [&](long v) { ab.setInletSize(v); });
     } else if (name == "primaryAir") {
-      seen(base + 3);
-      ScanObject(s, TextsOf<PrimaryAirData>(), *ab.PrimaryAir(), [](QByteArrayView, Seen&) { return false; });
+      const Place m = r.member(seen, &at, "primaryAir", n, [&] { *ab.PrimaryAir() = PrimaryAirData(); });
+      ReadTexts(r, m, *ab.PrimaryAir());
     } else if (name == "outlets") {
-      seen(base + 4);
       OutletList& outlets = *ab.Outlets();
-      if (s.open('[', ']')) do {
-          if (outlets.Count() == 32767) throw Unsure();
-          outlets.setCount(outlets.Count() + 1);
-          Outlet& outlet = *outlets.Item(outlets.Count());
-          const int typeBit = static_cast<int>(TextsOf<Outlet>().size());
-          ScanObject(s, TextsOf<Outlet>(), outlet, [&](QByteArrayView member, Seen& seenInOutlet) {
-            if (member != "OutletType") return false;
-            seenInOutlet(typeBit);
-            outlet.setOutletType(ScanCode(s));
-            return true;
-          });
-        } while (s.more(']'));
-      s.closed();
+      const Place m = r.member(seen, &at, "outlets", n + 1, [&] { outlets.setCount(0); });
+      ReadItems(r, m, QStringLiteral("too many outlets"), [&](const Place& item, int index) {
+        outlets.setCount(index + 1);
+        Outlet& outlet = *outlets.Item(index + 1);
+        Seen seenInOutlet;
+        Texts<Outlet> outletTexts(r, item, seenInOutlet, outlet, 1);
+        r.object(item, [&](QByteArrayView member) {
+          if (outletTexts(member)) return true;
+          if (member != "OutletType") return false;
+          r.code(r.member(seenInOutlet, &item, "OutletType", 0), [&](long v) { outlet.setOutletType(v); });
+          return true;
+        });
+      });
     } else {
       return false;
     }
@@ -723,138 +810,152 @@ void ScanAirBalance(Scanner& s, AirBalanceData& ab) {
   });
 }
 
-// A device of "devices", added to the job; its group is taken in once the
-// job's own list of groups is (as the tree reader takes them).
-void ScanDevice(Scanner& s, Job& job, std::vector<std::pair<std::shared_ptr<JobDevice>, QString>>& grouped) {
+// A device as "devices" or a journal record holds it.
+struct DeviceRecord {
   QString neuronId, programId, name, group;
   bool isVAV = false, isOnline = false;
-  auto ab = std::make_unique<AirBalanceData>();
+  bool neuronIdWrong = false;  // "NeuronID" is no text
+  AirBalanceData airBalance;
+};
+
+void ReadDevice(Reading& r, const Place& at, DeviceRecord& d) {
   Seen seen;
-  const auto textOf = [&](int bit, QString& into) {
-    seen(bit);
-    if (s.peek() != '"') throw Unsure();
-    into = s.text();
-  };
-  if (s.open('{', '}')) do {
-      const QByteArrayView member = s.key();
-      if (member == "NeuronID") textOf(0, neuronId);
-      else if (member == "ProgramID") textOf(1, programId);
-      else if (member == "DeviceName") textOf(2, name);
-      else if (member == "GroupName") textOf(3, group);
-      else if (member == "IsVAV") {
-        seen(4);
-        isVAV = s.flag();
-      } else if (member == "IsOnline") {
-        seen(5);
-        isOnline = s.flag();
-      } else if (member == "airBalance") {
-        seen(6);
-        ScanAirBalance(s, *ab);
-      } else {
-        s.skip();
-      }
-    } while (s.more('}'));
-  s.closed();
-  if (neuronId.isEmpty() || job.Devices()->Item(neuronId)) throw Unsure();
-  auto device = job.Devices()->Add(neuronId, programId, name, isVAV, isOnline);
-  *device->AirBalanceData() = std::move(*ab);
-  if (!group.isEmpty()) grouped.emplace_back(std::move(device), std::move(group));
+  r.object(at, [&](QByteArrayView name) {
+    const auto text = [&](const char* key, int rank, QString& into) {
+      r.text(r.member(seen, &at, key, rank), [&](QString v) { into = std::move(v); });
+    };
+    const auto flag = [&](const char* key, int rank, bool& into) {
+      r.flag(r.member(seen, &at, key, rank), [&](bool v) { into = v; });
+    };
+    if (name == "NeuronID") {
+      d.neuronIdWrong = r.s().kind() != '"';
+      text("NeuronID", 0, d.neuronId);
+    } else if (name == "GroupName") {
+      text("GroupName", 1, d.group);
+    } else if (name == "ProgramID") {
+      text("ProgramID", 2, d.programId);
+    } else if (name == "DeviceName") {
+      text("DeviceName", 3, d.name);
+    } else if (name == "IsVAV") {
+      flag("IsVAV", 4, d.isVAV);
+    } else if (name == "IsOnline") {
+      flag("IsOnline", 5, d.isOnline);
+    } else if (name == "airBalance") {
+      const Place m = r.member(seen, &at, "airBalance", 6, [&] { d.airBalance = AirBalanceData(); });
+      ReadAirBalance(r, m, d.airBalance);
+    } else {
+      return false;
+    }
+    return true;
+  });
+  if (!d.neuronIdWrong && d.neuronId.isEmpty())
+    r.faults().add(Place::Member(&at, "NeuronID", 0), QStringLiteral("missing"));
 }
 
-// The members of the document before "header" are passed over; reading
-// stops after the header once "format" and "version" were read.
+// The members of the document that tell what it is, and its header.
 struct Top {
-  bool format = false;
-  long version = -1;
+  bool format = false;  // "format" names a job file
+  enum class Version { Missing, Wrong, Given } versionState = Version::Missing;
+  long version = 0;
   bool header = false;
-  void check() const {
-    if (!format || version < 1 || version > kJobFileVersion || !header) throw Unsure();
+
+  // The file is of this format and of a version this program reads.
+  bool readable() const { return format && versionState == Version::Given && version <= kJobFileVersion; }
+  // Raises the first fault of the document, if any.
+  void check(Faults& faults) const {
+    if (!format) faults.raise(Place::Member(nullptr, "format", 0), QStringLiteral("not a balancing job file"));
+    const Place v = Place::Member(nullptr, "version", 0);
+    if (versionState == Version::Missing) faults.raise(v, QStringLiteral("missing"));
+    if (versionState == Version::Wrong) faults.raise(v, QStringLiteral("expected a whole number from 1 to 1000000"));
+    if (version > kJobFileVersion)
+      faults.raise(v, QStringLiteral("written by a later version of the program (%1; this one reads %2)")
+                          .arg(version)
+                          .arg(kJobFileVersion));
+    if (!header) faults.add(Place::Member(nullptr, "header", 0), QStringLiteral("expected an object"));
+    if (faults.any()) faults.raiseFirst();
   }
 };
 
-bool ScanTopMember(Scanner& s, QByteArrayView name, Top& top, Seen& seen, JobHeader& header) {
+// Ranks of the document's parts.
+enum TopRank { kHeaderRank, kGroupsRank, kDevicesRank, kWaterRank };
+
+bool ReadTopMember(Reading& r, QByteArrayView name, Top& top, Seen& seen, JobHeader& header) {
+  Scanner& s = r.s();
   if (name == "format") {
-    seen(0);
-    if (s.peek() != '"') throw Unsure();
-    top.format = s.text() == QLatin1String(kJobFileFormat);
-    if (!top.format) throw Unsure();
+    top.format = false;
+    if (s.kind() == '"') top.format = s.text() == QLatin1String(kJobFileFormat);
+    else s.skip();
   } else if (name == "version") {
-    seen(1);
-    top.version = static_cast<long>(s.integer());
+    top.versionState = Top::Version::Wrong;
+    if (!Reading::IsNumber(s.kind())) return s.skip(), true;
+    const double v = s.number().value;
+    if (v == std::floor(v) && v >= 1 && v <= 1000000) {
+      top.versionState = Top::Version::Given;
+      top.version = static_cast<long>(v);
+    }
   } else if (name == "header") {
-    seen(2);
-    ScanHeader(s, header);
+    const Place at = r.member(seen, nullptr, "header", kHeaderRank, [&] { header = JobHeader(); });
     top.header = true;
+    ReadHeader(r, at, header);
   } else {
     return false;
   }
   return true;
 }
 
-void ScanJobFile(const QByteArray& bytes, Job& job) {
-  Scanner s(bytes);
-  Top top;
-  Seen seen;
-  QStringList groups;
-  std::vector<std::pair<std::shared_ptr<JobDevice>, QString>> grouped;
-  if (s.open('{', '}')) do {
-      const QByteArrayView name = s.key();
-      if (ScanTopMember(s, name, top, seen, *job.Header())) continue;
-      if (name == "devices") {
-        seen(3);
-        if (s.open('[', ']')) do
-            ScanDevice(s, job, grouped);
-          while (s.more(']'));
-        s.closed();
-      } else if (name == "groups") {
-        seen(4);
-        if (s.open('[', ']')) do {
-            if (s.peek() != '"') throw Unsure();
-            groups << s.text();
-          } while (s.more(']'));
-        s.closed();
-      } else if (name == "water") {
-        seen(5);
-        WaterData& water = *job.WaterData();
-        if (s.open('[', ']')) do {
-            if (water.ValveCount() == 32767) throw Unsure();
-            water.setValveCount(water.ValveCount() + 1);
-            ScanObject(s, TextsOf<WaterValve>(), *water.Item(water.ValveCount()),
-                       [](QByteArrayView, Seen&) { return false; });
-          } while (s.more(']'));
-        s.closed();
-      } else {
-        s.skip();
-      }
-    } while (s.more('}'));
-  s.closed();
-  if (!s.atEnd()) throw Unsure();
-  top.check();
-  // An empty name is no group (a device's empty GroupName is none).
-  for (const QString& group : groups)
-    if (!group.isEmpty()) job.Groups()->Add(group);
-  for (auto& [device, group] : grouped) job.Groups()->Add(group)->AddDevice(device);
+[[noreturn]] void RaiseNotJson(const NotJson& e, const QByteArray& bytes, const QString& fileName) {
+  QJsonParseError error;
+  error.error = e.error;
+  int line = 0, column = 0;
+  platform::OffsetToLineColumn(bytes, static_cast<int>(e.offset), &line, &column);
+  platform::Raise(
+      platform::err::BadFileFormat,
+      QStringLiteral("%1: line %2, column %3: %4").arg(fileName).arg(line).arg(column).arg(error.errorString()));
 }
 
-// The header from the start of a job file; nullptr when the bytes end first.
-std::shared_ptr<JobHeader> ScanJobFileHeader(const QByteArray& bytes) {
-  Scanner s(bytes);
-  Top top;
-  Seen seen;
-  auto header = std::make_shared<JobHeader>();
+// A journal's line: its first names the file, each other one is a record.
+struct JournalHead {
+  QString format, file;
+  bool versionOne = false;
+};
+
+bool ReadJournalHead(const QByteArray& line, JournalHead& head) {
+  Scanner s(line);
   try {
-    if (s.open('{', '}')) do {
-        const QByteArrayView name = s.key();
-        if (!ScanTopMember(s, name, top, seen, *header)) s.skip();
-        if (top.format && top.version >= 0 && top.header) break;
-      } while (s.more('}'));
-  } catch (const EndOfBytes&) {
-    return nullptr;
+    const bool isObject = s.document([&](QByteArrayView name) {
+      if (name == "format" && s.kind() == '"') head.format = s.text();
+      else if (name == "file" && s.kind() == '"') head.file = s.text();
+      else if (name == "version" && Reading::IsNumber(s.kind())) head.versionOne = s.number().value == kJobFileVersion;
+      else s.skip();
+      return true;
+    });
+    return isObject && s.atEnd();
+  } catch (const NotJson&) {
+    return false;
   }
-  top.check();
-  return header;
 }
 
+bool ReadJournalRecord(const QByteArray& line, DeviceRecord& record) {
+  Scanner s(line);
+  Faults faults{QString()};
+  Reading r(s, faults);
+  try {
+    if (!s.space() || s.kind() != '{') return false;
+    ReadDevice(r, Place::Member(nullptr, "record", 0), record);
+    return s.atEnd() && !faults.any();
+  } catch (const NotJson&) {
+    return false;
+  }
+}
+
+// A record in the job: it replaces the device of its Neuron ID, group and
+// air-balance data included.
+void TakeRecord(DeviceRecord&& record, Job& job) {
+  auto device = job.Devices()->Add(record.neuronId, record.programId, record.name, record.isVAV, record.isOnline);
+  if (!record.group.isEmpty()) job.Groups()->Add(record.group)->AddDevice(device);
+  else if (auto old = job.Groups()->Item(device->GroupName())) old->RemoveDevice(record.neuronId);
+  *device->AirBalanceData() = std::move(record.airBalance);
+}
 }  // namespace
 
 QByteArray WriteJobFile(const Job& job) {
@@ -880,72 +981,90 @@ QByteArray WriteJobFile(const Job& job) {
   return w.take();
 }
 
-void detail::ReadJobFileAsTree(const QByteArray& bytes, const QString& fileName, Job& job) {
-  const detail::ReadingJobFile reading;
-  const Reader r(fileName);
-  const QJsonObject root = Document(r, bytes, fileName);
-  const Place header{nullptr, "header"};
-  ReadHeader(r, r.object(root.value(QLatin1String("header")), header), header, *job.Header());
-
-  const Place groups{nullptr, "groups"};
-  if (root.contains(QLatin1String("groups"))) {
-    const QJsonArray list = r.array(root.value(QLatin1String("groups")), groups);
-    for (int i = 0; i < list.size(); ++i) {
-      if (!list.at(i).isString()) r.fail(Place{&groups, nullptr, i}, QStringLiteral("expected a text"));
-      // An empty name is no group (a device's empty GroupName is none).
-      if (!list.at(i).toString().isEmpty()) job.Groups()->Add(list.at(i).toString());
-    }
-  }
-
-  const Place devices{nullptr, "devices"};
-  if (root.contains(QLatin1String("devices"))) {
-    const QJsonArray list = r.array(root.value(QLatin1String("devices")), devices);
-    for (int i = 0; i < list.size(); ++i) {
-      const Place at{&devices, nullptr, i};
-      const QJsonObject o = r.object(list.at(i), at);
-      const QString neuronId = r.text(o, "NeuronID", at);
-      if (!neuronId.isEmpty() && job.Devices()->Item(neuronId))
-        r.fail(Place{&at, "NeuronID"}, QStringLiteral("the device %1 is listed twice").arg(neuronId));
-      ReadDevice(r, o, at, job);
-    }
-  }
-
-  const Place water{nullptr, "water"};
-  if (root.contains(QLatin1String("water"))) {
-    const QJsonArray list = r.array(root.value(QLatin1String("water")), water);
-    if (list.size() > 32767) r.fail(water, QStringLiteral("too many valves"));
-    job.WaterData()->setValveCount(static_cast<int>(list.size()));
-    for (int i = 0; i < list.size(); ++i) {
-      const Place at{&water, nullptr, i};
-      ReadValve(r, r.object(list.at(i), at), at, *job.WaterData()->Item(i + 1));
-    }
-  }
-}
-
 void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job) {
   const detail::ReadingJobFile reading;
+  Scanner s(bytes);
+  Faults faults(fileName);
+  Reading r(s, faults);
+  Top top;
+  Seen seen;
+  QStringList groups;
+  std::vector<std::pair<std::shared_ptr<JobDevice>, QString>> grouped;
+  bool isObject = false;
   try {
-    ScanJobFile(bytes, job);
-    return;
-  } catch (const Unsure&) {
+    isObject = s.document([&](QByteArrayView name) {
+      if (ReadTopMember(r, name, top, seen, *job.Header())) return true;
+      if (name == "groups") {
+        const Place at = r.member(seen, nullptr, "groups", kGroupsRank, [&] { groups.clear(); });
+        r.list(at, [&](int index) { r.text(Place::Item(&at, index), [&](QString group) { groups << group; }); });
+      } else if (name == "devices") {
+        const Place at = r.member(seen, nullptr, "devices", kDevicesRank, [&] {
+          *job.Devices() = JobDeviceList();
+          grouped.clear();
+        });
+        r.list(at, [&](int index) {
+          const Place item = Place::Item(&at, index);
+          if (s.kind() != '{') return r.wrong(item, QStringLiteral("expected an object"));
+          DeviceRecord d;
+          ReadDevice(r, item, d);
+          if (d.neuronIdWrong || d.neuronId.isEmpty()) return;
+          if (job.Devices()->Item(d.neuronId))
+            return faults.add(Place::Member(&item, "NeuronID", 0),
+                              QStringLiteral("the device %1 is listed twice").arg(d.neuronId));
+          auto device = job.Devices()->Add(d.neuronId, d.programId, d.name, d.isVAV, d.isOnline);
+          *device->AirBalanceData() = std::move(d.airBalance);
+          if (!d.group.isEmpty()) grouped.emplace_back(std::move(device), std::move(d.group));
+        });
+      } else if (name == "water") {
+        WaterData& water = *job.WaterData();
+        const Place at = r.member(seen, nullptr, "water", kWaterRank, [&] { water.setValveCount(0); });
+        ReadItems(r, at, QStringLiteral("too many valves"), [&](const Place& item, int index) {
+          water.setValveCount(index + 1);
+          ReadTexts(r, item, *water.Item(index + 1));
+        });
+      } else {
+        s.skip();
+      }
+      return true;
+    });
+    if (!s.atEnd()) s.fail(QJsonParseError::GarbageAtEnd);
+  } catch (const NotJson& e) {
+    RaiseNotJson(e, bytes, fileName);
   }
-  Job tree(job.JobsFolder());
-  detail::ReadJobFileAsTree(bytes, fileName, tree);
-  job = std::move(tree);
+  if (!isObject) faults.raise(Place::Member(nullptr, "document", 0), QStringLiteral("expected an object"));
+  top.check(faults);
+  // The job's own list of groups first, then those only its devices name;
+  // an empty name is no group (a device's empty GroupName is none).
+  for (const QString& group : groups)
+    if (!group.isEmpty()) job.Groups()->Add(group);
+  for (auto& [device, group] : grouped) job.Groups()->Add(group)->AddDevice(device);
 }
 
 std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QString& fileName, bool whole) {
   const detail::ReadingJobFile reading;
-  try {
-    if (auto header = ScanJobFileHeader(bytes)) return header;
-  } catch (const Unsure&) {
-  }
-  if (!whole) return nullptr;
-  const Reader r(fileName);
-  const QJsonObject root = Document(r, bytes, fileName);
+  Scanner s(bytes);
+  Faults faults(fileName);
+  Reading r(s, faults);
+  Top top;
+  Seen seen;
   auto header = std::make_shared<JobHeader>();
-  const Place at{nullptr, "header"};
-  ReadHeader(r, r.object(root.value(QLatin1String("header")), at), at, *header);
+  bool done = false;
+  bool isObject = false;
+  try {
+    isObject = s.document([&](QByteArrayView name) {
+      if (!ReadTopMember(r, name, top, seen, *header)) s.skip();
+      done = top.readable() && top.header && !faults.any();
+      return !done;
+    });
+    if (!done && !s.atEnd()) s.fail(QJsonParseError::GarbageAtEnd);
+  } catch (const NotJson& e) {
+    if (!whole) return nullptr;
+    RaiseNotJson(e, bytes, fileName);
+  }
+  if (done) return header;
+  if (!whole) return nullptr;
+  if (!isObject) faults.raise(Place::Member(nullptr, "document", 0), QStringLiteral("expected an object"));
+  top.check(faults);
   return header;
 }
 
@@ -983,32 +1102,27 @@ JournalFold FoldJobJournal(const QByteArray& journal, const QByteArray& fileDige
   for (qsizetype n = 1; n < lines.size(); ++n)
     if (!lines[n].trimmed().isEmpty()) ++fold.records;
 
-  QJsonParseError error{};
-  const QJsonObject head = QJsonDocument::fromJson(lines.first(), &error).object();
-  const bool isJournal = error.error == QJsonParseError::NoError &&
-                         head.value(QLatin1String("format")).toString() == QLatin1String(kJournalFormat) &&
-                         head.value(QLatin1String("version")).toInt() == kJobFileVersion;
-  if (!isJournal) {
+  JournalHead head;
+  if (!ReadJournalHead(lines.first(), head) || head.format != QLatin1String(kJournalFormat) || !head.versionOne) {
     fold.damaged << 1;
     return fold;
   }
-  const Reader r(QStringLiteral("journal"));
-  const Place at{nullptr, "record"};
-  if (head.value(QLatin1String("file")).toString().toLatin1() != fileDigest) {
+  // Each line a device record, whole (a line cut short is none).
+  const auto record = [&](qsizetype n, DeviceRecord& into) {
+    return !(cutShort && n == lines.size() - 1) && ReadJournalRecord(lines[n], into);
+  };
+  if (head.file.toLatin1() != fileDigest) {
+    // A record is in the file only when the file holds its device as the
+    // record has it, every value and the group included.
     for (qsizetype n = 1; n < lines.size(); ++n) {
       if (lines[n].trimmed().isEmpty()) continue;
-      const QJsonDocument doc = QJsonDocument::fromJson(lines[n], &error);
-      bool inFile = !(cutShort && n == lines.size() - 1) && error.error == QJsonParseError::NoError && doc.isObject();
+      DeviceRecord d;
+      bool inFile = record(n, d);
       if (inFile) {
-        try {
-          Job scratch(job.JobsFolder());
-          ReadDevice(r, doc.object(), at, scratch);
-          const auto record = *scratch.Devices()->begin();
-          const auto held = job.Devices()->Item(record->NeuronID());
-          inFile = held && WriteJournalRecord(*held) == WriteJournalRecord(*record);
-        } catch (const platform::Error&) {
-          inFile = false;
-        }
+        const auto held = job.Devices()->Item(d.neuronId);
+        Job scratch(job.JobsFolder());
+        TakeRecord(std::move(d), scratch);
+        inFile = held && WriteJournalRecord(*held) == WriteJournalRecord(**scratch.Devices()->begin());
       }
       if (!inFile) ++fold.notInFile;
     }
@@ -1018,24 +1132,12 @@ JournalFold FoldJobJournal(const QByteArray& journal, const QByteArray& fileDige
 
   for (qsizetype n = 1; n < lines.size(); ++n) {
     if (lines[n].trimmed().isEmpty()) continue;
-    const int lineNumber = static_cast<int>(n + 1);
-    const QJsonDocument doc = QJsonDocument::fromJson(lines[n], &error);
-    bool good = !(cutShort && n == lines.size() - 1) && error.error == QJsonParseError::NoError && doc.isObject();
-    if (good) {
-      // Read into a job of its own first: a record refused half-way leaves
-      // nothing of it in the job.
-      try {
-        Job scratch(job.JobsFolder());
-        ReadDevice(r, doc.object(), at, scratch);
-      } catch (const platform::Error&) {
-        good = false;
-      }
-    }
-    if (!good) {
-      fold.damaged << lineNumber;
+    DeviceRecord d;
+    if (!record(n, d)) {
+      fold.damaged << static_cast<int>(n + 1);
       continue;
     }
-    ReadDevice(r, doc.object(), at, job);
+    TakeRecord(std::move(d), job);
     ++fold.folded;
   }
   return fold;

@@ -33,8 +33,8 @@
 //   by their place in "water".
 // - A device's "GroupName" that "groups" does not list adds that group; an
 //   empty name in "groups" is no group and is passed over.
-// - Members this version does not know are ignored; a file of a later
-//   "version" is refused. The members may come in any order; the program
+// - Members this version does not know are ignored; a member given twice
+//   counts as it is given last; a file of a later "version" is refused. The members may come in any order; the program
 //   writes "header" before "devices", so that the job list reads no more of
 //   a file than its start.
 // - A text is kept as it was read: a lone surrogate ("\ud800") is written
@@ -42,8 +42,11 @@
 //
 // The reader checks every member it reads and refuses anything else with
 // error 321 naming the file and the place: "<file>: line 3, column 7: ..."
-// for a document that is not JSON, "<file>: devices[2].airBalance.outlets[0].MaxDP:
-// expected a text" for a value of the wrong kind.
+// for a document that is not JSON (as platform::ParseJson tells it), else
+// "<file>: devices[2].airBalance.outlets[0].MaxDP: expected a text" for a
+// value of the wrong kind; of several faults, the one its checks meet first
+// in the order "format", "version", "header", "groups", "devices", "water",
+// whatever the order of the file's members.
 //
 // The journal ("<job file>.journal"): the devices added to the job since
 // its file was written, one compact JSON line each, appended as each one is
@@ -88,12 +91,6 @@ void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job);
 // tell: the caller then gives more of the file.
 std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QString& fileName, bool whole = true);
 
-namespace detail {
-// ReadJobFile by way of a document tree: what ReadJobFile falls back on for
-// any document it cannot take in one pass, so that the job, or the error,
-// is always the same.
-void ReadJobFileAsTree(const QByteArray& bytes, const QString& fileName, Job& job);
-}  // namespace detail
 
 // The journal beside a job file, and the digest of a job file's bytes that
 // its journal names.

@@ -265,7 +265,6 @@ TEST(JobFileReading, EveryDocumentGivesItsJobOrItsError) {
   for (const auto& [what, bytes, expected] : cases) {
     SCOPED_TRACE(what);
     EXPECT_EQ(Outcome(bytes, &ReadJobFile).toStdString(), expected.toStdString());
-    EXPECT_EQ(Outcome(bytes, &detail::ReadJobFileAsTree).toStdString(), expected.toStdString());
   }
 }
 
