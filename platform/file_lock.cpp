@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -40,15 +41,37 @@ struct KernelWait {
 
 }  // namespace
 
-FileLock::FileLock(const QString& path, int timeoutMs) : lockPath_(path + QStringLiteral(".lock")) {
+FileLock::FileLock(const QString& path, int timeoutMs, int mode) : lockPath_(path + QStringLiteral(".lock")) {
   QElapsedTimer waited;
   waited.start();
   const QByteArray native = QFile::encodeName(lockPath_);
-  const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    reason_ = QString::fromLocal8Bit(std::strerror(errno));
-    error_ = QStringLiteral("cannot open %1: %2").arg(lockPath_, reason_);
+  // A lock file removed (removeLockFile) or put in another's place while it
+  // was being taken locks nothing: the lock is taken again on the file that
+  // now bears the name.
+  for (;;) {
+    Take(native, timeoutMs, mode);
     waitedMs_ = waited.elapsed();
+    if (fd_ < 0) return;
+    struct stat held {
+    }, named{};
+    if (::fstat(fd_, &held) == 0 && ::stat(native.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return;
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+void FileLock::Take(const QByteArray& native, int timeoutMs, int mode) {
+  int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+  const int openError = errno;
+  // A lock file another user made may be one this user can only read: it
+  // still locks (only the count and the note go unwritten).
+  if (fd < 0 && openError == EACCES) fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    reason_ = QString::fromLocal8Bit(std::strerror(openError));
+    error_ = QStringLiteral("cannot open %1: %2").arg(lockPath_, reason_);
     return;
   }
   const auto take = [&] {
@@ -57,7 +80,9 @@ FileLock::FileLock(const QString& path, int timeoutMs) : lockPath_(path + QStrin
     // still locks.
     (void)!::pwrite(fd, &next, sizeof next, 0);
     fd_ = fd;
-    waitedMs_ = waited.elapsed();
+    error_.clear();
+    reason_.clear();
+    heldElsewhere_ = false;
   };
   int result = ::flock(fd, LOCK_EX | LOCK_NB);
   if (result == 0) {
@@ -106,21 +131,56 @@ FileLock::FileLock(const QString& path, int timeoutMs) : lockPath_(path + QStrin
       wait->abandoned = true;  // the waiting thread closes the file
       heldElsewhere_ = true;
       error_ = QStringLiteral("%1 is held by another program").arg(lockPath_);
-      waitedMs_ = waited.elapsed();
       return;
     }
     error = wait->error;
   } else if (error == EWOULDBLOCK || error == EINTR) {
     heldElsewhere_ = true;
     error_ = QStringLiteral("%1 is held by another program").arg(lockPath_);
-    waitedMs_ = waited.elapsed();
     ::close(fd);
     return;
   }
   reason_ = QString::fromLocal8Bit(std::strerror(error));
   error_ = QStringLiteral("cannot lock %1: %2").arg(lockPath_, reason_);
-  waitedMs_ = waited.elapsed();
   ::close(fd);
+}
+
+bool FileLock::setNote(const QByteArray& note) {
+  if (fd_ < 0) return false;
+  const qsizetype at = sizeof(std::uint64_t);
+  return ::pwrite(fd_, note.constData(), size_t(note.size()), at) == static_cast<ssize_t>(note.size()) &&
+         ::ftruncate(fd_, at + note.size()) == 0;
+}
+
+QByteArray FileLock::Note(const QString& path) {
+  QFile file(path + QStringLiteral(".lock"));
+  // Only a plain file is read: nothing at the lock's name can keep the reader waiting.
+  const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return {};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return {};
+  }
+  const QByteArray bytes = file.read(64 * 1024);
+  return bytes.size() > qsizetype(sizeof(std::uint64_t)) ? bytes.mid(sizeof(std::uint64_t)) : QByteArray();
+}
+
+bool FileLock::LockFileExists(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path + QStringLiteral(".lock")).constData(), &st) == 0;
+}
+
+bool FileLock::removeLockFile() {
+  if (fd_ < 0) return false;
+  // Unlinked while held: a locker that opened it meanwhile finds, once it
+  // has the lock, that the name no longer leads to it, and tries again.
+  const bool removed = ::unlink(QFile::encodeName(lockPath_).constData()) == 0;
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+  return removed;
 }
 
 FileLock::~FileLock() {

@@ -1,7 +1,7 @@
 #pragma once
 // An exclusive lock on a file that the kernel drops with its holder: a holder
 // that dies, however it dies, never blocks the living. It locks "<path>.lock"
-// (made when missing, never removed, so two lockers always meet on the same
+// (made when missing and removed only by removeLockFile, so two lockers always meet on the same
 // file) with flock(2). Two FileLocks on one path exclude each other also
 // within one process.
 //
@@ -9,7 +9,9 @@
 // waiter as soon as its holder lets it go. Each holder counts itself in the lock file (8 bytes, the number of times the
 // lock was taken), so a waiter can tell a lock that changes hands from one
 // that is stuck: the wait ends in failure only when no one took the lock for
-// the whole time-out, never while other holders come and go.
+// the whole time-out, never while other holders come and go. After the count
+// the holder may keep a note (who holds it), for those who find it held.
+#include <QByteArray>
 #include <QString>
 
 namespace platform {
@@ -19,7 +21,9 @@ class FileLock {
   // Waits for the lock until timeoutMs of real time pass in which no other
   // holder took it (0: one try). A wait is a bounded system wait, not
   // program time: it never runs the program's clock.
-  explicit FileLock(const QString& path, int timeoutMs = 20000);
+  // A lock file it makes gets mode (less the umask); one made by another
+  // user that this one may only read still locks.
+  explicit FileLock(const QString& path, int timeoutMs = 20000, int mode = 0600);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -37,7 +41,20 @@ class FileLock {
   // Real milliseconds the lock took to take (or to fail).
   qint64 waitedMs() const { return waitedMs_; }
 
+  // Keeps note in the lock file in place of an earlier holder's; False when
+  // the lock is not held or the file cannot be written.
+  bool setNote(const QByteArray& note);
+  // The note in the lock file of path (as given to the constructor): ""
+  // when there is none or nothing plain stands there. Read without the lock.
+  static QByteArray Note(const QString& path);
+  // Whether anything stands at the lock file's name of path.
+  static bool LockFileExists(const QString& path);
+  // Removes the lock file, for a file that goes (its lockers then make a new
+  // one), and lets the lock go; False when it was not held or not removed.
+  bool removeLockFile();
+
  private:
+  void Take(const QByteArray& native, int timeoutMs, int mode);
   QString lockPath_;
   QString error_;
   QString reason_;

@@ -3,6 +3,7 @@
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_store.h"
 #include "platform/error.h"
+#include "platform/file_lock.h"
 #include "platform/whole_file.h"
 
 #include <QDir>
@@ -177,8 +178,8 @@ bool StampTells(const detail::FileStamp& stamp) {
 quint64 Fingerprint(const QByteArray& bytes) { return qHashBits(bytes.constData(), size_t(bytes.size()), 0); }
 
 std::optional<QByteArray> ReadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QFile file;
+  if (detail::OpenPlainFile(path, QIODevice::ReadOnly, file) != detail::PlainFile::Opened) return std::nullopt;
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return std::nullopt;
   return bytes;
@@ -189,8 +190,8 @@ std::optional<QByteArray> ReadFile(const QString& path) {
 void Job::FileHolds(const QString& path, const QByteArray& bytes, int journalled, const QByteArray& digest) const {
   const std::optional<detail::FileStamp> stamp = StampOf(path);
   file_ = {
-      path,      true, stamp.value_or(detail::FileStamp{}), stamp && StampTells(*stamp), digest, Fingerprint(bytes),
-      journalled};
+      path,       true, stamp.value_or(detail::FileStamp{}), stamp && StampTells(*stamp), digest, Fingerprint(bytes),
+      journalled, {}};
   devices_->unsaved_.clear();
   devices_->unsavedThrough_ = detail::gJobChanges;
 }
@@ -236,20 +237,64 @@ bool Job::AppendToJournal(const QString& path) const {
     }
     file_.digest = JobFileDigest(found);
   }
+  QFile journal;
+  const QString journalPath = JobJournalPath(path);
+  if (detail::OpenPlainFile(journalPath, QIODevice::WriteOnly | QIODevice::Append, journal) !=
+      detail::PlainFile::Opened)
+    return false;  // the whole file is written, or the save refused
+  // A journal is only ever appended to: records another program put there
+  // stay. One this job did not start is appended to only when it extends
+  // this file (its first line names it); a journal shorter than what this
+  // job knows of it was put in its place since.
+  const QByteArray header = WriteJournalHeader(file_.digest);
+  const qint64 onDisk = journal.size();
   QByteArray bytes;
-  if (file_.journalled == 0) bytes += WriteJournalHeader(file_.digest);
+  if (onDisk < file_.journal.size()) {
+    return false;
+  } else if (onDisk == 0) {
+    bytes += header;
+  } else if (file_.journalled == 0 && file_.journal.isEmpty()) {
+    QFile existing;
+    if (detail::OpenPlainFile(journalPath, QIODevice::ReadOnly, existing) != detail::PlainFile::Opened) return false;
+    if (existing.read(header.size()) != header) return false;
+    (void)existing.seek(onDisk - 1);
+    if (existing.read(1) != "\n") return false;
+  }
   for (const auto& device : devices.unsaved_) bytes += WriteJournalRecord(*device);
-  QFile journal(JobJournalPath(path));
-  const QIODevice::OpenMode mode = file_.journalled == 0 ? QIODevice::WriteOnly | QIODevice::Truncate
-                                                         : QIODevice::WriteOnly | QIODevice::Append;
   // On the disk before the save counts as done, as the whole file is.
-  if (!journal.open(mode) || journal.write(bytes) != bytes.size() || !journal.flush() ||
-      ::fdatasync(journal.handle()) != 0) {
+  if (journal.write(bytes) != bytes.size() || !journal.flush() || ::fdatasync(journal.handle()) != 0) {
     file_.appendable = false;  // what the journal holds is uncertain now: the next save writes everything
     return false;
   }
+  // What the journal holds of this job's own; bytes another program added
+  // make it differ from the file, so that the whole save leaves it.
+  if (onDisk == file_.journal.size()) file_.journal += bytes;
+  else file_.journal = QByteArray("\0", 1);  // matches no journal on the disk
   file_.journalled = records;
   devices_->unsaved_.clear();
+  return true;
+}
+
+void Job::Close() const {
+  closed_ = true;
+  lock_.reset();
+  lockedPath_.clear();
+}
+
+bool Job::HoldLock(const QString& path, QString* whyNot) const {
+  if (lock_ && lockedPath_ == path) return true;
+  detail::JobFileLock taken = detail::LockJobFile(path, 0);
+  if (taken.heldBy) {
+    if (whyNot)
+      *whyNot =
+          QStringLiteral("The job file %1 is open in another copy of the program, by %2, so it was not saved over.")
+              .arg(QDir::toNativeSeparators(path), taken.heldBy->Text());
+    return false;
+  }
+  // A lock that cannot be made (a folder that takes no new file) locks
+  // nothing: the save goes on, and says why it fails if it does.
+  lock_ = std::move(taken.lock);
+  lockedPath_ = lock_ ? path : QString();
   return true;
 }
 
@@ -259,8 +304,28 @@ bool Job::Save(QString* whyNot, QString* kept) const {
     if (whyNot) *whyNot = QStringLiteral("\"%1\" cannot be the name of a job file.").arg(header_->JobName());
     return false;
   }
+  if (closed_ || heldBy_) {
+    if (whyNot)
+      *whyNot = heldBy_ ? QStringLiteral(
+                              "It was opened read-only, as another copy of the program had it open (%1); nothing "
+                              "is saved from this copy.")
+                              .arg(heldBy_->Text())
+                        : QStringLiteral("It was closed; nothing is saved from it.");
+    return false;
+  }
   const QString path = FilePath();
+  if (!HoldLock(path, whyNot)) return false;
+  // Nothing is written while a pipe, a device or a folder stands in the
+  // file's place: opening one could wait for ever, and a save would put the
+  // job where the other program looks for something else. One in the
+  // journal's place is never opened: the whole file is written.
+  if (detail::NotPlainAt(path)) {
+    if (whyNot) *whyNot = detail::NotPlainText(path) + QStringLiteral("; nothing was written.");
+    return false;
+  }
   if (AppendToJournal(path)) return true;
+  // The journal this job knows of is the one beside this file.
+  const QByteArray knownJournal = file_.path == path ? file_.journal : QByteArray();
   // A file in its place that is not the one last read or written is kept
   // before it is written over.
   if (file_.path == path && QFileInfo::exists(path)) {
@@ -287,9 +352,14 @@ bool Job::Save(QString* whyNot, QString* kept) const {
   if (!WriteAtomically(path, bytes, whyNot)) return false;
   file_.path.clear();
   // The file holds everything now; a journal left beside it names the old
-  // file and would be passed over, but it goes.
-  QFile::remove(JobJournalPath(path));
+  // file and would be passed over. It goes when it holds only what this job
+  // folded in or wrote; one holding records of another program's stays, for
+  // the next opening to keep and tell.
+  const QString journalPath = JobJournalPath(path);
+  const std::optional<QByteArray> journal = ReadFile(journalPath);
+  if (journal && *journal == knownJournal) QFile::remove(journalPath);
   FileHolds(path, bytes, 0);
+  file_.journal.clear();
   return true;
 }
 

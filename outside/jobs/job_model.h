@@ -11,13 +11,31 @@
 // raises error 9.
 #include "platform/indexed_list.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+namespace platform {
+class FileLock;
+}  // namespace platform
+
 namespace jobs {
+
+// Who has a job open to save it: the copy of the program that holds the
+// lock beside its file ("<file>.lock"), as that copy noted itself there.
+struct JobHolder {
+  QString user;  // "" when the lock's note could not be read
+  QString host;
+  QDateTime since;  // when it took the lock (invalid when not noted)
+  qint64 pid = 0;
+  // "alice on the computer bench-2, since 2026-12-17 09:31", as the
+  // technician reads it.
+  QString Text() const;
+};
 
 namespace detail {
 // The count of changes made to any job object in the process (every setter
@@ -106,6 +124,11 @@ class JobHeader {
     siUnits_ = on;
     detail::Changed();
   }
+  // Who had the job open to save it when this header was read from its
+  // file (JobStore::ReadJobHeader), when another copy of the program did;
+  // it is no part of the job and no change to it.
+  const std::optional<JobHolder>& HeldBy() const { return heldBy_; }
+  void setHeldBy(std::optional<JobHolder> holder) { heldBy_ = std::move(holder); }
   // Inch-pound unless the header says SI alone.
   bool IsInchPound() const { return englishUnits_ || !siUnits_; }
   // The SI airflow unit: 0 L/s, 1 m3/s, 2 m3/min; a stored -1 reads as 0.
@@ -119,6 +142,7 @@ class JobHeader {
   bool englishUnits_ = true;
   bool siUnits_ = false;
   long siAirflowUnits_ = 0;
+  std::optional<JobHolder> heldBy_;
 };
 
 class Outlet {
@@ -340,6 +364,18 @@ class Job {
   // longer the one the journal extends writes the whole file anew,
   // atomically (write, then rename), and ends the journal.
   //
+  // While a job read from its file (or saved to it) lives, it holds the
+  // file's lock, so that no other copy of the program saves over it. A job
+  // opened while another held it is read-only (ReadOnly, HeldBy): its Save
+  // writes nothing and says why; so does a save under a name whose file
+  // another copy holds. A journal holding records this job did not write
+  // (another program's, beside the file) is appended to, never truncated,
+  // and the whole save leaves it in place unless every record it holds is
+  // one this job folded in or wrote.
+  //
+  // A pipe, a device or a folder in the place of the file or its journal is
+  // refused (naming it) before anything is written, and never waited on.
+  //
   // A file on disk that is not the one the job was last read from or
   // written to (put in its place by another program, or restored from a
   // copy) is never written over unkept: its bytes are first kept beside it
@@ -355,6 +391,14 @@ class Job {
   // Where CreateReport writes ("" when the name is not a plain file name).
   QString ReportPath() const;
 
+  // The job was opened while another copy of the program held its file:
+  // Save writes nothing. HeldBy names that copy.
+  bool ReadOnly() const { return heldBy_.has_value(); }
+  const std::optional<JobHolder>& HeldBy() const { return heldBy_; }
+  // Lets the lock of the job's file go, for another job object (or copy)
+  // to open it: this job saves nothing after.
+  void Close() const;
+
  private:
   friend class JobStore;
   // What the job file holds of the job: its path, stamp and content when it
@@ -367,6 +411,7 @@ class Job {
     QByteArray digest;        // the SHA-1 its journal names, once known ("" before)
     quint64 fingerprint = 0;  // a quick hash of its bytes, to tell them again
     int journalled = 0;
+    QByteArray journal;  // the journal's bytes as this job read and wrote them
   };
   // The file (of those bytes, with that many journal records folded in)
   // holds the job as it stands; digest is its journal's digest, when known.
@@ -376,8 +421,15 @@ class Job {
   // The bytes read to tell go to found (when the content was read).
   bool FileStillHeld(const QString& path, QByteArray* found = nullptr) const;
   bool AppendToJournal(const QString& path) const;
+  // Holds the lock of the file at path; False with the reason when another
+  // copy of the program holds it.
+  bool HoldLock(const QString& path, QString* whyNot) const;
 
   mutable FileState file_;
+  mutable std::shared_ptr<platform::FileLock> lock_;  // the lock of lockedPath_, while held
+  mutable QString lockedPath_;
+  mutable bool closed_ = false;
+  std::optional<JobHolder> heldBy_;
   QString folder_;
   std::shared_ptr<JobHeader> header_ = std::make_shared<JobHeader>();
   std::shared_ptr<jobs::WaterData> water_ = std::make_shared<jobs::WaterData>();

@@ -2,6 +2,7 @@
 
 #include "outside/jobs/job_file.h"
 #include "platform/error.h"
+#include "platform/file_lock.h"
 #include "platform/whole_file.h"
 
 #include <QDateTime>
@@ -9,7 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
+#include <fcntl.h>
 #include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace jobs {
 
@@ -34,6 +40,10 @@ QString JobFilePath(const QString& jobsFolder, const QString& jobName) {
   return folder.filePath(plain);
 }
 
+namespace {
+constexpr int kOpenLockWaitMs = 50;
+}  // namespace
+
 JobStore& JobStore::Global() {
   static JobStore store;  // keeps nothing between calls
   return store;
@@ -43,11 +53,41 @@ namespace {
 
 // The bytes of a job file, or nothing when it does not exist.
 std::optional<QByteArray> ReadBytes(const QString& path) {
-  QFile file(path);
-  if (!file.exists()) return std::nullopt;
-  if (!file.open(QIODevice::ReadOnly))
-    platform::Raise(platform::err::PathFileAccess, QStringLiteral("%1: %2").arg(path, file.errorString()));
+  QFile file;
+  switch (detail::OpenPlainFile(path, QIODevice::ReadOnly, file)) {
+    case detail::PlainFile::Missing: return std::nullopt;
+    case detail::PlainFile::NotPlain: platform::Raise(platform::err::PathFileAccess, detail::NotPlainText(path));
+    case detail::PlainFile::CannotOpen:
+      platform::Raise(platform::err::PathFileAccess, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    case detail::PlainFile::Opened: break;
+  }
   return file.readAll();
+}
+
+// This copy's note in the lock of a job it holds: user, computer, since
+// (UTC) and process, a line each.
+QByteArray HolderNote() {
+  QString user;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) user = QString::fromLocal8Bit(pw->pw_name);
+  if (user.isEmpty()) user = qEnvironmentVariable("USER");
+  const auto line = [](QString text) {
+    for (QChar& c : text)
+      if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+    return text.toUtf8() + '\n';
+  };
+  return line(user) + line(QSysInfo::machineHostName()) + line(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)) +
+         line(QString::number(::getpid()));
+}
+
+JobHolder HolderOf(const QByteArray& note) {
+  const QList<QByteArray> lines = note.split('\n');
+  JobHolder holder;
+  if (lines.size() < 4) return holder;
+  holder.user = QString::fromUtf8(lines[0]);
+  holder.host = QString::fromUtf8(lines[1]);
+  holder.since = QDateTime::fromString(QString::fromUtf8(lines[2]), Qt::ISODate);
+  holder.pid = lines[3].toLongLong();
+  return holder;
 }
 
 // The files kept beside path as "<path>.<what>-<yyyyMMdd-hhmmss>", with
@@ -140,6 +180,74 @@ QString JournalNotice(const QString& journalName, const JournalFold& fold, const
 
 }  // namespace
 
+QString JobHolder::Text() const {
+  if (user.isEmpty() && host.isEmpty()) return QStringLiteral("another copy of the program (it did not say whose)");
+  QString text = QStringLiteral("%1 on the computer %2").arg(user, host);
+  if (since.isValid())
+    text += QStringLiteral(", since %1").arg(since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+  return text;
+}
+
+detail::PlainFile detail::OpenPlainFile(const QString& path, QIODevice::OpenMode mode, QFile& file) {
+  const bool append = mode.testFlag(QIODevice::Append);
+  const int flags = (append ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT && !append) return PlainFile::Missing;
+    // A pipe no one reads opens for writing as "no such device"; a folder as "is a directory".
+    if (error == ENXIO || error == EISDIR) return PlainFile::NotPlain;
+    file.setFileName(path);
+    (void)file.open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::ReadOnly);
+    return PlainFile::CannotOpen;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return PlainFile::NotPlain;
+  }
+  // A plain file never waits: the descriptor may block as any other.
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!file.open(fd, append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::ReadOnly,
+                 QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return PlainFile::CannotOpen;
+  }
+  return PlainFile::Opened;
+}
+
+QString detail::NotPlainText(const QString& path) {
+  return QStringLiteral("%1 is not a plain file (a pipe, a device or a folder stands in its place)")
+      .arg(QDir::toNativeSeparators(path));
+}
+
+bool detail::NotPlainAt(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) == 0) return !S_ISREG(st.st_mode);
+  // A link that leads nowhere is no file: a save puts one in its place.
+  return false;
+}
+
+detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs) {
+  // Lock files of a shared jobs folder are as open to its users as the job files are.
+  auto lock = std::make_shared<platform::FileLock>(path, waitMs, 0666);
+  if (lock->locked()) {
+    (void)lock->setNote(HolderNote());
+    return {lock, std::nullopt};
+  }
+  if (lock->heldElsewhere()) return {nullptr, HolderOf(platform::FileLock::Note(path))};
+  return {};
+}
+
+std::optional<JobHolder> detail::JobFileHolder(const QString& path) {
+  if (!platform::FileLock::LockFileExists(path)) return std::nullopt;
+  const platform::FileLock probe(path, 0, 0666);
+  if (!probe.heldElsewhere()) return std::nullopt;
+  JobHolder holder = HolderOf(platform::FileLock::Note(path));
+  if (holder.pid == ::getpid() && holder.host == QSysInfo::machineHostName()) return std::nullopt;
+  return holder;
+}
+
 QString detail::KeepBeside(const QString& path, const char* what, const QByteArray& bytes, QString* whyNot) {
   for (const QString& kept : KeptFiles(path, QRegularExpression::escape(QLatin1String(what))))
     if (QFileInfo(kept).size() == bytes.size() && ReadBytes(kept) == bytes) return QFileInfo(kept).fileName();
@@ -158,6 +266,16 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
                     QStringLiteral("\"%1\" cannot be the name of a job file.").arg(jobName));
   auto job = std::make_shared<Job>(jobsFolder);
   const QString path = JobFilePath(jobsFolder, jobName);
+  // The lock is taken before the file is read, so that no other copy writes
+  // it between the reading and the holding; a job with no file yet takes it
+  // when it is first saved. The wait is short: a holder keeps a job for as
+  // long as it is open, and a probe of the welcome list lets it go at once.
+  if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+    detail::JobFileLock taken = detail::LockJobFile(path, kOpenLockWaitMs);
+    job->lock_ = std::move(taken.lock);
+    if (job->lock_) job->lockedPath_ = path;
+    job->heldBy_ = std::move(taken.heldBy);
+  }
   const std::optional<QByteArray> bytes = ReadBytes(path);
   if (!bytes) {
     job->Header()->setJobName(jobName);
@@ -182,6 +300,7 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
   const QByteArray digest = journal ? JobFileDigest(*bytes) : QByteArray();
   if (journal) fold = FoldJobJournal(*journal, digest, *job);
   job->FileHolds(path, *bytes, fold.folded, digest);
+  if (journal) job->file_.journal = *journal;
   // A journal of another file, or one that gave less than it holds, is no
   // journal to append to: the next save writes the job whole.
   if ((journal && !(fold.ofThisFile && fold.damaged.isEmpty())) || !unreadable.isEmpty()) job->file_.appendable = false;
@@ -231,6 +350,7 @@ std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const
       platform::Raise(platform::err::BadFileFormat,
                       QStringLiteral("%1: header.JobName: \"%2\" cannot be the name of a job file.")
                           .arg(QFileInfo(path).fileName(), header->JobName()));
+    header->setHeldBy(detail::JobFileHolder(path));
     return header;
   } catch (const std::exception&) {
     if (whyNot) *whyNot = platform::CurrentError().description();
@@ -238,11 +358,20 @@ std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const
   }
 }
 
+std::optional<JobHolder> JobStore::JobHeldBy(const QString& jobName, const QString& jobsFolder) const {
+  if (!IsPlainJobName(jobName)) return std::nullopt;
+  return detail::JobFileHolder(JobFilePath(jobsFolder, jobName));
+}
+
 bool JobStore::DeleteJob(const QString& jobName, const QString& jobsFolder) const {
   if (!IsPlainJobName(jobName)) return false;
   const QString path = JobFilePath(jobsFolder, jobName);
   QFile file(path);
   if (!file.exists()) return false;
+  // A job another copy has open stays: that copy would write it back. The
+  // lock is held through the deletion and goes with the job.
+  const detail::JobFileLock lock = detail::LockJobFile(path, 0);
+  if (lock.heldBy) return false;
   // A read-only file goes too; a link goes without touching what it leads to.
   if (!QFileInfo(path).isSymLink())
     file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
@@ -251,6 +380,7 @@ bool JobStore::DeleteJob(const QString& jobName, const QString& jobsFolder) cons
   const QString journal = JobJournalPath(path);
   QFile::remove(journal);
   for (const QString& kept : KeptJournals(journal)) QFile::remove(kept);
+  if (lock.lock) (void)lock.lock->removeLockFile();
   return true;
 }
 

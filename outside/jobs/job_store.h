@@ -9,8 +9,10 @@
 // report it as a failure.
 #include "outside/jobs/job_model.h"
 
+#include <QFile>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace jobs {
 
@@ -29,6 +31,29 @@ namespace detail {
 // again. Returns the name (no folder) they are kept under, or "" with the
 // reason in whyNot.
 QString KeepBeside(const QString& path, const char* what, const QByteArray& bytes, QString* whyNot);
+
+// How opening a file of the store went: a pipe, a device or a folder in its
+// place is opened without waiting and closed again (NotPlain).
+enum class PlainFile { Opened, Missing, CannotOpen, NotPlain };
+// Opens the file at path for reading (ReadOnly) or for appending
+// (WriteOnly | Append, made when missing) into file, never waiting on it.
+PlainFile OpenPlainFile(const QString& path, QIODevice::OpenMode mode, QFile& file);
+// "<path> is not a plain file (...)": what a refusal of such a file says.
+QString NotPlainText(const QString& path);
+// True when something that is no plain file (a link to one is) stands at path.
+bool NotPlainAt(const QString& path);
+
+// The lock of the job file at path, taken (waiting up to waitMs) and noted
+// with who holds it, or, when another holds it, who that is.
+struct JobFileLock {
+  std::shared_ptr<platform::FileLock> lock;  // nullptr when not taken
+  std::optional<JobHolder> heldBy;           // when another holds it
+};
+JobFileLock LockJobFile(const QString& path, int waitMs);
+// Who holds the lock of the job file at path, when another copy of the
+// program does (nothing when no one does, or this process's own jobs do).
+// The lock is tried only when a lock file is there.
+std::optional<JobHolder> JobFileHolder(const QString& path);
 }  // namespace detail
 
 class JobStore {
@@ -38,8 +63,11 @@ class JobStore {
 
   // The job stored in jobsFolder under jobName; a new empty job (its header
   // named jobName, inch-pound) when no such file exists. Raises 52 for a
-  // name that is not a plain file name, 75 when the file cannot be read and
-  // 321 (naming the file) when it is not a job file; the file is never changed.
+  // name that is not a plain file name, 75 when the file cannot be read (or
+  // is no plain file) and 321 (naming the file) when it is not a job file;
+  // the file is never changed. The job takes the file's lock before reading
+  // it; when another copy of the program (or another job object) holds it,
+  // the job opens read-only, naming that copy (Job::ReadOnly, HeldBy).
   //
   // The devices of the file's journal are folded in (job_file.h). A journal
   // that cannot be read, or has lines that are no device record (its first
@@ -58,13 +86,19 @@ class JobStore {
   // such file, it cannot be read as a job file or its header's name is no
   // plain file name, so that the job could not be opened by it; whyNot (when
   // given) then holds the reason, naming the file ("" when there is no file).
+  // The header's HeldBy names another copy of the program that has the job
+  // open (JobHeldBy).
   std::shared_ptr<JobHeader> ReadJobHeader(const QString& jobName, const QString& jobsFolder,
                                            QString* whyNot = nullptr) const;
 
+  // Who has the job stored under jobName open to save it, when another
+  // copy of the program does; nothing otherwise (this process's jobs aside).
+  std::optional<JobHolder> JobHeldBy(const QString& jobName, const QString& jobsFolder) const;
+
   // Deletes the file of the job stored under jobName (also a read-only one)
-  // and its journal, kept journals included; False when the name is no plain
-  // file name, there is no such file or it could not be deleted (then
-  // nothing is).
+  // and its journal, kept journals and lock included; False when the name is
+  // no plain file name, there is no such file, another copy of the program
+  // has the job open (JobHeldBy) or it could not be deleted (then nothing is).
   bool DeleteJob(const QString& jobName, const QString& jobsFolder) const;
 };
 

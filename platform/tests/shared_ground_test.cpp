@@ -6,7 +6,9 @@
 #include "platform/process_state.h"
 #include "platform/testing/test_env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
@@ -199,4 +201,43 @@ TEST(FileLock, AWaiterGivesUpOnlyAfterTheTimeOutAndTheLockStaysUsable) {
   EXPECT_TRUE(after.locked()) << after.error().toStdString();
   platform::FileLock second(path, 0);
   EXPECT_FALSE(second.locked()) << "one holder at a time";
+}
+
+TEST(FileLock, AHoldersNoteIsReadByOthersAndARemovedLockFileIsTakenAnewByItsWaiter) {
+  const QString path = platform::testing::MakeTempFolder("lock") + "/job.awb";
+  auto held = std::make_unique<platform::FileLock>(path);
+  ASSERT_TRUE(held->locked());
+  EXPECT_EQ(platform::FileLock::Note(path), QByteArray());
+  ASSERT_TRUE(held->setNote("ann\nbench-2\n"));
+  ASSERT_TRUE(held->setNote("bob\n"));  // in place of the earlier one
+  EXPECT_EQ(platform::FileLock::Note(path), QByteArray("bob\n"));
+  ASSERT_TRUE(platform::FileLock::LockFileExists(path));
+
+  // A waiter that opened the lock file before it was removed finds, once it
+  // has the lock, that the name leads elsewhere, and takes the new one.
+  std::promise<void> waiting;
+  std::unique_ptr<platform::FileLock> waiter;
+  std::thread thread([&] {
+    waiting.set_value();
+    waiter = std::make_unique<platform::FileLock>(path, 60000);
+  });
+  waiting.get_future().wait();
+  // The waiter has the old lock file open once two descriptors lead to it.
+  const auto openers = [&] {
+    int n = 0;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+      if (fd.symLinkTarget() == held->lockPath()) ++n;
+    return n;
+  };
+  while (openers() < 2) std::this_thread::yield();
+  ASSERT_TRUE(held->removeLockFile());
+  EXPECT_FALSE(held->locked());
+  thread.join();
+  ASSERT_TRUE(waiter->locked()) << waiter->error().toStdString();
+  EXPECT_TRUE(platform::FileLock::LockFileExists(path));
+  platform::FileLock third(path, 0);
+  EXPECT_FALSE(third.locked()) << "one holder of the new lock file at a time";
+  waiter.reset();
+  platform::FileLock fourth(path, 0);
+  EXPECT_TRUE(fourth.locked());
 }

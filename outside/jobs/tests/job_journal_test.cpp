@@ -31,6 +31,8 @@ class JobJournalTest : public ::testing::Test {
   // A job of two devices (one in a group, with air-balance data) saved
   // whole, and opened again as the tool opens it.
   void SetUp() override {
+    if (job_) job_->Close();
+    QFile::remove(journal());  // a fresh job each time
     Job job(folder_);
     job.Header()->setJobName("Site");
     auto box = job.Devices()->Add(Nid(1), "99F3A75202030410", "VAV-1", true, true);
@@ -39,6 +41,7 @@ class JobJournalTest : public ::testing::Test {
     box->AirBalanceData()->setFlowGain("1.05");
     box->AirBalanceData()->Outlets()->setCount(2);
     ASSERT_TRUE(job.Save());
+    job.Close();  // the job the tool opens holds the file
     job_ = open();
     file_ = ReadAll(path());
   }
@@ -75,6 +78,7 @@ TEST_F(JobJournalTest, DevicesAddedAreAppendedAndTheJobOnDiskIsNeverBehind) {
   job_->Devices()->Add(Nid(1), "99F3A75202030410", "Renamed", true, false);
   ASSERT_TRUE(job_->Save());
   EXPECT_EQ(ReadAll(path()), file_);
+  job_->Close();  // opened again, by the next run of the tool
   const auto reopened = open();
   EXPECT_EQ(Devices(*reopened), Devices(*job_));
   const auto box = reopened->Devices()->Item(Nid(1));
@@ -150,6 +154,7 @@ TEST_F(JobJournalTest, AJournalOfAnotherFileOrCutShortAddsNothingWrong) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(full.left(full.size() - 5));
   }
+  job_->Close();
   auto cut = open();
   EXPECT_EQ(cut->Devices()->Count(), 3);
   cut->Devices()->Add(Nid(5), "", "VAV-5", true, true);
@@ -167,7 +172,7 @@ TEST_F(JobJournalTest, AJournalOfAnotherFileOrCutShortAddsNothingWrong) {
   EXPECT_EQ(open()->Devices()->Count(), 4);
   Job other(folder_);
   other.Header()->setJobName("Site");
-  ASSERT_TRUE(other.Save());
+  WriteAll(path(), WriteJobFile(other));  // a program that takes no lock
   {
     QFile f(journal());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -318,6 +323,7 @@ TEST_F(JobJournalTest, ADamagedLineCostsNoOtherRecordAndTheJournalIsKeptAndTold)
   // the kept journal stays beside it.
   for (const QString& name : kept()) QFile::remove(QDir(folder_).filePath(name));
   WriteAll(journal(), with({{3, "damaged"}}));
+  job_->Close();
   auto opened = open();
   opened->Devices()->Add(Nid(7), "", "VAV-7", true, true);
   ASSERT_TRUE(opened->Save());
@@ -379,7 +385,7 @@ TEST_F(JobJournalTest, AJournalThatCannotBeKeptOnAFullDiskIsStillFoldedAndTold) 
             "in. The journal could not be kept beside the job: No space left on device.");
   EXPECT_EQ(ReadAll(journalPath), lines.join('\n'));
   EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
-            (QStringList{"filler1", "filler4096", "Site.awb", "Site.awb.journal"}));
+            (QStringList{"filler1", "filler4096", "Site.awb", "Site.awb.journal", "Site.awb.lock"}));
 }
 
 // The stamp alone tells the file again from the moment it is taken, so that
@@ -483,6 +489,7 @@ TEST_F(JobJournalTest, AJournalHoldingOnlyItsFirstLineGetsItsRecordsAfterIt) {
   ASSERT_TRUE(job_->Save());
   const QByteArray head = ReadAll(journal()).split('\n').first() + '\n';
   WriteAll(journal(), head);
+  job_->Close();
   QString notice;
   const auto opened = open(&notice);
   EXPECT_EQ(notice, "");
@@ -501,10 +508,12 @@ TEST_F(JobJournalTest, AJournalOfAnotherVersionOfTheFileIsKeptAndToldUnlessTheFi
   job_->Devices()->Add(Nid(4), "", "VAV-4", true, true);
   ASSERT_TRUE(job_->Save());
   const QByteArray later = ReadAll(journal());
+  job_->Close();
   Job older(folder_);
   older.Header()->setJobName("Site");
   older.Devices()->Add(Nid(3), "", "VAV-3", true, true);  // one of its records is in that file
   ASSERT_TRUE(older.Save());
+  older.Close();
   WriteAll(journal(), later);
   QString notice;
   auto opened = open(&notice);
@@ -527,6 +536,7 @@ TEST_F(JobJournalTest, AJournalOfAnotherVersionOfTheFileIsKeptAndToldUnlessTheFi
   // A journal whose records the file holds as they stand is one a save
   // left behind (it ended before the journal went): it goes untold.
   for (const QString& name : kept("journal.other-file")) QFile::remove(QDir(folder_).filePath(name));
+  opened->Close();
   SetUp();
   job_->Devices()->Add(Nid(3), "", "VAV-3", true, true);
   ASSERT_TRUE(job_->Save());

@@ -1,0 +1,314 @@
+// Two copies of the tool on one job: the copy that opened it first holds its
+// lock and saves it; another copy (or another job object) is told who holds
+// it, opens it read-only and never saves over it, nor deletes it; a holder
+// that dies leaves nothing that blocks the next. Beneath the lock, a journal
+// another program wrote to is never wiped nor dropped. A pipe, a device or a
+// folder in a job file's place is refused, never waited on.
+#include "outside/jobs/job_file.h"
+#include "outside/jobs/job_store.h"
+#include "platform/error.h"
+#include "platform/testing/file_system_cases.h"
+#include "platform/testing/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace jobs;
+
+namespace {
+
+using platform::testing::ReadAll;
+using platform::testing::WriteAll;
+
+QString Nid(int i) { return QStringLiteral("05C1A2%1").arg(i, 6, 16, QLatin1Char('0')).toUpper(); }
+
+QStringList NeuronIds(const Job& job) {
+  QStringList out;
+  for (const auto& d : *job.Devices()) out << d->NeuronID();
+  return out;
+}
+
+class JobLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Job job(folder_);
+    job.Header()->setJobName("Site");
+    job.Devices()->Add(Nid(1), "99F3A75202030410", "VAV-1", true, true);
+    ASSERT_TRUE(job.Save());
+  }
+  std::shared_ptr<Job> open(QString* notice = nullptr) const {
+    return JobStore::Global().OpenJob("Site", folder_, notice);
+  }
+  QString path() const { return JobFilePath(folder_, "Site"); }
+
+  QString folder_ = platform::testing::MakeTempFolder("jobs");
+};
+
+// Another process, the second copy of the tool: it opens the job, finds a
+// device and saves it, says so, and keeps the job open until it is killed.
+pid_t StartHolder(const QString& folder, int ready[2]) {
+  if (pipe(ready) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const auto job = JobStore::Global().OpenJob("Site", folder);
+  job->Devices()->Add(Nid(2), "99F3A75202030410", "VAV-2", true, true);
+  const char c = !job->ReadOnly() && job->Save() ? 'y' : 'n';
+  (void)!write(ready[1], &c, 1);
+  for (;;) pause();
+}
+
+TEST_F(JobLockTest, ACopyInAnotherProcessIsToldWhoHoldsTheJobAndNeverSavesOverIt) {
+  int ready[2];
+  const pid_t holder = StartHolder(folder_, ready);
+  ASSERT_GT(holder, 0);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+
+  // Who holds it: the list and the store say so.
+  const std::optional<JobHolder> held = JobStore::Global().JobHeldBy("Site", folder_);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->pid, holder);
+  EXPECT_EQ(held->host, QSysInfo::machineHostName());
+  EXPECT_FALSE(held->user.isEmpty());
+  EXPECT_TRUE(held->since.isValid());
+  EXPECT_TRUE(held->Text().startsWith(held->user + " on the computer " + held->host + ", since "))
+      << held->Text().toStdString();
+  const auto header = JobStore::Global().ReadJobHeader("Site", folder_);
+  ASSERT_TRUE(header && header->HeldBy());
+  EXPECT_EQ(header->HeldBy()->pid, holder);
+
+  // Opened here, the job holds what the other copy saved, and is read-only.
+  const auto job = open();
+  EXPECT_EQ(NeuronIds(*job), (QStringList{Nid(1), Nid(2)}));
+  ASSERT_TRUE(job->ReadOnly());
+  EXPECT_EQ(job->HeldBy()->pid, holder);
+  const QByteArray file = ReadAll(path());
+  const QByteArray journal = ReadAll(JobJournalPath(path()));
+  job->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+  job->Header()->setTechnician("Bob");
+  QString whyNot;
+  EXPECT_FALSE(job->Save(&whyNot));
+  EXPECT_TRUE(whyNot.contains("read-only") && whyNot.contains(held->Text())) << whyNot.toStdString();
+  // Nor under the name of a job it holds, from a job of its own.
+  Job other(folder_);
+  other.Header()->setJobName("Site");
+  EXPECT_FALSE(other.Save(&whyNot));
+  EXPECT_TRUE(whyNot.contains("open in another copy of the program, by " + held->Text())) << whyNot.toStdString();
+  EXPECT_FALSE(JobStore::Global().DeleteJob("Site", folder_));
+  EXPECT_EQ(ReadAll(path()), file);
+  EXPECT_EQ(ReadAll(JobJournalPath(path())), journal);
+
+  // A holder that dies blocks no one: its lock is taken over.
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_FALSE(JobStore::Global().JobHeldBy("Site", folder_));
+  EXPECT_FALSE(JobStore::Global().ReadJobHeader("Site", folder_)->HeldBy());
+  const auto after = open();
+  EXPECT_FALSE(after->ReadOnly());
+  after->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+  ASSERT_TRUE(after->Save());
+  EXPECT_EQ(NeuronIds(*after), (QStringList{Nid(1), Nid(2), Nid(3)}));
+}
+
+TEST_F(JobLockTest, InOneProcessASecondJobObjectIsReadOnlyUntilTheFirstIsClosed) {
+  const auto first = open();
+  ASSERT_FALSE(first->ReadOnly());
+  const auto second = open();
+  ASSERT_TRUE(second->ReadOnly());
+  EXPECT_EQ(second->HeldBy()->pid, getpid());
+  // This process's own jobs are none of another copy's.
+  EXPECT_FALSE(JobStore::Global().JobHeldBy("Site", folder_));
+  EXPECT_FALSE(second->Save());
+  first->Close();
+  QString whyNot;
+  EXPECT_FALSE(first->Save(&whyNot));  // closed: it saves nothing more
+  EXPECT_FALSE(whyNot.isEmpty());
+  const auto third = open();
+  EXPECT_FALSE(third->ReadOnly());
+  third->Header()->setTechnician("Ann");
+  EXPECT_TRUE(third->Save());
+
+  // A job renamed to another's name takes that file's lock to save: the
+  // name's holder keeps it; the lock of the name left goes.
+  Job renamed(folder_);
+  renamed.Header()->setJobName("Other");
+  ASSERT_TRUE(renamed.Save());
+  renamed.Header()->setJobName("Site");
+  EXPECT_FALSE(renamed.Save());
+  EXPECT_EQ(JobStore::Global().OpenJob("Site", folder_)->Header()->Technician(), "Ann");
+  third->Close();
+  EXPECT_TRUE(renamed.Save());
+  EXPECT_FALSE(JobStore::Global().OpenJob("Other", folder_)->ReadOnly());
+}
+
+TEST_F(JobLockTest, DeletingAJobTakesItsLockFileWithIt) {
+  ASSERT_TRUE(QFile::exists(path() + ".lock"));  // the saving job held it
+  EXPECT_TRUE(JobStore::Global().DeleteJob("Site", folder_));
+  EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
+  // A job open here is not deleted under it.
+  SetUp();
+  const auto job = open();
+  EXPECT_FALSE(JobStore::Global().DeleteJob("Site", folder_));
+  EXPECT_TRUE(QFile::exists(path()));
+}
+
+// Beneath the lock (a program that takes none): records another program put
+// in the journal are appended to, never wiped, and a whole save leaves such
+// a journal for the next opening to keep and tell.
+TEST_F(JobLockTest, AJournalHoldingRecordsAnotherProgramWroteIsNeitherWipedNorDropped) {
+  const QString journal = JobJournalPath(path());
+  Job foreign(folder_);
+  const auto found = foreign.Devices()->Add(Nid(20), "", "VAV-20", true, true);
+  const QByteArray header = WriteJournalHeader(JobFileDigest(ReadAll(path())));
+  const QByteArray record = WriteJournalRecord(*found);
+
+  // The first append of this job finds the other's records there.
+  auto job = open();
+  WriteAll(journal, header + record);
+  job->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+  ASSERT_TRUE(job->Save());
+  job->Close();
+  job = open();
+  EXPECT_EQ(NeuronIds(*job), (QStringList{Nid(1), Nid(20), Nid(3)}));
+  EXPECT_EQ(ReadAll(journal).count("PalixAWB job journal"), 1);
+
+  // A record added after this job's own: the whole save leaves the journal.
+  job->Devices()->Add(Nid(4), "", "VAV-4", true, true);
+  ASSERT_TRUE(job->Save());
+  QFile more(journal);
+  ASSERT_TRUE(more.open(QIODevice::WriteOnly | QIODevice::Append));
+  more.write(WriteJournalRecord(*foreign.Devices()->Add(Nid(21), "", "VAV-21", true, true)));
+  more.close();
+  const QByteArray left = ReadAll(journal);
+  job->Header()->setTechnician("Ann");
+  ASSERT_TRUE(job->Save());
+  ASSERT_EQ(ReadAll(journal), left);
+  job->Close();
+  QString notice;
+  job = open(&notice);
+  EXPECT_TRUE(notice.contains("Site.awb.journal belongs to another version of the job file")) << notice.toStdString();
+  const QStringList kept = QDir(folder_).entryList({"Site.awb.journal.other-file-*"}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(ReadAll(QDir(folder_).filePath(kept.first())), left);
+
+  // A journal only this job wrote still goes with its whole save.
+  job->Devices()->Add(Nid(5), "", "VAV-5", true, true);
+  ASSERT_TRUE(job->Save());
+  job->Devices()->Add(Nid(6), "", "VAV-6", true, true);
+  ASSERT_TRUE(job->Save());
+  job->Header()->setTechnician("Bob");
+  ASSERT_TRUE(job->Save());
+  EXPECT_FALSE(QFile::exists(journal));
+}
+
+// Opens the far end of the FIFO at path when the code under test has not
+// returned within a bound, so that a test of code that would wait on it for
+// ever ends (and fails).
+class FifoWatch {
+ public:
+  FifoWatch(const QString& fifo, int flags) {
+    thread_ = std::thread([this, fifo, flags] {
+      std::unique_lock<std::mutex> hold(mutex_);
+      if (done_.wait_for(hold, std::chrono::seconds(10), [this] { return returned_; })) return;
+      fired_ = true;
+      const int fd = ::open(QFile::encodeName(fifo).constData(), flags | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+  }
+  // True when the watch had to open it.
+  bool returned() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      returned_ = true;
+    }
+    done_.notify_one();
+    thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool returned_ = false;
+  std::atomic<bool> fired_ = false;
+  std::thread thread_;
+};
+
+TEST_F(JobLockTest, APipeOrAFolderInTheJobFilesPlaceIsRefusedByNameAndNothingIsLost) {
+  const auto job = open();
+  job->Devices()->Add(Nid(2), "", "VAV-2", true, true);
+  const QByteArray file = ReadAll(path());
+  const QString aside = path() + ".aside";
+  ASSERT_TRUE(QFile::rename(path(), aside));
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+    std::function<bool()> remove;
+  } cases[] = {
+      {"a pipe", [&] { return mkfifo(QFile::encodeName(path()).constData(), 0600) == 0; },
+       [&] { return QFile::remove(path()); }},
+      {"a folder", [&] { return QDir().mkdir(path()); }, [&] { return QDir().rmdir(path()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.make());
+    QString whyNot;
+    FifoWatch watch(path(), O_WRONLY);
+    const bool saved = job->Save(&whyNot);
+    EXPECT_FALSE(watch.returned()) << "the save waited on it";
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(whyNot, QDir::toNativeSeparators(path()) +
+                          " is not a plain file (a pipe, a device or a folder stands in its place); nothing was "
+                          "written.");
+    // The store's reading refuses it too, naming it.
+    FifoWatch readWatch(path(), O_WRONLY);
+    try {
+      (void)JobStore().OpenJob("Site", folder_);
+      ADD_FAILURE() << "opened";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), platform::err::PathFileAccess);
+      EXPECT_TRUE(e.description().contains("is not a plain file")) << e.description().toStdString();
+    }
+    EXPECT_FALSE(readWatch.returned()) << "the opening waited on it";
+    ASSERT_TRUE(c.remove());
+  }
+  // Nothing was lost: the job saves once its file is back.
+  ASSERT_TRUE(QFile::rename(aside, path()));
+  ASSERT_TRUE(job->Save());
+  EXPECT_EQ(ReadAll(path()), file);
+  job->Close();
+  EXPECT_EQ(NeuronIds(*open()), (QStringList{Nid(1), Nid(2)}));
+}
+
+TEST_F(JobLockTest, APipeInTheJournalsPlaceIsNeverWaitedOnAndTheWholeJobIsSaved) {
+  const QString journal = JobJournalPath(path());
+  ASSERT_EQ(mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+  const auto job = open();
+  job->Devices()->Add(Nid(2), "", "VAV-2", true, true);
+  FifoWatch watch(journal, O_RDONLY);
+  const bool saved = job->Save();
+  EXPECT_FALSE(watch.returned()) << "the save waited on it";
+  EXPECT_TRUE(saved);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(journal).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left as it stands
+  job->Close();
+  EXPECT_EQ(NeuronIds(*open()), (QStringList{Nid(1), Nid(2)}));
+}
+
+}  // namespace
