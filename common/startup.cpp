@@ -59,7 +59,10 @@ bool CheckSettingsStore(const SettingsStoreTexts& texts) {
     }
   }
   if (!problem) return true;
-  platform::MsgBox(StartupFailureText(*problem, sentence),
+  // The store's reason and the program's sentence are two sentences.
+  QString reason = platform::ErrorText(*problem);
+  if (!reason.endsWith(QLatin1Char('.'))) reason += QLatin1Char('.');
+  platform::MsgBox(reason + QLatin1Char(' ') + sentence,
                    platform::mb::OKOnly + (goesOn ? platform::mb::Exclamation : platform::mb::Critical), texts.title);
   if (!goesOn) platform::boundary::EndProgram(1);
   return goesOn;

@@ -2,6 +2,7 @@
 
 #include "balancing/core/MMain.h"
 #include "outside/jobs/job_model.h"
+#include "platform/boundary.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
 #include "platform/process_state.h"
@@ -65,7 +66,15 @@ bool cAWBAppMgr::InitAWBApp(const std::shared_ptr<IAWBMain>& fMainForm) {
 
 bool cAWBAppMgr::InitSavedJobsMgr() {
   m_oSavedJobs = std::make_unique<cAWBSavedJobs>();
-  return m_oSavedJobs->InitSavedJobs();
+  if (m_oSavedJobs->InitSavedJobs()) return true;
+  // Without a jobs folder no job can be opened or kept (the technician has
+  // been told why): the main window goes and the program ends with 1.
+  m_mainEvents.clear();
+  auto main = std::move(m_frmMain);
+  m_frmMain.reset();
+  if (main) main->Unload();
+  platform::boundary::EndProgram(1);
+  return false;
 }
 
 std::shared_ptr<jobs::Job> cAWBAppMgr::CurrentJob() const {

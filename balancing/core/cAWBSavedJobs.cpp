@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 
 using namespace jobs;
 
@@ -21,6 +26,50 @@ constexpr long kSaveFailed = 3092;
 constexpr long kJournalLeftOut = 3100;
 constexpr long kJobsLeftOut = 3102;  // "|" the jobs folder
 constexpr long kFileKept = 3120;
+constexpr long kNoJobsFolder = 3130;  // the folder and why follow the text
+
+// Why folder is no folder and could not be made one: the first part of its
+// path that is none, with the system's reason ("" when it is one by now).
+QString WhyNoFolder(const QString& folder) {
+  const QByteArray path = QFile::encodeName(QDir::cleanPath(QDir(folder).absolutePath()));
+  const auto told = [](const QByteArray& part, int error) {
+    return QStringLiteral("%1: %2").arg(QFile::decodeName(part), QString::fromLocal8Bit(std::strerror(error)));
+  };
+  for (qsizetype from = 1;;) {
+    const qsizetype slash = path.indexOf('/', from);
+    const QByteArray part = slash < 0 ? path : path.left(slash);
+    struct stat st {};
+    if (::stat(part.constData(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return told(part, ENOTDIR);
+    } else {
+      if (errno != ENOENT) return told(part, errno);  // a loop of links, no right to look
+      // Missing: made now, as the folder's making would have (a link that
+      // leads nowhere stays one).
+      if (::mkdir(part.constData(), 0777) != 0) return told(part, errno);
+    }
+    if (slash < 0) return QString();
+    from = slash + 1;
+  }
+}
+
+// The job files of folder whose names are not valid UTF-8: a listing of the
+// folder by name passes them over, and no file is found by the name they
+// would show as (each byte that cannot be read shown as U+FFFD).
+QStringList JobFilesOfNoUtf8Name(const QString& folder) {
+  QStringList names;
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    if (name.size() < 4 || name.right(4).toUpper() != ".AWB") continue;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString shown = utf8(name);
+    if (utf8.hasError()) names << shown;
+  }
+  ::closedir(dir);
+  names.sort(Qt::CaseInsensitive);
+  return names;
+}
 }  // namespace
 
 cAWBSavedJobs::~cAWBSavedJobs() {
@@ -35,17 +84,28 @@ bool cAWBSavedJobs::InitSavedJobs() {
 
 void cAWBSavedJobs::InitJobsFolder() {
   m_sJobsFolder.clear();
-  QString folder;
+  QString folder = QStringLiteral("Palix AWB");
+  QString why;
   try {
-    folder = RegistryHelper().DataFolder(0);
+    const QString data = RegistryHelper().DataFolder(0);
+    if (data.isEmpty()) why = QStringLiteral("No data folder is set.");
+    else folder.prepend(data.endsWith(QLatin1Char('/')) || data.endsWith(QLatin1Char('\\')) ? data : data + '/');
   } catch (const std::exception&) {
-    return;
+    why = platform::ErrorText(platform::CurrentError());
   }
-  if (folder.isEmpty()) return;
-  if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('/');
-  folder += QStringLiteral("Palix AWB");
-  if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
-  if (QFileInfo(folder).isDir()) m_sJobsFolder = QDir::cleanPath(folder);
+  if (why.isEmpty()) {
+    if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
+    if (QFileInfo(folder).isDir()) {
+      m_sJobsFolder = QDir::cleanPath(folder);
+      return;
+    }
+    why = WhyNoFolder(folder);
+  }
+  // No job can be opened or kept without it: the technician is told which folder and why.
+  MMain::ShowResMessage(kNoJobsFolder,
+                        MMain::LoadResText(kNoJobsFolder + 1).replace(QLatin1Char('|'), QDir::cleanPath(folder)) +
+                            QStringLiteral("\n\n") + why,
+                        platform::mb::Critical);
 }
 
 JobHeaderList cAWBSavedJobs::JobHeaders() {
@@ -64,10 +124,24 @@ void cAWBSavedJobs::LoadJobHeaders() {
     const QString name = file.fileName();
     if (name.size() < 4 || name.right(4).toUpper() != QLatin1String(".AWB")) continue;
     QString whyNot;
-    if (auto header = store.ReadJobHeader(name.left(name.size() - 4), m_sJobsFolder, &whyNot))
-      m_colJobHeaders->Add(header);
+    auto header = store.ReadJobHeader(name.left(name.size() - 4), m_sJobsFolder, &whyNot);
+    // A listed job opens its own file by its header's name: a file renamed by
+    // hand would open as another job's file or a new, empty job.
+    if (header &&
+        QFileInfo(JobFilePath(m_sJobsFolder, header->JobName())).absoluteFilePath() != file.absoluteFilePath()) {
+      m_colLeftOut << QStringLiteral(
+                          "%1: its header names the job \"%2\", whose file is %3; this file opens only under that "
+                          "name.")
+                          .arg(name, header->JobName(),
+                               QFileInfo(JobFilePath(m_sJobsFolder, header->JobName())).fileName());
+      continue;
+    }
+    if (header) m_colJobHeaders->Add(header);
     else if (!whyNot.isEmpty()) m_colLeftOut << whyNot;
   }
+  for (const QString& name : JobFilesOfNoUtf8Name(m_sJobsFolder))
+    m_colLeftOut
+        << QStringLiteral("%1: the file's name is not valid UTF-8 text, so the job cannot be opened by it.").arg(name);
 }
 
 void cAWBSavedJobs::ShowLeftOutJobs() {

@@ -26,11 +26,13 @@ class cAWBSavedJobs {
  public:
   ~cAWBSavedJobs();
 
-  // Finds or makes the jobs folder; True when one is known.
+  // Finds or makes the jobs folder; True when one is known. When none can be
+  // made, the technician is told which folder and why (title 3130).
   bool InitSavedJobs();
   // The headers of the jobs in the folder, listed anew on every read, in the
   // folder's name order (a file whose header cannot be read is left out, and
-  // kept with its reason for ShowLeftOutJobs).
+  // kept with its reason for ShowLeftOutJobs, as is a file whose name is no
+  // valid UTF-8 or whose header names another job file: it would not open).
   JobHeaderList JobHeaders();
   // Tells the technician which job files the last listing left out and why
   // (title 3102), once: the same files again, with the same reasons, show

@@ -255,7 +255,9 @@ TEST_P(SettingsStoreAtStartUp, WhatTheProgramCannotUseIsToldAndOnlyAnUnreadableS
     return;
   }
   ASSERT_EQ(boxes.shown().size(), 1);
-  EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral(" ") + c.sentence)) << boxes.shown()[0].text.toStdString();
+  // The store's reason ends with its full stop, once, before the sentence.
+  EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral(". ") + c.sentence)) << boxes.shown()[0].text.toStdString();
+  EXPECT_FALSE(boxes.shown()[0].text.contains(QStringLiteral(".. "))) << boxes.shown()[0].text.toStdString();
 }
 
 constexpr const char* kUnreadable = "75: Path/File access error: the registry file <file> cannot be read";

@@ -3,13 +3,13 @@
 #include "outside/jobs/job_file.h"
 #include "platform/error.h"
 #include "platform/file_lock.h"
+#include "platform/kept_copy.h"
 #include "platform/whole_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <fcntl.h>
 #include <optional>
@@ -90,33 +90,9 @@ JobHolder HolderOf(const QByteArray& note) {
   return holder;
 }
 
-// The files kept beside path as "<path>.<what>-<yyyyMMdd-hhmmss>", with
-// "-2", "-3", ... when that name was taken; what is a pattern.
-QStringList KeptFiles(const QString& path, const QString& what) {
-  const QFileInfo file(path);
-  const QRegularExpression kept(
-      QStringLiteral("^%1\\.(%2)-\\d{8}-\\d{6}(-\\d+)?$").arg(QRegularExpression::escape(file.fileName()), what));
-  QStringList out;
-  const QDir folder = file.absoluteDir();
-  for (const QString& name :
-       folder.entryList({file.fileName() + QStringLiteral(".*-*")}, QDir::Files | QDir::Hidden | QDir::System))
-    if (kept.match(name).hasMatch()) out << folder.filePath(name);
-  return out;
-}
-
 // The journals kept beside a job file (job_store.h).
 QStringList KeptJournals(const QString& journalPath) {
-  return KeptFiles(journalPath, QStringLiteral("damaged|other-file"));
-}
-
-// A name for a file kept beside path that no file (nor link) has.
-QString FreeKeptName(const QString& path, const char* what) {
-  const QString stem = path + QLatin1Char('.') + QLatin1String(what) + QLatin1Char('-') +
-                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-  QString aside = stem;
-  for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-    aside = stem + QLatin1Char('-') + QString::number(n);
-  return aside;
+  return platform::KeptCopies(journalPath, {QStringLiteral("damaged"), QStringLiteral("other-file")});
 }
 
 // Keeps a journal as it was found beside the job: a copy of its bytes, as
@@ -126,7 +102,7 @@ QString FreeKeptName(const QString& path, const char* what) {
 QString KeepJournal(const QString& journalPath, const char* what, const std::optional<QByteArray>& bytes,
                     QString* whyNot) {
   if (bytes) return detail::KeepBeside(journalPath, what, *bytes, whyNot);
-  const QString aside = FreeKeptName(journalPath, what);
+  const QString aside = platform::FreeKeptName(journalPath, QString::fromLatin1(what));
   if (QFile journal(journalPath); !journal.rename(aside)) {
     *whyNot = journal.errorString();
     return QString();
@@ -249,14 +225,7 @@ std::optional<JobHolder> detail::JobFileHolder(const QString& path) {
 }
 
 QString detail::KeepBeside(const QString& path, const char* what, const QByteArray& bytes, QString* whyNot) {
-  for (const QString& kept : KeptFiles(path, QRegularExpression::escape(QLatin1String(what))))
-    if (QFileInfo(kept).size() == bytes.size() && ReadBytes(kept) == bytes) return QFileInfo(kept).fileName();
-  const QString aside = FreeKeptName(path, what);
-  if (const QString why = platform::TryWriteWholeFile(aside, bytes); !why.isEmpty()) {
-    if (whyNot) *whyNot = why;
-    return QString();
-  }
-  return QFileInfo(aside).fileName();
+  return platform::KeepBeside(path, QString::fromLatin1(what), bytes, whyNot);
 }
 
 std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jobsFolder, QString* notice) const {

@@ -26,8 +26,8 @@ QString JobFilePath(const QString& jobsFolder, const QString& jobName);
 
 namespace detail {
 // Keeps bytes beside the file at path as "<path>.<what>-<yyyyMMdd-hhmmss>"
-// ("-2", "-3", ... when that name is taken, a link included: nothing is
-// written through one); bytes already kept so under that what are not kept
+// (platform/kept_copy.h: "-2", "-3", ... when that name is taken, a name
+// too long cut to fit); bytes already kept so under that what are not kept
 // again. Returns the name (no folder) they are kept under, or "" with the
 // reason in whyNot.
 QString KeepBeside(const QString& path, const char* what, const QByteArray& bytes, QString* whyNot);

@@ -78,7 +78,7 @@ bool Configuration::Check(const ValueDefinition& def, const QString& text, doubl
   return true;
 }
 
-Configuration Configuration::Read(const QString& path, const Model& model) {
+Configuration Configuration::Read(const QString& path, const Model& model, QByteArray* read) {
   const QFileInfo info(path);
   if (!info.exists() || info.isDir())
     platform::Raise(platform::err::FileNotFound,
@@ -91,7 +91,9 @@ Configuration Configuration::Read(const QString& path, const Model& model) {
     platform::Raise(platform::err::PathFileAccess,
                     platform::StandardText(platform::err::PathFileAccess) + QStringLiteral(": '%1'").arg(path));
   if (file.size() > MaxFileSize) Refuse(path, QStringLiteral("the file is larger than a configuration can be"));
-  return Parse(file.read(MaxFileSize + 1), model, path);
+  const QByteArray bytes = file.read(MaxFileSize + 1);
+  if (read) *read = bytes;
+  return Parse(bytes, model, path);
 }
 
 Configuration Configuration::Parse(const QByteArray& bytes, const Model& model, const QString& source) {
@@ -206,7 +208,7 @@ QByteArray Configuration::body() const {
 }
 
 void Configuration::Save(const QString& path) {
-  const QString why = platform::TryWriteWholeFile(path, header_ + body());
+  const QString why = platform::TryWriteWholeFile(path, bytes());
   if (!why.isEmpty())
     platform::Raise(platform::err::PathFileAccess, platform::StandardText(platform::err::PathFileAccess) +
                                                        QStringLiteral(": '%1': %2").arg(path, why));

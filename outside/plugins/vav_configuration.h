@@ -60,8 +60,9 @@ class Configuration {
   };
 
   // Reads the file at path for model; raises 53 (no such file), 75 (cannot
-  // be read) or 321 (not a configuration file of this form).
-  static Configuration Read(const QString& path, const Model& model);
+  // be read) or 321 (not a configuration file of this form). The bytes read
+  // go to read (when given).
+  static Configuration Read(const QString& path, const Model& model, QByteArray* read = nullptr);
   // Parses a whole file's bytes; raises 321 as Read does, naming source.
   static Configuration Parse(const QByteArray& bytes, const Model& model, const QString& source);
 
@@ -84,6 +85,8 @@ class Configuration {
   QString OrderProblem() const;
 
   QByteArray body() const;
+  // The whole file as Save writes it: the header as read and the body.
+  QByteArray bytes() const { return header_ + body(); }
 
  private:
   int lineOf(const QString& name) const;

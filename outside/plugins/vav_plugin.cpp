@@ -25,9 +25,11 @@ void VavPlugIn::RunFeature(int index, const QString& path) {
   if (path != path_ || !configuration_) {
     path_ = path;
     configuration_.reset();
+    held_.reset();
     problem_.clear();
     try {
-      configuration_ = Configuration::Read(path, *model_);
+      configuration_ = Configuration::Read(path, *model_, &heldBytes_);
+      held_ = configuration_;
       problem_ = configuration_->OrderProblem();
     } catch (const std::exception&) {
       problem_ = platform::ErrorText(platform::CurrentError());
@@ -47,6 +49,8 @@ void VavPlugIn::ClearWorkspace() {
   feature_ = None;
   path_.clear();
   configuration_.reset();
+  held_.reset();
+  heldBytes_.clear();
   problem_.clear();
   Changed.raise();
 }
@@ -54,18 +58,91 @@ void VavPlugIn::ClearWorkspace() {
 bool VavPlugIn::setValue(const QString& name, const QString& text) {
   if (!configuration_) return false;
   QString why;
+  QString told;
   bool ok = configuration_->setValue(name, text, &why);
-  if (ok && configuration_->modified()) {
+  if (ok && configuration_->modified()) ok = writeFile(name, &why, &told);
+  const QString order = configuration_->OrderProblem();
+  problem_ = ok ? (told.isEmpty() ? order : order.isEmpty() ? told : told + QLatin1Char(' ') + order) : why;
+  Changed.raise();
+  return ok;
+}
+
+bool VavPlugIn::writeFile(const QString& name, QString* why, QString* told) {
+  const QString fileName = QFileInfo(path_).fileName();
+  QByteArray found;
+  std::optional<Configuration> there;
+  try {
+    there = Configuration::Read(path_, *model_, &found);
+  } catch (const std::exception&) {
+    *why = QStringLiteral(
+               "%1 could not be read again before the change was written over it, so it was not written (it is "
+               "kept here and written with the next change): %2")
+               .arg(fileName, platform::ErrorText(platform::CurrentError()));
+    return false;
+  }
+  bool made = true;
+  if (found != heldBytes_) {
+    // Another program's version: what it set stays, the values changed here
+    // are made on it.
+    QStringList taken;
+    QStringList over;
+    QStringList notMade;
+    QList<const Configuration::Line*> mine;
+    for (const Configuration::Line& l : configuration_->lines()) {
+      if (l.definition < 0) continue;
+      const ValueDefinition& def = model_->values[l.definition];
+      const QString before = held_->text(l.name);
+      const QString theirs = there->text(l.name);
+      const auto shown = [&def](const QString& value) {
+        return def.unit.isEmpty() ? value : value + QLatin1Char(' ') + def.unit;
+      };
+      if (l.text == before) {
+        if (theirs != before) taken << QStringLiteral("%1 %2").arg(def.caption, shown(theirs));
+        continue;
+      }
+      if (theirs != before && theirs != l.text)
+        over << QStringLiteral("%1 (%2 there, %3 now)").arg(def.caption, shown(theirs), shown(l.text));
+      mine << &l;
+    }
+    held_ = there;
+    heldBytes_ = found;
+    // Twice: a pair's order may take the other value of the pair first.
+    for (int pass = 0; pass < 2; ++pass) {
+      QList<const Configuration::Line*> left;
+      for (const Configuration::Line* l : mine) {
+        QString whyNot;
+        if (!there->setValue(l->name, l->text, &whyNot)) {
+          left << l;
+          if (pass == 1) {
+            notMade << whyNot;
+            if (l->name == name) made = false;
+          }
+        }
+      }
+      mine = left;
+    }
+    *told = QStringLiteral(
+                "%1 had been changed by another program since it was read here: it was read again, and "
+                "the changes made here were made on it.")
+                .arg(fileName);
+    if (!taken.isEmpty()) *told += QStringLiteral(" Taken from the file: %1.").arg(taken.join(QStringLiteral(", ")));
+    if (!over.isEmpty())
+      *told += QStringLiteral(" Set here over the other program's value: %1.").arg(over.join(QStringLiteral(", ")));
+    if (!notMade.isEmpty()) *told += QStringLiteral(" Not made: %1").arg(notMade.join(QLatin1Char(' ')));
+    configuration_ = std::move(there);
+  }
+  if (configuration_->modified()) {
     try {
       configuration_->Save(path_);
     } catch (const std::exception&) {
-      why = platform::ErrorText(platform::CurrentError());
-      ok = false;
+      *why = (told->isEmpty() ? QString() : *told + QLatin1Char(' ')) + platform::ErrorText(platform::CurrentError());
+      return false;
     }
+    held_ = configuration_;
+    heldBytes_ = configuration_->bytes();
   }
-  problem_ = ok ? configuration_->OrderProblem() : why;
-  Changed.raise();
-  return ok;
+  if (!made) *why = *told;
+  return made;
 }
 
 QString VavPlugIn::SummaryText() const {

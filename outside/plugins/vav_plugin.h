@@ -37,7 +37,8 @@ class VavPlugIn : public DevicePlugIn, public PlugInStatus {
   const Configuration* configuration() const { return configuration_ ? &*configuration_ : nullptr; }
   // Why the file could not be opened or the last change not be written; for
   // an open file whose values break their order (a minimum above its
-  // maximum), what is wrong with them.
+  // maximum), what is wrong with them; after a change written into a file
+  // another program had changed meanwhile, what was found there.
   const QString& problem() const { return problem_; }
   const ProgramIdInfo& programIdInfo() const { return *programIdInfo_; }
   // The summary of the open file, one fact a line.
@@ -45,6 +46,15 @@ class VavPlugIn : public DevicePlugIn, public PlugInStatus {
   // Sets a value and writes the file; false, with the reason in problem(),
   // when the text is refused (the value stays) or the file cannot be written
   // (the value is kept in the workspace and written with the next change).
+  //
+  // The file is written only over the version last read or written here.
+  // When another program (another copy of the builder, say) has changed it
+  // meanwhile, it is read again: what that program set stays, the values
+  // changed here are made on it, and problem() names the values taken from
+  // the file, any value set here over that program's, and a change that no
+  // longer fits (refused as setValue refuses it). A file that cannot be
+  // read again (gone, or no longer a configuration file) is not written
+  // over; the change is kept in the workspace.
   bool setValue(const QString& name, const QString& text);
 
   // Raised whenever anything the workspace shows changed.
@@ -60,7 +70,16 @@ class VavPlugIn : public DevicePlugIn, public PlugInStatus {
   int feature_ = None;
   QString caption_;
   QString path_;
+  // Writes the workspace's values over the file once it is the version
+  // last held (or the values made on the file as it now is); false, with
+  // why, when the file was not written. told gets what the technician is
+  // to hear of another program's version.
+  bool writeFile(const QString& name, QString* why, QString* told);
+
   std::optional<Configuration> configuration_;
+  // The file as it was last read or written here, and its bytes.
+  std::optional<Configuration> held_;
+  QByteArray heldBytes_;
   QString problem_;
 };
 

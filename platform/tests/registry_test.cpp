@@ -122,6 +122,8 @@ TEST(Registry, ADamagedFileIsSetAsideWithItsContentAndTheCallerTold) {
        "It is damaged in its shape: it is not a settings document."},
       {"a version that is no number", R"({"format": "palix-registry", "version": "2"})", false,
        "It is damaged in its shape: its version is not a whole number."},
+      {"a version that is no whole number, met by a write", R"({"format": "palix-registry", "version": 1.5})", true,
+       "It is damaged in its shape: its version is not a whole number."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 // views and the manager's own lifetime while it runs.
 #include "balancing/core/tests/airbalance_fakes.h"
 #include "outside/link/link_manager.h"
+#include "platform/boundary.h"
 
 namespace {
 
@@ -110,11 +111,21 @@ TEST_F(AppMgrTest, QuittingDuringOpenAnotherJobRequestsNoTreeLoad) {
   lonsim::Network::SetCurrent(nullptr);
 }
 
-TEST_F(AppMgrTest, AFailedInitRequestsNoTreeLoad) {
+// Without a jobs folder the tool says why, its main window goes and it ends
+// with 1; no tree is asked for.
+TEST_F(AppMgrTest, AFailedInitIsToldEndsTheProgramAndRequestsNoTreeLoad) {
   RegistryHelper::WriteString(RegistryHelper::HKEY_LOCAL_MACHINE, "SOFTWARE\\Holmak\\Palix", "DataFolder",
                               "/proc/no-such-folder");
+  boxes_
+      .expect("No Jobs Folder",
+              "Palix Air and Water Balancing Tool cannot make the folder /proc/no-such-folder/Palix AWB it keeps its "
+              "jobs in, and without it can keep no job. It will now close.\n\n/proc/no-such-folder: No such file or "
+              "directory")
+      .icon(platform::mb::Critical);
   const auto mgr = main_->mgr;
   EXPECT_FALSE(mgr->InitAWBApp(main_));
+  EXPECT_EQ(main_->unloads, 1);
+  EXPECT_EQ(platform::boundary::ExitStatus(), 1);
   UseLinkViews();
   main_->AWBLoadDeviceTree.raise(true);
   EXPECT_TRUE(waits_.empty());

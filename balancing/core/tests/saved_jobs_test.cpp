@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 using namespace jobs;
@@ -63,11 +64,37 @@ TEST_F(SavedJobsTest, JobsFolderIsMadeInTheDataFolderWithOrWithoutTrailingSepara
     EXPECT_EQ(saved.JobsFolder(), jobs());
     EXPECT_TRUE(QDir(jobs()).exists());
   }
-  UseDataFolder(QDir(data_).filePath("file-not-folder"));
-  QFile(QDir(data_).filePath("file-not-folder")).open(QIODevice::WriteOnly);
-  cAWBSavedJobs none;
-  EXPECT_FALSE(none.InitSavedJobs());
-  EXPECT_EQ(none.JobsFolder(), "");
+}
+
+// A jobs folder that cannot be made is told, naming it and the part of its
+// path that failed with the system's reason.
+TEST_F(SavedJobsTest, AJobsFolderThatCannotBeMadeIsToldWithWhichFolderAndWhy) {
+  const QString file = QDir(data_).filePath("file-not-folder");
+  QFile(file).open(QIODevice::WriteOnly);
+  const QString loop = QDir(data_).filePath("loop");
+  ASSERT_TRUE(QDir(data_).mkdir("loop"));
+  ASSERT_TRUE(QFile::link(loop + "/Palix AWB", loop + "/Palix AWB"));  // a link to itself
+  const struct {
+    QString data;
+    QString why;
+  } cases[] = {
+      {file, file + ": Not a directory"},
+      {loop, loop + "/Palix AWB: Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data.toStdString());
+    UseDataFolder(c.data);
+    boxes_
+        .expect("No Jobs Folder", "Palix Air and Water Balancing Tool cannot make the folder " + c.data +
+                                      "/Palix AWB it keeps its jobs in, and without it can keep no job. It will now "
+                                      "close.\n\n" +
+                                      c.why)
+        .icon(platform::mb::Critical);
+    cAWBSavedJobs none;
+    EXPECT_FALSE(none.InitSavedJobs());
+    EXPECT_EQ(none.JobsFolder(), "");
+  }
+  EXPECT_EQ(boxes_.remaining(), 0);
 }
 
 TEST_F(SavedJobsTest, ListsJobFilesByTheirHeadersAndLeavesOutDamagedOnes) {
@@ -78,11 +105,10 @@ TEST_F(SavedJobsTest, ListsJobFilesByTheirHeadersAndLeavesOutDamagedOnes) {
   writeJob("Charlie.txt", "Charlie");
   writeJob("Delta.awb.bak", "Delta");
   write("Broken.awb", "{\"format\":\"PalixAWB job\",\"version\":1,\"hea");
-  writeJob("Echo.awb", "Another name");
-  EXPECT_EQ(Names(saved.JobHeaders()), (QStringList{"ALPHA", "Bravo", "Another name"}));
+  EXPECT_EQ(Names(saved.JobHeaders()), (QStringList{"ALPHA", "Bravo"}));
   // Listed anew on every read.
   QFile::remove(QDir(jobs()).filePath("Bravo.awb"));
-  EXPECT_EQ(Names(saved.JobHeaders()), (QStringList{"ALPHA", "Another name"}));
+  EXPECT_EQ(Names(saved.JobHeaders()), (QStringList{"ALPHA"}));
 }
 
 TEST_F(SavedJobsTest, EveryListedJobOpensAndTheFilesLeftOutAreToldOnceWithTheirReasons) {
@@ -116,6 +142,37 @@ TEST_F(SavedJobsTest, EveryListedJobOpensAndTheFilesLeftOutAreToldOnceWithTheirR
   saved.JobHeaders();
   boxes_.expect("Jobs Left Out of the List",
                 text + "\nSlash.awb: header.JobName: \"a/b\" cannot be the name of a job file.");
+  saved.ShowLeftOutJobs();
+  EXPECT_EQ(boxes_.remaining(), 0);
+}
+
+// A file renamed by hand, whose header names another job file, and a file
+// whose name is no UTF-8 would not open from the list: they are told.
+TEST_F(SavedJobsTest, AFileRenamedByHandOrNamedInNoUtf8IsLeftOutWithItsReason) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  writeJob("Site.awb", "Site");
+  writeJob("Site copy.awb", "Site");
+  writeJob("Echo.awb", "Another name");
+  {
+    QFile raw;
+    const QByteArray latin1 = QFile::encodeName(jobs()) + "/Caf\xe9.awb";
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(raw.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    raw.write(R"({"format":"PalixAWB job","version":1,"header":{"JobName":"Cafe"}})");
+  }
+  EXPECT_EQ(Names(saved.JobHeaders()), QStringList{"Site"});
+  boxes_
+      .expect("Jobs Left Out of the List",
+              "These job files in " + jobs() + " are not in the job list, because they cannot be opened:\n\n" +
+                  "Echo.awb: its header names the job \"Another name\", whose file is Another name.awb; this file "
+                  "opens only under that name.\n"
+                  "Site copy.awb: its header names the job \"Site\", whose file is Site.awb; this file opens only "
+                  "under that name.\n" +
+                  QStringLiteral("Caf\uFFFD.awb: the file's name is not valid UTF-8 text, so the job cannot be "
+                                 "opened by it."))
+      .icon(platform::mb::Exclamation);
   saved.ShowLeftOutJobs();
   EXPECT_EQ(boxes_.remaining(), 0);
 }

@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
+#include <unistd.h>
 
 using namespace jobs;
 
@@ -464,3 +466,60 @@ TEST_F(JobStoreTest, ReportListsTheJobBesideItsFile) {
   EXPECT_FALSE(job->CreateReport(&whyNot));
   EXPECT_FALSE(whyNot.isEmpty());
 }
+
+namespace {
+
+// A job whose file name fills the file system's limit of a name keeps what
+// it finds in its place under a name cut to fit, one a name: the copies of
+// two such jobs whose names begin alike stay apart, and go with their job.
+TEST_F(JobStoreTest, ACopyKeptBesideAJobOfTheLongestNameFitsAndStaysApart) {
+  const long limit = ::pathconf(QFile::encodeName(folder_).constData(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 40);
+  // Two bytes a letter, so that the cut falls inside one unless it is kept whole.
+  const auto nameOf = [&](qsizetype room, QChar last) {
+    QString name(room / 2 - 1, QChar(0x00dc));
+    while (name.toUtf8().size() < room - 1) name += QLatin1Char('x');
+    return name + last;
+  };
+  const QRegularExpression keptForm(QStringLiteral("^\\x{00dc}+x*~[0-9a-f]{8}\\.other-version-\\d{8}-\\d{6}$"));
+  QStringList keptNames;
+  for (const QChar last : {QLatin1Char('A'), QLatin1Char('B')}) {
+    const QString name = nameOf(limit - 4, last);  // "<name>.awb" fills the limit
+    ASSERT_EQ(QFile::encodeName(name + ".awb").size(), limit);
+    Job job(folder_);
+    job.Header()->setJobName(name);
+    ASSERT_TRUE(job.Save());
+    auto opened = JobStore().OpenJob(name, folder_);
+    QByteArray other = ReadAll(path(name));
+    other.replace("\"" + name.toUtf8() + "\"", "\"" + name.toUtf8() + "\" ");
+    WriteAll(path(name), other);
+    opened->Header()->setTechnician("Ann");
+    QString why;
+    QString kept;
+    ASSERT_TRUE(opened->Save(&why, &kept)) << why.toStdString();
+    EXPECT_LE(QFile::encodeName(kept).size(), limit);
+    EXPECT_TRUE(keptForm.match(kept).hasMatch()) << kept.toStdString();
+    EXPECT_EQ(ReadAll(QDir(folder_).filePath(kept)), other);
+    EXPECT_EQ(JobStore().OpenJob(name, folder_)->Header()->Technician(), "Ann");
+    keptNames << kept;
+  }
+  EXPECT_NE(keptNames[0].section('.', 0, 0), keptNames[1].section('.', 0, 0));
+
+  // A damaged journal of a job whose journal just fits is kept, and goes
+  // with the job.
+  const QString name = nameOf(limit - 4 - 8, QLatin1Char('C'));
+  Job job(folder_);
+  job.Header()->setJobName(name);
+  ASSERT_TRUE(job.Save());
+  WriteAll(JobJournalPath(path(name)), "not a journal\n");
+  QString notice;
+  JobStore().OpenJob(name, folder_, &notice);
+  EXPECT_TRUE(notice.contains("The journal was kept beside the job as ")) << notice.toStdString();
+  const QStringList before = QDir(folder_).entryList(QDir::Files);
+  ASSERT_TRUE(JobStore().DeleteJob(name, folder_));
+  QStringList gone = before;
+  for (const QString& left : QDir(folder_).entryList(QDir::Files)) gone.removeAll(left);
+  EXPECT_EQ(gone.size(), 3) << gone.join(", ").toStdString();  // the file, its journal and the kept one
+}
+
+}  // namespace

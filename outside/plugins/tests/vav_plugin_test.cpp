@@ -312,4 +312,64 @@ TEST_F(Server, AFileTheFeatureCannotReadIsReportedInTheWorkspace) {
   EXPECT_TRUE(ReadAll(file).endsWith("MaxAirflow=9999\n"));
 }
 
+// Two copies of the builder on one file: each change is made on the file as
+// the other left it, and what was found there is told.
+TEST_F(Server, TwoCopiesOnOneFileLoseNeitherChangeAndTellWhatTheOtherSet) {
+  const auto info = infoOf("99F3A75202030410");
+  const QString file = WritePcf(folder_ + "/box.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=200\n");
+  vav::VavPlugIn first(*info);
+  vav::VavPlugIn second(*info);
+  first.RunFeature(vav::VavPlugIn::EditValues, file);
+  second.RunFeature(vav::VavPlugIn::EditValues, file);
+
+  ASSERT_TRUE(first.setValue("KFactor", "2.5"));
+  EXPECT_TRUE(first.problem().isEmpty()) << first.problem().toStdString();
+  ASSERT_TRUE(second.setValue("MinAirflow", "300"));
+  const QByteArray both = ReadAll(file);
+  EXPECT_TRUE(both.contains("\nKFactor=2.500\n")) << both.constData();
+  EXPECT_TRUE(both.contains("\nMinAirflow=300\n")) << both.constData();
+  EXPECT_EQ(second.configuration()->text("KFactor"), "2.500");
+  EXPECT_EQ(second.problem(),
+            "box.pcf had been changed by another program since it was read here: it was read again, and the changes "
+            "made here were made on it. Taken from the file: Flow sensor K-factor 2.500.");
+
+  // The same value set in both: the later one is written, and told over what.
+  ASSERT_TRUE(first.setValue("KFactor", "3"));
+  ASSERT_TRUE(second.setValue("KFactor", "4"));
+  EXPECT_TRUE(ReadAll(file).contains("\nKFactor=4.000\n"));
+  EXPECT_TRUE(
+      second.problem().endsWith("Set here over the other program's value: Flow sensor K-factor (3.000 there, "
+                                "4.000 now)."))
+      << second.problem().toStdString();
+
+  // A change that no longer fits the file as the other left it is not made.
+  ASSERT_TRUE(first.setValue("MaxAirflow", "350"));
+  EXPECT_FALSE(second.setValue("MinAirflow", "400"));
+  EXPECT_TRUE(
+      second.problem().contains("Taken from the file: Maximum airflow setpoint 350 cfm. Not made: Minimum "
+                                "airflow setpoint must be <= Maximum airflow setpoint"))
+      << second.problem().toStdString();
+  const QByteArray last = ReadAll(file);
+  EXPECT_TRUE(last.contains("\nMinAirflow=300\n") && last.contains("\nMaxAirflow=350\n")) << last.constData();
+  EXPECT_EQ(second.configuration()->text("MinAirflow"), "300");
+}
+
+// A file gone or no longer a configuration file is not written over.
+TEST_F(Server, AFileThatCannotBeReadAgainIsNotWrittenOver) {
+  const auto info = infoOf("99F3A75202030410");
+  const QString file = WritePcf(folder_ + "/box.pcf", Header(kCooling) + "\n");
+  vav::VavPlugIn plugIn(*info);
+  plugIn.RunFeature(vav::VavPlugIn::EditValues, file);
+  ASSERT_NE(plugIn.configuration(), nullptr);
+  ASSERT_TRUE(QFile::remove(file));
+  EXPECT_FALSE(plugIn.setValue("KFactor", "2"));
+  EXPECT_FALSE(QFileInfo::exists(file));
+  EXPECT_TRUE(plugIn.problem().startsWith("box.pcf could not be read again")) << plugIn.problem().toStdString();
+
+  WritePcf(file, "another program's notes");
+  EXPECT_FALSE(plugIn.setValue("KFactor", "3"));
+  EXPECT_EQ(ReadAll(file), "another program's notes");
+  EXPECT_EQ(plugIn.configuration()->text("KFactor"), "3.000") << "kept in the workspace";
+}
+
 }  // namespace

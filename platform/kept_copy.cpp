@@ -1,0 +1,87 @@
+#include "platform/kept_copy.h"
+
+#include "platform/whole_file.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// "-yyyyMMdd-hhmmss" and room for a "-<n>" of up to five digits.
+constexpr qsizetype kStampAndNumber = 16 + 6;
+constexpr qsizetype kMark = 9;  // "~" and eight hex digits
+
+// The name a copy of the file named name in folder is kept under, before its
+// stamp: the name itself, or cut and marked where the whole would not fit.
+QString KeptStem(const QString& folder, const QString& name, const QString& what) {
+  const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+  const qsizetype limit = longest > 0 ? longest : NAME_MAX;
+  const QByteArray encoded = QFile::encodeName(name);
+  const qsizetype ending = 1 + QFile::encodeName(what).size() + kStampAndNumber;
+  if (encoded.size() + ending <= limit) return name;
+  qsizetype cut = std::max<qsizetype>(0, limit - ending - kMark);
+  while (cut > 0 && (static_cast<unsigned char>(encoded[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
+  const QByteArray mark = QCryptographicHash::hash(encoded, QCryptographicHash::Sha1).toHex().left(8);
+  return QFile::decodeName(encoded.left(cut)) + QLatin1Char('~') + QString::fromLatin1(mark);
+}
+
+QString StemOf(const QString& path, const QString& what) {
+  const QFileInfo file(path);
+  return KeptStem(file.absolutePath(), file.fileName(), what) + QLatin1Char('.') + what;
+}
+
+std::optional<QByteArray> ReadBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+QString FreeKeptName(const QString& path, const QString& what) {
+  const QString stem = QFileInfo(path).absoluteDir().filePath(StemOf(path, what)) + QLatin1Char('-') +
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+  QString aside = stem;
+  for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+    aside = stem + QLatin1Char('-') + QString::number(n);
+  return aside;
+}
+
+QStringList KeptCopies(const QString& path, const QStringList& whats) {
+  const QFileInfo file(path);
+  const QDir folder = file.absoluteDir();
+  QStringList out;
+  for (const QString& what : whats) {
+    const QString stem = StemOf(path, what);
+    const QRegularExpression kept(QStringLiteral("^%1-\\d{8}-\\d{6}(-\\d+)?$").arg(QRegularExpression::escape(stem)));
+    // Matched by the expression alone: a name may hold a wildcard's characters.
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+      if (kept.match(name).hasMatch()) out << folder.filePath(name);
+  }
+  return out;
+}
+
+QString KeepBeside(const QString& path, const QString& what, const QByteArray& bytes, QString* whyNot) {
+  for (const QString& kept : KeptCopies(path, {what}))
+    if (QFileInfo(kept).size() == bytes.size() && ReadBytes(kept) == bytes) return QFileInfo(kept).fileName();
+  const QString aside = FreeKeptName(path, what);
+  if (const QString why = TryWriteWholeFile(aside, bytes); !why.isEmpty()) {
+    if (whyNot) *whyNot = why;
+    return QString();
+  }
+  return QFileInfo(aside).fileName();
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+// Copies kept beside a file: another program's version of it found in its
+// place, or a damaged or foreign journal, kept before anything is written
+// over it, as "<file>.<what>-<yyyyMMdd-hhmmss>" ("-2", "-3", ... when that
+// name is taken, a link included: nothing is written through one).
+//
+// A file whose name leaves no room for that ending within the file system's
+// limit of a name keeps its copies under its name cut (on a whole
+// character) and followed by "~" and eight hex digits of the whole name's
+// SHA-1, so that the copy can always be made and the copies of two files
+// whose long names begin alike stay apart.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// A free name (with its folder) for a copy of the file at path kept as what,
+// stamped with the time now.
+QString FreeKeptName(const QString& path, const QString& what);
+
+// The copies kept beside path as any of whats, with their folder.
+QStringList KeptCopies(const QString& path, const QStringList& whats);
+
+// Keeps bytes beside the file at path as what (platform::TryWriteWholeFile);
+// bytes already kept so are not kept again. Returns the name (no folder)
+// they are kept under, or "" with the reason in whyNot (when given).
+QString KeepBeside(const QString& path, const QString& what, const QByteArray& bytes, QString* whyNot);
+
+}  // namespace platform
