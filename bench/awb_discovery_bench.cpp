@@ -1,9 +1,11 @@
 // The balancing tool's discovery of a large site into a job, on the virtual
 // clock: the application manager's tree load opens the link, and every VAV
 // box announced is probed, recorded in the job and the job saved, as the
-// technician's discovery does (the views are the core's fakes, so the time
-// is the core's and the job store's). The job is a new one, so its file is
-// written whole once and then each device found goes to its journal.
+// technician's discovery does: the device tree is the real one (cAWBTree on
+// the main window's tree view, shown), the other views are the core's fakes,
+// so the time is the core's, the tree's and the job store's. The job is a new
+// one, so its file is written whole once and then each device found goes to
+// its journal.
 //
 // "Journal" runs 1,000, 4,000 and 16,000 devices. Reported per run: the real
 // time of the discovery against the channel's own time for it (the virtual
@@ -35,12 +37,14 @@
 //   cmake --build build/rel --target palix_awb_bench
 //   QT_QPA_PLATFORM=offscreen build/rel/bench/palix_awb_bench
 #include "balancing/core/tests/fake_views.h"
+#include "balancing/views/cAWBTree.h"
 #include "bench/bench_awb.h"
 #include "bench/bench_env.h"
 #include "bench/bench_network.h"
 #include "outside/jobs/job_store.h"
 #include "outside/link/link_manager.h"
 #include "platform/clock.h"
+#include "platform/controls/tree_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,6 +80,7 @@ struct Run {
   double announcing = 0;  // until the link reports the last device (the end of discovery follows)
   int recorded = 0;
   int onDisk = 0;
+  long inTree = 0;
 };
 
 // One discovery of the network into a new job "Bench" in a fresh data folder.
@@ -90,10 +95,13 @@ Run Discover(benchmark::State& state, bool wholeFile) {
   script.passes = {Open("Bench")};
   std::shared_ptr<FakeWelcome> welcome;
   std::shared_ptr<FakeWait> wait;
+  controls::TreeView view;
+  view.resize(300, 600);
+  view.show();
   AWBViews views;
   views.createWelcome = [&] { return welcome = std::make_shared<FakeWelcome>(script); };
   views.createFindingEquipment = [&] { return wait = std::make_shared<FakeWait>(); };
-  views.createTree = [](IAWBMain&) { return std::make_shared<FakeTree>(); };
+  views.createTree = [&](IAWBMain&) { return std::make_shared<cAWBTree>(&view); };
   SetAWBViews(std::move(views));
   auto main = std::make_shared<FakeMain>();
   main->mgr = cAWBAppMgr::Create();
@@ -123,6 +131,7 @@ Run Discover(benchmark::State& state, bool wholeFile) {
   if (!done) state.SkipWithError("discovery did not end");
   change.reset();
   run.recorded = job->Devices()->Count();
+  run.inTree = view.Children(QStringLiteral("kVAVs"));
   run.onDisk = jobs::JobStore::Global().OpenJob("Bench", job->JobsFolder())->Devices()->Count();
   main->Unload();
   linksvc::LinkServicesApp::Global().ReleaseLink();
@@ -148,6 +157,7 @@ void AWBDiscoveryIntoJob(benchmark::State& state, bool wholeFile) {
   }
   lonsim::Network::SetCurrent(nullptr);
   if (run.recorded != devices || run.onDisk != devices) state.SkipWithError("a device is missing from the job");
+  if (run.inTree != devices) state.SkipWithError("a device is missing from the tree");
   const double perRun = 1.0 / static_cast<double>(state.iterations());
   Figures& f = g_figures[wholeFile ? "WholeFile" : "Journal"][devices].emplace_back();
   f.realSeconds = real * perRun;

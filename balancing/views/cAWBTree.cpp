@@ -145,10 +145,14 @@ void cAWBTree::m_tre_NodeClick(const QString& key) {
   NodeClicked.raise(eType, sIdentifier, bActiveVAVDevice);
 }
 
+// A device's nodes are the only ones with a tag, and their keys name it: its
+// branch node and its group-member node are looked up by key, so a device
+// found costs the same however large the tree.
 void cAWBTree::ToggleLiveDeviceComm(bool bIsComm, const QString& sNeuronID) {
   if (!m_tre) return;
-  for (const QString& key : m_tre->Keys()) {
-    if (m_tre->Tag(key).isEmpty() || key.mid(4) != sNeuronID) continue;
+  for (const QString& prefix : {kVAVDevice, kOtherDevice, kGroupMember}) {
+    const QString key = prefix + sNeuronID;
+    if (!m_tre->Exists(key) || m_tre->Tag(key).isEmpty()) continue;
     m_tre->setForeColor(key, bIsComm ? controls::color::WindowText : controls::color::GrayText);
   }
   m_tre->Refresh();

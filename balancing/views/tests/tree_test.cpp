@@ -199,6 +199,45 @@ TEST_F(TreeTest, LostCommunicationGreysEveryNodeOfTheDeviceButKeepsItOnlineAndGr
   tree_.Term();  // on an empty tree
 }
 
+// A device's nodes are found wherever they stand now: moved to another group,
+// its group gone, under Other Equipment; nodes of other devices and a group
+// named like the device keep their colours.
+TEST_F(TreeTest, LostCommunicationFindsTheDevicesNodesAfterGroupsChange) {
+  tree_.AddDeviceToTree(true, true, "00000A01", "05C1A2000101", "VAV-101", "Floor 1", false);
+  tree_.AddDeviceToTree(true, true, "00000A11", "05C1A2000111", "VAV-111", "Floor 1", false);
+  tree_.AddDeviceToTree(true, false, "", "0B2200A10001", "Sensor", "Roof", false);
+  tree_.AddDeviceToTree(true, false, "", "0B2200A10002", "Meter", "05C1A2000101", false);
+  // VAV-101 moves from Floor 1 to Floor 2: Floor 1 is emptied and refilled without it.
+  tree_.ResetGroup("Floor 1", false);
+  tree_.AddDeviceToTree(true, true, "00000A11", "05C1A2000111", "VAV-111", "Floor 1", true);
+  tree_.AddDeviceToTree(true, true, "00000A01", "05C1A2000101", "VAV-101", "Floor 2", true);
+  tree_.ResetGroup("Roof", true);
+
+  tree_.ToggleLiveDeviceComm(false, "05C1A2000101");
+  tree_.ToggleLiveDeviceComm(false, "0B2200A10001");
+  tree_.ToggleLiveDeviceComm(false, "05C1A2999999");  // in no node
+  for (const auto& [key, colour] : std::vector<std::pair<QString, long>>{
+           {"kDV_05C1A2000101", color::GrayText},
+           {"kDG_05C1A2000101", color::GrayText},
+           {"kDO_0B2200A10001", color::GrayText},
+           {"kDV_05C1A2000111", color::WindowText},
+           {"kDG_05C1A2000111", color::WindowText},
+           {"kGP_05C1A2000101", color::WindowText},
+           {"kDG_0B2200A10002", color::WindowText},
+       }) {
+    SCOPED_TRACE(key.toStdString());
+    ASSERT_TRUE(view_.Exists(key));
+    EXPECT_EQ(view_.ForeColor(key), colour);
+  }
+  EXPECT_EQ(view_.Parent("kDG_05C1A2000101"), "kGP_Floor 2");
+  EXPECT_FALSE(view_.Exists("kDG_0B2200A10001"));
+  // Back on the link: both of its nodes again, the tag as it was.
+  tree_.ToggleLiveDeviceComm(true, "05C1A2000101");
+  EXPECT_EQ(view_.ForeColor("kDV_05C1A2000101"), color::WindowText);
+  EXPECT_EQ(view_.ForeColor("kDG_05C1A2000101"), color::WindowText);
+  EXPECT_EQ(view_.Tag("kDG_05C1A2000101"), "VON00000A01");
+}
+
 TEST(FindingEquipmentTest, TheWaitWindowNamesTheDomainOrZLAndCancelHidesIt) {
   awb::UseAWBStringTable();
   for (const auto& [domain, text] :
