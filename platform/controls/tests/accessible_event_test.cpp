@@ -109,15 +109,15 @@ TEST(AccessibleEvent, AProgressBarTellsItsValueAtItsEndsAndOnceEveryFewSeconds) 
   EXPECT_EQ(QAccessible::queryAccessibleInterface(other)->valueInterface()->currentValue().toInt(), 35);
 }
 
-// The accessibility bridge's bus object, by its class's name: a reader's
-// questions come to it as queued calls.
+// An object of the accessibility bridge's class that is not on the reader's
+// bus cannot be taken over: its calls wait for the event loop with the
+// program's own, and no sleep runs them; the virtual clock's sleep answers
+// nothing either. (Over a real bus: reader_bus_test.cpp.)
 class AtSpiAdaptor : public QObject {
   Q_OBJECT
 };
 
-// While the real clock sleeps, a reader's questions are answered and nothing
-// else of the program runs; the virtual clock's sleep answers nothing.
-TEST(AccessibleEvent, TheRealClocksSleepAnswersTheReadersQuestionsAndNothingElse) {
+TEST(AccessibleEvent, ASleepRunsNothingOfABridgeItCouldNotTakeOver) {
   controls::AnswerReaderWhileSleeping();
   AtSpiAdaptor bus;
   QObject program;
@@ -127,7 +127,7 @@ TEST(AccessibleEvent, TheRealClocksSleepAnswersTheReadersQuestionsAndNothingElse
     QMetaObject::invokeMethod(
         &bus, [&] { ++answered; }, Qt::QueuedConnection);
   };
-  ask();  // the first question goes by the event loop and shows where they go
+  ask();  // the first call goes by the event loop, and the watcher sees it
   QCoreApplication::processEvents();
   ASSERT_EQ(answered, 1);
 
@@ -137,12 +137,12 @@ TEST(AccessibleEvent, TheRealClocksSleepAnswersTheReadersQuestionsAndNothingElse
   {
     platform::ScopedVirtualClock clock;
     platform::Sleep(1000);
-    EXPECT_EQ(answered, 1);
   }
   platform::RealClock().sleep(15);
-  EXPECT_EQ(answered, 2);
+  EXPECT_EQ(answered, 1);
   EXPECT_EQ(ran, 0);
   QCoreApplication::processEvents();
+  EXPECT_EQ(answered, 2);
   EXPECT_EQ(ran, 1);
 }
 

@@ -1,0 +1,86 @@
+// A program with one button, for the tests that ask it over a real
+// accessibility bus. It prints "ready <bus name> <button's path>" once its
+// window is shown and the accessibility bridge stands on the bus, then takes
+// one command a line on its input:
+//   sleep <ms>   prints "sleeping <t>", sleeps on the real clock, prints "slept <t>"
+//   quit         ends
+// and prints "pressed <t>" / "clicked <t>" as the button is pressed and
+// clicked; <t> is the monotonic clock's milliseconds, which the test shares.
+#include "platform/clock.h"
+#include "platform/controls/accessible_event.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void Say(const QString& line) {
+  std::fputs(qPrintable(line + "\n"), stdout);
+  std::fflush(stdout);
+}
+
+QString Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return QString::number(static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  controls::AnswerReaderWhileSleeping();  // as the programs have it
+  QWidget window;
+  window.setWindowTitle("Reader peer");
+  auto* button = new QPushButton("Press", &window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(button);
+  QObject::connect(button, &QPushButton::pressed, [] { Say("pressed " + Now()); });
+  QObject::connect(button, &QPushButton::clicked, [] { Say("clicked " + Now()); });
+  window.show();
+
+  // Ready once the bridge's object stands on the reader's bus.
+  QTimer ready;
+  QObject::connect(&ready, &QTimer::timeout, [&] {
+    QDBusConnection bus(QStringLiteral("a11y"));
+    if (!bus.isConnected() || !bus.objectRegisteredAt(QStringLiteral("/org/a11y/atspi/accessible"))) return;
+    ready.stop();
+    const QAccessible::Id id = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(button));
+    Say(QString("ready %1 /org/a11y/atspi/accessible/%2").arg(bus.baseService()).arg(id));
+  });
+  ready.start(20);
+
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  std::string pending;
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    char buffer[256];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got <= 0) {
+      app.quit();
+      return;
+    }
+    pending.append(buffer, static_cast<size_t>(got));
+    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      const QString line = QString::fromStdString(pending.substr(0, end)).trimmed();
+      pending.erase(0, end + 1);
+      if (line.startsWith("sleep ")) {
+        Say("sleeping " + Now());
+        platform::Sleep(line.mid(6).toInt());
+        Say("slept " + Now());
+      } else if (line == "quit") {
+        app.quit();
+      }
+    }
+  });
+  return app.exec();
+}
