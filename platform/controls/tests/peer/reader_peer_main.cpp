@@ -1,8 +1,11 @@
 // A program with one button, for the tests that ask it over a real
 // accessibility bus. It prints "ready <bus name> <button's path>" once its
-// window is shown and the accessibility bridge stands on the bus, then takes
+// window is shown and the accessibility bridge stands on the bus (started
+// "alone": "ready" as its window shows, with no bus at all), then takes
 // one command a line on its input:
 //   sleep <ms>   prints "sleeping <t>", sleeps on the real clock, prints "slept <t>"
+//   steps <n> <ms>  n times: sleeps <ms> and lets the events through, as a
+//                download waits for the network; then prints "stepped <t>"
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
 // clicked; <t> is the monotonic clock's milliseconds, which the test shares.
@@ -58,7 +61,8 @@ int main(int argc, char** argv) {
     const QAccessible::Id id = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(button));
     Say(QString("ready %1 /org/a11y/atspi/accessible/%2").arg(bus.baseService()).arg(id));
   });
-  ready.start(20);
+  if (app.arguments().contains("alone")) Say("ready");
+  else ready.start(20);
 
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
   std::string pending;
@@ -77,6 +81,13 @@ int main(int argc, char** argv) {
         Say("sleeping " + Now());
         platform::Sleep(line.mid(6).toInt());
         Say("slept " + Now());
+      } else if (line.startsWith("steps ")) {
+        const QStringList words = line.split(' ');
+        for (int i = words.value(1).toInt(); i > 0; --i) {
+          platform::Sleep(words.value(2).toInt());
+          platform::DoEvents();
+        }
+        Say("stepped " + Now());
       } else if (line == "quit") {
         app.quit();
       }
