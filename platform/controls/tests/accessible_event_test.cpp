@@ -57,6 +57,22 @@ TEST(AccessibleEvent, QtsEventsAboutAWindowNotShownStayAwayFromTheReader) {
   EXPECT_TRUE(controls::ReachesReader(aboutApp));
 }
 
+// The filter steps aside while it passes an event on to the layer, and is
+// back for the next one.
+TEST(AccessibleEvent, TheFilterIsStillInstalledAfterItPassesAnEventOn) {
+  const QAccessible::UpdateHandler filter = QAccessible::installUpdateHandler(nullptr);
+  QAccessible::installUpdateHandler(filter);
+  ASSERT_NE(filter, nullptr);
+  QWidget window;
+  window.show();
+  QAccessibleEvent event(&window, QAccessible::NameChanged);
+  ASSERT_TRUE(controls::ReachesReader(event));
+  filter(&event);
+  const QAccessible::UpdateHandler after = QAccessible::installUpdateHandler(nullptr);
+  QAccessible::installUpdateHandler(after);
+  EXPECT_EQ(after, filter);
+}
+
 // A download's bar steps every second or so; a reader that takes each step in
 // falls behind and drops the status lines that follow.
 TEST(AccessibleEvent, AProgressBarTellsItsValueAtItsEndsAndOnceEveryFewSeconds) {

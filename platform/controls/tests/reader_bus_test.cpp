@@ -1,6 +1,7 @@
 // A screen reader's calls over a real accessibility bus to a program that
 // sleeps on the real clock: a question is answered as it comes, an action
-// waits for the sleep to end. The program is a second process on a private
+// waits for the sleep to end; and what the program tells a reader where one
+// listens (offscreen Qt tells nothing). The program is a second process on a private
 // desktop of the test's own: a virtual X server and a session bus, on which
 // the accessibility bus is started as a desktop starts it.
 #include <QDBusConnection>
@@ -65,6 +66,8 @@ class ReaderBusTest : public ::testing::Test {
           session.call(QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
                        QDBus::Block, 20000);
       QDBusConnection::disconnectFromBus("reader test session");
+      if (reply.errorName() == "org.freedesktop.DBus.Error.ServiceUnknown")
+        GTEST_SKIP() << "no accessibility bus to start (at-spi2-core is not installed)";
       readerAddress_ = reply.arguments().value(0).toString();
       ASSERT_FALSE(readerAddress_.isEmpty()) << qPrintable(reply.errorMessage());
     }
@@ -178,6 +181,16 @@ TEST_F(ReaderBusTest, AnActionAskedDuringASleepRunsAfterItOnce) {
     ASSERT_EQ(seen[word].size(), 1) << word;
     EXPECT_GE(seen[word].front(), slept) << word << " during the sleep";
   }
+}
+
+// A grid's current cell set from code while the keys are elsewhere tells no
+// focus to the reader; with the keys in the grid it does.
+TEST_F(ReaderBusTest, AGridsCurrentCellSetFromCodeElsewhereTellsNoFocus) {
+  tell("grid");
+  const QList<QByteArray> told = ReadLine(peer_).split(' ');
+  ASSERT_EQ(told.value(0), "grid");
+  EXPECT_EQ(told.value(2).toInt(), 0) << "focus told while the keys are elsewhere";
+  EXPECT_GT(told.value(4).toInt(), 0) << "no focus told with the keys in the grid: the reader hears nothing here";
 }
 
 }  // namespace

@@ -6,15 +6,22 @@
 //   sleep <ms>   prints "sleeping <t>", sleeps on the real clock, prints "slept <t>"
 //   steps <n> <ms>  n times: sleeps <ms> and lets the events through, as a
 //                download waits for the network; then prints "stepped <t>"
+//   grid         shows a window with a text box and a grid, the keys in the
+//                box; sets the grid's current cell from code, then brings the
+//                keys to the grid and sets it again; prints "grid elsewhere
+//                <n> here <m>", the focus events of the grid that reached the
+//                reader each time
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
 // clicked; <t> is the monotonic clock's milliseconds, which the test shares.
 #include "platform/clock.h"
 #include "platform/controls/accessible_event.h"
+#include "platform/controls/flex_grid.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -88,6 +95,34 @@ int main(int argc, char** argv) {
           platform::DoEvents();
         }
         Say("stepped " + Now());
+      } else if (line == "grid") {
+        auto* grid = new controls::FlexGrid;
+        auto* elsewhere = new QLineEdit;
+        auto* gridWindow = new QWidget(&window, Qt::Window);
+        auto* gridLayout = new QVBoxLayout(gridWindow);
+        gridLayout->addWidget(elsewhere);
+        gridLayout->addWidget(grid);
+        grid->setCols(3);
+        grid->setRows(3);
+        grid->setFixedRows(1);
+        grid->setFixedCols(1);
+        gridWindow->show();
+        gridWindow->activateWindow();
+        QApplication::setActiveWindow(gridWindow);
+        elsewhere->setFocus(Qt::OtherFocusReason);
+        int news[2] = {0, 0};
+        int* counted = &news[0];
+        controls::SetQtAccessibleEventListener([&](QAccessibleEvent& event) {
+          if (event.type() == QAccessible::Focus && event.object() == grid) ++*counted;
+        });
+        grid->setRow(2);
+        grid->setCol(2);
+        counted = &news[1];
+        grid->setFocus(Qt::OtherFocusReason);
+        grid->setRow(1);
+        grid->setCol(1);
+        controls::SetQtAccessibleEventListener(nullptr);
+        Say(QString("grid elsewhere %1 here %2").arg(news[0]).arg(news[1]));
       } else if (line == "quit") {
         app.quit();
       }
