@@ -11,6 +11,8 @@
 #include <QTimerEvent>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <limits>
 #include <map>
@@ -148,11 +150,8 @@ class Dispatcher : public QObject {
   std::int64_t armedFor_ = -1;
 };
 
-// The real clock's sleep answers a screen reader's questions this often.
-constexpr std::int64_t kAnswerEveryMs = 2;
-
 std::mutex g_answerMutex;
-std::function<bool()> g_answer;
+std::function<void()> g_answer;
 const state::Registration kAnswerState(
     "answered while sleeping", state::Kind::Reset,
     [] {
@@ -164,10 +163,17 @@ const state::Registration kAnswerState(
       g_answer = nullptr;
     });
 
-std::function<bool()> AnsweredWhileSleeping() {
+std::function<void()> AnsweredWhileSleeping() {
   std::lock_guard lock(g_answerMutex);
   return g_answer;
 }
+
+// A sleep waits on the condition until its end or until a question comes:
+// each WakeToAnswer() counts one more, and a sleep wakes when the count is no
+// longer the one it last answered.
+std::mutex g_wakeMutex;
+std::condition_variable g_wake;
+std::uint64_t g_questions = 0;
 
 const QDateTime& DefaultVirtualStart() {
   static const QDateTime start(QDate(2026, 1, 5), QTime(8, 0));
@@ -186,9 +192,17 @@ Clock& CurrentClock() {
 
 void SetCurrentClock(Clock* clock) { g_current.store(clock); }
 
-void SetAnsweredWhileSleeping(std::function<bool()> answer) {
+void SetAnsweredWhileSleeping(std::function<void()> answer) {
   std::lock_guard lock(g_answerMutex);
   g_answer = std::move(answer);
+}
+
+void WakeToAnswer() {
+  {
+    std::lock_guard lock(g_wakeMutex);
+    ++g_questions;
+  }
+  g_wake.notify_all();
 }
 
 // ---------------------------------------------------------------------------
@@ -212,15 +226,23 @@ QDateTime RealClock::now() const { return QDateTime::currentDateTime(); }
 
 void RealClock::sleep(int ms) {
   if (ms <= 0) return;
-  const std::function<bool()> answer = AnsweredWhileSleeping();
-  // In short steps, answering between them, while there is one to answer;
-  // the wait ends on time.
-  const std::int64_t until = d->elapsed.elapsed() + ms;
-  for (std::int64_t left = ms; left > 0; left = until - d->elapsed.elapsed()) {
-    const bool answering = answer && answer();
-    QThread::msleep(static_cast<unsigned long>(answering ? std::min<std::int64_t>(left, kAnswerEveryMs) : left));
+  const std::function<void()> answer = AnsweredWhileSleeping();
+  if (!answer) {
+    const std::int64_t until = d->elapsed.elapsed() + ms;
+    for (std::int64_t left = ms; left > 0; left = until - d->elapsed.elapsed())
+      QThread::msleep(static_cast<unsigned long>(left));
+    return;
   }
-  if (answer) answer();
+  // Whole, but woken by each question that comes; it ends on time.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  std::unique_lock lock(g_wakeMutex);
+  for (;;) {
+    const std::uint64_t seen = g_questions;
+    lock.unlock();
+    answer();
+    lock.lock();
+    if (!g_wake.wait_until(lock, until, [&] { return g_questions != seen; })) break;
+  }
 }
 
 void RealClock::doEvents() { ProcessQtEvents(); }

@@ -130,14 +130,19 @@ class ScopedVirtualClock {
 
 // What the real clock's sleep answers while it waits: a screen reader's
 // questions to the program's windows, which the accessibility layer sets
-// (platform/controls/accessible_event.h). It answers what waits and says
-// whether one is there to ask (False: the sleep waits on without it).
-// Nothing of the program's own runs: the wait still delivers no callback,
-// timer, input or window message. A reader that gets no answer for a second
-// takes the program for dead and drops what it was told, and the program
-// waits so for every device it asks. nullptr: the sleep answers nothing.
-// The virtual clock never calls it.
-void SetAnsweredWhileSleeping(std::function<bool()> answer);
+// (platform/controls/accessible_event.h). The sleep runs it as it begins and
+// each time WakeToAnswer() is called while it waits, on the sleeping thread;
+// it answers what waits. Between those the sleep waits whole: a silent
+// reader costs nothing. Nothing of the program's own runs: the wait still
+// delivers no callback, timer, input or window message. A reader that gets
+// no answer for a second takes the program for dead and drops what it was
+// told, and the program waits so for every device it asks. nullptr: the
+// sleep answers nothing. The virtual clock never calls it.
+void SetAnsweredWhileSleeping(std::function<void()> answer);
+// From any thread: a reader's question waits to be answered. A real clock's
+// sleep under way wakes to answer it; one that begins later answers it as it
+// begins.
+void WakeToAnswer();
 
 // The original's free functions, on the current clock.
 void Sleep(int ms);

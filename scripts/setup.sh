@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool fonts-dejavu-core
   clang-14 libclang-rt-14-dev clang-format git locales
   shared-mime-info libglib2.0-bin xdg-utils desktop-file-utils
+  dbus-daemon at-spi2-core
 )
 
 # Comma-decimal locales, under which the tests run the number conversions.

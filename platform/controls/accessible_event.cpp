@@ -6,8 +6,12 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QEvent>
 #include <QPointer>
+#include <QStringList>
 #include <QThread>
 #include <QVariant>
 #include <QWidget>
@@ -86,33 +90,134 @@ void FilterQtEvent(QAccessibleEvent* event) {
   return true;
 }();
 
-// A screen reader's questions (a name, a state, the children of a window)
-// come over the accessibility bus and wait in the event queue as calls for
-// the one bus object that answers them for every window. The watcher finds
-// that object as its first call goes by; while the real clock sleeps (a
-// device asked, a pause the design gives), its calls and only those are
-// answered. The object is the accessibility bridge's own, known by its
-// class's name: any other call waits for the event loop, as before.
+// A screen reader's calls (a question: a name, a state, the children of a
+// window; or an action: a button pressed, a text set, the focus taken) come
+// over the accessibility bus to the one bus object that answers them for
+// every window, the accessibility bridge's own, known by its class's name.
+// The watcher finds that object as its first call goes by and from then on
+// takes the calls on a thread of its own as the bus delivers them: a
+// question goes to the watcher, and wakes a sleep under way to answer it;
+// any other call waits for the event loop, as every call did before, so
+// that nothing of the program runs while the real clock sleeps (a device
+// asked, a pause the design gives). Where the bridge cannot be taken over
+// (it is not where the bus should have it) its calls all wait for the event
+// loop.
+
+// The bridge's object on the reader's bus, and that bus's connection.
+const QString kBridgePath = QStringLiteral("/org/a11y/atspi/accessible");
+const QString kReaderBus = QStringLiteral("a11y");
+
+// Whether a call only asks, and may be answered while the program sleeps.
+bool OnlyAsks(const QDBusMessage& call) {
+  const QString member = call.member();
+  if (call.interface() == QLatin1String("org.freedesktop.DBus.Properties"))
+    return member == QLatin1String("Get") || member == QLatin1String("GetAll");
+  static const QStringList kAsking = {"Contains",      "Introspect",       "IsChildSelected",
+                                      "IsRowSelected", "IsColumnSelected", "IsSelected"};
+  return member.startsWith(QLatin1String("Get")) || kAsking.contains(member);
+}
+
+// A call the bridge left unanswered gets the bus's own answer.
+void AnswerUnhandled(const QDBusVirtualObject& bridge, const QDBusMessage& call, const QDBusConnection& bus) {
+  if (call.member() == QLatin1String("Introspect")) {
+    bus.send(call.createReply(QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection "
+                                             "1.0//EN\"\n \"http://www.freedesktop.org/standards/dbus/1.0/"
+                                             "introspect.dtd\">\n<node>\n") +
+                              bridge.introspect(call.path()) + QStringLiteral("</node>\n")));
+    return;
+  }
+  bus.send(call.createErrorReply(QDBusError::UnknownMethod,
+                                 QStringLiteral("No such method '%1' in interface '%2' at object path '%3'")
+                                     .arg(call.member(), call.interface(), call.path())));
+}
+
+void Deliver(const QPointer<QDBusVirtualObject>& bridge, const QDBusMessage& call, const QDBusConnection& bus) {
+  if (!bridge) {
+    bus.send(
+        call.createErrorReply(QDBusError::UnknownObject, QStringLiteral("No such object path '%1'").arg(call.path())));
+    return;
+  }
+  if (!bridge->handleMessage(call, bus)) AnswerUnhandled(*bridge, call, bus);
+}
+
+// Stands at the bridge's path on the bus and lives on a thread of its own,
+// where the bus delivers each call as it comes.
+class BridgeCalls : public QDBusVirtualObject {
+ public:
+  BridgeCalls(QDBusVirtualObject* bridge, QObject* questions, QObject* others)
+      : bridge_(bridge), questions_(questions), others_(others) {}
+
+  bool handleMessage(const QDBusMessage& call, const QDBusConnection& bus) override {
+    const bool asks = OnlyAsks(call);
+    QMetaObject::invokeMethod(
+        asks ? questions_ : others_, [bridge = bridge_, call, bus] { Deliver(bridge, call, bus); },
+        Qt::QueuedConnection);
+    if (asks) platform::WakeToAnswer();
+    return true;
+  }
+  QString introspect(const QString&) const override { return {}; }
+
+ private:
+  const QPointer<QDBusVirtualObject> bridge_;
+  QObject* const questions_;
+  QObject* const others_;
+};
+
 class ReaderQuestions : public QObject {
  public:
-  using QObject::QObject;
+  explicit ReaderQuestions(QObject* parent) : QObject(parent), others_(new QObject(this)) {}
+
+  ~ReaderQuestions() override {
+    if (!calls_) return;
+    QDBusConnection bus(kReaderBus);
+    if (bus.isConnected() && bus.objectRegisteredAt(kBridgePath) == calls_) {
+      bus.unregisterObject(kBridgePath);
+      if (auto* bridge = qobject_cast<QDBusVirtualObject*>(bridge_.data()))
+        bus.registerVirtualObject(kBridgePath, bridge, QDBusConnection::SubPath);
+    }
+    thread_.quit();
+    thread_.wait();
+    delete calls_;
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!answerer_ && event->type() == QEvent::MetaCall &&
-        qstrcmp(watched->metaObject()->className(), "AtSpiAdaptor") == 0)
-      answerer_ = watched;
+    if (!bridge_ && event->type() == QEvent::MetaCall &&
+        qstrcmp(watched->metaObject()->className(), "AtSpiAdaptor") == 0) {
+      bridge_ = watched;
+      takeOver();
+    }
     return false;
   }
 
-  // Whether a reader is there to answer, on this thread.
-  bool answer() const {
-    if (!answerer_ || QThread::currentThread() != thread()) return false;
-    QCoreApplication::sendPostedEvents(answerer_, QEvent::MetaCall);
-    return true;
+  // Answers the questions that wait, on this thread.
+  void answer() {
+    if (QThread::currentThread() == thread()) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
   }
 
  private:
-  QPointer<QObject> answerer_;
+  // Puts the calls' own object at the bridge's path.
+  void takeOver() {
+    auto* bridge = qobject_cast<QDBusVirtualObject*>(bridge_.data());
+    QDBusConnection bus(kReaderBus);
+    if (!bridge || !bus.isConnected() || bus.objectRegisteredAt(kBridgePath) != bridge) return;
+    // Registered before it moves: the bus gives it a child of its own here.
+    auto* calls = new BridgeCalls(bridge, this, others_);
+    bus.unregisterObject(kBridgePath);
+    if (!bus.registerVirtualObject(kBridgePath, calls, QDBusConnection::SubPath)) {
+      bus.registerVirtualObject(kBridgePath, bridge, QDBusConnection::SubPath);
+      delete calls;
+      return;
+    }
+    thread_.setObjectName(QStringLiteral("reader calls"));
+    calls->moveToThread(&thread_);
+    thread_.start();
+    calls_ = calls;
+  }
+
+  QPointer<QObject> bridge_;
+  QObject* const others_;  // the calls that wait for the event loop
+  QThread thread_;
+  BridgeCalls* calls_ = nullptr;
 };
 
 QPointer<ReaderQuestions> g_readerQuestions;
@@ -130,7 +235,9 @@ void AnswerReaderWhileSleeping() {
     g_readerQuestions = new ReaderQuestions(application);
     application->installEventFilter(g_readerQuestions);
   }
-  platform::SetAnsweredWhileSleeping([watcher = g_readerQuestions] { return watcher && watcher->answer(); });
+  platform::SetAnsweredWhileSleeping([watcher = g_readerQuestions] {
+    if (watcher) watcher->answer();
+  });
 }
 
 void SendAccessibleEvent(QAccessibleEvent& event) {

@@ -19,8 +19,10 @@ class QAccessibleEvent;
 namespace controls {
 
 // While the real clock sleeps, the program answers a screen reader's
-// questions and nothing else (platform::SetAnsweredWhileSleeping). Set as
-// the application object is made; again after a test's reset.
+// questions as they come and nothing else (platform::SetAnsweredWhileSleeping):
+// an action asked over the bus (a button pressed, a text set, the focus
+// taken) waits until the sleep ends. Set as the application object is made;
+// again after a test's reset.
 void AnswerReaderWhileSleeping();
 
 void SendAccessibleEvent(QAccessibleEvent& event);

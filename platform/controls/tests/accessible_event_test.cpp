@@ -57,6 +57,22 @@ TEST(AccessibleEvent, QtsEventsAboutAWindowNotShownStayAwayFromTheReader) {
   EXPECT_TRUE(controls::ReachesReader(aboutApp));
 }
 
+// The filter steps aside while it passes an event on to the layer, and is
+// back for the next one.
+TEST(AccessibleEvent, TheFilterIsStillInstalledAfterItPassesAnEventOn) {
+  const QAccessible::UpdateHandler filter = QAccessible::installUpdateHandler(nullptr);
+  QAccessible::installUpdateHandler(filter);
+  ASSERT_NE(filter, nullptr);
+  QWidget window;
+  window.show();
+  QAccessibleEvent event(&window, QAccessible::NameChanged);
+  ASSERT_TRUE(controls::ReachesReader(event));
+  filter(&event);
+  const QAccessible::UpdateHandler after = QAccessible::installUpdateHandler(nullptr);
+  QAccessible::installUpdateHandler(after);
+  EXPECT_EQ(after, filter);
+}
+
 // A download's bar steps every second or so; a reader that takes each step in
 // falls behind and drops the status lines that follow.
 TEST(AccessibleEvent, AProgressBarTellsItsValueAtItsEndsAndOnceEveryFewSeconds) {
@@ -109,15 +125,15 @@ TEST(AccessibleEvent, AProgressBarTellsItsValueAtItsEndsAndOnceEveryFewSeconds) 
   EXPECT_EQ(QAccessible::queryAccessibleInterface(other)->valueInterface()->currentValue().toInt(), 35);
 }
 
-// The accessibility bridge's bus object, by its class's name: a reader's
-// questions come to it as queued calls.
+// An object of the accessibility bridge's class that is not on the reader's
+// bus cannot be taken over: its calls wait for the event loop with the
+// program's own, and no sleep runs them; the virtual clock's sleep answers
+// nothing either. (Over a real bus: reader_bus_test.cpp.)
 class AtSpiAdaptor : public QObject {
   Q_OBJECT
 };
 
-// While the real clock sleeps, a reader's questions are answered and nothing
-// else of the program runs; the virtual clock's sleep answers nothing.
-TEST(AccessibleEvent, TheRealClocksSleepAnswersTheReadersQuestionsAndNothingElse) {
+TEST(AccessibleEvent, ASleepRunsNothingOfABridgeItCouldNotTakeOver) {
   controls::AnswerReaderWhileSleeping();
   AtSpiAdaptor bus;
   QObject program;
@@ -127,7 +143,7 @@ TEST(AccessibleEvent, TheRealClocksSleepAnswersTheReadersQuestionsAndNothingElse
     QMetaObject::invokeMethod(
         &bus, [&] { ++answered; }, Qt::QueuedConnection);
   };
-  ask();  // the first question goes by the event loop and shows where they go
+  ask();  // the first call goes by the event loop, and the watcher sees it
   QCoreApplication::processEvents();
   ASSERT_EQ(answered, 1);
 
@@ -137,12 +153,12 @@ TEST(AccessibleEvent, TheRealClocksSleepAnswersTheReadersQuestionsAndNothingElse
   {
     platform::ScopedVirtualClock clock;
     platform::Sleep(1000);
-    EXPECT_EQ(answered, 1);
   }
   platform::RealClock().sleep(15);
-  EXPECT_EQ(answered, 2);
+  EXPECT_EQ(answered, 1);
   EXPECT_EQ(ran, 0);
   QCoreApplication::processEvents();
+  EXPECT_EQ(answered, 2);
   EXPECT_EQ(ran, 1);
 }
 

@@ -1,0 +1,196 @@
+// A screen reader's calls over a real accessibility bus to a program that
+// sleeps on the real clock: a question is answered as it comes, an action
+// waits for the sleep to end; and what the program tells a reader where one
+// listens (offscreen Qt tells nothing). The program is a second process on a private
+// desktop of the test's own: a virtual X server and a session bus, on which
+// the accessibility bus is started as a desktop starts it.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadLine(QProcess& process) {
+  while (!process.canReadLine())
+    if (!process.waitForReadyRead(20000)) return QByteArray();
+  return process.readLine().trimmed();
+}
+
+// The time in a line "<word> <t>" of the peer's.
+qint64 TimeIn(const QByteArray& line) { return line.split(' ').value(1).toLongLong(); }
+
+// The monotonic clock's milliseconds, as the peer tells them.
+qint64 Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+class ReaderBusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "dbus-daemon"})
+      if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    ASSERT_TRUE(folder_.isValid());
+
+    xvfb_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    const QByteArray display = ReadLine(xvfb_);
+    ASSERT_FALSE(display.isEmpty()) << "no virtual X server";
+
+    // The session bus starts the accessibility bus when it is first asked for it.
+    const QString sessionAddress = "unix:path=" + folder_.filePath("session");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", sessionAddress);
+    env.insert("XDG_RUNTIME_DIR", folder_.path());
+    session_.setProcessEnvironment(env);
+    session_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=" + sessionAddress});
+    ASSERT_FALSE(ReadLine(session_).isEmpty()) << "no session bus";
+    {
+      QDBusConnection session = QDBusConnection::connectToBus(sessionAddress, "reader test session");
+      const QDBusMessage reply =
+          session.call(QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
+                       QDBus::Block, 20000);
+      QDBusConnection::disconnectFromBus("reader test session");
+      if (reply.errorName() == "org.freedesktop.DBus.Error.ServiceUnknown")
+        GTEST_SKIP() << "no accessibility bus to start (at-spi2-core is not installed)";
+      readerAddress_ = reply.arguments().value(0).toString();
+      ASSERT_FALSE(readerAddress_.isEmpty()) << qPrintable(reply.errorMessage());
+    }
+    reader_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(readerAddress_, "reader test"));
+    ASSERT_TRUE(reader_->isConnected());
+
+    env.insert("DISPLAY", ":" + QString::fromLatin1(display));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    env.insert("QT_ACCESSIBILITY", "1");
+    peer_.setProcessEnvironment(env);
+    peer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer_.start(PALIX_READER_PEER);
+    const QList<QByteArray> ready = ReadLine(peer_).split(' ');
+    ASSERT_EQ(ready.value(0), "ready");
+    name_ = QString::fromLatin1(ready.value(1));
+    button_ = QString::fromLatin1(ready.value(2));
+    // The first question goes by the event loop and shows the program where they come.
+    ASSERT_EQ(buttonName(), "Press");
+  }
+
+  void TearDown() override {
+    if (peer_.state() != QProcess::NotRunning) {
+      peer_.write("quit\n");
+      if (!peer_.waitForFinished(10000)) peer_.kill();
+      peer_.waitForFinished();
+    }
+    reader_.reset();
+    QDBusConnection::disconnectFromBus("reader test");
+    for (QProcess* process : {&session_, &xvfb_}) {
+      if (process->state() == QProcess::NotRunning) continue;
+      process->terminate();
+      if (!process->waitForFinished(10000)) process->kill();
+      process->waitForFinished();
+    }
+  }
+
+  QDBusMessage call(const QString& interface, const QString& member, const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(name_, button_, interface, member);
+    message.setArguments(arguments);
+    return message;
+  }
+
+  QString buttonName() {
+    const QDBusMessage reply =
+        reader_->call(call("org.freedesktop.DBus.Properties", "Get", {"org.a11y.atspi.Accessible", "Name"}),
+                      QDBus::Block, 5000);
+    return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+  }
+
+  void tell(const QByteArray& command) {
+    peer_.write(command + "\n");
+    peer_.waitForBytesWritten(5000);
+  }
+
+  QTemporaryDir folder_;
+  QProcess xvfb_, session_, peer_;
+  QString readerAddress_;
+  std::unique_ptr<QDBusConnection> reader_;
+  QString name_, button_;
+};
+
+TEST_F(ReaderBusTest, AQuestionDuringASleepIsAnsweredAsItComes) {
+  tell("sleep 500");
+  const QByteArray sleeping = ReadLine(peer_);
+  ASSERT_TRUE(sleeping.startsWith("sleeping")) << sleeping.constData();
+  const qint64 began = TimeIn(sleeping);
+  // Asked 20 ms into the sleep.
+  QEventLoop wait;
+  QTimer::singleShot(std::max<qint64>(0, began + 20 - Now()), Qt::PreciseTimer, &wait, &QEventLoop::quit);
+  wait.exec();
+  EXPECT_EQ(buttonName(), "Press");
+  const qint64 answered = Now();
+  const QByteArray slept = ReadLine(peer_);
+  ASSERT_TRUE(slept.startsWith("slept")) << slept.constData();
+  EXPECT_GE(TimeIn(slept) - began, 500) << "the sleep ends on time";
+  EXPECT_LT(answered - began, 250) << "answered " << answered - began << " ms into a 500 ms sleep";
+}
+
+// A reader or a test tool pressing a button while the program sleeps: the
+// press runs after the sleep, once.
+TEST_F(ReaderBusTest, AnActionAskedDuringASleepRunsAfterItOnce) {
+  const QDBusMessage action = reader_->call(call("org.a11y.atspi.Action", "GetName", {0}), QDBus::Block, 5000);
+  ASSERT_EQ(action.arguments().value(0).toString(), "Press");
+  tell("sleep 1000");
+  const QByteArray sleeping = ReadLine(peer_);
+  ASSERT_TRUE(sleeping.startsWith("sleeping")) << sleeping.constData();
+  QDBusPendingReply<bool> pressed = reader_->asyncCall(call("org.a11y.atspi.Action", "DoAction", {0}), 10000);
+  // A question after it is still answered during the sleep.
+  EXPECT_EQ(buttonName(), "Press");
+  EXPECT_LT(Now() - TimeIn(sleeping), 500);
+
+  qint64 slept = -1;
+  std::map<QByteArray, QList<qint64>> seen;
+  for (;;) {
+    const QByteArray line = ReadLine(peer_);
+    ASSERT_FALSE(line.isEmpty()) << "the peer fell silent";
+    const QByteArray word = line.split(' ').value(0);
+    if (word == "slept") slept = TimeIn(line);
+    else seen[word].append(TimeIn(line));
+    if (word == "clicked") break;
+  }
+  pressed.waitForFinished();
+  EXPECT_FALSE(pressed.isError()) << qPrintable(pressed.error().message());
+  tell("quit");
+  ASSERT_TRUE(peer_.waitForFinished(10000));
+  for (const QByteArray& line : peer_.readAllStandardOutput().split('\n'))
+    if (!line.trimmed().isEmpty()) seen[line.split(' ').value(0)].append(TimeIn(line));
+  ASSERT_GE(slept, 0) << "the sleep never ended";
+  for (const char* word : {"pressed", "clicked"}) {
+    ASSERT_EQ(seen[word].size(), 1) << word;
+    EXPECT_GE(seen[word].front(), slept) << word << " during the sleep";
+  }
+}
+
+// A grid's current cell set from code while the keys are elsewhere tells no
+// focus to the reader; with the keys in the grid it does.
+TEST_F(ReaderBusTest, AGridsCurrentCellSetFromCodeElsewhereTellsNoFocus) {
+  tell("grid");
+  const QList<QByteArray> told = ReadLine(peer_).split(' ');
+  ASSERT_EQ(told.value(0), "grid");
+  EXPECT_EQ(told.value(2).toInt(), 0) << "focus told while the keys are elsewhere";
+  EXPECT_GT(told.value(4).toInt(), 0) << "no focus told with the keys in the grid: the reader hears nothing here";
+}
+
+}  // namespace
