@@ -1,6 +1,7 @@
 #include "platform/controls/list_view_accessible.h"
 
 #include "platform/controls/accessible_event.h"
+#include "platform/controls/announcement.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/list_view.h"
 
@@ -387,6 +388,10 @@ void FocusCurrent(QAbstractItemView* view, bool byKeyboard) {
         QAccessibleEvent event(view.data(), QAccessible::Focus);
         event.setChild(child);
         SendAccessibleEvent(event);
+        // A row with nothing in it yet (a grid waiting for entries) reads as
+        // nothing: the column the keys are in is said.
+        if (byPlace && cell->text(QAccessible::Name).isEmpty())
+          speech::Announce(view, view->model()->headerData(current.column(), Qt::Horizontal).toString());
       },
       Qt::QueuedConnection);
 }

@@ -155,6 +155,43 @@ TEST(ItemViewAccessible, AGridsTickIsCheckableGoesByItsRowAndIsToldAsItChanges) 
   EXPECT_EQ(g.cell(1, 1)->text(QAccessible::Name), "True");
 }
 
+// A grid of readings not yet taken: the blank cell the keys land in says
+// its column.
+TEST(ItemViewAccessible, AGridsBlankRowTakingTheFocusSaysTheColumnOfItsCurrentCell) {
+  QWidget window;
+  auto* before = new QPushButton("Before", &window);
+  auto* grid = new controls::FlexGrid(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(before);
+  layout->addWidget(grid);
+  grid->setCols(3);
+  grid->setRows(1);
+  grid->setFixedRows(1);
+  grid->setFixedCols(1);
+  grid->setColHidden(0, true);
+  grid->AddItem("No.\tLocation\tType", 0);
+  grid->RemoveItem(1);
+  grid->AddItem("1\t\t");
+  window.show();
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  before->setFocus();
+  AccessibleEvents events;
+  grid->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid->Col(), 1);
+  EXPECT_EQ(events.focused(), QStringList{""});
+  EXPECT_EQ(events.announcements(), QStringList{"Location"});
+  // Once the row holds a text, the text is said, and no column.
+  before->setFocus();
+  grid->setTextMatrix(1, 2, "Round");
+  events.clear();
+  grid->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events.focused(), QStringList{"Round"});
+  EXPECT_EQ(events.announcements(), QStringList{});
+}
+
 TEST(ItemViewAccessible, AViewTakingTheFocusNamesItsCurrentItem) {
   Window w;
   AccessibleEvents events;
