@@ -122,7 +122,9 @@ class ListCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
       s.focusable = true;
     }
     if (view_->selectionModel()->isSelected(i)) s.selected = true;
-    if (view_->currentIndex() == i) s.focused = true;
+    // The current item has the focus only while its view has it: a list
+    // out of the keyboard's way (on a tab not shown) holds none.
+    if (view_->currentIndex() == i && view_->hasFocus()) s.focused = true;
     if (checkable()) {
       s.checkable = true;
       s.checked = i.data(Qt::CheckStateRole).toInt() == Qt::Checked;
