@@ -56,6 +56,9 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
 
   std::shared_ptr<jobs::Job> CurrentJob() const;
   std::shared_ptr<cAWBUnits> UnitConverter() const { return m_oUnits; }
+  // Whether the last save of the current job wrote its file (a failure has
+  // told its own message).
+  bool CurrentJobSaved() const { return m_bJobSaved; }
 
   // Before the technician leaves the job (Exit, the close box, Open Another
   // Job): the boxes this run overrode that are still overridden are counted
@@ -207,6 +210,7 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
   // A job is open in the main window (the welcome loop chose one and has
   // not begun creating another since): its file is not deleted under it.
   bool m_bJobOpen = false;
+  bool m_bJobSaved = false;
   QString m_sEquipmentNeuronID;
   QString m_sSelectedID;
   bool m_bCommLost = false;

@@ -57,9 +57,7 @@ void cAWBAppMgr::m_frmMain_AWBLoadMainTab(long eTab) {
   m_frmMain->setMainTabEnabled(AWBMainTab::Equipment, bDevice);
 }
 
-void cAWBAppMgr::m_frmMain_SaveCurrentJob() {
-  if (m_oSavedJobs) (void)m_oSavedJobs->SaveCurrentJob();
-}
+void cAWBAppMgr::m_frmMain_SaveCurrentJob() { m_bJobSaved = m_oSavedJobs && m_oSavedJobs->SaveCurrentJob(); }
 
 void cAWBAppMgr::m_oTreeManager_NodeClicked(AWBNodeType eNodeType, const QString& sIdentifier, bool bActiveVAVDevice) {
   const auto self = shared_from_this();

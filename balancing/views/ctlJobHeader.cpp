@@ -4,6 +4,7 @@
 #include "balancing/views/fDlgAirFlowUnits.h"
 #include "common/windows/MCommonCEAPI_localize.h"
 #include "common/windows/accessible_names.h"
+#include "common/windows/announcement.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "outside/jobs/job_model.h"
@@ -335,8 +336,14 @@ void ctlJobHeader::txtJob_Validate(int Index) {
     const auto date = ParseDate(txtJob[kDateField]->text());
     bValid = date.has_value();
     eMessage = kDateError;
-    if (bValid)
-      txtJob[kDateField]->setText(platform::FormatDate(QDateTime(*date, QTime(0, 0)), QLatin1String(kDateFormat)));
+    QLineEdit* field = txtJob[kDateField];
+    const QString written = bValid ? platform::FormatDate(QDateTime(*date, QTime(0, 0)), QLatin1String(kDateFormat))
+                                   : field->text();
+    // Rewritten in the date format after the focus has gone on: said with the box's name.
+    if (written != field->text()) {
+      field->setText(written);
+      common::speech::Announce(field, field->accessibleName() + QLatin1Char(' ') + written);
+    }
   }
   if (bValid) {
     m_iFailedField = -1;

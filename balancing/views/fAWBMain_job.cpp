@@ -4,6 +4,8 @@
 #include "balancing/core/cAWBAppMgr.h"
 #include "balancing/views/ctlJobHeader.h"
 #include "balancing/views/fAWBMain.h"
+#include "balancing/core/MMain.h"
+#include "common/windows/announcement.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "outside/jobs/job_model.h"
@@ -40,6 +42,9 @@ bool fAWBMain::LoadJobHeader() {
 }
 
 void fAWBMain::ctlJobHeaderMain_SaveHeaderData() {
+  constexpr int kJobSaved = 3221;
   m_view->SaveCurrentJob.raise();
+  // The file written changes nothing in sight: it is said.
+  if (m_oAppMgr && m_oAppMgr->CurrentJobSaved()) common::speech::Announce(this, MMain::LoadResText(kJobSaved));
   (void)LoadJobHeader();
 }

@@ -1,5 +1,6 @@
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 
+#include "common/windows/announcement.h"
 #include "common/windows/context_help.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
@@ -9,6 +10,7 @@
 #include "configbuilder/windows/place_adapters.h"
 #include "configbuilder/workspace/cRegistryCB.h"
 #include "configbuilder/workspace/modMain.h"
+#include "platform/controls/list_view_accessible.h"
 #include "platform/msgbox.h"
 
 #include <QApplication>
@@ -92,6 +94,7 @@ cfrmNewPCFDlg::cfrmNewPCFDlg(QWidget* owner) : QDialog(owner) {
   fgNewList->horizontalHeader()->setHighlightSections(false);
   Label1->setBuddy(fgNewList);
   modMain::TabLeavesList(fgNewList);
+  controls::AnnounceCurrentOnFocus(fgNewList);
   fgNewList->installEventFilter(this);
 
   lblFilename = new QLabel(QStringLiteral("1604:&File name:"), this);
@@ -307,6 +310,21 @@ bool cfrmNewPCFDlg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fgNewList && event->type() == QEvent::KeyPress &&
       modMain::CtrlTabLeavesList(fgNewList, static_cast<QKeyEvent*>(event)))
     return true;
+  // Space chooses the current template; the list takes the key first, then
+  // the template chosen is said (the selection itself is not heard).
+  if (watched == fgNewList && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+      static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+    common::boundary::Run([&] {
+      static_cast<QObject*>(fgNewList)->event(event);
+      constexpr int kTemplateChosen = 5452;
+      const QTableWidgetItem* first = m_lSelRow > 0 ? fgNewList->item(static_cast<int>(m_lSelRow - 1), 0) : nullptr;
+      if (first && fgNewList->currentRow() == m_lSelRow - 1)
+        common::speech::Announce(fgNewList,
+                                 modMain::ReplaceTextToken(modMain::LoadResText(kTemplateChosen), first->text()));
+    });
+    return true;
+  }
   if (watched == txtFilename && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool moves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Return ||

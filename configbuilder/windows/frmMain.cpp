@@ -1,5 +1,6 @@
 #include "configbuilder/windows/frmMain.h"
 
+#include "common/windows/announcement.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "common/windows/screen_fit.h"
@@ -207,6 +208,7 @@ void frmMain::BuildControls() {
   // Taking the focus, the list names its current file (not the blank
   // picture cell), so the first Down does not pass over it.
   controls::AnnounceCurrentOnFocus(fgList);
+  controls::AnnounceCurrentOnFocus(fgTree);
   fgList->setModel(listModel_);
   fgList->setSelectionBehavior(QAbstractItemView::SelectRows);
   fgList->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -773,7 +775,15 @@ void frmMain::mnuFiles_Click(short Index) {
 
 void frmMain::mnuNew_Click(short Index) { m_oMenu->DoNewMenu(Index); }
 void frmMain::mnuPIFeature_Click(short Index) { m_oMenu->DoPIFeature(Index, *this); }
-void frmMain::mnuEdits_Click(short Index) { m_oMenu->DoEditsMenu(Index); }
+void frmMain::mnuEdits_Click(short Index) {
+  const QString taken = m_oMenu->SelectedFilename();
+  m_oMenu->DoEditsMenu(Index);
+  // A copy changes nothing in sight: the file it took is said.
+  constexpr int kCopied = 5451;
+  if (Index == 1 && !taken.isEmpty())
+    common::speech::Announce(fgList,
+                             modMain::ReplaceTextToken(modMain::LoadResText(kCopied), QFileInfo(taken).fileName()));
+}
 void frmMain::mnuViews_Click(short Index) { m_oMenu->DoViewsMenu(Index); }
 void frmMain::mnuTools_Click(short Index) { m_oMenu->DoToolsMenu(Index, *this); }
 void frmMain::mnuHelps_Click(short Index) { m_oMenu->DoHelpsMenu(Index, *this); }

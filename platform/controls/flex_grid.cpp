@@ -194,6 +194,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
   header_->hide();
   setHorizontalScrollMode(ScrollPerPixel);
   setTabKeyNavigation(false);  // Tab moves on to the next control
+  InstallListViewAccessibility();
   AnnounceCurrentOnFocus(this);
   setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
   setWordWrap(false);
@@ -655,7 +656,9 @@ bool FlexGrid::tickFromTechnician(const QModelIndex& index, bool ticked) {
     ValidateEdit.raise(r, c, cancel);
   }
   if (cancel) return false;
+  const bool changed = model_->isTrue(TextMatrix(r, c)) != ticked;
   setTextMatrix(r, c, tickText_);
+  if (changed) TellTickChanged(this, modelIndex(r, c));
   AfterEdit.raise(r, c);
   return true;
 }

@@ -1,16 +1,20 @@
 #include "platform/controls/list_view_accessible.h"
 
 #include "platform/controls/accessible_event.h"
+#include "platform/controls/announcement.h"
+#include "platform/controls/flex_grid.h"
 #include "platform/controls/list_view.h"
 
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTableView>
 #include <QTreeView>
 #include <utility>
 #include <vector>
@@ -25,17 +29,31 @@ const QString kToggle = QStringLiteral("toggle");
 
 class ListViewAccessible;
 
-// One cell, or one column header, addressed by its row and column.
+// The header above a view's columns.
+QHeaderView* ColumnHeader(const QAbstractItemView* view) {
+  if (const auto* tree = qobject_cast<const QTreeView*>(view)) return tree->header();
+  if (const auto* table = qobject_cast<const QTableView*>(view)) return table->horizontalHeader();
+  return nullptr;
+}
+
+bool ColumnHidden(const QAbstractItemView* view, int column) {
+  const QHeaderView* header = ColumnHeader(view);
+  return header && header->isSectionHidden(column);
+}
+
+// One cell, one column header, or the place of a row's header (a table view
+// numbers one before each row's cells, shown or not), addressed by its row
+// and column.
 class ListCell : public QAccessibleInterface, public QAccessibleTableCellInterface, public QAccessibleActionInterface {
  public:
-  ListCell(QTreeView* view, int row, int column) : view_(view), row_(row), column_(column) {}
+  ListCell(QAbstractItemView* view, int row, int column) : view_(view), row_(row), column_(column) {}
 
-  bool header() const { return row_ < 0; }
+  bool header() const { return row_ < 0 || column_ < 0; }
   QModelIndex index() const { return view_ && !header() ? view_->model()->index(row_, column_) : QModelIndex(); }
 
   bool isValid() const override {
     if (!view_ || column_ >= view_->model()->columnCount()) return false;
-    return header() || row_ < view_->model()->rowCount();
+    return row_ < 0 || row_ < view_->model()->rowCount();
   }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
@@ -51,24 +69,39 @@ class ListCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
     return nullptr;
   }
 
+  // A cell's shown text; a tick without one goes by its row (the first text
+  // of the row), as the tick is the row's.
   QString text(QAccessible::Text t) const override {
-    if (!isValid() || t != QAccessible::Name) return {};
+    if (!isValid() || t != QAccessible::Name || column_ < 0) return {};
     if (header()) return view_->model()->headerData(column_, Qt::Horizontal).toString();
-    return index().data(Qt::DisplayRole).toString();
+    const QString own = cellText(column_);
+    if (!own.isEmpty() || !checkable()) return own;
+    const QHeaderView* columns = ColumnHeader(view_);
+    for (int v = 0; columns && v < columns->count(); ++v) {
+      const int c = columns->logicalIndex(v);
+      if (c == column_ || columns->isSectionHidden(c)) continue;
+      const QString other = cellText(c);
+      if (!other.isEmpty()) return other;
+    }
+    return {};
   }
   void setText(QAccessible::Text, const QString&) override {}
 
   QRect rect() const override {
-    if (!isValid()) return {};
+    if (!isValid() || column_ < 0) return {};
     if (header()) {
-      const QHeaderView* h = view_->header();
+      const QHeaderView* h = ColumnHeader(view_);
+      if (!h) return {};
       const QRect r(h->sectionViewportPosition(column_), 0, h->sectionSize(column_), h->height());
       return {h->viewport()->mapToGlobal(r.topLeft()), r.size()};
     }
     const QRect r = view_->visualRect(index());
     return {view_->viewport()->mapToGlobal(r.topLeft()), r.size()};
   }
-  QAccessible::Role role() const override { return header() ? QAccessible::ColumnHeader : QAccessible::Cell; }
+  QAccessible::Role role() const override {
+    if (column_ < 0) return QAccessible::RowHeader;
+    return row_ < 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
+  }
 
   QAccessible::State state() const override {
     QAccessible::State s;
@@ -76,7 +109,11 @@ class ListCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
       s.invalid = true;
       return s;
     }
-    if (!view_->isVisible() || view_->isColumnHidden(column_)) s.invisible = true;
+    if (column_ < 0) {
+      s.invisible = true;  // no view here shows its rows' headers
+      return s;
+    }
+    if (!view_->isVisible() || ColumnHidden(view_, column_)) s.invisible = true;
     if (header()) return s;
     const QModelIndex i = index();
     if (!view_->viewport()->rect().intersects(view_->visualRect(i))) s.offscreen = true;
@@ -85,7 +122,9 @@ class ListCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
       s.focusable = true;
     }
     if (view_->selectionModel()->isSelected(i)) s.selected = true;
-    if (view_->currentIndex() == i) s.focused = true;
+    // The current item has the focus only while its view has it: a list
+    // out of the keyboard's way (on a tab not shown) holds none.
+    if (view_->currentIndex() == i && view_->hasFocus()) s.focused = true;
     if (checkable()) {
       s.checkable = true;
       s.checked = i.data(Qt::CheckStateRole).toInt() == Qt::Checked;
@@ -125,16 +164,25 @@ class ListCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
     const QModelIndex i = index();
     return (i.flags() & Qt::ItemIsUserCheckable) && i.data(Qt::CheckStateRole).isValid();
   }
+  // What the model gives a reader for a cell of this row, else what it shows.
+  QString cellText(int column) const {
+    const QModelIndex i = view_->model()->index(row_, column);
+    const QString heard = i.data(Qt::AccessibleTextRole).toString();
+    return heard.isEmpty() ? i.data(Qt::DisplayRole).toString() : heard;
+  }
 
-  QPointer<QTreeView> view_;
-  int row_;  // -1: the column header
-  int column_;
+  QPointer<QAbstractItemView> view_;
+  int row_;     // -1: the column header
+  int column_;  // -1: the row's header
 };
 
-// The view: a table of its rows, under one header row.
+// The view: a table of its rows, under one header row. A table view (the
+// flex grid) numbers a row's header before each row's cells in its own
+// events, whether it shows one or not, and so does this table.
 class ListViewAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
  public:
-  explicit ListViewAccessible(QTreeView* view) : QAccessibleWidget(view, QAccessible::Table) {
+  explicit ListViewAccessible(QAbstractItemView* view)
+      : QAccessibleWidget(view, QAccessible::Table), rowHeads_(qobject_cast<QTableView*>(view) ? 1 : 0) {
     // A cell stands for a place in the view (row and column), so that the
     // reader's focus stays on it whatever the rows show; rows that go let
     // their cells go (also where no reader listens, and the layer tells no
@@ -150,7 +198,7 @@ class ListViewAccessible : public QAccessibleWidget, public QAccessibleTableInte
     dropCells();
   }
 
-  QTreeView* view() const { return static_cast<QTreeView*>(widget()); }
+  QAbstractItemView* view() const { return static_cast<QAbstractItemView*>(widget()); }
   int columns() const { return view()->model() ? view()->model()->columnCount() : 0; }
   int rows() const { return view()->model() ? view()->model()->rowCount() : 0; }
 
@@ -159,17 +207,18 @@ class ListViewAccessible : public QAccessibleWidget, public QAccessibleTableInte
     return QAccessibleWidget::interface_cast(t);
   }
 
-  int childCount() const override { return (rows() + 1) * columns(); }
+  int childCount() const override { return columns() == 0 ? 0 : (rows() + 1) * (columns() + rowHeads_); }
   QAccessibleInterface* child(int index) const override {
-    const int cols = columns();
-    if (index < 0 || cols == 0 || index >= childCount()) return nullptr;
-    return cell(index / cols - 1, index % cols);
+    const int cols = columns() + rowHeads_;
+    if (index < 0 || cols == rowHeads_ || index >= childCount()) return nullptr;
+    return cell(index / cols - 1, index % cols - rowHeads_);
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     const auto* c = dynamic_cast<const ListCell*>(child);
     if (!c || c->parent() != this || !c->isValid()) return -1;
-    return (c->rowIndex() + 1) * columns() + c->columnIndex();
+    return (c->rowIndex() + 1) * (columns() + rowHeads_) + c->columnIndex() + rowHeads_;
   }
+  QAccessibleInterface* columnHeader(int column) const { return cell(-1, column); }
   QAccessibleInterface* childAt(int x, int y) const override {
     const QPoint point = view()->viewport()->mapFromGlobal(QPoint(x, y));
     const QModelIndex i = view()->indexAt(point);
@@ -252,17 +301,19 @@ class ListViewAccessible : public QAccessibleWidget, public QAccessibleTableInte
 
   mutable QHash<qint64, QAccessible::Id> cells_;
   std::vector<QMetaObject::Connection> connections_;
+  int rowHeads_;  // 1: a row's header is numbered before its cells
 };
 
 QList<QAccessibleInterface*> ListCell::columnHeaderCells() const {
   auto* table = dynamic_cast<ListViewAccessible*>(parent());
-  QAccessibleInterface* head = table ? table->child(column_) : nullptr;
+  QAccessibleInterface* head = table ? table->columnHeader(column_) : nullptr;
   return head ? QList<QAccessibleInterface*>{head} : QList<QAccessibleInterface*>{};
 }
 
 QAccessibleInterface* ListViewFactory(const QString& className, QObject* object) {
-  if (className != QLatin1String(ListView::staticMetaObject.className())) return nullptr;
-  auto* view = qobject_cast<ListView*>(object);
+  QAbstractItemView* view = nullptr;
+  if (className == QLatin1String(ListView::staticMetaObject.className())) view = qobject_cast<ListView*>(object);
+  if (className == QLatin1String(FlexGrid::staticMetaObject.className())) view = qobject_cast<FlexGrid*>(object);
   return view ? new ListViewAccessible(view) : nullptr;
 }
 
@@ -275,22 +326,62 @@ void InstallListViewAccessibility() {
   }();
 }
 
+void TellTickChanged(QAbstractItemView* view, const QModelIndex& index) {
+  QAccessibleInterface* face = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
+  QAccessibleTableInterface* table = face ? face->tableInterface() : nullptr;
+  QAccessibleInterface* cell = table && index.isValid() ? table->cellAt(index.row(), index.column()) : nullptr;
+  const int child = cell ? face->indexOfChild(cell) : -1;
+  if (child < 0) return;
+  QAccessible::State changes;
+  changes.checked = true;
+  QAccessibleStateChangeEvent event(view, changes);
+  event.setChild(child);
+  SendAccessibleEvent(event);
+}
+
 namespace {
 
-void FocusCurrent(QAbstractItemView* view) {
+// The first item a view shows that the keyboard can make current.
+QModelIndex FirstItem(const QAbstractItemView* view) {
+  const QAbstractItemModel* model = view->model();
+  const auto* tree = qobject_cast<const QTreeView*>(view);
+  const auto* table = qobject_cast<const QTableView*>(view);
+  const QHeaderView* columns = ColumnHeader(view);
+  for (int row = 0; row < model->rowCount(); ++row) {
+    if ((tree && tree->isRowHidden(row, QModelIndex())) || (table && table->isRowHidden(row))) continue;
+    for (int v = 0; v < (columns ? columns->count() : 1); ++v) {
+      const int column = columns ? columns->logicalIndex(v) : 0;
+      if (columns && columns->isSectionHidden(column)) continue;
+      const QModelIndex index = model->index(row, column);
+      if ((index.flags() & Qt::ItemIsEnabled) && (index.flags() & Qt::ItemIsSelectable)) return index;
+    }
+  }
+  return {};
+}
+
+void FocusCurrent(QAbstractItemView* view, bool byKeyboard) {
   // The view's own focus event comes after its focus-in: this one follows it.
   QMetaObject::invokeMethod(
       view,
-      [view = QPointer<QAbstractItemView>(view)] {
+      [view = QPointer<QAbstractItemView>(view), byKeyboard] {
         if (!view || !view->hasFocus() || !view->model()) return;
+        // A list the keyboard comes to without a current item (its code set
+        // none, so the view keeps none) has its first item made current, not
+        // selected, as a view does where no current was ever set.
+        if (byKeyboard && !view->currentIndex().isValid()) {
+          const QModelIndex first = FirstItem(view);
+          if (first.isValid()) view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        }
         const QModelIndex current = view->currentIndex();
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view.data());
         QAccessibleTableInterface* table = face ? face->tableInterface() : nullptr;
         if (!face || !current.isValid()) return;
-        // A list without columns names its current item as its focus child.
-        QAccessibleInterface* cell = table ? table->cellAt(current.row(), current.column()) : face->focusChild();
-        for (int column = 0; table && cell && cell->text(QAccessible::Name).isEmpty() && column < table->columnCount();
-             ++column) {
+        // A list without columns, and a tree (whose rows count every level
+        // shown), name their current item as their focus child.
+        const bool byPlace = table && !(qobject_cast<QTreeView*>(view.data()) && !qobject_cast<ListView*>(view.data()));
+        QAccessibleInterface* cell = byPlace ? table->cellAt(current.row(), current.column()) : face->focusChild();
+        for (int column = 0;
+             byPlace && cell && cell->text(QAccessible::Name).isEmpty() && column < table->columnCount(); ++column) {
           QAccessibleInterface* other = table->cellAt(current.row(), column);
           if (other && !other->text(QAccessible::Name).isEmpty() && !other->state().invisible) cell = other;
         }
@@ -299,6 +390,10 @@ void FocusCurrent(QAbstractItemView* view) {
         QAccessibleEvent event(view.data(), QAccessible::Focus);
         event.setChild(child);
         SendAccessibleEvent(event);
+        // A row with nothing in it yet (a grid waiting for entries) reads as
+        // nothing: the column the keys are in is said.
+        if (byPlace && cell->text(QAccessible::Name).isEmpty())
+          speech::Announce(view, view->model()->headerData(current.column(), Qt::Horizontal).toString());
       },
       Qt::QueuedConnection);
 }
@@ -307,7 +402,8 @@ class FocusWatch : public QObject {
  public:
   explicit FocusWatch(QAbstractItemView* view) : QObject(view), view_(view) { view->installEventFilter(this); }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == view_ && event->type() == QEvent::FocusIn) FocusCurrent(view_);
+    if (watched == view_ && event->type() == QEvent::FocusIn)
+      FocusCurrent(view_, static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason);
     return false;
   }
 

@@ -1,18 +1,24 @@
 #pragma once
-// What a screen reader reads of a ListView: a table whose cells are its
-// rows' texts under their column headers. A cell with a check box says that
-// it can be ticked and whether it is, and offers the "toggle" action a
-// reader looks for before it speaks that state; ticking it by that action
-// is the technician's tick. The children are numbered as the view numbers
-// them in its own events (the header row first, then each row, every
-// column counted).
+// What a screen reader reads of a ListView or a FlexGrid: a table whose
+// cells are its rows' texts under their column headers. A cell with a check
+// box says that it can be ticked and whether it is, and offers the "toggle"
+// action a reader looks for before it speaks that state; ticking it by that
+// action is the technician's tick. A tick cell without a text of its own
+// goes by its row's first text ("VAV-102"). The children are numbered as the
+// view numbers them in its own events (the header row first, then each row,
+// every column counted, and in a grid a row's header before its cells).
 class QAbstractItemView;
+class QModelIndex;
 
 namespace controls {
 
-// Makes the accessibility layer give every ListView the interface above.
-// Installed once; later calls do nothing.
+// Makes the accessibility layer give every ListView and FlexGrid the
+// interface above. Installed once; later calls do nothing.
 void InstallListViewAccessibility();
+
+// Tells a reader that the tick of the view's cell at index has changed (the
+// reader then speaks its new state, checked or not).
+void TellTickChanged(QAbstractItemView* view, const QModelIndex& index);
 
 // From now on the view tells a reader where it is as it takes the focus:
 // right after the view's own focus event, the focus goes on to its current

@@ -21,6 +21,7 @@
 #include "platform/controls/tree_view.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/real_modal.h"
 
 #include <QApplication>
@@ -263,9 +264,16 @@ TEST_F(JobHeaderTest, FieldsAreValidatedWhenLeftAndOnlyTheLastResultCounts) {
   EXPECT_EQ(message, 3020);
   ctl->txtJob[9]->setFocus(Qt::TabFocusReason);
   ctl->txtJob[9]->setText("Jan 17, 2001");
+  platform::testing::AccessibleEvents events;
   MoveFocus(ctl->txtJob[8]);
   EXPECT_EQ(ctl->txtJob[9]->text(), "01-17-2001");
   EXPECT_TRUE(ctl->JobFieldsValid(message));
+  // Rewritten out of the technician's sight: the box says what it now holds,
+  // once; a date already in the format is left unsaid.
+  EXPECT_EQ(events.announcements(), QStringList{ctl->txtJob[9]->accessibleName() + " 01-17-2001"});
+  ctl->txtJob[9]->setFocus(Qt::TabFocusReason);
+  MoveFocus(ctl->txtJob[8]);
+  EXPECT_EQ(events.announcements().size(), 1);
 }
 
 TEST_F(JobHeaderTest, SaveJobHeaderWritesEveryFieldAsShown) {
@@ -581,8 +589,10 @@ TEST_F(JobHeaderTest, ACreatedJobKeepsItsHeaderAndTheJobTabSavesItsChanges) {
   int saves = 0;
   auto sub = w->View().SaveCurrentJob.subscribe([&] { ++saves; });
   Grab(w, "main_job_tab.png");
+  platform::testing::AccessibleEvents events;
   ctl->cmdSaveJob->click();
   EXPECT_EQ(saves, 1);
+  EXPECT_EQ(events.announcements(), QStringList{"Job saved."});
   stored = savedHeader("South Wing");
   EXPECT_EQ(stored->ProjectNumber(), "P-9");
   EXPECT_EQ(stored->SIAirflowUnits(), 2);

@@ -195,14 +195,15 @@ TEST_F(OverridesViewTest, TickedDevicesOfAGroupAreOverriddenAndReleasedForAirWat
   pick(w_->cboOVGroup, "North");
   EXPECT_EQ(rows(),
             Lines(QStringList{QString(kA) + "|True|VAV-A|Auto|Auto|Auto", QString(kB) + "|True|VAV-B|Auto|Auto|Auto"}));
-  // A tick is heard by its checked state, not as the text "True" or "False".
+  // A tick is heard by its device and its checked state, not as the text
+  // "True" or "False".
   w_->fgOverrides->setTextMatrix(2, 1, "False");
   QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(w_->fgOverrides)->tableInterface();
   ASSERT_NE(table, nullptr);
   for (const auto& [row, ticked] : {std::pair{0, true}, std::pair{1, false}}) {
     QAccessibleInterface* tick = table->cellAt(row, 1);
     ASSERT_NE(tick, nullptr);
-    EXPECT_EQ(tick->text(QAccessible::Name), "") << row;
+    EXPECT_EQ(tick->text(QAccessible::Name), row == 0 ? "VAV-A" : "VAV-B") << row;
     EXPECT_TRUE(tick->state().checkable) << row;
     EXPECT_EQ(bool(tick->state().checked), ticked) << row;
   }
@@ -231,9 +232,16 @@ TEST_F(OverridesViewTest, TickedDevicesOfAGroupAreOverriddenAndReleasedForAirWat
   QTest::keyClick(w_->fgOverrides, Qt::Key_F2);
   EXPECT_FALSE(w_->fgOverrides->isEditing());
   w_->fgOverrides->setCol(1);
+  platform::testing::AccessibleEvents events;
   QTest::keyClick(w_->fgOverrides, Qt::Key_Space);
   EXPECT_EQ(w_->fgOverrides->TextMatrix(2, 1), "False");
   EXPECT_TRUE(w_->fraOverrides[1]->isEnabled());
+  // The tick turned is heard once, by its device, unchecked.
+  const auto ticks = events.of(QAccessible::StateChanged);
+  ASSERT_EQ(ticks.size(), 1);
+  EXPECT_EQ(ticks[0].name, "VAV-B");
+  EXPECT_TRUE(ticks[0].changed.checked);
+  EXPECT_FALSE(ticks[0].state.checked);
 
   // Clear All leaves nothing to override; a tick brings the frame back.
   w_->cmdOverrides[1]->click();

@@ -28,6 +28,7 @@
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/real_modal.h"
 
 #include <QApplication>
@@ -96,6 +97,12 @@ TEST_F(ViewsTest, TheWelcomeDialogDeletesThenOpensASavedJobAndTheMainWindowShows
       })
       .then([](QWidget* dialog) {
         EXPECT_EQ(dialog->findChild<QPushButton*>("cmdOKCancelHelp0")->text(), "Delete Job");
+        EXPECT_FALSE(dialog->findChild<QPushButton*>("cmdOKCancelHelp0")->isEnabled());
+        // Tabbed to, the list names its first job without choosing it.
+        platform::testing::AccessibleEvents events;
+        dialog->findChild<QTreeWidget*>("lvwWelcome")->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(events.focused().value(events.focused().size() - 1), "A");
         EXPECT_FALSE(dialog->findChild<QPushButton*>("cmdOKCancelHelp0")->isEnabled());
         SelectRow(dialog, 0);
         PostClick(dialog, "cmdOKCancelHelp0");

@@ -782,8 +782,10 @@ TEST_F(MainWindow, AMinimumAirflowAboveTheMaximumIsRefusedWithTheRuleAndNothingI
 }
 
 // Taking the focus, the file list names its current file, not the blank
-// picture cell the focus lands on, so the first Down goes to the next file.
-TEST_F(MainWindow, TheFileListTakingTheFocusNamesItsCurrentFile) {
+// picture cell the focus lands on, so the first Down goes to the next file;
+// the folder tree names its current folder; a copy, which changes nothing
+// in sight, is said.
+TEST_F(MainWindow, TheTreeAndTheFileListTakingTheFocusNameTheirCurrentItemAndACopyIsSaid) {
   frmMain& w = Open();
   Go({"Alpha"});
   w.activateWindow();
@@ -794,6 +796,15 @@ TEST_F(MainWindow, TheFileListTakingTheFocusNamesItsCurrentFile) {
   ASSERT_TRUE(w.fgList->currentIndex().isValid());
   ASSERT_FALSE(events.focused().isEmpty());
   EXPECT_EQ(events.focused().last(), "a.pcf");
+  events.clear();
+  w.fgTree->setFocus(Qt::BacktabFocusReason);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events.focused(), QStringList{"Alpha"});
+  ClickRow(1);
+  events.clear();
+  QTest::keyClick(w.fgList, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(Act("mnuEdits", 2)->isEnabled());
+  EXPECT_EQ(events.announcements(), QStringList{"\"" + w.ListModel().Row(1).name + "\" copied."});
 }
 
 TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllows) {

@@ -14,6 +14,7 @@
 #include "platform/boundary.h"
 #include "platform/help.h"
 #include "platform/testing/scripted_boxes.h"
+#include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/real_modal.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
@@ -268,6 +269,26 @@ TEST_F(NewPCFDialog, TabShiftTabAndCtrlTabLeaveTheTemplateList) {
       EXPECT_NE(QApplication::focusWidget(), dlg->fgNewList) << k.mods.toInt();
     }
   }
+}
+
+// Tabbed to, the list names its current template; Space, which chooses it,
+// says the template chosen.
+TEST_F(NewPCFDialog, TheTemplateListNamesItsCurrentTemplateAndSpaceSaysTheOneChosen) {
+  writeTemplates();
+  auto dlg = open();
+  QApplication::setActiveWindow(dlg.get());
+  dlg->txtFilename->setFocus();
+  platform::testing::AccessibleEvents events;
+  dlg->fgNewList->setFocus(Qt::BacktabFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_GE(dlg->fgNewList->currentRow(), 0);
+  const QString current = dlg->fgNewList->item(dlg->fgNewList->currentRow(), 0)->text();
+  EXPECT_EQ(events.focused().value(events.focused().size() - 1), current);
+  EXPECT_EQ(dlg->SelectedRow(), 0);
+  events.clear();
+  QTest::keyClick(dlg->fgNewList, Qt::Key_Space);
+  EXPECT_EQ(dlg->SelectedRow(), dlg->fgNewList->currentRow() + 1);
+  EXPECT_EQ(events.announcements(), QStringList{current + " selected."});
 }
 
 TEST_F(NewPCFDialog, SelectingProposesANameUntilAKeyIsPressed) {

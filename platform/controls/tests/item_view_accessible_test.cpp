@@ -3,12 +3,15 @@
 // takes the focus.
 #include "platform/controls/flex_grid.h"
 #include "platform/controls/list_view.h"
+#include "platform/controls/list_view_accessible.h"
 #include "platform/testing/widgets/accessible_events.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -80,6 +83,115 @@ TEST(ItemViewAccessible, ATickableRowSaysItsTickAndOffersTheToggleAReaderLooksFo
   EXPECT_EQ(face->tableInterface()->cellAt(0, 0), nullptr);
 }
 
+// The overrides grid's layout: a hidden id, the tick, the device's name.
+struct TickGrid {
+  QWidget window;
+  QPushButton* before = new QPushButton("Before", &window);
+  controls::FlexGrid* grid = new controls::FlexGrid(&window);
+  TickGrid() {
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    grid->setCols(3);
+    grid->setRows(1);
+    grid->setFixedRows(1);
+    grid->setTextMatrix(0, 2, "Override Equipment");
+    grid->setColHidden(0, true);
+    grid->setColDataType(1, controls::GridDataType::Boolean);
+    for (const char* row : {"01\tTrue\tVAV-101", "02\tTrue\tVAV-102"}) grid->AddItem(row);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    before->setFocus();
+  }
+  QAccessibleInterface* face() const { return QAccessible::queryAccessibleInterface(grid); }
+  QAccessibleInterface* cell(int row, int column) const { return face()->tableInterface()->cellAt(row, column); }
+};
+
+TEST(ItemViewAccessible, AGridsTickIsCheckableGoesByItsRowAndIsToldAsItChanges) {
+  TickGrid g;
+  AccessibleEvents events;
+  QAccessibleInterface* tick = g.cell(1, 1);
+  ASSERT_NE(tick, nullptr);
+  EXPECT_EQ(tick->role(), QAccessible::Cell);
+  EXPECT_EQ(tick->text(QAccessible::Name), "VAV-102");
+  EXPECT_TRUE(tick->state().checkable);
+  EXPECT_TRUE(tick->state().checked);
+  ASSERT_NE(tick->actionInterface(), nullptr);
+  EXPECT_EQ(tick->actionInterface()->actionNames(), QStringList{"toggle"});
+  EXPECT_EQ(g.cell(1, 2)->text(QAccessible::Name), "VAV-102");
+  EXPECT_FALSE(g.cell(1, 2)->state().checkable);
+  EXPECT_EQ(g.cell(1, 2)->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+            "Override Equipment");
+  // Numbered as the table view numbers its own focus and selection events:
+  // the header row first, and a row's header before each row's cells.
+  EXPECT_EQ(g.face()->indexOfChild(tick), (1 + 1) * (3 + 1) + 1 + 1);
+  EXPECT_EQ(g.face()->child((1 + 1) * (3 + 1) + 1 + 1), tick);
+  EXPECT_EQ(g.face()->child((1 + 1) * (3 + 1))->role(), QAccessible::RowHeader);
+
+  // Space unticks the current tick and tells it once; the reader's toggle
+  // ticks it again; a tick from code that changes nothing tells nothing.
+  g.grid->setFocus(Qt::TabFocusReason);
+  g.grid->setRow(2);
+  g.grid->setCol(1);
+  events.clear();
+  QTest::keyClick(g.grid, Qt::Key_Space);
+  EXPECT_EQ(g.grid->TextMatrix(2, 1), "False");
+  auto changes = events.of(QAccessible::StateChanged);
+  ASSERT_EQ(changes.size(), 1);
+  EXPECT_TRUE(changes[0].changed.checked);
+  EXPECT_EQ(changes[0].name, "VAV-102");
+  EXPECT_FALSE(changes[0].state.checked);
+  EXPECT_TRUE(changes[0].state.checkable);
+  tick->actionInterface()->doAction("toggle");
+  EXPECT_EQ(g.grid->TextMatrix(2, 1), "True");
+  changes = events.of(QAccessible::StateChanged);
+  ASSERT_EQ(changes.size(), 2);
+  EXPECT_TRUE(changes[1].state.checked);
+
+  // A grid that takes no entries has no tick to set: it says its text.
+  g.grid->setEditable(false);
+  EXPECT_FALSE(g.cell(1, 1)->state().checkable);
+  EXPECT_EQ(g.cell(1, 1)->text(QAccessible::Name), "True");
+}
+
+// A grid of readings not yet taken: the blank cell the keys land in says
+// its column.
+TEST(ItemViewAccessible, AGridsBlankRowTakingTheFocusSaysTheColumnOfItsCurrentCell) {
+  QWidget window;
+  auto* before = new QPushButton("Before", &window);
+  auto* grid = new controls::FlexGrid(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(before);
+  layout->addWidget(grid);
+  grid->setCols(3);
+  grid->setRows(1);
+  grid->setFixedRows(1);
+  grid->setFixedCols(1);
+  grid->setColHidden(0, true);
+  grid->AddItem("No.\tLocation\tType", 0);
+  grid->RemoveItem(1);
+  grid->AddItem("1\t\t");
+  window.show();
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  before->setFocus();
+  AccessibleEvents events;
+  grid->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid->Col(), 1);
+  EXPECT_EQ(events.focused(), QStringList{""});
+  EXPECT_EQ(events.announcements(), QStringList{"Location"});
+  // Once the row holds a text, the text is said, and no column.
+  before->setFocus();
+  grid->setTextMatrix(1, 2, "Round");
+  events.clear();
+  grid->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events.focused(), QStringList{"Round"});
+  EXPECT_EQ(events.announcements(), QStringList{});
+}
+
 TEST(ItemViewAccessible, AViewTakingTheFocusNamesItsCurrentItem) {
   Window w;
   AccessibleEvents events;
@@ -115,6 +227,49 @@ TEST(ItemViewAccessible, AViewTakingTheFocusNamesItsCurrentItem) {
   const auto gridFocus = events.of(QAccessible::Focus);
   ASSERT_FALSE(gridFocus.isEmpty());
   EXPECT_EQ(gridFocus.last().name, "north.pcf");
+}
+
+// A tree names its current node at any depth; a list whose code left no
+// current item gets its first one current (not selected) from the keyboard.
+TEST(ItemViewAccessible, ATreeAndAListWithoutACurrentItemNameOneAsTheKeyboardComes) {
+  QWidget window;
+  auto* before = new QPushButton("Before", &window);
+  auto* tree = new QTreeWidget(&window);
+  auto* list = new controls::ListView(&window);
+  auto* layout = new QVBoxLayout(&window);
+  for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(tree), static_cast<QWidget*>(list)})
+    layout->addWidget(w);
+  tree->setHeaderHidden(true);
+  auto* root = new QTreeWidgetItem(tree, QStringList{"/"});
+  new QTreeWidgetItem(root, QStringList{"configs"});
+  auto* sites = new QTreeWidgetItem(root, QStringList{"sites"});
+  auto* north = new QTreeWidgetItem(sites, QStringList{"north"});
+  tree->expandAll();
+  tree->setCurrentItem(north);
+  controls::AnnounceCurrentOnFocus(tree);
+  list->setColumns({"Job Name", "Address"});
+  for (const char* job : {"Hospital", "School"}) list->setSubItem(list->add(job, job), 1, "Main Street");
+  list->setCurrentItem(nullptr);
+  window.show();
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  before->setFocus();
+  AccessibleEvents events;
+  tree->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events.focused().value(events.focused().size() - 1), "north");
+
+  list->setFocus(Qt::MouseFocusReason);  // a click makes its own current item
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->currentItem(), nullptr);
+  before->setFocus();
+  events.clear();
+  list->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events.focused(), QStringList{"Hospital"});
+  ASSERT_NE(list->currentItem(), nullptr);
+  EXPECT_EQ(list->currentItem()->text(0), "Hospital");
+  EXPECT_FALSE(list->currentItem()->isSelected());
 }
 
 }  // namespace
