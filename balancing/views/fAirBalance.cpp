@@ -74,7 +74,8 @@ constexpr long kColWidths[16] = {600, 2025, 1200, 600, 600, 705, 705, 795, 795, 
 fAirBalance::fAirBalance() {
   const common::windows::DialogOpening opening(this, "fAirBalance", "500:Start Air Balancing");
 
-  fraSteps = Create<QGroupBox>(this, "fraSteps", {120, 60, 13560, 7800}, "501:Air Balancing Steps");
+  m_body = awbviews::ScrollingBody(*this);
+  fraSteps = Create<QGroupBox>(m_body, "fraSteps", {120, 60, 13560, 7800}, "501:Air Balancing Steps");
   const char* steps[] = {"502:Step 1:", "503:Step 2:", "504:Step 3:", "505:Step 4:", "506:Step 5:", "507:Step 6:"};
   const char* stepNames[] = {"lblStep0", "lblStep1", "lblStep2", "lblStep3", "lblStep4", "lblStep5"};
   for (int i = 0; i < 6; ++i)
@@ -156,7 +157,7 @@ fAirBalance::fAirBalance() {
   cmdResetScreen = Create<QPushButton>(fraSteps, "cmdResetScreen", {120, 7260, 5295, 375},
                                        "540:Clear Flow Values and Set Calibration Values to Default");
 
-  fraButtons = Create<QWidget>(this, "fraButtons", {kWidth - 120 - 3495, 7980, 3495, 375});
+  fraButtons = Create<QWidget>(m_body, "fraButtons", {kWidth - 120 - 3495, 7980, 3495, 375});
   const char* buttons[] = {"110:OK", "113:Close", "112:Help"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2"};
   for (int i = 0; i < 3; ++i)
@@ -241,8 +242,9 @@ void fAirBalance::LayoutSteps() {
   Frame1->move(right, Frame1->y());
   fraSteps->resize(right + fraCalibration->width() + gap, fraSteps->height());
   fgABInput->resize(fraSteps->width() - 2 * gap, fgABInput->height());
-  setFixedSize(fraSteps->x() + fraSteps->width() + gap, twips::ToPixelsY(kHeight));
-  fraButtons->move(width() - gap - fraButtons->width(), fraButtons->y());
+  const QSize design(fraSteps->x() + fraSteps->width() + gap, twips::ToPixelsY(kHeight));
+  fraButtons->move(design.width() - gap - fraButtons->width(), fraButtons->y());
+  awbviews::FitOnScreen(*this, *m_body, design);
 }
 
 void fAirBalance::InitAirBalancing(const QString& sDeviceName, const QString& sManufacturerID,

@@ -92,6 +92,7 @@ class fAirBalance : public QDialog, public IAirBalance {
   void UpdateStatusFromBox();
   static bool IsValidECMDigit(const QString& sText);
 
+  QWidget* m_body;  // the window's controls stand on it; it scrolls on a screen too small for it
   QString m_sBaseCaption;
   QString m_sCurrentOverride;
   bool m_bCalcValuesShown = false;

@@ -273,7 +273,10 @@ void Speak(QWidget* control, const QString& name) {
 
 }  // namespace
 
-void NameByLabel(QWidget* control, const QLabel* label) { Speak(control, PlainCaption(label->text())); }
+void NameByLabel(QWidget* control, QLabel* label) {
+  Speak(control, PlainCaption(label->text()));
+  if (!label->buddy()) label->setBuddy(control);
+}
 
 void ReadWithCaption(QLabel* value, QLabel* caption) {
   value->setProperty(kCaptionProperty, QVariant::fromValue(QPointer<QObject>(caption)));

@@ -25,8 +25,11 @@ void NameButtons(std::initializer_list<QAbstractButton*> buttons);
 // name with its choice as its value and its text (left to the platform, it
 // would be announced by its choice alone, and a reader would not find the
 // choice); each change of choice while the technician is on the box is
-// announced (common/windows/announcement.h).
-void NameByLabel(QWidget* control, const QLabel* label);
+// announced (common/windows/announcement.h). The label labels the control
+// for a reader too (its buddy, where it has none), so a reader that reads a
+// dialog's texts as it opens passes over it and says it once, as the
+// control's name.
+void NameByLabel(QWidget* control, QLabel* label);
 // The value label is announced by what it shows alone; its caption labels
 // it (a screen reader finds the caption by that relation, and the caption
 // and units labels are read beside it): its name never repeats them.

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/msgbox.h"
+#include "platform/widgets/window_frame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -293,6 +294,8 @@ bool cfrmPasteN::PasteN(QString& sSourceFile) {
   txtNumber[3]->setFocus();
   shownAtMs_ = -1;
   fgPaste->setUpdatesEnabled(true);
+  // Over the window it opens from, as the dialogs made with their owner.
+  platform::widgets::CentreOn(*this, platform::widgets::OpenerOf(*this));
   platform::ShowModal(this);
   return m_bPaste;
 }

@@ -7,6 +7,7 @@
 #include "common/windows/context_help.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
+#include "common/windows/screen_fit.h"
 #include "flashwizard/engine/string_table.h"
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
 #include "flashwizard/wizard/MHelp.h"
@@ -91,13 +92,16 @@ frmWizard::frmWizard() : QDialog(nullptr, kWindowFlags) {
   tmrStartApp.setEnabled(false);
   buildPages();
   buildNavBar();
-  auto* root = new QVBoxLayout(this);
+  // The pages and the buttons stand on a body that scrolls on a screen too
+  // small for the window.
+  QWidget* body = common::windows::ScrollingBody(*this);
+  auto* root = new QVBoxLayout(body);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
   root->addWidget(pageArea_);
   root->addWidget(wizard::layout::line(this));
   root->addWidget(findChild<QWidget*>(QStringLiteral("picNav")));
-  setFixedSize(kPageWidth, kPageHeight + 56);
+  common::windows::FitOnScreen(*this, *body, QSize(kPageWidth, kPageHeight + 56));
   connectTimers();
 
   // The window sees F1 before its controls.

@@ -176,6 +176,15 @@ void PlaceFrameAt(QWidget& window, const QPoint& place) {
   window.setGeometry(QRect(place + QPoint(frame.left(), frame.top()), window.size()));
 }
 
+void CentreOn(QWidget& window, const QWidget* owner) {
+  if (!owner || !owner->window()->isVisible()) return;
+  const QWidget* over = owner->window();
+  const QSize frame = window.size().grownBy(FrameOf(window));
+  const QPoint centre = over->geometry().center() - QPoint(frame.width() / 2, frame.height() / 2);
+  if (const QScreen* screen = over->screen()) PlaceFrameAt(window, KeptOn(screen->availableGeometry(), centre, frame));
+  KeepFrameOnScreen(window);
+}
+
 void KeepFrameOnScreen(QWidget& window, std::function<void()> refit) {
   auto* keeper = window.findChild<FrameKeeper*>(QStringLiteral("palixFrameKeeper"), Qt::FindDirectChildrenOnly);
   if (!keeper) keeper = new FrameKeeper(window);

@@ -47,6 +47,12 @@ QPoint KeptOn(const QRect& area, const QPoint& place, const QSize& frame);
 // Moves the window so that its frame's top left is at the place.
 void PlaceFrameAt(QWidget& window, const QPoint& place);
 
+// Moves the window's frame to the centre of the owner's window, or as near
+// to it as keeps the frame on the owner's screen's free area, now and once
+// the window is shown with its own frame; nothing when the owner is not
+// shown.
+void CentreOn(QWidget& window, const QWidget* owner);
+
 // Each time the window is shown, once its own frame is known: runs refit
 // when the frame differs from the one the window was last fitted by (for a
 // window sized to its screen), then moves it so that its frame lies on its

@@ -3,16 +3,18 @@
 // cut, and for what a screen reader announces (every control it reaches
 // named, a button by its caption as it reads after every change, no two
 // alike, a value with its caption, a frame by its own caption); and at a
-// scale factor of 2 the welcome dialog and the main window on a 1280 x 1024
-// screen.
+// scale factor of 2 every window on a 1280 x 1024 screen.
 #include "balancing/core/MMain.h"
 #include "balancing/core/awb_strings.h"
 #include "balancing/core/tests/core_fixture.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/fAirBalance.h"
+#include "balancing/views/fCreateJob.h"
 #include "balancing/views/fDlgAirFlowUnits.h"
 #include "balancing/views/fDlgCreateNewGroup.h"
 #include "balancing/views/fDlgFindingEquipment.h"
+#include "balancing/views/fDlgNIError.h"
+#include "balancing/views/fDlgOptions.h"
 #include "balancing/views/ctlJobHeader.h"
 #include "balancing/views/tests/shown_and_spoken.h"
 #include "balancing/views/tests/window_fixture.h"
@@ -24,6 +26,7 @@
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/real_modal.h"
+#include "platform/testing/widgets/screen_checks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,25 +54,30 @@ using platform::testing::PostClick;
 const QString kLongGroup =
     QStringLiteral("Third floor east wing: offices, conference rooms and the corridor by the lifts 3");
 
+// lonsim's VAV box alone on the link (its interface, no domain), in a saved
+// job "Site" of those airflow units that holds it in a group.
+std::shared_ptr<lonsim::Network> SiteOfOneBox(const QString& jobsFolder, long units) {
+  helpers::LonTalkSettings().setNetworkInterface("LON1");
+  helpers::LonTalkSettings().setDomainID("");
+  auto network = awbtest::UseNetwork(QJsonArray{awbtest::Devices()[0]});
+  QDir().mkpath(jobsFolder);
+  jobs::Job job(jobsFolder);
+  job.Header()->setJobName("Site");
+  job.Header()->setEnglishUnits(units == 0);
+  job.Header()->setSIUnits(units != 0);
+  job.Header()->setSIAirflowUnits(units == 0 ? 0 : units - 1);
+  auto box = job.Devices()->Add(awbtest::kBox, awbtest::kMakerProgramId, "VAV-101", true, true);
+  job.Groups()->Add(kLongGroup)->AddDevice(box);
+  EXPECT_TRUE(job.Save());
+  return network;
+}
+
 // In a job of cfm, and of m3/min, the longest airflow label.
 class SeenAndHeard : public awbtest::WindowTest, public ::testing::WithParamInterface<long> {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    // lonsim's VAV box alone on the link (its interface, no domain), in a job
-    // that holds it in a group.
-    helpers::LonTalkSettings().setNetworkInterface("LON1");
-    helpers::LonTalkSettings().setDomainID("");
-    network_ = awbtest::UseNetwork(QJsonArray{awbtest::Devices()[0]});
-    QDir().mkpath(jobs());
-    jobs::Job job(jobs());
-    job.Header()->setJobName("Site");
-    job.Header()->setEnglishUnits(GetParam() == 0);
-    job.Header()->setSIUnits(GetParam() != 0);
-    job.Header()->setSIAirflowUnits(GetParam() == 0 ? 0 : GetParam() - 1);
-    auto box = job.Devices()->Add(awbtest::kBox, awbtest::kMakerProgramId, "VAV-101", true, true);
-    job.Groups()->Add(kLongGroup)->AddDevice(box);
-    ASSERT_TRUE(job.Save());
+    network_ = SiteOfOneBox(jobs(), GetParam());
   }
   void TearDown() override {
     WindowTest::TearDown();
@@ -240,9 +248,6 @@ TEST_P(SeenAndHeard, TheDialogsShowTheirTextsWholeAndAreAnnouncedAsTheyRead) {
   Check(finding.get(), "finding equipment");
 }
 
-// At a scale factor of 2 a 1280 x 1024 screen holds less than the main
-// window's and the welcome dialog's designs: each fits the screen, frame and
-// all, and its controls scroll, the one the keyboard reaches brought into view.
 // A window whose text lost its line in the string table shows "NNN:text":
 // the walk finds it, one missing line at a time.
 TEST(StringTableWalk, AWalkFailsWhenOneLineOfAWindowsTextsIsMissingFromTheTable) {
@@ -270,44 +275,65 @@ TEST(StringTableWalk, AWalkFailsWhenOneLineOfAWindowsTextsIsMissingFromTheTable)
   EXPECT_EQ(common::names::NameRuleBreaches(&whole), QStringList());
 }
 
-class ScreenFit : public awbtest::WindowTest {};
+// At a scale factor of 2 a 1280 x 1024 screen holds less than the designs of
+// the main window, the welcome dialog and the air-balancing window: each
+// fits the screen, frame and all, and its controls scroll, the one the
+// keyboard reaches brought into view; every other window and dialog keeps
+// to the screen with all its controls on it.
+class ScreenFit : public awbtest::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    network_ = SiteOfOneBox(jobs(), 0);
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    linksvc::LinkServicesApp::Global().ReleaseLink();
+    lonsim::Network::SetCurrent(nullptr);
+  }
+  std::shared_ptr<lonsim::Network> network_;
+};
 
 // Run by the test below in a process of its own, at that scale on that screen.
-TEST_F(ScreenFit, DISABLED_TheWelcomeDialogAndTheMainWindowKeepToTheScreen) {
+TEST_F(ScreenFit, DISABLED_EveryWindowKeepsToTheScreenAndItsControlsCanBeReached) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_EQ(screen->devicePixelRatio(), 2.0);
   ASSERT_EQ(screen->geometry().size() * 2, QSize(1280, 1024));
-  const QRect area = screen->availableGeometry();
-  const auto keptOn = [&](QWidget* window) {
-    if (const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR"); !dir.isEmpty())
-      window->grab().save(QDir(dir).filePath(window->objectName() + "_scale_2.png"));
-    EXPECT_TRUE(area.contains(window->frameGeometry()))
-        << window->objectName().toStdString() << " " << window->frameGeometry().width() << "x"
-        << window->frameGeometry().height() << "+" << window->frameGeometry().x() << "+" << window->frameGeometry().y();
+  using platform::testing::OffScreen;
+  using platform::testing::OutOfReach;
+  using platform::testing::OutOfView;
+  const auto kept = [](QWidget* window) {
+    platform::testing::SaveShot(*window, window->objectName() + "_scale_2");
+    EXPECT_EQ(OffScreen(*window), QString());
+    EXPECT_EQ(OutOfReach(*window), QStringList()) << window->objectName().toStdString();
   };
-  // The last control of a window's tab chain, reached by the keyboard, is in
-  // view; the window's scroll bar shows that there is more across.
-  const auto inView = [](QWidget* control) {
-    auto* area = control->window()->findChild<QScrollArea*>("scrBody");
+  // Tab from one control reaches the next, brought into view; the window's
+  // scroll bar shows that there is more across.
+  const auto tabbedIntoView = [](QWidget* from, QWidget* to) {
+    QApplication::setActiveWindow(from->window());
+    from->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(from, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), to) << to->objectName().toStdString();
+    auto* area = to->window()->findChild<QScrollArea*>("scrBody");
     ASSERT_NE(area, nullptr);
-    EXPECT_TRUE(area->horizontalScrollBar()->isVisible()) << control->window()->objectName().toStdString();
-    const QRect shown(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
-    EXPECT_TRUE(area->viewport()->rect().contains(shown)) << control->objectName().toStdString();
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible()) << to->window()->objectName().toStdString();
+    EXPECT_EQ(OutOfView(*to), QString());
+  };
+  // A dialog shown on its own, over the main window.
+  const auto shownKept = [&](QWidget* dialog) {
+    dialog->show();
+    platform::DoEvents();
+    kept(dialog);
+    dialog->hide();
   };
   platform::ScopedVirtualClock clock;
-  awbtest::EmptyLink link;
-  writeJob("Site");
+  platform::testing::ScriptedBoxes boxes;
   {
     platform::testing::RealModalLoop loop;
     loop.then([&](QWidget* welcome) {
-      keptOn(welcome);
-      auto* settings = welcome->findChild<QPushButton*>("cmdOKCancelHelp3");
-      auto* help = welcome->findChild<QPushButton*>("cmdOKCancelHelp2");
-      QApplication::setActiveWindow(welcome);
-      help->setFocus(Qt::TabFocusReason);
-      QTest::keyClick(help, Qt::Key_Tab);
-      EXPECT_EQ(QApplication::focusWidget(), settings);
-      inView(settings);
+      kept(welcome);
+      tabbedIntoView(welcome->findChild<QPushButton*>("cmdOKCancelHelp2"),
+                     welcome->findChild<QPushButton*>("cmdOKCancelHelp3"));
     });
     awbtest::OpenSavedJob(loop);
     fAWBMain::ShowNew();
@@ -316,15 +342,44 @@ TEST_F(ScreenFit, DISABLED_TheWelcomeDialogAndTheMainWindowKeepToTheScreen) {
   ASSERT_NE(main, nullptr);
   QApplication::setActiveWindow(main);
   ASSERT_TRUE(awbtest::TreeLoaded(clock, main));
-  keptOn(main);
-  main->cmdMainAction[2]->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(main->cmdMainAction[2], Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), main->cmdMainAction[3]);
-  inView(main->cmdMainAction[3]);
+  kept(main);
+  tabbedIntoView(main->cmdMainAction[2], main->cmdMainAction[3]);
+
+  awbtest::SelectDevice(main, awbtest::kBox);
+  {
+    platform::testing::RealModalLoop loop;
+    loop.then([&](QWidget* setup) {
+          kept(setup);
+          setup->findChild<QLineEdit*>("txtOutlets")->setText("2");
+          PostClick(setup, "cmdOKCancelHelp0");
+        })
+        .then([&](QWidget* shown) {
+          auto* window = static_cast<fAirBalance*>(shown);
+          kept(window);
+          tabbedIntoView(window->cmdResetScreen, window->cmdOKCancelHelp[1]);
+          tabbedIntoView(window->cmdOKCancelHelp[1], window->cmdOKCancelHelp[2]);
+          PostClick(shown, "cmdOKCancelHelp1");
+        });
+    main->cmdAirBalance->click();
+    EXPECT_FALSE(loop.closedAfterSteps());
+  }
+  fCreateJob create;
+  shownKept(&create);
+  fDlgAirFlowUnits units(main);
+  shownKept(&units);
+  fDlgCreateNewGroup group;
+  shownKept(&group);
+  const auto finding = fDlgFindingEquipment::Make();
+  shownKept(finding.get());
+  fDlgOptions options(main);
+  shownKept(&options);
+  fDlgNIError error(main);
+  error.InitLink(nullptr);
+  shownKept(&error);
   main->close();  // before the link goes
 }
 
-TEST_F(ScreenFit, AtAScaleFactorOfTwoTheWelcomeDialogAndTheMainWindowFitA1280By1024Screen) {
+TEST_F(ScreenFit, AtAScaleFactorOfTwoEveryWindowFitsA1280By1024Screen) {
   QFile config(QDir(data_).filePath("screen.json"));
   ASSERT_TRUE(config.open(QIODevice::WriteOnly));
   config.write(R"({"screens":[{"name":"S","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96,"dpr":1}]})");

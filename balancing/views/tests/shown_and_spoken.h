@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -138,6 +139,17 @@ inline QStringList SpokenNameBreaches(const QWidget* window) {
   for (auto it = byName.cbegin(); it != byName.cend(); ++it)
     if (it.value().size() > 1)
       breaches << QStringLiteral("%1: all announced \"%2\"").arg(it.value().join(QLatin1String(", ")), it.key());
+  // A reader reads a dialog's texts that label nothing as it opens: a label
+  // that names a control without labelling it is heard twice.
+  if (qobject_cast<const QDialog*>(window)) {
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+      if (label->window() != window || label->isHidden() || label->buddy()) continue;
+      const auto named = byName.constFind(common::names::PlainCaption(label->text()));
+      if (named != byName.cend())
+        breaches << QStringLiteral("%1: read as the dialog opens and again as %2's name")
+                        .arg(detail::Who(label), named.value().join(QLatin1String(", ")));
+    }
+  }
   return breaches;
 }
 

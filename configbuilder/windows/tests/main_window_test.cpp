@@ -29,6 +29,7 @@
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/accessible_events.h"
+#include "platform/testing/widgets/real_modal.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
 #include <QAction>
@@ -1380,6 +1381,20 @@ TEST_F(MainWindow, DISABLED_TheBuildersWindowsKeepToTheScreenAndTheirControlsCan
     keptOn(dialog);
     reachable(dialog);
     dialog->hide();
+  }
+  // Paste Special opens over the window it is opened from.
+  {
+    platform::testing::RealModalLoop loop;
+    loop.then([&](QWidget* shown) {
+      EXPECT_EQ(shown, &paste);
+      keptOn(shown);
+      const QPoint off = shown->frameGeometry().center() - w.frameGeometry().center();
+      EXPECT_LE(off.manhattanLength(), 2) << shown->frameGeometry().x() << "," << shown->frameGeometry().y();
+      platform::testing::PostClick(shown, "cmdCancel");
+    });
+    QString source = QStringLiteral("a.pcf");
+    EXPECT_FALSE(paste.PasteN(source));
+    EXPECT_FALSE(loop.closedAfterSteps());
   }
 }
 

@@ -1,0 +1,83 @@
+#pragma once
+// Whether a window keeps to its screen and the keyboard reaches its
+// controls, for window tests at a large scale factor on a small screen:
+//
+//   EXPECT_EQ(platform::testing::OffScreen(dialog), QString());
+//   EXPECT_EQ(platform::testing::OutOfReach(dialog), QStringList());
+//   EXPECT_EQ(platform::testing::OutOfView(closeButton), QString());
+//
+// Each gives what breaks the rule, named, or nothing. Where
+// PALIX_SCREENSHOT_DIR names a folder, SaveShot leaves a picture there.
+#include <QDir>
+#include <QRect>
+#include <QScreen>
+#include <QScrollArea>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace platform::testing {
+
+namespace detail {
+
+inline QString Where(const QRect& r) {
+  return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+// The scroll area whose body holds the control, inside its window.
+inline QScrollArea* ScrollingHolder(const QWidget& control) {
+  for (QWidget* p = control.parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget() && area->widget()->isAncestorOf(&control))
+      return area;
+  return nullptr;
+}
+
+}  // namespace detail
+
+// The window, frame and all, where it passes its screen's free area.
+inline QString OffScreen(const QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (!screen) return window.objectName() + QStringLiteral(": on no screen");
+  const QRect area = screen->availableGeometry();
+  if (area.contains(window.frameGeometry())) return QString();
+  return QStringLiteral("%1: %2 on a screen of %3")
+      .arg(window.objectName(), detail::Where(window.frameGeometry()), detail::Where(area));
+}
+
+// Each control shown that the keyboard reaches and that lies outside its
+// window, and outside the body of a scroll area of the window.
+inline QStringList OutOfReach(const QWidget& window) {
+  QStringList out;
+  for (QWidget* control : window.findChildren<QWidget*>()) {
+    if (control->window() != &window || !control->isVisibleTo(&window) || !(control->focusPolicy() & Qt::TabFocus))
+      continue;
+    const QScrollArea* scroll = detail::ScrollingHolder(*control);
+    const QWidget* holder = scroll ? scroll->widget() : &window;
+    const QRect at(control->mapTo(holder, QPoint(0, 0)), control->size());
+    if (!holder->rect().contains(at))
+      out << QStringLiteral("%1: %2 in %3")
+                 .arg(control->objectName(), detail::Where(at), detail::Where(holder->rect()));
+  }
+  return out;
+}
+
+// The control, in a body that scrolls, where it is not wholly in view.
+inline QString OutOfView(const QWidget& control) {
+  const QScrollArea* scroll = detail::ScrollingHolder(control);
+  const QWidget* shownIn = scroll ? scroll->viewport() : control.window();
+  const QRect shown(control.mapTo(shownIn, QPoint(0, 0)), control.size());
+  if (shownIn->rect().contains(shown)) return QString();
+  return QStringLiteral("%1: %2 in a view of %3")
+      .arg(control.objectName(), detail::Where(shown), detail::Where(shownIn->rect()));
+}
+
+// A picture of the window as it shows, "<name>.png" in the folder
+// PALIX_SCREENSHOT_DIR names; nothing without one.
+inline void SaveShot(QWidget& window, const QString& name) {
+  const QString dir = qEnvironmentVariable("PALIX_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+}  // namespace platform::testing
