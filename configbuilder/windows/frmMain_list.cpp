@@ -7,6 +7,7 @@
 #include "configbuilder/windows/file_list_model.h"
 #include "configbuilder/windows/frmMain.h"
 #include "configbuilder/windows/name_edit.h"
+#include "configbuilder/windows/pictures.h"
 #include "configbuilder/windows/place_adapters.h"
 #include "configbuilder/workspace/cCmdLine.h"
 #include "configbuilder/workspace/cFileOps.h"
@@ -27,15 +28,6 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <cmath>
-
-// Resources of a static library must be registered by name, outside any namespace.
-static void initListPictures() {
-  static const bool registered = [] {
-    Q_INIT_RESOURCE(cb_pictures);
-    return true;
-  }();
-  (void)registered;
-}
 
 namespace {
 
@@ -69,10 +61,8 @@ void frmMain::InitListColumns() {
                             Qt::EditRole);
   // The list's own pictures, from the program's resources: the style's
   // standard ones would search the icon theme's folders for each.
-  initListPictures();
-  const QIcon file(QStringLiteral(":/cbpictures/pcfIcon.png"));
-  listModel_->setPictures(file, CutIcon(file), QIcon(QStringLiteral(":/cbpictures/SortUp.png")),
-                          QIcon(QStringLiteral(":/cbpictures/SortDn.png")));
+  const QIcon file = cbpictures::Picture("pcfIcon.png");
+  listModel_->setPictures(file, CutIcon(file), cbpictures::Picture("SortUp.png"), cbpictures::Picture("SortDn.png"));
   m_lHiddenCol = Col(FileListColumn::Hidden);
   fgList->setColumnHidden(static_cast<int>(m_lHiddenCol), true);
   ItemViewColumns columns(fgList);

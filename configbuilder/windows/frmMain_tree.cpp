@@ -8,6 +8,7 @@
 #include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/frmMain.h"
 #include "configbuilder/windows/name_edit.h"
+#include "configbuilder/windows/pictures.h"
 #include "configbuilder/workspace/cCmdLine.h"
 #include "configbuilder/workspace/cFileOps.h"
 #include "configbuilder/workspace/cRegistryCB.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <cmath>
@@ -69,10 +69,11 @@ int frmMain::TreeRow(const QTreeWidgetItem* item) const {
 
 void frmMain::SetPicture(QTreeWidgetItem* item, int picture) {
   item->setData(0, PictureRole, picture);
-  const QStyle::StandardPixmap pixmap = picture == PicOpened   ? QStyle::SP_DirOpenIcon
-                                        : picture == PicClosed ? QStyle::SP_DirClosedIcon
-                                                               : QStyle::SP_DriveHDIcon;
-  item->setIcon(0, style()->standardIcon(pixmap));
+  // The program's own pictures: the style's would have the icon theme
+  // searched as the first row is made.
+  item->setIcon(0, cbpictures::Picture(picture == PicOpened   ? "FolderOpened.png"
+                                       : picture == PicClosed ? "FolderClosed.png"
+                                                              : "Drive.png"));
 }
 
 QTreeWidgetItem* frmMain::AddFolderRow(QTreeWidgetItem* parent, int index, const QString& name, const QString& path,

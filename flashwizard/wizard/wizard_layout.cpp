@@ -6,9 +6,13 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
+#include <algorithm>
+#include <optional>
 
 namespace wizard::layout {
 
@@ -30,12 +34,98 @@ class BuddyOnClick : public QObject {
   QLabel* caption_;
 };
 
+// A word-wrapped label that lays its text out once for each width asked.
+// QLabel lays its whole text out three to five times to find its size
+// hints (at 80 average characters and narrower, on one line, at no width),
+// and again for each height asked, and its page's layouts ask again at each
+// show, hide and change of the page's enabled state. Here the hint is the
+// height at 80 average characters and the minimum the widest word on one
+// line, each height asked is kept for its width, and what they rest on is
+// compared at each question: a change of the text, font, margins or
+// alignment measures again. A rich text is QLabel's own to measure.
+class WrappedLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  QSize sizeHint() const override {
+    if (!plain()) return QLabel::sizeHint();
+    const int width = std::min(fontMetrics().averageCharWidth() * 80, maximumWidth()) + extraWidth();
+    return {width, heightForWidth(width)};
+  }
+  QSize minimumSizeHint() const override {
+    if (!plain()) return QLabel::minimumSizeHint();
+    if (!minimum_) {
+      const QFontMetrics metrics = fontMetrics();
+      int widest = 0;
+      const QString shown = text();
+      for (qsizetype at = 0; at < shown.size();) {
+        qsizetype end = at;
+        while (end < shown.size() && !shown.at(end).isSpace()) ++end;
+        if (end > at) widest = std::max(widest, metrics.horizontalAdvance(shown.mid(at, end - at)));
+        at = end + 1;
+      }
+      const QMargins m = contentsMargins();
+      minimum_ = QSize(widest + extraWidth(), metrics.height() + m.top() + m.bottom() + 2 * std::max(margin(), 0));
+    }
+    return *minimum_;
+  }
+  int heightForWidth(int width) const override {
+    if (!plain()) return QLabel::heightForWidth(width);
+    const auto known = heights_.constFind(width);
+    if (known != heights_.constEnd()) return *known;
+    const int height = QLabel::heightForWidth(width);
+    heights_.insert(width, height);
+    return height;
+  }
+
+ private:
+  struct Basis {
+    QString text;
+    QFont font;
+    QMargins margins;
+    int margin = 0;
+    int indent = 0;
+    Qt::Alignment alignment;
+    bool wordWrap = false;
+    Qt::TextFormat format = Qt::AutoText;
+    int maximumWidth = 0;
+    bool operator==(const Basis&) const = default;
+  };
+
+  // The margins and indent beside the text.
+  int extraWidth() const {
+    const QMargins m = contentsMargins();
+    const int indent = std::max(this->indent(), 0);
+    return m.left() + m.right() + 2 * std::max(margin(), 0) + indent;
+  }
+
+  // Whether the label shows a plain text; the sizes known were measured for
+  // the label as it is now, else they are forgotten first.
+  bool plain() const {
+    Basis now{text(),      font(),     contentsMargins(), margin(),      indent(),
+              alignment(), wordWrap(), textFormat(),      maximumWidth()};
+    if (!(now == basis_)) {
+      basis_ = std::move(now);
+      minimum_.reset();
+      heights_.clear();
+      plain_ = basis_.wordWrap &&
+               (basis_.format == Qt::PlainText || (basis_.format == Qt::AutoText && !Qt::mightBeRichText(basis_.text)));
+    }
+    return plain_;
+  }
+
+  mutable Basis basis_;
+  mutable bool plain_ = false;
+  mutable std::optional<QSize> minimum_;
+  mutable QHash<int, int> heights_;
+};
+
 }  // namespace
 
 void FocusBuddyOnClick(QLabel* caption) { caption->installEventFilter(new BuddyOnClick(caption)); }
 
 QLabel* label(const QString& text, QWidget* parent, bool bold, int pointDelta) {
-  auto* l = new QLabel(text, parent);
+  auto* l = new WrappedLabel(text, parent);
   l->setWordWrap(true);
   if (bold || pointDelta) {
     QFont f = l->font();

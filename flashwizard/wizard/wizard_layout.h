@@ -16,7 +16,8 @@ class QWidget;
 
 namespace wizard::layout {
 
-// A word-wrapped label, bold and larger when asked.
+// A word-wrapped label, bold and larger when asked; it lays its text out
+// once for each width its layout asks about.
 QLabel* label(const QString& text, QWidget* parent, bool bold = false, int pointDelta = 0);
 // A sunken horizontal separator line.
 QFrame* line(QWidget* parent);

@@ -332,8 +332,9 @@ TEST(FileListSort, FoldedKeysCompareAsTextsIgnoringCase) {
     }
 }
 
-// The list's pictures are the program's own: a file's, and the sort arrows.
-TEST_F(MainWindow, TheListShowsTheProgramsOwnPictures) {
+// The list's and the tree's pictures are the program's own: a file's, the
+// sort arrows, the opened and closed folders.
+TEST_F(MainWindow, TheListAndTheTreeShowTheProgramsOwnPictures) {
   frmMain& w = Open();
   Go({"Alpha"});
   const auto image = [](const QVariant& picture) { return picture.value<QIcon>().pixmap(16, 16).toImage(); };
@@ -346,6 +347,14 @@ TEST_F(MainWindow, TheListShowsTheProgramsOwnPictures) {
   EXPECT_EQ(image(w.ListModel().headerData(2, Qt::Horizontal, Qt::DecorationRole)), resource("SortUp.png"));
   w.SortByHeader(2);
   EXPECT_EQ(image(w.ListModel().headerData(2, Qt::Horizontal, Qt::DecorationRole)), resource("SortDn.png"));
+
+  for (const char* name : {"FolderOpened.png", "FolderClosed.png", "Drive.png"})
+    ASSERT_FALSE(resource(name).isNull()) << name;
+  const auto shown = [](QTreeWidgetItem* row) { return row->icon(0).pixmap(16, 16).toImage(); };
+  EXPECT_EQ(shown(Child(Root(), "Alpha")), resource("FolderOpened.png"));
+  EXPECT_EQ(shown(Child(Root(), "Beta")), resource("FolderClosed.png"));
+  const bool rootOpened = Root()->data(0, Qt::UserRole + 1).toInt() == frmMain::PicOpened;
+  EXPECT_EQ(shown(Root()), resource(rootOpened ? "FolderOpened.png" : "FolderClosed.png"));
 }
 
 TEST_F(MainWindow, RenameInPlaceRefusesWhatANameCannotHold) {

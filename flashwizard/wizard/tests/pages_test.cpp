@@ -2,6 +2,7 @@
 // first shows or one of its controls is first reached: the start shows the
 // intro without making the others, and every control is there when asked.
 #include "flashwizard/wizard/tests/wizard_fixture.h"
+#include "flashwizard/wizard/wizard_layout.h"
 #include "platform/controls/list_view.h"
 
 #include <QComboBox>
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
+#include <functional>
 
 namespace wizardtest {
 namespace {
@@ -67,6 +70,53 @@ TEST_F(WizardTest, APageMadeAsItShowsShowsItsControlsAndKeepsTheWindowsEnterRule
   // The discovery page, made when it showed, is out of sight again.
   EXPECT_TRUE(window->fraStep[1]->isHidden());
   EXPECT_FALSE(window->lstS1StatusList->isVisible());
+}
+
+// A page's label keeps the sizes it measured, so each must be QLabel's own
+// for the label as it stands: a change of its text, font or margins is
+// measured again, and its widest word fits its minimum width.
+TEST(WizardLabel, ItsSizesAreQLabelsOwnAndFollowItsTextFontAndMargins) {
+  QWidget page;
+  QLabel* label = wizard::layout::label(QStringLiteral("Step 1."), &page);
+  QLabel plain;
+  plain.setWordWrap(true);
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"as made", [] {}},
+      {"a longer text",
+       [&] {
+         label->setText(
+             QStringLiteral("Image files contain the data that updates the firmware in your "
+                            "controllers. Click Help for more information."));
+       }},
+      {"a larger bold font",
+       [&] {
+         QFont f = label->font();
+         f.setBold(true);
+         f.setPointSize(f.pointSize() + 4);
+         label->setFont(f);
+       }},
+      {"margins", [&] { label->setContentsMargins(6, 2, 9, 4); }},
+      {"a text of one long word", [&] { label->setText(QStringLiteral("Neuron-ID-and-program-ID-of-the-device")); }},
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    step();
+    plain.setText(label->text());
+    plain.setFont(label->font());
+    plain.setContentsMargins(label->contentsMargins());
+    for (int width : {90, 200, 420}) {
+      (void)label->heightForWidth(width);  // asked twice: the second is the one kept
+      EXPECT_EQ(label->heightForWidth(width), plain.heightForWidth(width)) << width;
+    }
+    const QSize hint = label->sizeHint();
+    EXPECT_EQ(hint.height(), plain.heightForWidth(hint.width()));
+    int widest = 0;
+    for (const QString& word : label->text().split(QLatin1Char(' ')))
+      widest = std::max(widest, label->fontMetrics().horizontalAdvance(word));
+    const QMargins m = label->contentsMargins();
+    EXPECT_GE(label->minimumSizeHint().width(), widest + m.left() + m.right());
+    EXPECT_LE(label->minimumSizeHint().height(), hint.height());
+  }
 }
 
 }  // namespace
