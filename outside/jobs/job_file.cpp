@@ -415,8 +415,17 @@ class Scanner {
       digits();
     }
     if (p_ >= end_) fail(QJsonParseError::TerminationByNumber);
-    const QByteArray written = QByteArray::fromRawData(start, p_ - start);
     Number n;
+    // Plain digits (the most a qint64 always holds) are whole as they stand.
+    const char* first = *start == '-' ? start + 1 : start;
+    if (p_ > first && p_ - first <= 18 && std::all_of(first, p_, [](char c) { return c >= '0' && c <= '9'; })) {
+      for (const char* d = first; d < p_; ++d) n.integer = n.integer * 10 + (*d - '0');
+      if (first != start) n.integer = -n.integer;
+      n.whole = true;
+      n.value = static_cast<double>(n.integer);
+      return n;
+    }
+    const QByteArray written = QByteArray::fromRawData(start, p_ - start);
     bool ok = false;
     if (integral) {
       n.integer = written.toLongLong(&ok);
@@ -494,12 +503,14 @@ class Scanner {
   // too; an escape of any other character stands for that character.
   QString string() {
     const char* start = p_;
-    if (unescaped()) return QString::fromUtf8(start, p_ - 1 - start);
+    if (plain()) return QString::fromLatin1(start, p_ - 1 - start);
+    if (unescaped(false)) return QString::fromUtf8(start, p_ - 1 - start);
     return escaped(start);
   }
-  // The first pass: true, past the closing quote, for a text without escapes.
-  bool unescaped() {
-    if (plain()) return true;
+  // The first pass: true, past the closing quote, for a text without
+  // escapes (its plain start already passed over, or not).
+  bool unescaped(bool fromStart = true) {
+    if (fromStart && plain()) return true;
     while (p_ < end_ && *p_ != '"' && *p_ != '\\') (void)utf8();
     if (p_ + 1 >= end_) fail(QJsonParseError::UnterminatedString, 1);
     if (*p_ == '\\') return false;
