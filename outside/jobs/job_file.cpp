@@ -933,11 +933,18 @@ struct JournalHead {
 bool ReadJournalHead(const QByteArray& line, JournalHead& head) {
   Scanner s(line);
   try {
+    // Each member as it is given last; one of another kind counts as none.
+    const auto text = [&] {
+      if (s.kind() == '"') return s.text();
+      s.skip();
+      return QString();
+    };
     const bool isObject = s.document([&](QByteArrayView name) {
-      if (name == "format" && s.kind() == '"') head.format = s.text();
-      else if (name == "file" && s.kind() == '"') head.file = s.text();
-      else if (name == "version" && Reading::IsNumber(s.kind())) head.versionOne = s.number().value == kJobFileVersion;
-      else s.skip();
+      if (name == "format") head.format = text();
+      else if (name == "file") head.file = text();
+      else if (name != "version") s.skip();
+      else if (Reading::IsNumber(s.kind())) head.versionOne = s.number().value == kJobFileVersion;
+      else head.versionOne = (s.skip(), false);
       return true;
     });
     return isObject && s.atEnd();
