@@ -91,7 +91,6 @@ void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job);
 // tell: the caller then gives more of the file.
 std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QString& fileName, bool whole = true);
 
-
 // The journal beside a job file, and the digest of a job file's bytes that
 // its journal names.
 QString JobJournalPath(const QString& jobFilePath);
