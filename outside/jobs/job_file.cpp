@@ -244,7 +244,9 @@ class Faults {
   void forget(const Place& member) {
     if (faults_.empty()) return;
     const Path path = PathOf(member);
-    std::erase_if(faults_, [&](const Fault& f) { return f.path.within(path); });
+    std::erase_if(faults_, [&](const Fault& f) {
+      return f.path.size() >= path.size() && std::equal(path.begin(), path.end(), f.path.begin());
+    });
   }
   std::size_t mark() const { return faults_.size(); }
   // Keeps the first of the faults found since mark.
@@ -267,17 +269,7 @@ class Faults {
  private:
   // A place as the ranks and indexes from the document down: one place comes
   // before another in reading order when its path sorts first.
-  struct Path {
-    std::array<int, 8> steps{};
-    int size = 0;
-    bool operator<(const Path& other) const {
-      return std::lexicographical_compare(steps.begin(), steps.begin() + size, other.steps.begin(),
-                                          other.steps.begin() + other.size);
-    }
-    bool within(const Path& outer) const {
-      return size >= outer.size && std::equal(outer.steps.begin(), outer.steps.begin() + outer.size, steps.begin());
-    }
-  };
+  using Path = std::vector<int>;
   struct Fault {
     Path path;
     QString message;
@@ -285,8 +277,7 @@ class Faults {
   static Path PathOf(const Place& at) {
     Path path;
     for (const Place* p = &at; p && (p->key || p->index >= 0); p = p->parent)
-      path.steps[path.size++] = p->key ? p->rank : p->index;
-    std::reverse(path.steps.begin(), path.steps.begin() + path.size);
+      path.insert(path.begin(), p->key ? p->rank : p->index);
     return path;
   }
 
@@ -415,8 +406,17 @@ class Scanner {
       digits();
     }
     if (p_ >= end_) fail(QJsonParseError::TerminationByNumber);
-    const QByteArray written = QByteArray::fromRawData(start, p_ - start);
     Number n;
+    // Plain digits (the most a qint64 always holds) are whole as they stand.
+    const char* first = *start == '-' ? start + 1 : start;
+    if (p_ > first && p_ - first <= 18 && std::all_of(first, p_, [](char c) { return c >= '0' && c <= '9'; })) {
+      for (const char* d = first; d < p_; ++d) n.integer = n.integer * 10 + (*d - '0');
+      if (first != start) n.integer = -n.integer;
+      n.whole = true;
+      n.value = static_cast<double>(n.integer);
+      return n;
+    }
+    const QByteArray written = QByteArray::fromRawData(start, p_ - start);
     bool ok = false;
     if (integral) {
       n.integer = written.toLongLong(&ok);
@@ -494,12 +494,14 @@ class Scanner {
   // too; an escape of any other character stands for that character.
   QString string() {
     const char* start = p_;
-    if (unescaped()) return QString::fromUtf8(start, p_ - 1 - start);
+    if (plain()) return QString::fromLatin1(start, p_ - 1 - start);
+    if (unescaped(false)) return QString::fromUtf8(start, p_ - 1 - start);
     return escaped(start);
   }
-  // The first pass: true, past the closing quote, for a text without escapes.
-  bool unescaped() {
-    if (plain()) return true;
+  // The first pass: true, past the closing quote, for a text without
+  // escapes (its plain start already passed over, or not).
+  bool unescaped(bool fromStart = true) {
+    if (fromStart && plain()) return true;
     while (p_ < end_ && *p_ != '"' && *p_ != '\\') (void)utf8();
     if (p_ + 1 >= end_) fail(QJsonParseError::UnterminatedString, 1);
     if (*p_ == '\\') return false;
@@ -913,6 +915,34 @@ bool ReadTopMember(Reading& r, QByteArrayView name, Top& top, Seen& seen, JobHea
       QStringLiteral("%1: line %2, column %3: %4").arg(fileName).arg(line).arg(column).arg(error.errorString()));
 }
 
+// Reads a job file's document: "format", "version" and "header" (into
+// header), and any other member by other(), which returns false for one it
+// does not know (passed over). When stop() says so after a member, the
+// reading ends there; else the document is checked whole and its first
+// fault raised.
+template <class Other, class Stop>
+void ReadDocument(const QByteArray& bytes, const QString& fileName, JobHeader& header, Other&& other, Stop&& stop) {
+  Scanner s(bytes);
+  Faults faults(fileName);
+  Reading r(s, faults);
+  Top top;
+  Seen seen;
+  bool isObject = false, stopped = false;
+  try {
+    isObject = s.document([&](QByteArrayView name) {
+      if (!ReadTopMember(r, name, top, seen, header) && !other(r, name, seen)) s.skip();
+      stopped = stop(top, faults);
+      return !stopped;
+    });
+    if (!stopped && !s.atEnd()) s.fail(QJsonParseError::GarbageAtEnd);
+  } catch (const NotJson& e) {
+    RaiseNotJson(e, bytes, fileName);
+  }
+  if (stopped) return;
+  if (!isObject) faults.raise(Place::Member(nullptr, "document", 0), QStringLiteral("expected an object"));
+  top.check(faults);
+}
+
 // A journal's line: its first names the file, each other one is a record.
 struct JournalHead {
   QString format, file;
@@ -922,11 +952,18 @@ struct JournalHead {
 bool ReadJournalHead(const QByteArray& line, JournalHead& head) {
   Scanner s(line);
   try {
+    // Each member as it is given last; one of another kind counts as none.
+    const auto text = [&] {
+      if (s.kind() == '"') return s.text();
+      s.skip();
+      return QString();
+    };
     const bool isObject = s.document([&](QByteArrayView name) {
-      if (name == "format" && s.kind() == '"') head.format = s.text();
-      else if (name == "file" && s.kind() == '"') head.file = s.text();
-      else if (name == "version" && Reading::IsNumber(s.kind())) head.versionOne = s.number().value == kJobFileVersion;
-      else s.skip();
+      if (name == "format") head.format = text();
+      else if (name == "file") head.file = text();
+      else if (name != "version") s.skip();
+      else if (Reading::IsNumber(s.kind())) head.versionOne = s.number().value == kJobFileVersion;
+      else head.versionOne = (s.skip(), false);
       return true;
     });
     return isObject && s.atEnd();
@@ -983,56 +1020,45 @@ QByteArray WriteJobFile(const Job& job) {
 
 void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job) {
   const detail::ReadingJobFile reading;
-  Scanner s(bytes);
-  Faults faults(fileName);
-  Reading r(s, faults);
-  Top top;
-  Seen seen;
   QStringList groups;
   std::vector<std::pair<std::shared_ptr<JobDevice>, QString>> grouped;
-  bool isObject = false;
-  try {
-    isObject = s.document([&](QByteArrayView name) {
-      if (ReadTopMember(r, name, top, seen, *job.Header())) return true;
-      if (name == "groups") {
-        const Place at = r.member(seen, nullptr, "groups", kGroupsRank, [&] { groups.clear(); });
-        r.list(at, [&](int index) { r.text(Place::Item(&at, index), [&](QString group) { groups << group; }); });
-      } else if (name == "devices") {
-        const Place at = r.member(seen, nullptr, "devices", kDevicesRank, [&] {
-          *job.Devices() = JobDeviceList();
-          grouped.clear();
-        });
-        r.list(at, [&](int index) {
-          const Place item = Place::Item(&at, index);
-          if (s.kind() != '{') return r.wrong(item, QStringLiteral("expected an object"));
-          DeviceRecord d;
-          ReadDevice(r, item, d);
-          if (d.neuronIdWrong || d.neuronId.isEmpty()) return;
-          if (job.Devices()->Item(d.neuronId))
-            return faults.add(Place::Member(&item, "NeuronID", 0),
-                              QStringLiteral("the device %1 is listed twice").arg(d.neuronId));
-          auto device = job.Devices()->Add(d.neuronId, d.programId, d.name, d.isVAV, d.isOnline);
-          *device->AirBalanceData() = std::move(d.airBalance);
-          if (!d.group.isEmpty()) grouped.emplace_back(std::move(device), std::move(d.group));
-        });
-      } else if (name == "water") {
-        WaterData& water = *job.WaterData();
-        const Place at = r.member(seen, nullptr, "water", kWaterRank, [&] { water.setValveCount(0); });
-        ReadItems(r, at, QStringLiteral("too many valves"), [&](const Place& item, int index) {
-          water.setValveCount(index + 1);
-          ReadTexts(r, item, *water.Item(index + 1));
-        });
-      } else {
-        s.skip();
-      }
-      return true;
-    });
-    if (!s.atEnd()) s.fail(QJsonParseError::GarbageAtEnd);
-  } catch (const NotJson& e) {
-    RaiseNotJson(e, bytes, fileName);
-  }
-  if (!isObject) faults.raise(Place::Member(nullptr, "document", 0), QStringLiteral("expected an object"));
-  top.check(faults);
+  ReadDocument(
+      bytes, fileName, *job.Header(),
+      [&](Reading& r, QByteArrayView name, Seen& seen) {
+        if (name == "groups") {
+          const Place at = r.member(seen, nullptr, "groups", kGroupsRank, [&] { groups.clear(); });
+          r.list(at, [&](int index) { r.text(Place::Item(&at, index), [&](QString group) { groups << group; }); });
+        } else if (name == "devices") {
+          const Place at = r.member(seen, nullptr, "devices", kDevicesRank, [&] {
+            *job.Devices() = JobDeviceList();
+            grouped.clear();
+          });
+          r.list(at, [&](int index) {
+            const Place item = Place::Item(&at, index);
+            if (r.s().kind() != '{') return r.wrong(item, QStringLiteral("expected an object"));
+            DeviceRecord d;
+            ReadDevice(r, item, d);
+            if (d.neuronIdWrong || d.neuronId.isEmpty()) return;
+            if (job.Devices()->Item(d.neuronId))
+              return r.faults().add(Place::Member(&item, "NeuronID", 0),
+                                    QStringLiteral("the device %1 is listed twice").arg(d.neuronId));
+            auto device = job.Devices()->Add(d.neuronId, d.programId, d.name, d.isVAV, d.isOnline);
+            *device->AirBalanceData() = std::move(d.airBalance);
+            if (!d.group.isEmpty()) grouped.emplace_back(std::move(device), std::move(d.group));
+          });
+        } else if (name == "water") {
+          WaterData& water = *job.WaterData();
+          const Place at = r.member(seen, nullptr, "water", kWaterRank, [&] { water.setValveCount(0); });
+          ReadItems(r, at, QStringLiteral("too many valves"), [&](const Place& item, int index) {
+            water.setValveCount(index + 1);
+            ReadTexts(r, item, *water.Item(index + 1));
+          });
+        } else {
+          return false;
+        }
+        return true;
+      },
+      [](const Top&, const Faults&) { return false; });
   // The job's own list of groups first, then those only its devices name;
   // an empty name is no group (a device's empty GroupName is none).
   for (const QString& group : groups)
@@ -1042,29 +1068,15 @@ void ReadJobFile(const QByteArray& bytes, const QString& fileName, Job& job) {
 
 std::shared_ptr<JobHeader> ReadJobFileHeader(const QByteArray& bytes, const QString& fileName, bool whole) {
   const detail::ReadingJobFile reading;
-  Scanner s(bytes);
-  Faults faults(fileName);
-  Reading r(s, faults);
-  Top top;
-  Seen seen;
   auto header = std::make_shared<JobHeader>();
-  bool done = false;
-  bool isObject = false;
   try {
-    isObject = s.document([&](QByteArrayView name) {
-      if (!ReadTopMember(r, name, top, seen, *header)) s.skip();
-      done = top.readable() && top.header && !faults.any();
-      return !done;
-    });
-    if (!done && !s.atEnd()) s.fail(QJsonParseError::GarbageAtEnd);
-  } catch (const NotJson& e) {
-    if (!whole) return nullptr;
-    RaiseNotJson(e, bytes, fileName);
+    ReadDocument(
+        bytes, fileName, *header, [](Reading&, QByteArrayView, Seen&) { return false; },
+        [](const Top& top, const Faults& faults) { return top.readable() && top.header && !faults.any(); });
+  } catch (const platform::Error&) {
+    if (whole) throw;
+    return nullptr;
   }
-  if (done) return header;
-  if (!whole) return nullptr;
-  if (!isObject) faults.raise(Place::Member(nullptr, "document", 0), QStringLiteral("expected an object"));
-  top.check(faults);
   return header;
 }
 

@@ -21,10 +21,10 @@ using platform::testing::WriteAll;
 
 // What a reader made of the bytes: the job written out (groups in their
 // order), or the error.
-QString Outcome(const QByteArray& bytes, void (*read)(const QByteArray&, const QString&, Job&)) {
+QString Outcome(const QByteArray& bytes) {
   Job job(QStringLiteral("jobs"));
   try {
-    read(bytes, QStringLiteral("t.awb"), job);
+    ReadJobFile(bytes, QStringLiteral("t.awb"), job);
   } catch (const platform::Error& e) {
     return QStringLiteral("error %1: %2").arg(e.number()).arg(e.description());
   }
@@ -264,7 +264,7 @@ TEST(JobFileReading, EveryDocumentGivesItsJobOrItsError) {
   };
   for (const auto& [what, bytes, expected] : cases) {
     SCOPED_TRACE(what);
-    EXPECT_EQ(Outcome(bytes, &ReadJobFile).toStdString(), expected.toStdString());
+    EXPECT_EQ(Outcome(bytes).toStdString(), expected.toStdString());
   }
 }
 
@@ -295,6 +295,47 @@ TEST(JobFileReading, TextsAreSavedAsTheyWereReadLoneSurrogatesToo) {
   EXPECT_EQ(folded.Devices()->Item("1")->DeviceName(), device->DeviceName());
 }
 
+TEST(JobFileReading, AJournalsLinesAreReadAsTheFileIsAndCountAsGivenLast) {
+  const QByteArray head = R"({"format":"PalixAWB job journal","version":1,"file":"d"})";
+  struct Case {
+    const char* what;
+    QByteArray journal;
+    QString expected;  // this file or not, records folded, damaged lines; the device's name
+  };
+  const std::vector<Case> cases{
+      {"a record", head + "\n" + R"({"NeuronID":"1","DeviceName":"a"})" + "\n", "1 1 [] a"},
+      {"a member given twice", head + "\n" + R"({"NeuronID":"1","DeviceName":1,"DeviceName":"b"})" + "\n", "1 1 [] b"},
+      {"escaped names", head + "\n" + R"({"Neuron\u0049D":"1","DeviceName":"c\u00e9"})" + "\n", "1 1 [] c\u00e9"},
+      {"no Neuron ID, a wrong kind, not an object, more after it",
+       head + "\n" + R"({"DeviceName":"a"})" + "\n" + R"({"NeuronID":"1","IsVAV":"yes"})" + "\n[]\n" +
+           R"({"NeuronID":"1"} x)" + "\n",
+       "1 0 [2,3,4,5] "},
+      {"the first line's version given again wrongly",
+       R"({"format":"PalixAWB job journal","version":1,"version":"1","file":"d"})"
+       "\n",
+       "0 0 [1] "},
+      {"the first line's file given again",
+       R"({"format":"PalixAWB job journal","version":1,"file":"d","file":"e"})"
+       "\n" +
+           QByteArray(R"({"NeuronID":"1"})") + "\n",
+       "0 0 [] "},
+      {"a first line not JSON", head.left(20) + "\n" + R"({"NeuronID":"1"})" + "\n", "0 0 [1] "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Job job(QStringLiteral("jobs"));
+    const JournalFold fold = FoldJobJournal(c.journal, "d", job);
+    QStringList damaged;
+    for (int line : fold.damaged) damaged << QString::number(line);
+    const auto device = job.Devices()->Item("1");
+    EXPECT_EQ(QStringLiteral("%1 %2 [%3] %4")
+                  .arg(fold.ofThisFile)
+                  .arg(fold.folded)
+                  .arg(damaged.join(','), device ? device->DeviceName() : QString()),
+              c.expected);
+  }
+}
+
 TEST(JobFileReading, TheListReadsTheHeaderFromTheFileStartAndAnyOrderToo) {
   const QString folder = platform::testing::MakeTempFolder("jobs");
   // A job larger than the first part of the file read.
@@ -320,7 +361,7 @@ TEST(JobFileReading, TheListReadsTheHeaderFromTheFileStartAndAnyOrderToo) {
   late.chop(1);
   late += "," + head.mid(head.indexOf("\"header\"")) + ",\"version\":1,\"format\":\"PalixAWB job\"}";
   WriteAll(QDir(folder).filePath("Late.awb"), late);
-  ASSERT_EQ(Outcome(late, &ReadJobFile), Outcome(bytes, &ReadJobFile));
+  ASSERT_EQ(Outcome(late), Outcome(bytes));
   QString whyNot;
   const auto header = JobStore::Global().ReadJobHeader("Late", folder, &whyNot);
   ASSERT_NE(header, nullptr) << whyNot.toStdString();
