@@ -263,6 +263,7 @@ TEST_F(JobLockTest, APipeOrAFolderInTheJobFilesPlaceIsRefusedByNameAndNothingIsL
       {"a pipe", [&] { return mkfifo(QFile::encodeName(path()).constData(), 0600) == 0; },
        [&] { return QFile::remove(path()); }},
       {"a folder", [&] { return QDir().mkdir(path()); }, [&] { return QDir().rmdir(path()); }},
+      {"a device (by a link)", [&] { return QFile::link("/dev/null", path()); }, [&] { return QFile::remove(path()); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
