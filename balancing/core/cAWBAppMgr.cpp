@@ -107,11 +107,14 @@ bool cAWBAppMgr::RunAWBApp() {
     QString sJobName;
     if (m_frmWelcome->OKClicked(sJobName)) {
       if (!sJobName.isEmpty()) {
-        m_sJobName = sJobName;
-        m_oSavedJobs->InitCurrentJob(m_sJobName);
-        bJobOpen = true;
+        // A job another copy has open, which the technician chose not to
+        // open read-only, brings the welcome dialog back.
+        if (m_oSavedJobs->InitCurrentJob(sJobName)) {
+          m_sJobName = sJobName;
+          bJobOpen = true;
+        }
       } else {
-        m_oSavedJobs->InitCurrentJob(QString::fromLatin1(kTempJobName));
+        (void)m_oSavedJobs->InitCurrentJob(QString::fromLatin1(kTempJobName));
         m_bJobOpen = false;
         bool bEnded = false;
         QString sNewName = ShowCreateJobDialog(bEnded);

@@ -85,6 +85,8 @@ void cAWBAppMgr::m_frmWelcome_DeleteJobFromDisk(const QString& sJobName) {
                           platform::mb::OKOnly + platform::mb::Exclamation);
     return;
   }
+  // Another copy would write it back, too.
+  if (m_oSavedJobs->TellIfHeldElsewhere(sJobName)) return;
   if (m_oSavedJobs->DeleteJob(sJobName)) {
     if (m_frmWelcome) m_frmWelcome->setJobListData(m_oSavedJobs->JobHeaders());
     return;

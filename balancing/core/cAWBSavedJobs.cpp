@@ -26,6 +26,8 @@ constexpr long kSaveFailed = 3092;
 constexpr long kJournalLeftOut = 3100;
 constexpr long kJobsLeftOut = 3102;  // "|" the jobs folder
 constexpr long kFileKept = 3120;
+constexpr long kHeldElsewhere = 3122;        // "|" the job's name; the holder follows
+constexpr long kDeleteHeldElsewhere = 3124;  // the same
 constexpr long kNoJobsFolder = 3130;  // the folder and why follow the text
 
 // Why folder is no folder and could not be made one: the first part of its
@@ -74,6 +76,8 @@ QStringList JobFilesOfNoUtf8Name(const QString& folder) {
 
 cAWBSavedJobs::~cAWBSavedJobs() {
   ClearJobHeaders();
+  // Saved through this object only: its file is free for the next opening.
+  if (m_oJob) m_oJob->Close();
   m_oJob.reset();
 }
 
@@ -158,15 +162,43 @@ void cAWBSavedJobs::ClearJobHeaders() {
   m_colJobHeaders.reset();
 }
 
-void cAWBSavedJobs::InitCurrentJob(const QString& sJobName) {
+bool cAWBSavedJobs::InitCurrentJob(const QString& sJobName) {
+  // The open job lets its file go when it is the one asked for again: its
+  // own lock would make the job look open in another copy.
+  if (m_oJob && IsOpenJob(sJobName)) m_oJob->Close();
   QString notice;
-  m_oJob = JobStore::Global().OpenJob(sJobName, m_sJobsFolder, &notice);
+  const std::shared_ptr<Job> job = JobStore::Global().OpenJob(sJobName, m_sJobsFolder, &notice);
+  if (job->ReadOnly()) {
+    const int answer =
+        MMain::ShowResMessage(kHeldElsewhere,
+                              MMain::LoadResText(kHeldElsewhere + 1).replace(QLatin1Char('|'), sJobName) +
+                                  QStringLiteral("\n\n") + job->HeldBy()->Text(),
+                              platform::mb::YesNo + platform::mb::Exclamation + platform::mb::DefaultButton2);
+    if (answer != platform::mr::Yes) {
+      job->Close();
+      return false;
+    }
+  }
+  // The job left is saved no more: its file is free for another copy.
+  if (m_oJob && m_oJob != job) m_oJob->Close();
+  m_oJob = job;
   m_eJobUnits = GetJobUnits();
   if (!notice.isEmpty())
     MMain::ShowResMessage(kJournalLeftOut,
                           MMain::LoadResText(kJournalLeftOut + 1).replace(QLatin1Char('|'), sJobName) +
                               QStringLiteral("\n\n") + notice,
                           platform::mb::Exclamation);
+  return true;
+}
+
+bool cAWBSavedJobs::TellIfHeldElsewhere(const QString& sJobName) const {
+  const std::optional<JobHolder> holder = JobStore().JobHeldBy(sJobName, m_sJobsFolder);
+  if (!holder) return false;
+  MMain::ShowResMessage(kDeleteHeldElsewhere,
+                        MMain::LoadResText(kDeleteHeldElsewhere + 1).replace(QLatin1Char('|'), sJobName) +
+                            QStringLiteral("\n\n") + holder->Text(),
+                        platform::mb::OKOnly + platform::mb::Exclamation);
+  return true;
 }
 
 bool cAWBSavedJobs::IsOpenJob(const QString& sJobName) const {
@@ -226,6 +258,8 @@ bool cAWBSavedJobs::DeleteJob(const QString& sJobName) {
   if (!m_colJobHeaders) return false;
   for (const auto& header : *m_colJobHeaders) {
     if (header->JobName() != sJobName) continue;
+    // The job this object opened is saved no more: it would write the file back.
+    if (m_oJob && IsOpenJob(sJobName)) m_oJob->Close();
     // The name comes from the file's header: the store takes it only when it is a plain file name.
     return JobStore().DeleteJob(sJobName, m_sJobsFolder);
   }

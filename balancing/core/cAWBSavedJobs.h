@@ -46,7 +46,14 @@ class cAWBSavedJobs {
   // Opens the named job (a new empty one for a name the folder does not
   // hold). The job store's failures reach the caller. When the store kept
   // devices of the job's journal out, the technician is told (title 3100).
-  void InitCurrentJob(const QString& sJobName);
+  // A job another copy of the tool has open is opened read-only only when
+  // the technician, told who has it (title 3122), chooses Yes; otherwise
+  // nothing changes and the result is False. The job open before lets its
+  // file go.
+  bool InitCurrentJob(const QString& sJobName);
+  // When another copy of the tool has the named job open, tells the
+  // technician who (title 3124) and returns True.
+  bool TellIfHeldElsewhere(const QString& sJobName) const;
   jobs::AirflowUnits CurrentJobUnits() const { return m_eJobUnits; }
   // Writes the open job; False when that failed. A failure is shown to the
   // technician (title 3092, the job's name and the reason), once: the same
@@ -61,8 +68,10 @@ class cAWBSavedJobs {
   // SaveCurrentJob.
   bool SaveNewJob();
   // Deletes the file of the job of that name in the last listing (also a
-  // read-only one) with its journal; False for a name the last listing
-  // lacks, a header name that is no plain file name, or a failed deletion.
+  // read-only one) with its journal and lock; False for a name the last listing
+  // lacks, a header name that is no plain file name, a job another copy of
+  // the tool has open, or a failed deletion. The open job, when it is that
+  // one, saves nothing after.
   bool DeleteJob(const QString& sJobName);
 
   const QString& JobsFolder() const { return m_sJobsFolder; }

@@ -109,7 +109,9 @@ int fWelcome::FillJobList() {
   lvwWelcome->clearRows();
   const int n = static_cast<int>(m_colHeaders.Count());
   for (const auto& header : m_colHeaders) {
-    const int row = lvwWelcome->add(header->JobName(), header->JobName());
+    // A job another copy has open is listed as such; its key stays its name.
+    const QString text = header->HeldBy() ? header->JobName() + MMain::LoadResText(207) : header->JobName();
+    const int row = lvwWelcome->add(header->JobName(), text);
     const QString subItems[] = {header->Address1(), header->ProjectNumber(), header->Description(),
                                 header->Technician(), header->JobDate()};
     for (int i = 0; i < 5; ++i) lvwWelcome->setSubItem(row, i + 1, subItems[i]);
@@ -185,12 +187,12 @@ void fWelcome::cmdOKCancelHelp_Click(int Index) {
         hide();
       } else if (optWelcome[1]->isChecked()) {
         if (!RowSelected()) return;
-        m_sJobName = lvwWelcome->currentItem()->text(0);
+        m_sJobName = lvwWelcome->key(lvwWelcome->indexOfTopLevelItem(lvwWelcome->currentItem()));
         m_bOK = true;
         hide();
       } else if (optWelcome[2]->isChecked()) {
         if (!RowSelected()) return;
-        QString sJobName = lvwWelcome->currentItem()->text(0);
+        QString sJobName = lvwWelcome->key(lvwWelcome->indexOfTopLevelItem(lvwWelcome->currentItem()));
         const int answer =
             MMain::ShowResMessage(3004, MMain::LoadResText(3005).replace(QLatin1Char('|'), sJobName),
                                   platform::mb::YesNo + platform::mb::Exclamation + platform::mb::DefaultButton2);

@@ -65,6 +65,11 @@
 // taken in; the store then keeps the journal as it found it beside the job
 // (job_store.h) and says so. A reader that knows no journal reads the file as
 // it was before those devices were found.
+//
+// The lock ("<job file>.lock", platform/file_lock.h), held by the copy of the
+// program that has the job open to save it: after the lock's count, its
+// note names the holder, a line each: user, computer, when it took the lock
+// (UTC, ISO 8601) and its process number.
 #include <QByteArray>
 #include <QList>
 #include <QString>

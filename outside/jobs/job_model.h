@@ -373,8 +373,9 @@ class Job {
   // and the whole save leaves it in place unless every record it holds is
   // one this job folded in or wrote.
   //
-  // A pipe, a device or a folder in the place of the file or its journal is
-  // refused (naming it) before anything is written, and never waited on.
+  // A pipe, a device or a folder in the file's place is refused, naming it,
+  // before anything is written; one in the journal's place is never opened
+  // (the whole file is written). Neither is ever waited on.
   //
   // A file on disk that is not the one the job was last read from or
   // written to (put in its place by another program, or restored from a

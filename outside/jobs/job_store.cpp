@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <cerrno>
 #include <fcntl.h>
 #include <optional>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +89,11 @@ JobHolder HolderOf(const QByteArray& note) {
   holder.host = QString::fromUtf8(lines[1]);
   holder.since = QDateTime::fromString(QString::fromUtf8(lines[2]), Qt::ISODate);
   holder.pid = lines[3].toLongLong();
+  // A note left by a holder that has ended on this computer (the one now
+  // holding could not write its own) names no one.
+  if (holder.host == QSysInfo::machineHostName() && holder.pid > 0 && ::kill(pid_t(holder.pid), 0) != 0 &&
+      errno == ESRCH)
+    return JobHolder{};
   return holder;
 }
 

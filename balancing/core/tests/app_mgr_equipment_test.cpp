@@ -85,6 +85,7 @@ class AppMgrEquipmentTest : public AppMgrFixture {
     f.close();
     // A new job: no journal of the last one's file is left beside it.
     QFile::remove(QDir(jobs()).filePath("A.awb.journal"));
+    mgr_.reset();  // the last case's manager, and the job it holds, go
     if (!main_->mgr) {
       main_->mgr = cAWBAppMgr::Create();
       weak_ = main_->mgr;

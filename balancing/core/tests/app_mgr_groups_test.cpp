@@ -27,6 +27,7 @@ class AppMgrGroupsTest : public AppMgrFixture {
     job.Groups()->Item("Floor 1")->AddDevice(plain);
     job.Groups()->Add("floor 1");
     EXPECT_TRUE(job.Save());
+    job.Close();  // the tool's copy holds the file
     EXPECT_TRUE(run({Open("Site")}));
     return main_->mgr;
   }

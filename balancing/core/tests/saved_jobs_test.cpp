@@ -6,8 +6,10 @@
 #include "outside/jobs/job_store.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/scripted_boxes.h"
+#include "platform/file_lock.h"
 #include "platform/testing/test_env.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 using namespace jobs;
 
 using helpers::RegistryHelper;
+using platform::testing::ReadAll;
 
 namespace {
 
@@ -381,7 +384,12 @@ TEST_F(SavedJobsTest, FailedSaveIsShownOnceWithTheJobsNameAndTheReason) {
   saved.InitCurrentJob("AWBTempNew");
   JobHeader& h = *saved.CurrentJob()->Header();
   h.setJobName("Blocked");
-  boxes_.expect(kNotSaved, "The job Blocked could not be saved:\n\nIs a directory").icon(platform::mb::Exclamation);
+  boxes_
+      .expect(kNotSaved, "The job Blocked could not be saved:\n\n" +
+                             QDir::toNativeSeparators(QDir(jobs()).filePath("Blocked.awb")) +
+                             " is not a plain file (a pipe, a device or a folder stands in its place); nothing was "
+                             "written.")
+      .icon(platform::mb::Exclamation);
   EXPECT_FALSE(saved.SaveCurrentJob());
   EXPECT_FALSE(saved.SaveCurrentJob());  // the same failure again: no second box
   h.setJobName("a/b");
@@ -421,7 +429,7 @@ TEST_F(SavedJobsTest, ASaveThatTheDiskCutsShortIsShownAndKeepsTheSavedFile) {
   // was cut short: the next open takes in its whole records, passes over the
   // cut one and says so.
   for (const QString& name : QDir(jobs()).entryList(QDir::Files | QDir::Hidden))
-    EXPECT_TRUE(name == "North.awb" || name == "North.awb.journal") << name.toStdString();
+    EXPECT_TRUE(name == "North.awb" || name == "North.awb.journal" || name == "North.awb.lock") << name.toStdString();
   QFile journal(QDir(jobs()).filePath("North.awb.journal"));
   ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
   write("North.awb.journal.damaged-20260101-101010", journal.readAll());  // kept under that name
@@ -434,4 +442,81 @@ TEST_F(SavedJobsTest, ASaveThatTheDiskCutsShortIsShownAndKeepsTheSavedFile) {
   saved.InitCurrentJob("North");
   EXPECT_EQ(saved.CurrentJob()->Devices()->Item("0B0000000001")->DeviceName(), "VAV-1");
   EXPECT_EQ(saved.CurrentJob()->Devices()->Count(), 2);
+}
+
+TEST_F(SavedJobsTest, AJobAnotherCopyHasOpenIsToldWithItsHolderAndOpensReadOnlyOnlyOnYes) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  writeJob("A.awb", "A");
+  // Another copy of the tool holds it (its lock, and the note it keeps there).
+  const QString file = QDir(jobs()).filePath("A.awb");
+  const detail::JobFileLock other = detail::LockJobFile(file, 0);
+  ASSERT_TRUE(other.lock);
+  ASSERT_TRUE(other.lock->setNote("bob\nbench-9\n2026-12-17T09:00:00Z\n1\n"));
+  const QString holder =
+      JobHolder{"bob", "bench-9", QDateTime::fromString("2026-12-17T09:00:00Z", Qt::ISODate), 1}.Text();
+  const QByteArray bytes = ReadAll(file);
+
+  const JobHeaderList headers = saved.JobHeaders();
+  ASSERT_EQ(headers.Count(), 1);
+  ASSERT_TRUE(headers.Item(1)->HeldBy());
+  EXPECT_EQ(headers.Item(1)->HeldBy()->user, "bob");
+
+  const QString told =
+      "The job A is open in another copy of Palix Air and Water Balancing Tool, which saves it. Do you want to open "
+      "it here read-only? Nothing you change or find in it is then saved.\nChoose No to choose another job.\n\nIt "
+      "is open there for:\n\n" +
+      holder;
+  // No (and a box closed unanswered) opens nothing.
+  boxes_.expect("Job Open in Another Copy", told)
+      .buttons(platform::mb::YesNo)
+      .icon(platform::mb::Exclamation)
+      .defaultButton(2)
+      .answer(platform::mr::No);
+  EXPECT_FALSE(saved.InitCurrentJob("A"));
+  EXPECT_EQ(saved.CurrentJob(), nullptr);
+  boxes_.expect("Job Open in Another Copy", told).answer(platform::mr::Yes);
+  ASSERT_TRUE(saved.InitCurrentJob("A"));
+  ASSERT_TRUE(saved.CurrentJob()->ReadOnly());
+
+  // Read-only: a save says so once and writes nothing.
+  saved.CurrentJob()->Devices()->Add("0B0000000001", "", "VAV-1", true, true);
+  boxes_
+      .expect(kNotSaved,
+              "The job A could not be saved:\n\nIt was opened read-only, as another copy of the program "
+              "had it open (" +
+                  holder + "); nothing is saved from this copy.")
+      .icon(platform::mb::Exclamation);
+  EXPECT_FALSE(saved.SaveCurrentJob());
+  EXPECT_FALSE(saved.SaveCurrentJob());
+  EXPECT_EQ(ReadAll(file), bytes);
+
+  // Nor deleted: the technician is told who has it.
+  boxes_
+      .expect("Job Open in Another Copy",
+              "The job A is open in another copy of Palix Air and Water Balancing Tool and cannot be deleted now. "
+              "Close it there first; then A can be deleted from the job list.\n\nIt is open there for:\n\n" +
+                  holder)
+      .buttons(platform::mb::OKOnly)
+      .icon(platform::mb::Exclamation);
+  EXPECT_TRUE(saved.TellIfHeldElsewhere("A"));
+  EXPECT_FALSE(saved.DeleteJob("A"));
+  EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST_F(SavedJobsTest, TheJobOpenInThisCopyOpensAgainWritableAndTheJobLeftIsFreed) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  writeJob("A.awb", "A");
+  writeJob("B.awb", "B");
+  ASSERT_TRUE(saved.InitCurrentJob("A"));
+  const std::shared_ptr<Job> first = saved.CurrentJob();
+  EXPECT_FALSE(saved.TellIfHeldElsewhere("A"));  // this copy's own
+  ASSERT_TRUE(saved.InitCurrentJob("A"));        // Open Another Job, the same one: no box
+  EXPECT_FALSE(saved.CurrentJob()->ReadOnly());
+  EXPECT_TRUE(saved.SaveCurrentJob());
+  ASSERT_TRUE(saved.InitCurrentJob("B"));
+  // A's lock went with it, though something still holds the job object.
+  EXPECT_FALSE(JobStore().OpenJob("A", jobs())->ReadOnly());
+  EXPECT_FALSE(first->Save());
 }

@@ -50,6 +50,7 @@ class GroupsTest : public ::testing::Test {
     job.Groups()->Add("Floor 1")->AddDevice(box);
     job.Groups()->Add("floor 1");
     ASSERT_TRUE(job.Save());
+    job.Close();  // the tool's copy holds the file
 
     w_ = awbtest::OpenSavedJobWindow(clock_);
     ASSERT_NE(w_, nullptr);

@@ -7,6 +7,7 @@
 #include "balancing/core/tests/fake_views.h"
 #include "balancing/views/awb_views_parts.h"
 #include "balancing/views/caption_fit.h"
+#include "balancing/views/ctlJobHeader.h"
 #include "balancing/views/fAWBMain.h"
 #include "balancing/views/tests/window_fixture.h"
 #include "balancing/views/fWelcome.h"
@@ -17,6 +18,8 @@
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_model.h"
+#include "outside/jobs/job_store.h"
+#include "platform/file_lock.h"
 #include "outside/link/link_manager.h"
 #include "outside/lonsim/network.h"
 #include "platform/app.h"
@@ -32,6 +35,7 @@
 #include "platform/testing/widgets/real_modal.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -546,3 +550,52 @@ TEST(ViewsBinding, AViewThatIsNoMainWindowsGivesEachManagerNoControls) {
 }
 
 }  // namespace
+
+TEST_F(ViewsTest, AJobAnotherCopyHasOpenIsListedAsSuchAndOpensOnlyReadOnlyOnYesAndNeverSaves) {
+  writeJob("A", R"("Technician":"Ann","JobDate":"01-17-2001")");
+  writeJob("B");
+  // Another copy of the tool holds A: its lock, with the note it keeps there.
+  const QString file = QDir(jobs()).filePath("A.awb");
+  const jobs::detail::JobFileLock other = jobs::detail::LockJobFile(file, 0);
+  ASSERT_TRUE(other.lock && other.lock->setNote("bob\nbench-9\n2026-12-17T09:00:00Z\n1\n"));
+  const QByteArray bytes = FileBytes(file);
+  const QString holder =
+      jobs::JobHolder{"bob", "bench-9", QDateTime::fromString("2026-12-17T09:00:00Z", Qt::ISODate), 1}.Text();
+  const QString told =
+      "The job A is open in another copy of Palix Air and Water Balancing Tool, which saves it. Do you want to open "
+      "it here read-only? Nothing you change or find in it is then saved.\nChoose No to choose another job.\n\nIt "
+      "is open there for:\n\n" +
+      holder;
+  boxes_.expect("Job Open in Another Copy", told).buttons(platform::mb::YesNo).answer(platform::mr::No);
+  boxes_.expect("Job Open in Another Copy", told).buttons(platform::mb::YesNo).answer(platform::mr::Yes);
+  const auto openFirstRow = [](platform::testing::RealModalLoop& loop) -> platform::testing::RealModalLoop& {
+    return loop
+        .then([](QWidget* dialog) {
+          EXPECT_EQ(Rows(dialog), (QStringList{"A (open in another copy)", "B"}));
+          PostClick(dialog, "optWelcome1");
+        })
+        .then([](QWidget* dialog) {
+          SelectRow(dialog, 0);
+          PostClick(dialog, "cmdOKCancelHelp0");
+        });
+  };
+  {
+    platform::testing::RealModalLoop loop;
+    openFirstRow(openFirstRow(loop));  // No brings the welcome dialog back
+    fAWBMain::ShowNew();
+  }
+  fAWBMain* main = fAWBMain::Current();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->ctlJobHeaderMain->txtJob[8]->text(), "Ann");
+  EXPECT_EQ(boxes_.remaining(), 0);
+
+  // Its Save says why nothing is saved, and writes nothing.
+  boxes_.expect("Job Not Saved",
+                "The job A could not be saved:\n\nIt was opened read-only, as another copy of the "
+                "program had it open (" +
+                    holder + "); nothing is saved from this copy.");
+  main->ctlJobHeaderMain->txtJob[8]->setText("Bob");
+  main->ctlJobHeaderMain->cmdSaveJob->click();
+  EXPECT_EQ(boxes_.remaining(), 0);
+  EXPECT_EQ(FileBytes(file), bytes);
+}

@@ -7,6 +7,7 @@
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_store.h"
 #include "platform/error.h"
+#include "platform/file_lock.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 
@@ -118,6 +119,15 @@ TEST_F(JobLockTest, ACopyInAnotherProcessIsToldWhoHoldsTheJobAndNeverSavesOverIt
   close(ready[1]);
   EXPECT_FALSE(JobStore::Global().JobHeldBy("Site", folder_));
   EXPECT_FALSE(JobStore::Global().ReadJobHeader("Site", folder_)->HeldBy());
+  {
+    // A note that its holder could not replace (a lock file it may only
+    // read) names no one once its writer has ended on this computer.
+    const detail::JobFileLock unnoted = detail::LockJobFile(path(), 0);
+    ASSERT_TRUE(unnoted.lock);
+    ASSERT_TRUE(unnoted.lock->setNote(
+        QStringLiteral("%1\n%2\n%3\n%4\n").arg(held->user, held->host, "2026-12-17T09:00:00Z").arg(holder).toUtf8()));
+    EXPECT_EQ(open()->HeldBy()->Text(), "another copy of the program (it did not say whose)");
+  }
   const auto after = open();
   EXPECT_FALSE(after->ReadOnly());
   after->Devices()->Add(Nid(3), "", "VAV-3", true, true);
@@ -263,6 +273,7 @@ TEST_F(JobLockTest, APipeOrAFolderInTheJobFilesPlaceIsRefusedByNameAndNothingIsL
       {"a pipe", [&] { return mkfifo(QFile::encodeName(path()).constData(), 0600) == 0; },
        [&] { return QFile::remove(path()); }},
       {"a folder", [&] { return QDir().mkdir(path()); }, [&] { return QDir().rmdir(path()); }},
+      {"a device (by a link)", [&] { return QFile::link("/dev/null", path()); }, [&] { return QFile::remove(path()); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
