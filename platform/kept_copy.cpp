@@ -60,16 +60,14 @@ QString FreeKeptName(const QString& path, const QString& what) {
 }
 
 QStringList KeptCopies(const QString& path, const QStringList& whats) {
-  const QFileInfo file(path);
-  const QDir folder = file.absoluteDir();
+  const QDir folder = QFileInfo(path).absoluteDir();
+  QStringList forms;
+  for (const QString& what : whats) forms << QRegularExpression::escape(StemOf(path, what));
+  const QRegularExpression kept(QStringLiteral("^(%1)-\\d{8}-\\d{6}(-\\d+)?$").arg(forms.join(QLatin1Char('|'))));
   QStringList out;
-  for (const QString& what : whats) {
-    const QString stem = StemOf(path, what);
-    const QRegularExpression kept(QStringLiteral("^%1-\\d{8}-\\d{6}(-\\d+)?$").arg(QRegularExpression::escape(stem)));
-    // Matched by the expression alone: a name may hold a wildcard's characters.
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-      if (kept.match(name).hasMatch()) out << folder.filePath(name);
-  }
+  // Matched by the expression alone: a name may hold a wildcard's characters.
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    if (kept.match(name).hasMatch()) out << folder.filePath(name);
   return out;
 }
 
