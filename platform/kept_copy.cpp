@@ -29,10 +29,15 @@ QString KeptStem(const QString& folder, const QString& name, const QString& what
   const QByteArray encoded = QFile::encodeName(name);
   const qsizetype ending = 1 + QFile::encodeName(what).size() + kStampAndNumber;
   if (encoded.size() + ending <= limit) return name;
-  qsizetype cut = std::max<qsizetype>(0, limit - ending - kMark);
+  // The name's extensions (".awb.journal") stay, so that the copy still says what it is a copy of.
+  constexpr qsizetype kExtensions = 16;
+  const qsizetype dot = encoded.indexOf('.', std::max<qsizetype>(1, encoded.size() - kExtensions));
+  const QByteArray tail = dot < 0 ? QByteArray() : encoded.mid(dot);
+  qsizetype cut =
+      std::max<qsizetype>(0, std::min(dot < 0 ? encoded.size() : dot, limit - ending - kMark - tail.size()));
   while (cut > 0 && (static_cast<unsigned char>(encoded[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
   const QByteArray mark = QCryptographicHash::hash(encoded, QCryptographicHash::Sha1).toHex().left(8);
-  return QFile::decodeName(encoded.left(cut)) + QLatin1Char('~') + QString::fromLatin1(mark);
+  return QFile::decodeName(encoded.left(cut)) + QLatin1Char('~') + QString::fromLatin1(mark) + QFile::decodeName(tail);
 }
 
 QString StemOf(const QString& path, const QString& what) {
@@ -60,16 +65,14 @@ QString FreeKeptName(const QString& path, const QString& what) {
 }
 
 QStringList KeptCopies(const QString& path, const QStringList& whats) {
-  const QFileInfo file(path);
-  const QDir folder = file.absoluteDir();
+  const QDir folder = QFileInfo(path).absoluteDir();
+  QStringList forms;
+  for (const QString& what : whats) forms << QRegularExpression::escape(StemOf(path, what));
+  const QRegularExpression kept(QStringLiteral("^(%1)-\\d{8}-\\d{6}(-\\d+)?$").arg(forms.join(QLatin1Char('|'))));
   QStringList out;
-  for (const QString& what : whats) {
-    const QString stem = StemOf(path, what);
-    const QRegularExpression kept(QStringLiteral("^%1-\\d{8}-\\d{6}(-\\d+)?$").arg(QRegularExpression::escape(stem)));
-    // Matched by the expression alone: a name may hold a wildcard's characters.
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-      if (kept.match(name).hasMatch()) out << folder.filePath(name);
-  }
+  // Matched by the expression alone: a name may hold a wildcard's characters.
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    if (kept.match(name).hasMatch()) out << folder.filePath(name);
   return out;
 }
 

@@ -6,9 +6,10 @@
 //
 // A file whose name leaves no room for that ending within the file system's
 // limit of a name keeps its copies under its name cut (on a whole
-// character) and followed by "~" and eight hex digits of the whole name's
-// SHA-1, so that the copy can always be made and the copies of two files
-// whose long names begin alike stay apart.
+// character) before its extensions (".awb.journal"), with "~" and eight hex
+// digits of the whole name's SHA-1 in the cut's place, so that the copy can
+// always be made and the copies of two files whose long names begin alike
+// stay apart.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

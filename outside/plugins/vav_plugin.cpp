@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 namespace plugins::vav {
 
@@ -85,7 +86,7 @@ bool VavPlugIn::writeFile(const QString& name, QString* why, QString* told) {
     // Another program's version: what it set stays, the values changed here
     // are made on it.
     QStringList taken;
-    QStringList over;
+    QHash<const Configuration::Line*, QString> over;
     QStringList notMade;
     QList<const Configuration::Line*> mine;
     for (const Configuration::Line& l : configuration_->lines()) {
@@ -101,7 +102,7 @@ bool VavPlugIn::writeFile(const QString& name, QString* why, QString* told) {
         continue;
       }
       if (theirs != before && theirs != l.text)
-        over << QStringLiteral("%1 (%2 there, %3 now)").arg(def.caption, shown(theirs), shown(l.text));
+        over.insert(&l, QStringLiteral("%1 (%2 there, %3 now)").arg(def.caption, shown(theirs), shown(l.text)));
       mine << &l;
     }
     held_ = there;
@@ -126,8 +127,12 @@ bool VavPlugIn::writeFile(const QString& name, QString* why, QString* told) {
                 "the changes made here were made on it.")
                 .arg(fileName);
     if (!taken.isEmpty()) *told += QStringLiteral(" Taken from the file: %1.").arg(taken.join(QStringLiteral(", ")));
-    if (!over.isEmpty())
-      *told += QStringLiteral(" Set here over the other program's value: %1.").arg(over.join(QStringLiteral(", ")));
+    // Told in the file's order, for the changes that were made.
+    QStringList overMade;
+    for (const Configuration::Line& l : configuration_->lines())
+      if (over.contains(&l) && !mine.contains(&l)) overMade << over.value(&l);
+    if (!overMade.isEmpty())
+      *told += QStringLiteral(" Set here over the other program's value: %1.").arg(overMade.join(QStringLiteral(", ")));
     if (!notMade.isEmpty()) *told += QStringLiteral(" Not made: %1").arg(notMade.join(QLatin1Char(' ')));
     configuration_ = std::move(there);
   }

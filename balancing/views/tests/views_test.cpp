@@ -302,6 +302,21 @@ TEST_F(ViewsTest, ASettingsStoreTheToolCannotUseIsToldBeforeAnyWindow) {
   EXPECT_EQ(platform::boundary::ExitStatus(), 1);
 }
 
+// A jobs folder that cannot be made (a file in its place) is told, and the
+// tool ends with 1: no welcome dialog, no window with an empty job.
+TEST_F(ViewsTest, AJobsFolderThatCannotBeMadeIsToldAndTheToolEndsWithoutAWindow) {
+  QFile(jobs()).open(QIODevice::WriteOnly);
+  boxes_
+      .expect("No Jobs Folder", "Palix Air and Water Balancing Tool cannot make the folder " + jobs() +
+                                    " it keeps its jobs in, and without it can keep no job. It will now close.\n\n" +
+                                    jobs() + ": Not a directory")
+      .icon(platform::mb::Critical);
+  fAWBMain::ShowNew();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(fAWBMain::Current() == nullptr || !fAWBMain::Current()->isVisible());
+  EXPECT_EQ(platform::boundary::RunEventLoop(), 1) << "what main returns";
+}
+
 TEST_F(ViewsTest, ADamagedSettingsStoreIsToldAndTheWelcomeDialogOpensOnTheDefaults) {
   const QString file = qEnvironmentVariable("PALIX_REGISTRY_FILE");
   ASSERT_FALSE(file.isEmpty());

@@ -481,7 +481,7 @@ TEST_F(JobStoreTest, ACopyKeptBesideAJobOfTheLongestNameFitsAndStaysApart) {
     while (name.toUtf8().size() < room - 1) name += QLatin1Char('x');
     return name + last;
   };
-  const QRegularExpression keptForm(QStringLiteral("^\\x{00dc}+x*~[0-9a-f]{8}\\.other-version-\\d{8}-\\d{6}$"));
+  const QRegularExpression keptForm(QStringLiteral("^\\x{00dc}+x*~[0-9a-f]{8}\\.awb\\.other-version-\\d{8}-\\d{6}$"));
   QStringList keptNames;
   for (const QChar last : {QLatin1Char('A'), QLatin1Char('B')}) {
     const QString name = nameOf(limit - 4, last);  // "<name>.awb" fills the limit
@@ -514,7 +514,11 @@ TEST_F(JobStoreTest, ACopyKeptBesideAJobOfTheLongestNameFitsAndStaysApart) {
   WriteAll(JobJournalPath(path(name)), "not a journal\n");
   QString notice;
   JobStore().OpenJob(name, folder_, &notice);
-  EXPECT_TRUE(notice.contains("The journal was kept beside the job as ")) << notice.toStdString();
+  EXPECT_TRUE(QRegularExpression("The journal was kept beside the job as \\x{00dc}+x*~[0-9a-f]{8}\\.awb\\.journal\\."
+                                 "damaged-\\d{8}-\\d{6}\\.$")
+                  .match(notice)
+                  .hasMatch())
+      << notice.toStdString();
   const QStringList before = QDir(folder_).entryList(QDir::Files);
   ASSERT_TRUE(JobStore().DeleteJob(name, folder_));
   QStringList gone = before;
