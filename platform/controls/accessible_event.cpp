@@ -10,11 +10,13 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QEvent>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
 #include <QVariant>
 #include <QWidget>
+#include <QXmlStreamReader>
 #include <cstdint>
 
 namespace controls {
@@ -131,10 +133,63 @@ void AnswerUnhandled(const QDBusVirtualObject& bridge, const QDBusMessage& call,
                                      .arg(call.member(), call.interface(), call.path())));
 }
 
+// The arguments the bridge's methods take, "interface.method" to their
+// signature, as its own description of an object gives them (the same for
+// every object that has the interface); on the main thread.
+QHash<QString, QString>& DeclaredArguments() {
+  static QHash<QString, QString> declared;
+  return declared;
+}
+
+void ReadDeclaredArguments(const QString& interfaces) {
+  QXmlStreamReader xml(QStringLiteral("<node>") + interfaces + QStringLiteral("</node>"));
+  QString interface, method, signature;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    const auto name = xml.name();
+    if (xml.isStartElement() && name == QLatin1String("interface")) {
+      interface = xml.attributes().value(QLatin1String("name")).toString();
+    } else if (xml.isStartElement() && name == QLatin1String("method")) {
+      method = xml.attributes().value(QLatin1String("name")).toString();
+      signature.clear();
+    } else if (xml.isStartElement() && name == QLatin1String("arg") && !method.isEmpty() &&
+               xml.attributes().value(QLatin1String("direction")) != QLatin1String("out")) {
+      signature += xml.attributes().value(QLatin1String("type"));
+    } else if (xml.isEndElement() && name == QLatin1String("method")) {
+      DeclaredArguments().insert(interface + QLatin1Char('.') + method, signature);
+      method.clear();
+    }
+  }
+}
+
+// Whether a call carries the arguments the bridge reads. The bridge reads
+// them without counting, and a call short of them (a property call without
+// its names, a child asked for without its index) ends the program.
+bool CarriesWhatTheBridgeReads(const QDBusVirtualObject& bridge, const QDBusMessage& call) {
+  const QString interface = call.interface();
+  const QString member = call.member();
+  if (interface == QLatin1String("org.freedesktop.DBus.Properties"))
+    return (member == QLatin1String("Get") && call.signature() == QLatin1String("ss")) ||
+           (member == QLatin1String("Set") && call.signature() == QLatin1String("ssv"));
+  const QString key = interface + QLatin1Char('.') + member;
+  auto declared = DeclaredArguments().constFind(key);
+  if (declared == DeclaredArguments().constEnd() && !interface.isEmpty()) {
+    ReadDeclaredArguments(bridge.introspect(call.path()));
+    declared = DeclaredArguments().constFind(key);
+  }
+  return declared == DeclaredArguments().constEnd() || *declared == call.signature();
+}
+
 void Deliver(const QPointer<QDBusVirtualObject>& bridge, const QDBusMessage& call, const QDBusConnection& bus) {
   if (!bridge) {
     bus.send(
         call.createErrorReply(QDBusError::UnknownObject, QStringLiteral("No such object path '%1'").arg(call.path())));
+    return;
+  }
+  if (!CarriesWhatTheBridgeReads(*bridge, call)) {
+    bus.send(
+        call.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Wrong arguments for %1.%2 (signature '%3')")
+                                                           .arg(call.interface(), call.member(), call.signature())));
     return;
   }
   if (!bridge->handleMessage(call, bus)) AnswerUnhandled(*bridge, call, bus);
