@@ -96,8 +96,9 @@ void FilterQtEvent(QAccessibleEvent* event) {
 // window; or an action: a button pressed, a text set, the focus taken) come
 // over the accessibility bus to the one bus object that answers them for
 // every window, the accessibility bridge's own, known by its class's name.
-// The watcher finds that object as its first call goes by and from then on
-// takes the calls on a thread of its own as the bus delivers them: a
+// The watcher finds that object as a reader comes (or as the object's first
+// call goes by) and from then on takes the calls on a thread of its own as
+// the bus delivers them: a
 // question goes to the watcher, and wakes a sleep under way to answer it;
 // any other call waits for the event loop, as every call did before, so
 // that nothing of the program runs while the real clock sleeps (a device
@@ -218,11 +219,14 @@ class BridgeCalls : public QDBusVirtualObject {
   QObject* const others_;
 };
 
-class ReaderQuestions : public QObject {
+class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
  public:
-  explicit ReaderQuestions(QObject* parent) : QObject(parent), others_(new QObject(this)) {}
+  explicit ReaderQuestions(QObject* parent) : QObject(parent), others_(new QObject(this)) {
+    QAccessible::installActivationObserver(this);
+  }
 
   ~ReaderQuestions() override {
+    QAccessible::removeActivationObserver(this);
     if (!calls_) return;
     QDBusConnection bus(kReaderBus);
     if (bus.isConnected() && bus.objectRegisteredAt(kBridgePath) == calls_) {
@@ -235,12 +239,22 @@ class ReaderQuestions : public QObject {
     delete calls_;
   }
 
+  // A reader has come: the bridge stands on the bus once the layer has
+  // finished with the news, before any call of the reader's.
+  void accessibilityActiveChanged(bool active) override {
+    if (!active || bridge_) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          QDBusConnection bus(kReaderBus);
+          if (!bridge_ && bus.isConnected()) takeOver(bus.objectRegisteredAt(kBridgePath));
+        },
+        Qt::QueuedConnection);
+  }
+
+  // Else the bridge is found as its first call goes by.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!bridge_ && event->type() == QEvent::MetaCall &&
-        qstrcmp(watched->metaObject()->className(), "AtSpiAdaptor") == 0) {
-      bridge_ = watched;
-      takeOver();
-    }
+    if (!bridge_ && event->type() == QEvent::MetaCall) takeOver(watched);
     return false;
   }
 
@@ -251,10 +265,12 @@ class ReaderQuestions : public QObject {
 
  private:
   // Puts the calls' own object at the bridge's path.
-  void takeOver() {
-    auto* bridge = qobject_cast<QDBusVirtualObject*>(bridge_.data());
+  void takeOver(QObject* found) {
+    auto* bridge = qobject_cast<QDBusVirtualObject*>(found);
+    if (!bridge || qstrcmp(bridge->metaObject()->className(), "AtSpiAdaptor") != 0) return;
+    bridge_ = bridge;
     QDBusConnection bus(kReaderBus);
-    if (!bridge || !bus.isConnected() || bus.objectRegisteredAt(kBridgePath) != bridge) return;
+    if (!bus.isConnected() || bus.objectRegisteredAt(kBridgePath) != bridge) return;
     // Registered before it moves: the bus gives it a child of its own here.
     auto* calls = new BridgeCalls(bridge, this, others_);
     bus.unregisterObject(kBridgePath);

@@ -84,8 +84,6 @@ class ReaderBusTest : public ::testing::Test {
     ASSERT_EQ(ready.value(0), "ready");
     name_ = QString::fromLatin1(ready.value(1));
     button_ = QString::fromLatin1(ready.value(2));
-    // The first question goes by the event loop and shows the program where they come.
-    ASSERT_EQ(buttonName(), "Press");
   }
 
   void TearDown() override {
@@ -192,6 +190,7 @@ TEST_F(ReaderBusTest, ACallWithoutTheArgumentsTheBridgeReadsIsRefusedAndTheProgr
       call("org.a11y.atspi.Accessible", "GetChildAtIndex"),
       call("org.a11y.atspi.Action", "DoAction", {"Press"}),
   };
+  // The first call of all is one of them.
   for (const QDBusMessage& refused : calls) {
     SCOPED_TRACE(qPrintable(refused.member()));
     const QDBusMessage reply = reader_->call(refused, QDBus::Block, 5000);
