@@ -98,13 +98,12 @@ void FilterQtEvent(QAccessibleEvent* event) {
 // every window, the accessibility bridge's own, known by its class's name.
 // The watcher finds that object as a reader comes (or as the object's first
 // call goes by) and from then on takes the calls on a thread of its own as
-// the bus delivers them: a
-// question goes to the watcher, and wakes a sleep under way to answer it;
-// any other call waits for the event loop, as every call did before, so
-// that nothing of the program runs while the real clock sleeps (a device
-// asked, a pause the design gives). Where the bridge cannot be taken over
-// (it is not where the bus should have it) its calls all wait for the event
-// loop.
+// the bus delivers them: a question goes to the watcher, and wakes a sleep
+// under way to answer it; any other call waits for the event loop, as every
+// call did before, so that nothing of the program runs while the real clock
+// sleeps (a device asked, a pause the design gives). Where the bridge cannot
+// be taken over (it is not where the bus should have it) its calls all wait
+// for the event loop.
 
 // The bridge's object on the reader's bus, and that bus's connection.
 const QString kBridgePath = QStringLiteral("/org/a11y/atspi/accessible");
