@@ -10,11 +10,13 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QEvent>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
 #include <QVariant>
 #include <QWidget>
+#include <QXmlStreamReader>
 #include <cstdint>
 
 namespace controls {
@@ -94,14 +96,14 @@ void FilterQtEvent(QAccessibleEvent* event) {
 // window; or an action: a button pressed, a text set, the focus taken) come
 // over the accessibility bus to the one bus object that answers them for
 // every window, the accessibility bridge's own, known by its class's name.
-// The watcher finds that object as its first call goes by and from then on
-// takes the calls on a thread of its own as the bus delivers them: a
-// question goes to the watcher, and wakes a sleep under way to answer it;
-// any other call waits for the event loop, as every call did before, so
-// that nothing of the program runs while the real clock sleeps (a device
-// asked, a pause the design gives). Where the bridge cannot be taken over
-// (it is not where the bus should have it) its calls all wait for the event
-// loop.
+// The watcher finds that object as a reader comes (or as the object's first
+// call goes by) and from then on takes the calls on a thread of its own as
+// the bus delivers them: a question goes to the watcher, and wakes a sleep
+// under way to answer it; any other call waits for the event loop, as every
+// call did before, so that nothing of the program runs while the real clock
+// sleeps (a device asked, a pause the design gives). Where the bridge cannot
+// be taken over (it is not where the bus should have it) its calls all wait
+// for the event loop.
 
 // The bridge's object on the reader's bus, and that bus's connection.
 const QString kBridgePath = QStringLiteral("/org/a11y/atspi/accessible");
@@ -131,10 +133,63 @@ void AnswerUnhandled(const QDBusVirtualObject& bridge, const QDBusMessage& call,
                                      .arg(call.member(), call.interface(), call.path())));
 }
 
+// The arguments the bridge's methods take, "interface.method" to their
+// signature, as its own description of an object gives them (the same for
+// every object that has the interface); on the main thread.
+QHash<QString, QString>& DeclaredArguments() {
+  static QHash<QString, QString> declared;
+  return declared;
+}
+
+void ReadDeclaredArguments(const QString& interfaces) {
+  QXmlStreamReader xml(QStringLiteral("<node>") + interfaces + QStringLiteral("</node>"));
+  QString interface, method, signature;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    const auto name = xml.name();
+    if (xml.isStartElement() && name == QLatin1String("interface")) {
+      interface = xml.attributes().value(QLatin1String("name")).toString();
+    } else if (xml.isStartElement() && name == QLatin1String("method")) {
+      method = xml.attributes().value(QLatin1String("name")).toString();
+      signature.clear();
+    } else if (xml.isStartElement() && name == QLatin1String("arg") && !method.isEmpty() &&
+               xml.attributes().value(QLatin1String("direction")) != QLatin1String("out")) {
+      signature += xml.attributes().value(QLatin1String("type"));
+    } else if (xml.isEndElement() && name == QLatin1String("method")) {
+      DeclaredArguments().insert(interface + QLatin1Char('.') + method, signature);
+      method.clear();
+    }
+  }
+}
+
+// Whether a call carries the arguments the bridge reads. The bridge reads
+// them without counting, and a call short of them (a property call without
+// its names, a child asked for without its index) ends the program.
+bool CarriesWhatTheBridgeReads(const QDBusVirtualObject& bridge, const QDBusMessage& call) {
+  const QString interface = call.interface();
+  const QString member = call.member();
+  if (interface == QLatin1String("org.freedesktop.DBus.Properties"))
+    return (member == QLatin1String("Get") && call.signature() == QLatin1String("ss")) ||
+           (member == QLatin1String("Set") && call.signature() == QLatin1String("ssv"));
+  const QString key = interface + QLatin1Char('.') + member;
+  auto declared = DeclaredArguments().constFind(key);
+  if (declared == DeclaredArguments().constEnd() && !interface.isEmpty()) {
+    ReadDeclaredArguments(bridge.introspect(call.path()));
+    declared = DeclaredArguments().constFind(key);
+  }
+  return declared == DeclaredArguments().constEnd() || *declared == call.signature();
+}
+
 void Deliver(const QPointer<QDBusVirtualObject>& bridge, const QDBusMessage& call, const QDBusConnection& bus) {
   if (!bridge) {
     bus.send(
         call.createErrorReply(QDBusError::UnknownObject, QStringLiteral("No such object path '%1'").arg(call.path())));
+    return;
+  }
+  if (!CarriesWhatTheBridgeReads(*bridge, call)) {
+    bus.send(
+        call.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Wrong arguments for %1.%2 (signature '%3')")
+                                                           .arg(call.interface(), call.member(), call.signature())));
     return;
   }
   if (!bridge->handleMessage(call, bus)) AnswerUnhandled(*bridge, call, bus);
@@ -163,11 +218,14 @@ class BridgeCalls : public QDBusVirtualObject {
   QObject* const others_;
 };
 
-class ReaderQuestions : public QObject {
+class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
  public:
-  explicit ReaderQuestions(QObject* parent) : QObject(parent), others_(new QObject(this)) {}
+  explicit ReaderQuestions(QObject* parent) : QObject(parent), others_(new QObject(this)) {
+    QAccessible::installActivationObserver(this);
+  }
 
   ~ReaderQuestions() override {
+    QAccessible::removeActivationObserver(this);
     if (!calls_) return;
     QDBusConnection bus(kReaderBus);
     if (bus.isConnected() && bus.objectRegisteredAt(kBridgePath) == calls_) {
@@ -180,12 +238,22 @@ class ReaderQuestions : public QObject {
     delete calls_;
   }
 
+  // A reader has come: the bridge stands on the bus once the layer has
+  // finished with the news, before any call of the reader's.
+  void accessibilityActiveChanged(bool active) override {
+    if (!active || bridge_) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          QDBusConnection bus(kReaderBus);
+          if (!bridge_ && bus.isConnected()) takeOver(bus.objectRegisteredAt(kBridgePath));
+        },
+        Qt::QueuedConnection);
+  }
+
+  // Else the bridge is found as its first call goes by.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!bridge_ && event->type() == QEvent::MetaCall &&
-        qstrcmp(watched->metaObject()->className(), "AtSpiAdaptor") == 0) {
-      bridge_ = watched;
-      takeOver();
-    }
+    if (!bridge_ && event->type() == QEvent::MetaCall) takeOver(watched);
     return false;
   }
 
@@ -196,10 +264,12 @@ class ReaderQuestions : public QObject {
 
  private:
   // Puts the calls' own object at the bridge's path.
-  void takeOver() {
-    auto* bridge = qobject_cast<QDBusVirtualObject*>(bridge_.data());
+  void takeOver(QObject* found) {
+    auto* bridge = qobject_cast<QDBusVirtualObject*>(found);
+    if (!bridge || qstrcmp(bridge->metaObject()->className(), "AtSpiAdaptor") != 0) return;
+    bridge_ = bridge;
     QDBusConnection bus(kReaderBus);
-    if (!bridge || !bus.isConnected() || bus.objectRegisteredAt(kBridgePath) != bridge) return;
+    if (!bus.isConnected() || bus.objectRegisteredAt(kBridgePath) != bridge) return;
     // Registered before it moves: the bus gives it a child of its own here.
     auto* calls = new BridgeCalls(bridge, this, others_);
     bus.unregisterObject(kBridgePath);

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using platform::CurrentClock;
 using platform::DoEvents;
@@ -354,6 +356,37 @@ TEST(RealClock, SleepLetsNothingThroughAndDoEventsDeliversWhatIsDue) {
   t.start();
   while (runs == 0 && t.elapsed() < 10000) clock.doEvents();
   EXPECT_EQ(runs, 1);
+}
+
+// While a reader is there to answer, the sleep answers as it begins and at
+// each question that comes, and otherwise waits whole: a silent reader costs
+// it nothing, and a question is answered long before the sleep ends.
+TEST(RealClock, ASleepAnswersAsItBeginsAndAtEachQuestionAndOtherwiseWaitsWhole) {
+  platform::RealClock clock;
+  QElapsedTimer elapsed;
+  std::vector<qint64> answeredAt;
+  bool asking = false;
+  std::thread asker;
+  platform::SetAnsweredWhileSleeping([&] {
+    answeredAt.push_back(elapsed.elapsed());
+    // A question comes from another thread as the sleep begins.
+    if (asking && answeredAt.size() == 1) asker = std::thread([] { platform::WakeToAnswer(); });
+  });
+
+  elapsed.start();
+  clock.sleep(100);
+  EXPECT_GE(elapsed.elapsed(), 100);
+  EXPECT_EQ(answeredAt.size(), 1u) << "a silent reader woke the sleep";
+
+  answeredAt.clear();
+  asking = true;
+  elapsed.start();
+  clock.sleep(500);
+  asker.join();
+  EXPECT_GE(elapsed.elapsed(), 500);
+  ASSERT_EQ(answeredAt.size(), 2u);
+  EXPECT_LT(answeredAt[1], 250) << "the question was answered at the sleep's end";
+  platform::SetAnsweredWhileSleeping(nullptr);
 }
 
 TEST(RealClock, WindowTimerTicksAndHandlerCanStopIt) {

@@ -19,15 +19,18 @@
 #include <QAccessible>
 #include <QAccessibleTableCellInterface>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QTest>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,6 +164,18 @@ class OverridesViewTest : public ::testing::Test {
     w_->optOverride[choice]->click();
     if (choice == 0) w_->txtOvrDamperPct->setText(percent);
     w_->cmdOverrides[2]->click();
+  }
+  // "Boxes Still Driven", counting count boxes, answered so.
+  void expectStillDriven(int count, int answer) {
+    boxes_
+        .expect("Boxes Still Driven",
+                QString("Boxes this run overrode are still overridden: %1.\n\nDo you want to return them to normal "
+                        "before you leave the job?\nChoose No to leave them as they are.")
+                    .arg(count))
+        .buttons(platform::mb::YesNo)
+        .icon(platform::mb::Exclamation)
+        .defaultButton(2)
+        .answer(answer);
   }
   static void Grab(QWidget* w, const char* name) {
     const QString dir = qEnvironmentVariable("AWB_SCREENSHOT_DIR");
@@ -324,16 +339,7 @@ TEST_F(OverridesViewTest, ReleaseAllReleasesEveryLiveDeviceOfTheJob) {
 // Leaving the job (Exit, the close box, Open Another Job) while boxes this
 // run overrode are still overridden asks first, counting them.
 TEST_F(OverridesViewTest, LeavingWithBoxesThisRunOverrodeAsksAndYesReturnsThemToNormal) {
-  const QString question =
-      "Boxes this run overrode are still overridden: %1.\n\nDo you want to return them to normal before you leave "
-      "the job?\nChoose No to leave them as they are.";
-  const auto expectQuestion = [&](int count, int answer) {
-    boxes_.expect("Boxes Still Driven", question.arg(count))
-        .buttons(platform::mb::YesNo)
-        .icon(platform::mb::Exclamation)
-        .defaultButton(2)
-        .answer(answer);
-  };
+  const auto expectQuestion = [&](int count, int answer) { expectStillDriven(count, answer); };
   // Nothing overridden yet: nothing is asked.
   mgr_->ReleaseOverridesBeforeLeaving();
   // A box the technician drove and released again counts no more.
@@ -372,6 +378,82 @@ TEST_F(OverridesViewTest, LeavingWithBoxesThisRunOverrodeAsksAndYesReturnsThemTo
   mgr_->ReleaseOverridesBeforeLeaving();
   EXPECT_EQ(box(kB, kAir), "0000000000");
   mgr_->ReleaseOverridesBeforeLeaving();  // nothing left: nothing asked
+}
+
+// Every drive a box can be left in counts as still overridden, not Drive
+// Open alone; and once released it counts no more.
+TEST_F(OverridesViewTest, EveryAirDriveLeftOnABoxAsksBeforeLeaving) {
+  pick(w_->cboOVGroup, "South");
+  const struct {
+    const char* name;
+    int choice;
+    const char* percent;
+    const char* held;  // the air override variable, as the box holds it
+  } drives[] = {
+      {"a percentage", 0, "40", "031F400000"},
+      {"closed", 2, "", "0500000000"},
+      {"minimum", 3, "", "0600000000"},
+      {"maximum", 4, "", "0700000000"},
+  };
+  for (const auto& drive : drives) {
+    SCOPED_TRACE(drive.name);
+    apply(drive.choice, drive.percent);
+    ASSERT_EQ(box(kC, kAir), drive.held);
+    expectStillDriven(1, platform::mr::No);
+    mgr_->ReleaseOverridesBeforeLeaving();
+    EXPECT_EQ(boxes_.remaining(), 0);
+    w_->cmdOverrides[3]->click();  // Release
+    mgr_->ReleaseOverridesBeforeLeaving();
+    EXPECT_EQ(boxes_.remaining(), 0);
+  }
+}
+
+// The window as the program opens it, with its own manager: the window
+// manager's close (the close box) asks as Exit does, and each asks once.
+TEST_F(OverridesViewTest, TheCloseBoxWithABoxDrivenAsksOnceAsExitDoes) {
+  mgr_->TermAWBApp();
+  mgr_.reset();
+  delete w_;
+  w_ = nullptr;
+  const struct {
+    const char* name;
+    void (*leave)(fAWBMain*);
+    int answer;
+    const char* after;  // the air override variable afterwards
+  } ways[] = {
+      // As the window manager's close comes: to the window, not from the program.
+      {"the close box",
+       [](fAWBMain* main) {
+         QCloseEvent close;
+         QCoreApplication::sendEvent(main->windowHandle(), &close);
+       },
+       platform::mr::Yes, "0000000000"},
+      // No leaves the box driven, and the close that follows asks no more.
+      {"Exit", [](fAWBMain* main) { main->cmdMainAction[2]->click(); }, platform::mr::No, "0400000000"},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    script_.passes = {Open("Site")};
+    fAWBMain::ShowNew();
+    QPointer<fAWBMain> main = fAWBMain::Current();
+    ASSERT_TRUE(main);
+    w_ = main;
+    QApplication::setActiveWindow(w_);
+    ASSERT_TRUE(TreeLoaded(clock_, w_));
+    w_->ssTabMain->setCurrentIndex(static_cast<int>(AWBMainTab::Overrides));
+    pick(w_->cboOVGroup, "South");
+    apply(1);
+    ASSERT_EQ(box(kC, kAir), "0400000000");
+
+    expectStillDriven(1, way.answer);
+    way.leave(w_);
+    EXPECT_EQ(boxes_.remaining(), 0);
+    EXPECT_EQ(box(kC, kAir), way.after);
+    // The window has gone.
+    w_ = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main);
+  }
 }
 
 TEST_F(OverridesViewTest, AnOverrideAppliedOrReleasedIsHeardOnceAsTheDevicesSentShowIt) {

@@ -9,7 +9,6 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QDir>
 #include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
@@ -85,8 +84,6 @@ class ReaderBusTest : public ::testing::Test {
     ASSERT_EQ(ready.value(0), "ready");
     name_ = QString::fromLatin1(ready.value(1));
     button_ = QString::fromLatin1(ready.value(2));
-    // The first question goes by the event loop and shows the program where they come.
-    ASSERT_EQ(buttonName(), "Press");
   }
 
   void TearDown() override {
@@ -111,11 +108,11 @@ class ReaderBusTest : public ::testing::Test {
     return message;
   }
 
-  QString buttonName() {
+  std::string buttonName() {
     const QDBusMessage reply =
         reader_->call(call("org.freedesktop.DBus.Properties", "Get", {"org.a11y.atspi.Accessible", "Name"}),
                       QDBus::Block, 5000);
-    return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+    return reply.arguments().value(0).value<QDBusVariant>().variant().toString().toStdString();
   }
 
   void tell(const QByteArray& command) {
@@ -151,7 +148,7 @@ TEST_F(ReaderBusTest, AQuestionDuringASleepIsAnsweredAsItComes) {
 // press runs after the sleep, once.
 TEST_F(ReaderBusTest, AnActionAskedDuringASleepRunsAfterItOnce) {
   const QDBusMessage action = reader_->call(call("org.a11y.atspi.Action", "GetName", {0}), QDBus::Block, 5000);
-  ASSERT_EQ(action.arguments().value(0).toString(), "Press");
+  ASSERT_EQ(action.arguments().value(0).toString().toStdString(), "Press");
   tell("sleep 1000");
   const QByteArray sleeping = ReadLine(peer_);
   ASSERT_TRUE(sleeping.startsWith("sleeping")) << sleeping.constData();
@@ -181,6 +178,31 @@ TEST_F(ReaderBusTest, AnActionAskedDuringASleepRunsAfterItOnce) {
     ASSERT_EQ(seen[word].size(), 1) << word;
     EXPECT_GE(seen[word].front(), slept) << word << " during the sleep";
   }
+}
+
+// A call without the arguments the bridge reads is refused, and the program
+// goes on answering (the bridge reads them without counting: one short of
+// them ended the program).
+TEST_F(ReaderBusTest, ACallWithoutTheArgumentsTheBridgeReadsIsRefusedAndTheProgramGoesOn) {
+  const QDBusMessage calls[] = {
+      call("org.freedesktop.DBus.Properties", "GetAll", {"org.a11y.atspi.Accessible"}),
+      call("org.freedesktop.DBus.Properties", "Get", {"org.a11y.atspi.Accessible"}),
+      call("org.a11y.atspi.Accessible", "GetChildAtIndex"),
+      call("org.a11y.atspi.Action", "DoAction", {"Press"}),
+  };
+  // The first call of all is one of them.
+  for (const QDBusMessage& refused : calls) {
+    SCOPED_TRACE(qPrintable(refused.member()));
+    const QDBusMessage reply = reader_->call(refused, QDBus::Block, 5000);
+    EXPECT_EQ(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs")
+        << qPrintable(reply.errorMessage());
+    EXPECT_EQ(buttonName(), "Press");
+  }
+  // A call that carries them is answered.
+  const QDBusMessage child =
+      reader_->call(call("org.a11y.atspi.Accessible", "GetChildAtIndex", {0}), QDBus::Block, 5000);
+  EXPECT_EQ(child.type(), QDBusMessage::ReplyMessage) << qPrintable(child.errorMessage());
+  EXPECT_EQ(peer_.state(), QProcess::Running);
 }
 
 // A grid's current cell set from code while the keys are elsewhere tells no
