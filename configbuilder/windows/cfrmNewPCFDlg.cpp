@@ -1,6 +1,5 @@
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 
-#include "common/windows/announcement.h"
 #include "common/windows/context_help.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
@@ -310,21 +309,6 @@ bool cfrmNewPCFDlg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fgNewList && event->type() == QEvent::KeyPress &&
       modMain::CtrlTabLeavesList(fgNewList, static_cast<QKeyEvent*>(event)))
     return true;
-  // Space chooses the current template; the list takes the key first, then
-  // the template chosen is said (the selection itself is not heard).
-  if (watched == fgNewList && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
-      static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-    common::boundary::Run([&] {
-      static_cast<QObject*>(fgNewList)->event(event);
-      constexpr int kTemplateChosen = 5452;
-      const QTableWidgetItem* first = m_lSelRow > 0 ? fgNewList->item(static_cast<int>(m_lSelRow - 1), 0) : nullptr;
-      if (first && fgNewList->currentRow() == m_lSelRow - 1)
-        common::speech::Announce(fgNewList,
-                                 modMain::ReplaceTextToken(modMain::LoadResText(kTemplateChosen), first->text()));
-    });
-    return true;
-  }
   if (watched == txtFilename && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool moves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Return ||

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/controls/tree_view.h"
+#include "platform/testing/file_system_cases.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/accessible_events.h"
@@ -599,6 +600,18 @@ TEST_F(JobHeaderTest, ACreatedJobKeepsItsHeaderAndTheJobTabSavesItsChanges) {
   EXPECT_TRUE(stored->SIUnits());
   EXPECT_EQ(ctl->txtJob[6]->text(), "P-9");
   EXPECT_EQ(ctl->lblAirFlowUnits->text(), "Airflow Units = cubic meters per minute (m3/min)");
+
+  // A save that cannot write the file tells its own message, and no "saved".
+  {
+    QFile::setPermissions(jobs(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    platform::testing::PermissionsChecked rights;
+    boxes_.expectStartingWith("Job Not Saved", "The job South Wing could not be saved:");
+    events.clear();
+    ctl->txtJob[6]->setText("P-10");
+    ctl->cmdSaveJob->click();
+    EXPECT_EQ(events.announcements(), QStringList{});
+  }
+  QFile::setPermissions(jobs(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
   // Open Another Job: the tab shows the other job's header.
   platform::testing::RealModalLoop again;
