@@ -111,11 +111,9 @@ void fAWBMain::LayoutOverridesTab() {
   common::names::NameButtons({cmdOverrides[0], cmdOverrides[1], cmdOverrides[2], cmdOverrides[3], cmdOverrides[4],
                               optOverride[0], optOverride[1], optOverride[2], optOverride[3], optOverride[4],
                               optOverride[5], optOverride[6], optOverride[7], optOverride[8]});
-  // The Groups tab's group choice has the same caption: this one is named
-  // with its tab's.
+  // Named as the Groups tab's group choice: a reader says the tab each is on
+  // as the focus comes onto its page.
   common::names::NameByLabel(cboOVGroup, lblOverrides[1]);
-  cboOVGroup->setAccessibleName(common::names::PlainCaption(ssTabMain->tabText(3)) + QStringLiteral(": ") +
-                                cboOVGroup->accessibleName());
   common::names::NameByLabel(cboOVOverride, lblOverrides[3]);
   common::names::Name(fgOverrides, QStringLiteral("fgOverrides"), MMain::LoadResText(935));
   // The percent of choice 0, beside it.

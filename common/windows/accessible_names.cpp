@@ -167,7 +167,9 @@ class CaptionedValue : public QAccessibleWidget {
 };
 
 // A tab page as a screen reader hears it: by its tab's text, as it shows
-// now; the stack of pages by the tab widget's name, or its window's title.
+// now. The tab widget and its stack of pages say nothing of their own: a
+// reader says every named holder of a control as the focus comes into it,
+// and would say the tab widget's name before each page's.
 class TabPage : public QAccessibleWidget {
  public:
   explicit TabPage(QWidget* page) : QAccessibleWidget(page, QAccessible::PageTab) {}
@@ -178,14 +180,11 @@ class TabPage : public QAccessibleWidget {
   }
 };
 
-class TabStack : public QAccessibleWidget {
+class TabHolder : public QAccessibleWidget {
  public:
-  explicit TabStack(QWidget* stack) : QAccessibleWidget(stack, QAccessible::LayeredPane) {}
+  explicit TabHolder(QWidget* holder) : QAccessibleWidget(holder, QAccessible::Client) {}
   QString text(QAccessible::Text t) const override {
-    if (t != QAccessible::Name || !widget()->accessibleName().isEmpty()) return QAccessibleWidget::text(t);
-    const QWidget* tabs = widget()->parentWidget();
-    if (!tabs) return QString();
-    return !tabs->accessibleName().isEmpty() ? tabs->accessibleName() : PlainCaption(tabs->window()->windowTitle());
+    return t == QAccessible::Name || t == QAccessible::Description ? QString() : QAccessibleWidget::text(t);
   }
 };
 
@@ -202,8 +201,9 @@ QAccessibleInterface* SpokenInterface(const QString&, QObject* object) {
     return new CaptionedValue(label, LabelIn(label, kCaptionProperty));
   auto* widget = qobject_cast<QWidget*>(object);
   QWidget* parent = widget ? widget->parentWidget() : nullptr;
+  if (qobject_cast<QTabWidget*>(widget) && widget->property(kTabsProperty).toBool()) return new TabHolder(widget);
   if (qobject_cast<QStackedWidget*>(widget) && parent && parent->property(kTabsProperty).toBool())
-    return new TabStack(widget);
+    return new TabHolder(widget);
   if (parent && qobject_cast<QStackedWidget*>(parent) && parent->parentWidget() &&
       parent->parentWidget()->property(kTabsProperty).toBool())
     return new TabPage(widget);
@@ -216,7 +216,7 @@ void UseSpokenInterface(QObject* control) {
   QAccessible::installFactory(&SpokenInterface);  // once: a factory installed is not added again
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
   if (face && !dynamic_cast<NamedComboBox*>(face) && !dynamic_cast<CaptionedValue*>(face) &&
-      !dynamic_cast<TabPage*>(face) && !dynamic_cast<TabStack*>(face))
+      !dynamic_cast<TabPage*>(face) && !dynamic_cast<TabHolder*>(face))
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
 }
 
@@ -286,6 +286,7 @@ void ReadWithCaption(QLabel* value, QLabel* caption) {
 
 void NameTabPages(QTabWidget* tabs) {
   tabs->setProperty(kTabsProperty, true);
+  UseSpokenInterface(tabs);
   for (QStackedWidget* stack : tabs->findChildren<QStackedWidget*>(Qt::FindDirectChildrenOnly)) {
     UseSpokenInterface(stack);
     for (QWidget* page : stack->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) UseSpokenInterface(page);

@@ -39,8 +39,8 @@ void ReadWithCaption(QLabel* value, QLabel* caption);
 // empty while it shows nothing.
 QString WithCaption(const QLabel* value, const QLabel* caption, const QLabel* units = nullptr);
 // Each page of the tab widget is announced by its tab's text (as it shows
-// at the time), the stack of pages by the tab widget's name, or its
-// window's title where the tab widget has none.
+// at the time); the tab widget and its stack of pages are announced by no
+// name of their own, so a reader that comes onto a page names it once.
 void NameTabPages(QTabWidget* tabs);
 // Every frame of the window is named by its own caption (a frame inside
 // another would otherwise be announced by the outer one's).

@@ -127,11 +127,12 @@ TEST_P(SeenAndHeard, EveryTabOfTheMainWindowShowsItsTextsWholeAndIsAnnouncedAsIt
   const auto captions = QAccessible::queryAccessibleInterface(main->lblAirFlowValue)->relations(QAccessible::Label);
   ASSERT_FALSE(captions.isEmpty());
   EXPECT_EQ(captions[0].first->object(), main->lblStptsDesc[0]);
-  // Each page is heard by its tab, the pages together by the window.
+  // Each page is heard by its tab, once: the tabs and the pages together say nothing before it.
   for (int i = 0; i < main->ssTabMain->count(); ++i)
     EXPECT_EQ(awbtest::Spoken(main->ssTabMain->widget(i)), common::names::PlainCaption(main->ssTabMain->tabText(i)));
   EXPECT_EQ(awbtest::Spoken(main->ssTabMain->widget(2)), "Equipment");
-  EXPECT_FALSE(awbtest::Spoken(main->ssTabMain->widget(2)->parentWidget()).isEmpty());
+  EXPECT_EQ(awbtest::Spoken(main->ssTabMain->widget(2)->parentWidget()), "");
+  EXPECT_EQ(awbtest::Spoken(main->ssTabMain), "");
 
   main->ssTabMain->setCurrentIndex(3);
   main->cboOVGroup->setCurrentIndex(0);

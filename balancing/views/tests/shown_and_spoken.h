@@ -117,13 +117,15 @@ inline QStringList TextsCut(const QWidget* window) {
 // What a screen reader would announce against the naming rule, beyond the
 // shared check: a control that takes the focus and is announced by no name,
 // a button not announced by its caption as it now reads, and two such
-// controls of one window announced alike.
+// controls of one window in sight together announced alike; and, in a dialog, a
+// label a reader reads as the dialog opens that is also a control's name.
 inline QStringList SpokenNameBreaches(const QWidget* window) {
   QStringList breaches = common::names::NameRuleBreaches(window);
   QMap<QString, QStringList> byName;
   for (const QWidget* w : window->findChildren<QWidget*>()) {
     if (w->window() != window || w->isHidden() || w->focusPolicy() == Qt::NoFocus) continue;
     if (qobject_cast<const QComboBox*>(w->parentWidget())) continue;  // the editor of a combo box
+    if (w->focusProxy()) continue;  // heard through the control that takes its focus (a tab widget's tabs)
     const QString spoken = Spoken(w);
     if (spoken.isEmpty()) {
       if (!common::names::NamedByItsFrame(w)) breaches << detail::Who(w) + QStringLiteral(": announced without a name");
@@ -134,7 +136,9 @@ inline QStringList SpokenNameBreaches(const QWidget* window) {
       if (!caption.isEmpty() && caption != QLatin1String("...") && !spoken.contains(caption))
         breaches << QStringLiteral("%1: announced \"%2\", shows \"%3\"").arg(detail::Who(w), spoken, caption);
     }
-    byName[spoken] << detail::Who(w);
+    // Alike only where they are in sight together: a reader says the page a
+    // control is on as the focus comes onto it.
+    if (w->isVisibleTo(window)) byName[spoken] << detail::Who(w);
   }
   for (auto it = byName.cbegin(); it != byName.cend(); ++it)
     if (it.value().size() > 1)

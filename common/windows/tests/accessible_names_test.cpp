@@ -273,9 +273,13 @@ TEST(AccessibleNames, EachTabPageIsHeardByItsTabAsItShowsNow) {
   EXPECT_EQ(Heard(general), "General");
   EXPECT_EQ(Heard(units), "Units");
   EXPECT_EQ(QAccessible::queryAccessibleInterface(units)->role(), QAccessible::PageTab);
-  EXPECT_EQ(Heard(general->parentWidget()), "Options");
+  // The holders of the pages say nothing before a page's name, the tab
+  // widget's own name neither.
   common::names::Name(tabs, "tabOptions", "Options tabs");
-  EXPECT_EQ(Heard(general->parentWidget()), "Options tabs");
+  for (QWidget* holder : {static_cast<QWidget*>(tabs), general->parentWidget()}) {
+    EXPECT_EQ(Heard(holder), "") << holder->metaObject()->className();
+    EXPECT_NE(QAccessible::queryAccessibleInterface(holder)->role(), QAccessible::LayeredPane);
+  }
 }
 
 TEST(AccessibleNames, AScreenReaderHearsABoxByItsLabelAValueWithItsCaptionAndAFrameByItsOwnCaption) {

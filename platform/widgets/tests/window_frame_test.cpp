@@ -148,3 +148,37 @@ TEST(PlaceFrameAt, PutsTheFramesTopLeftAtThePlace) {
   QApplication::processEvents();
   EXPECT_EQ(dialog.frameGeometry().topLeft(), place);
 }
+
+// A dialog made without an owner opens over the window it opens from,
+// centred on it, or as near as keeps it on the screen; over no shown window
+// it stays where it is.
+TEST(CentreOn, ADialogOpensCentredOnItsOpenerAndKeptOnTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget opener;
+  opener.setGeometry(area.left() + 100, area.top() + 80, 400, 300);
+  opener.show();
+  QApplication::processEvents();
+  QDialog dialog;
+  dialog.resize(200, 100);
+  platform::widgets::CentreOn(dialog, &opener);
+  dialog.show();
+  QApplication::processEvents();
+  EXPECT_LE((dialog.frameGeometry().center() - opener.geometry().center()).manhattanLength(), 2)
+      << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+  dialog.hide();
+
+  QDialog wide;
+  wide.resize(area.width() - 20, 100);
+  platform::widgets::CentreOn(wide, &opener);
+  wide.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(area.contains(wide.frameGeometry()));
+  EXPECT_EQ(wide.frameGeometry().left(), area.left());
+  wide.hide();
+
+  opener.hide();
+  QDialog alone;
+  alone.move(30, 40);
+  platform::widgets::CentreOn(alone, &opener);
+  EXPECT_EQ(alone.pos(), QPoint(30, 40));
+}
