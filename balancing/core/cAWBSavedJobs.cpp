@@ -28,7 +28,7 @@ constexpr long kJobsLeftOut = 3102;  // "|" the jobs folder
 constexpr long kFileKept = 3120;
 constexpr long kHeldElsewhere = 3122;        // "|" the job's name; the holder follows
 constexpr long kDeleteHeldElsewhere = 3124;  // the same
-constexpr long kNoJobsFolder = 3130;  // the folder and why follow the text
+constexpr long kNoJobsFolder = 3130;         // the folder and why follow the text
 
 // Why folder is no folder and could not be made one: the first part of its
 // path that is none, with the system's reason ("" when it is one by now).

@@ -571,6 +571,7 @@ TEST_F(JobJournalTest, AJournalOfAnotherFileWhoseRecordsTheFileHoldsWithOtherVal
     c.change(*held);
     const QByteArray journalOfLater = WriteJournalHeader(JobFileDigest("later")) + WriteJournalRecord(*held);
     WriteAll(journal(), journalOfLater);
+    job_->Close();  // opened again, by the next run of the tool
     QString notice;
     auto opened = open(&notice);
     EXPECT_EQ(kept("journal.other-file").size(), 1);
@@ -579,6 +580,7 @@ TEST_F(JobJournalTest, AJournalOfAnotherFileWhoseRecordsTheFileHoldsWithOtherVal
     ASSERT_TRUE(opened->Save());
     ASSERT_EQ(kept("journal.other-file").size(), 1);
     EXPECT_EQ(ReadAll(QDir(folder_).filePath(kept("journal.other-file").first())), journalOfLater);
+    opened->Close();
     SetUp();
   }
 }

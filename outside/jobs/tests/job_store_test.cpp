@@ -511,6 +511,7 @@ TEST_F(JobStoreTest, ACopyKeptBesideAJobOfTheLongestNameFitsAndStaysApart) {
   Job job(folder_);
   job.Header()->setJobName(name);
   ASSERT_TRUE(job.Save());
+  job.Close();  // opened again, by the next run of the tool
   WriteAll(JobJournalPath(path(name)), "not a journal\n");
   QString notice;
   JobStore().OpenJob(name, folder_, &notice);
@@ -523,7 +524,7 @@ TEST_F(JobStoreTest, ACopyKeptBesideAJobOfTheLongestNameFitsAndStaysApart) {
   ASSERT_TRUE(JobStore().DeleteJob(name, folder_));
   QStringList gone = before;
   for (const QString& left : QDir(folder_).entryList(QDir::Files)) gone.removeAll(left);
-  EXPECT_EQ(gone.size(), 3) << gone.join(", ").toStdString();  // the file, its journal and the kept one
+  EXPECT_EQ(gone.size(), 4) << gone.join(", ").toStdString();  // the file, its journal, its lock and the kept one
 }
 
 }  // namespace
