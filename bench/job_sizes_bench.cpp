@@ -16,12 +16,15 @@
 // result included, each run in a process of its own forked from this one
 // with its heap trimmed (the median of three). The job list's read of the
 // header of a job of each size is paired the same way with that of an empty
-// job (its peaks are what the read adds to the program's).
+// job (its peaks are what the read adds to the program's). A job opened with
+// its first device found and saved (to the journal, as a discovery's first
+// answer) is paired with the bare parse too.
 //
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/rel --target palix_job_bench
 //   build/rel/bench/palix_job_bench
 #include "bench/bench_env.h"
+#include "outside/jobs/job_file.h"
 #include "outside/jobs/job_model.h"
 #include "outside/jobs/job_store.h"
 
@@ -212,11 +215,37 @@ void ChangedJobSave(benchmark::State& state) {
     state.SkipWithError("the save did not write the job");
 }
 
+// A job opened and its first device found saved, as a discovery's first
+// answer saves it (to the journal), against a bare read and parse of its
+// file; the counter "first_save_ms" is the save's own median time. The
+// journal goes after each round, untimed, so every round's save is a first.
+void FirstDeviceAfterOpen(benchmark::State& state) {
+  const JobFile& f = FileOf(static_cast<int>(state.range(0)));
+  std::vector<double> saves;
+  const auto store = [&] {
+    double save = 0;
+    const double seconds = bench::Seconds([&] {
+      const auto job = StoreOpen(f);
+      job->Devices()->Add(QStringLiteral("05C1FFFFFFFF"), "99F3A75202030410", QStringLiteral("VAV-new"), true, true);
+      save = bench::Seconds([&] { StoreSave(*job); });
+    });
+    if (!QFile::exists(JobJournalPath(f.path)) || !QFile::remove(JobJournalPath(f.path))) return -1.0;
+    saves.push_back(save);
+    return seconds;
+  };
+  (void)store();  // a warm heap for the timed runs
+  (void)BareRead(f);
+  bench::RunPaired(state, store, [&] { return bench::Seconds([&] { benchmark::DoNotOptimize(BareRead(f)); }); });
+  std::sort(saves.begin(), saves.end());
+  if (!saves.empty()) state.counters["first_save_ms"] = saves[saves.size() / 2] * 1e3;
+}
+
 #define PALIX_JOB_SIZES(B) \
   BENCHMARK(B)->Arg(500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(3)
 PALIX_JOB_SIZES(JobOpen);
 PALIX_JOB_SIZES(ChangedJobSave);
 PALIX_JOB_SIZES(JobListHeader);
+PALIX_JOB_SIZES(FirstDeviceAfterOpen);
 
 }  // namespace
 

@@ -399,6 +399,7 @@ void cfrmPasteN::closeEvent(QCloseEvent* event) {
 void cfrmPasteN::Status(QString& sMsg, bool bAppend, bool bMsgOnly) {
   if (lineText_.isEmpty()) {
     lineText_ = modMain::LoadResText(1210);
+    copies_ = Copies();  // the boxes are hidden from here on
     picEdit->hide();
     fgPaste->setRows(0);
     fgPaste->show();
@@ -424,12 +425,15 @@ void cfrmPasteN::Status(QString& sMsg, bool bAppend, bool bMsgOnly) {
   // of its own (the stop), not every copy of a long paste.
   const long now = fgPaste->Rows() - 1;
   if (now == 0 && !bAppend) SayLine(now);
-  else if (bMsgOnly || (bAppend && fgPaste->Rows() == Copies())) SayLine(now);
-  // The first line, a closing message and then a few times a second.
+  else if (bMsgOnly || (bAppend && fgPaste->Rows() == copies_)) SayLine(now);
+  // The first line, a closing message and then a few times a second; the
+  // window's messages get through as it is brought up to date. In between
+  // the paste lets them through between copies (Cancel, the close box), so a
+  // line does not cost a turn of the event loop of its own.
   const std::int64_t at = platform::CurrentClock().elapsedMs();
-  ShowProgress(shownAtMs_ < 0 || bMsgOnly || at - shownAtMs_ >= ProgressPaceMs);
-  // The window's messages get through at every line (Cancel, the close box).
-  platform::DoEvents();
+  const bool shown = shownAtMs_ < 0 || bMsgOnly || at - shownAtMs_ >= ProgressPaceMs;
+  ShowProgress(shown);
+  if (shown) platform::DoEvents();
 }
 
 void cfrmPasteN::ShowProgress(bool now) {

@@ -114,6 +114,7 @@ class cfrmPasteN : public QDialog, public PasteNWindow {
   bool waiting_ = false;
   bool loaded_ = false;
   QString lineText_;
+  long copies_ = 0;  // the copies asked for, as the paste began
   // The progress list is brought up to date and repainted at a steady pace,
   // not at every line: a paste of many small files is not held up by it.
   static constexpr int ProgressPaceMs = 250;

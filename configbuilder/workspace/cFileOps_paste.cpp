@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,12 @@ constexpr short AbortCaption = 1305;
 
 // Continue (Yes) or Abort (No), with the critical icon.
 constexpr long ContinueOrAbort = MessageBoxCB::YesNo;
+
+// A numbered paste lets the window's messages through after its first copy
+// and then whenever this much time has passed since, not after every copy:
+// a Cancel is seen within a blink, and a paste of many small files is not
+// held up by a turn of the event loop for each.
+constexpr int MessagesPaceMs = 50;
 
 // "%0.0 KB, modified on %s" of an existing file.
 QString SizeAndDate(int textId, const QString& path) {
@@ -254,6 +261,7 @@ void cFileOps::PasteFileN(const QString& sFilename, bool bCutMode) {
   long made = 0;
   bool waitForClose = false;
   QString lastPasted;
+  std::int64_t messagesAtMs = -1;  // on the platform clock; -1: not yet
   while (left > 0) {
     QString target = folder + modMain::ReplaceNumberToken(pattern, n);
     bool failed = true;
@@ -285,7 +293,11 @@ void cFileOps::PasteFileN(const QString& sFilename, bool bCutMode) {
       QString result = modMain::LoadResText(failed ? LineFailed : LineOK);
       dlg->Status(result, true, false);
       if (failed) waitForClose = true;
-      platform::DoEvents();
+      const std::int64_t now = platform::CurrentClock().elapsedMs();
+      if (messagesAtMs < 0 || now - messagesAtMs >= MessagesPaceMs) {
+        platform::DoEvents();
+        messagesAtMs = now;
+      }
       if (dlg->AbortPaste()) {
         QString aborted = modMain::LoadResText(LineAborted);
         dlg->Status(aborted, false, true);

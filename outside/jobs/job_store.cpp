@@ -271,9 +271,10 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
       journal.reset();
     }
   }
-  // The file's digest is taken only for a journal to check (or, later, for
-  // the first device appended).
-  const QByteArray digest = journal ? JobFileDigest(*bytes) : QByteArray();
+  // The file's digest, from the bytes just read: a journal names its file by
+  // it, so the first device found in the job goes to the journal without the
+  // file being read and hashed again then.
+  const QByteArray digest = JobFileDigest(*bytes);
   if (journal) fold = FoldJobJournal(*journal, digest, *job);
   job->FileHolds(path, *bytes, fold.folded, digest);
   if (journal) job->file_.journal = *journal;

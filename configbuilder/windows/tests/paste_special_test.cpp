@@ -229,6 +229,41 @@ TEST_F(PasteSpecial, CancelWhilePastingStopsAfterTheCopyInProgress) {
   EXPECT_EQ(modals.remaining(), 0);
 }
 
+// The window's messages get through at a pace, not at every copy: a Cancel
+// pressed in the middle of a fast paste is still seen within a moment (each
+// copy's line here takes 20 ms of the clock).
+TEST_F(PasteSpecial, CancelInTheMiddleOfAFastPasteStopsItWithinAMoment) {
+  platform::ScopedVirtualClock clock;
+  cfrmPasteN* window = nullptr;
+  int lines = 0;
+  ScriptedModals modals;
+  modals.onNext([&](QWidget* w) {
+    window = static_cast<cfrmPasteN*>(w);
+    QObject::connect(window->fgPaste->model(), &QAbstractItemModel::rowsInserted, window, [&] {
+      clock->sleep(20);
+      if (++lines == 10)
+        QMetaObject::invokeMethod(
+            window, [&] { window->cmdCancel->click(); }, Qt::QueuedConnection);
+    });
+    Fill(window, "F[#]", "1", "40");
+    return 0;
+  });
+  long made = 0;
+  modals.onNext([&](QWidget*) {
+    const QStringList shown = Lines(window);
+    made = shown.size() - 1;
+    EXPECT_EQ(shown.last(), "Paste Operation Aborted on User Request!");
+    EXPECT_EQ(shown.value(shown.size() - 2), Line(QString("F%1.pcf").arg(made), " OK."));
+    window->cmdOkay->click();
+    return 0;
+  });
+  ops_.PasteFileN(source_, false);
+  EXPECT_GE(made, 10);
+  EXPECT_LE(made, 12);  // within 50 ms of the press (a turn of the loop every 3 copies at least)
+  EXPECT_EQ(QDir(folder_).entryList(QDir::Files).size(), made + 1);
+  EXPECT_EQ(modals.remaining(), 0);
+}
+
 TEST_F(PasteSpecial, ClosingTheProgressWindowWhileCopyingActsAsCancel) {
   cfrmPasteN* window = nullptr;
   ScriptedModals modals;
