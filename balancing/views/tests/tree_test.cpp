@@ -19,6 +19,7 @@
 #include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/real_modal.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -207,6 +208,7 @@ TEST(FindingEquipmentTest, TheWaitWindowNamesTheDomainOrZLAndCancelHidesIt) {
     LonTalkSettings().setDomainID(domain);
     const auto wait = fDlgFindingEquipment::Make();
     EXPECT_EQ(wait->windowTitle(), "Finding Equipment on Link");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(wait.get())->text(QAccessible::Name), "Finding Equipment on Link");
     EXPECT_EQ(wait->lblWaitForDiscovery->text(), text);
     EXPECT_EQ(wait->lblWaitForDiscovery->alignment(), Qt::AlignCenter);
     EXPECT_EQ(wait->CancelButton->text(), "Cancel");
@@ -276,6 +278,7 @@ TEST_F(TreeLoadTest, DiscoveryRunsBehindTheWaitWindowAndTheTreeShowsLiveDevicesI
        QJsonObject{{"NeuronID", "05C1A20009FF"}, {"DeviceName", "Old box"}, {"IsVAV", true}}});
   platform::testing::RealModalLoop loop;
   openJobInWelcome(loop, 0);
+  platform::testing::AccessibleEvents heard;
   fAWBMain::ShowNew();
   fAWBMain* w = fAWBMain::Current();
   ASSERT_NE(w, nullptr);
@@ -306,6 +309,9 @@ TEST_F(TreeLoadTest, DiscoveryRunsBehindTheWaitWindowAndTheTreeShowsLiveDevicesI
   ASSERT_TRUE(clock_->RunUntil([&] { return w->isEnabled(); }, 600000));
   EXPECT_TRUE(sawWait);
   EXPECT_EQ(announced, 11);  // VAV-104 does not answer
+  // The wait is heard once, as it begins.
+  EXPECT_EQ(heard.announcements().count("Finding equipment on domain ZL..."), 1)
+      << heard.announcements().join(" | ").toStdString();
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (top->objectName() == "fDlgFindingEquipment") {
       EXPECT_FALSE(top->isVisible());
