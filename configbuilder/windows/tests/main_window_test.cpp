@@ -754,6 +754,8 @@ TEST_F(MainWindow, TheWorkspaceTakesTheKeysAndGivesThemBackToTheSelectedFile) {
   EXPECT_EQ(focus(), grid);
   EXPECT_EQ(grid->currentRow(), 0);
   EXPECT_EQ(grid->currentColumn(), 1);  // the value, not its caption
+  // The pages the keys entered go by the file's name.
+  EXPECT_EQ(workspace->findChild<QWidget*>("pages")->accessibleName(), "x.pcf");
   QTest::keyClick(focus(), Qt::Key_Escape);
   platform::DoEvents();
   EXPECT_FALSE(w.fraWorkspace->isVisible());

@@ -7,6 +7,7 @@
 #include "platform/controls/announcement.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -194,8 +195,11 @@ void VavWorkspace::takeFocus() {
           if (!isVisible()) return;
           QWidget* page = pages_->currentWidget();
           if (page == grdValues_ && grdValues_->rowCount() > 0) {
-            grdValues_->setCurrentCell(0, ColValue);
+            // The cell is made current once the grid has the keys, so that
+            // a reader hears the value the keys are in, not the grid alone.
+            grdValues_->setCurrentIndex(QModelIndex());
             grdValues_->setFocus(Qt::OtherFocusReason);
+            grdValues_->setCurrentCell(0, ColValue);
           } else if (page == txtSummary_) {
             txtSummary_->setFocus(Qt::OtherFocusReason);
           } else {
@@ -215,6 +219,9 @@ void VavWorkspace::refresh() {
     label->setToolTip(label->text());
     label->setAccessibleName(label->text());
   }
+  // The pages a reader enters are named by the file they show.
+  const QString file = plugIn_ ? QFileInfo(plugIn_->path()).fileName() : QString();
+  pages_->setAccessibleName(file.isEmpty() ? lblCaption_->text() : file);
   lblProblem_->setText(plugIn_ ? plugIn_->problem() : QString());
   lblProblem_->setVisible(!lblProblem_->text().isEmpty());
 
