@@ -377,10 +377,10 @@ TEST_F(TreeLoadTest, CancelInTheWaitWindowShowsTheWelcomeAgainAndTheNextJobsTree
 }
 
 // Each move between boxes is told of the window shown alone: the Equipment
-// tab's values that changed and the tree's own item, nothing of the
-// air-balancing window the move makes out of sight, no name that stays as
-// it was. Qt tells of its widgets only where a reader listens (run under
-// the screen reader's desktop with "-platform xcb").
+// tab's values that changed (its boxes' new texts kept to themselves) and
+// the tree's own item, nothing of the air-balancing window the move makes
+// out of sight, no name that stays as it was. Qt tells of its widgets only
+// where a reader listens (run under the screen reader's desktop, "-platform xcb").
 TEST_F(TreeLoadTest, AMoveBetweenBoxesTellsTheReaderOfTheWindowShownAloneAndOfWhatChanged) {
   writeJob("Demo", {});
   platform::testing::RealModalLoop loop;
@@ -417,6 +417,12 @@ TEST_F(TreeLoadTest, AMoveBetweenBoxesTellsTheReaderOfTheWindowShownAloneAndOfWh
         EXPECT_NE(e.name, names.value(e.object)) << what.toStdString();
       }
     }
+    // The tab's boxes keep their new texts to themselves: the reader is in the tree.
+    for (const auto& e : heard.all())
+      EXPECT_FALSE(e.type == QAccessible::TextUpdated || e.type == QAccessible::TextInserted ||
+                   e.type == QAccessible::TextRemoved || e.type == QAccessible::TextCaretMoved)
+          << (e.object ? e.object->objectName().toStdString() : std::string("an item"));
+    EXPECT_EQ(heard.of(QAccessible::Focus).size(), 1);
     EXPECT_LE(heard.all().size(), 20);
   }
 }
