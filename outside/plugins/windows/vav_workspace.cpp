@@ -4,8 +4,10 @@
 #include "outside/plugins/vav_plugin.h"
 #include "outside/plugins/windows/workspace_controls.h"
 #include "platform/boundary.h"
+#include "platform/controls/accessible_event.h"
 #include "platform/controls/announcement.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -44,6 +46,26 @@ class ValuesGrid : public QTableWidget {
       return;
     }
     QTableWidget::keyPressEvent(event);
+  }
+
+  // Right after the grid's own focus event, the reader's focus goes on to
+  // the current cell, so the value the keys are in is heard, not the grid
+  // alone.
+  void focusInEvent(QFocusEvent* event) override {
+    QTableWidget::focusInEvent(event);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          const QModelIndex current = currentIndex();
+          if (!hasFocus() || !current.isValid()) return;
+          QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(this);
+          QAccessibleTableInterface* table = grid ? grid->tableInterface() : nullptr;
+          QAccessibleInterface* cell = table ? table->cellAt(current.row(), current.column()) : nullptr;
+          if (!cell) return;
+          QAccessibleEvent focus(cell, QAccessible::Focus);
+          controls::SendAccessibleEvent(focus);
+        },
+        Qt::QueuedConnection);
   }
 
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
@@ -195,11 +217,8 @@ void VavWorkspace::takeFocus() {
           if (!isVisible()) return;
           QWidget* page = pages_->currentWidget();
           if (page == grdValues_ && grdValues_->rowCount() > 0) {
-            // The cell is made current once the grid has the keys, so that
-            // a reader hears the value the keys are in, not the grid alone.
-            grdValues_->setCurrentIndex(QModelIndex());
-            grdValues_->setFocus(Qt::OtherFocusReason);
             grdValues_->setCurrentCell(0, ColValue);
+            grdValues_->setFocus(Qt::OtherFocusReason);
           } else if (page == txtSummary_) {
             txtSummary_->setFocus(Qt::OtherFocusReason);
           } else {
