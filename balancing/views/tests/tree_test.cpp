@@ -28,6 +28,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -424,6 +425,36 @@ TEST_F(TreeLoadTest, AMoveBetweenBoxesTellsTheReaderOfTheWindowShownAloneAndOfWh
           << (e.object ? e.object->objectName().toStdString() : std::string("an item"));
     EXPECT_EQ(heard.of(QAccessible::Focus).size(), 1);
     EXPECT_LE(heard.all().size(), 20);
+  }
+}
+
+// Down through the boxes by the keyboard, as a reader follows it: each move
+// is one focus event for the box reached, sent as the key is handled, and
+// the Equipment tab shows the box.
+TEST_F(TreeLoadTest, EachKeyboardMoveThroughTheBoxesIsOneFocusEventForTheBoxReached) {
+  writeJob("Demo", {});
+  platform::testing::RealModalLoop loop;
+  openJobInWelcome(loop, 0);
+  fAWBMain::ShowNew();
+  fAWBMain* w = fAWBMain::Current();
+  ASSERT_NE(w, nullptr);
+  QApplication::setActiveWindow(w);
+  ASSERT_TRUE(clock_->RunUntil([&] { return w->isEnabled(); }, 600000));
+  TreeView& tree = *w->treMain;
+  tree.setExpanded("kVAVs", true);
+  tree.setFocus();
+  tree.setSelectedItem("kVAVs");
+  for (int move = 0; move < 4; ++move) {
+    SCOPED_TRACE(move);
+    platform::testing::AccessibleEvents heard;
+    QTest::keyClick(&tree, Qt::Key_Down);
+    const QString box = tree.SelectedItem();
+    ASSERT_EQ(tree.Parent(box), "kVAVs");
+    ASSERT_EQ(heard.all().size(), 1);
+    EXPECT_EQ(heard.all()[0].type, QAccessible::Focus);
+    EXPECT_EQ(heard.all()[0].name, tree.Text(box));
+    EXPECT_EQ(w->ssTabMain->currentIndex(), 2);
+    EXPECT_EQ(w->lblUnitValue->text(), tree.Text(box));
   }
 }
 
