@@ -3,6 +3,7 @@
 #include "balancing/core/MMain.h"
 #include "balancing/core/ignoring_failure.h"
 #include "common/windows/event_boundary.h"
+#include "platform/controls/accessible_event.h"
 #include "platform/controls/ole_color.h"
 #include "platform/controls/tree_view.h"
 #include "platform/error.h"
@@ -142,6 +143,9 @@ void cAWBTree::m_tre_NodeClick(const QString& key) {
     case AWBNodeType::OtherDevice: sIdentifier = key.mid(4); break;
     default: sIdentifier = m_tre->Text(key); break;
   }
+  // The reader follows the tree: the tab filled for the node keeps its
+  // boxes' texts to itself until the reader comes to them.
+  const controls::TextsOfTheFocusOnly quiet;
   NodeClicked.raise(eType, sIdentifier, bActiveVAVDevice);
 }
 

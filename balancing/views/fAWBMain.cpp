@@ -11,6 +11,7 @@
 #include "common/windows/context_help.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
+#include "platform/controls/accessible_event.h"
 #include "platform/controls/tree_view.h"
 #include "platform/process_state.h"
 #include "platform/windowdir.h"
@@ -75,7 +76,7 @@ class fAWBMain::MainView : public IAWBMain {
     if (w_) bBusy ? w_->setCursor(Qt::WaitCursor) : w_->unsetCursor();
   }
   void setEnabled(bool bEnabled) override {
-    if (w_) w_->setEnabled(bEnabled);
+    if (w_) controls::SetEnabledAsOne(w_.data(), bEnabled);
   }
   void GroupButtonEnable(long eButtonIndex, bool bEnable) override {
     if (w_) w_->GroupButtonEnable(static_cast<int>(eButtonIndex), bEnable);

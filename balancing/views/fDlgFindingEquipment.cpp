@@ -6,6 +6,7 @@
 #include "common/windows/MCommonCEAPI_localize.h"
 #include "balancing/views/fAWBMain.h"
 #include "common/windows/accessible_names.h"
+#include "common/windows/announcement.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "outside/helpers/lontalk_settings.h"
@@ -46,6 +47,8 @@ void fDlgFindingEquipment::Form_Load() {
   lblWaitForDiscovery->setText(MMain::LoadResText(3017) + QLatin1Char(' ') + domain + QStringLiteral("..."));
   common::names::NameButtons({CancelButton});
   common::names::Name(lblWaitForDiscovery, QStringLiteral("lblWaitForDiscovery"), lblWaitForDiscovery->text());
+  // A window of its own, not a dialog: named by its caption, as a dialog is.
+  setAccessibleName(common::names::PlainCaption(windowTitle()));
 }
 
 void fDlgFindingEquipment::Show(IAWBMain& owner) {
@@ -58,6 +61,9 @@ void fDlgFindingEquipment::Show(IAWBMain& owner) {
   }
   show();
   raise();
+  // The main window keeps the keyboard's place, disabled behind the wait: a
+  // reader hears what the wait is, once, as it begins.
+  common::speech::Announce(this, lblWaitForDiscovery->text());
 }
 
 void fDlgFindingEquipment::setBusy(bool bBusy) { bBusy ? setCursor(Qt::WaitCursor) : unsetCursor(); }

@@ -4,6 +4,7 @@
 // grey and never ticked. Next checks the ticked devices' hardware against a
 // host image and asks before a download to more than 10 devices.
 #include "flashwizard/wizard/CFDWizardStateMgr.h"
+#include "common/windows/announcement.h"
 
 #include "flashwizard/engine/CFDLogMgr.h"
 #include "flashwizard/engine/CFDStateMgr.h"
@@ -158,6 +159,7 @@ Flow CFDWizardStateMgr::EnterTargetsStep() {
   }
   std::optional<platform::Error> failure;
   const bool fromDownload = m_eWizardDirection == FDWizardDirection::Back;
+  bool toldByStatusWindow = false;  // the status window says what the wait is
   try {
     if (fromDownload) {
       afterDownload_ = true;
@@ -177,6 +179,7 @@ Flow CFDWizardStateMgr::EnterTargetsStep() {
       long mode = 0;
       linkManager()->ServerMode(mode);
       if ((kind == 1 || kind == 3) && mode == 0 && !nothingDownloaded) {
+        toldByStatusWindow = Step3ShowStatus();
         UpdateLinkAfterDownload();
         if (flow() == Flow::Ended) return Flow::Ended;
       }
@@ -188,6 +191,9 @@ Flow CFDWizardStateMgr::EnterTargetsStep() {
       }
       // Coming back from the download, the rows are refreshed in place.
       refreshRows_ = fromDownload;
+      // Every device is asked in turn, one that is silent for ten seconds: a
+      // reader hears what the wait is, once, after the page's heading.
+      if (!toldByStatusWindow) common::speech::Announce(frm.get(), fdw::Res(6858));
       const Flow listed = Step3Frame() == 3 ? LoadTargetList(QString()) : LoadProgramIDPage();
       refreshRows_ = false;
       if (listed == Flow::Ended) return Flow::Ended;

@@ -108,7 +108,8 @@ class WrappedLabel : public QLabel {
       basis_ = std::move(now);
       minimum_.reset();
       heights_.clear();
-      plain_ = basis_.wordWrap &&
+      // A picture (which leaves no text) is QLabel's own to measure too.
+      plain_ = basis_.wordWrap && !basis_.text.isEmpty() &&
                (basis_.format == Qt::PlainText || (basis_.format == Qt::AutoText && !Qt::mightBeRichText(basis_.text)));
     }
     return plain_;

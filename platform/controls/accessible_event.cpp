@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QStringList>
 #include <QThread>
 #include <QVariant>
@@ -32,6 +33,30 @@ const platform::state::Registration kListenerState(
       g_listener = nullptr;
       g_qtListener = nullptr;
     });
+
+// The widget being enabled or disabled as one (SetEnabledAsOne), for the
+// length of the call.
+const QWidget* g_enablingAsOne = nullptr;
+const platform::state::Registration kEnablingState(
+    "widget enabled as one", platform::state::Kind::Reset, [] { return g_enablingAsOne != nullptr; },
+    [] { g_enablingAsOne = nullptr; });
+
+// How many TextsOfTheFocusOnly live.
+int g_textsOfTheFocusOnly = 0;
+const platform::state::Registration kTextsState(
+    "texts of the focus only", platform::state::Kind::Reset, [] { return g_textsOfTheFocusOnly != 0; },
+    [] { g_textsOfTheFocusOnly = 0; });
+
+bool IsTextChange(QAccessible::Event type) {
+  switch (type) {
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged: return true;
+    default: return false;
+  }
+}
 
 // The widget an event is about: its object, or the widget holding the item
 // it is about.
@@ -331,9 +356,26 @@ bool ReachesReader(QAccessibleEvent& event) {
   }
   const QWidget* widget = WidgetOf(event);
   if (widget && !widget->window()->isVisible()) return false;
+  if (g_textsOfTheFocusOnly > 0 && widget && IsTextChange(event.type()) && !widget->hasFocus()) return false;
+  if (g_enablingAsOne && widget && event.type() == QAccessible::StateChanged && widget != g_enablingAsOne &&
+      g_enablingAsOne->isAncestorOf(widget)) {
+    QAccessible::State enabledOnly;
+    enabledOnly.disabled = true;
+    if (static_cast<QAccessibleStateChangeEvent&>(event).changedStates() == enabledOnly) return false;
+  }
   return event.type() != QAccessible::ValueChanged || ValueChangeTold(event);
 }
 
 void SetQtAccessibleEventListener(AccessibleEventListener listener) { g_qtListener = std::move(listener); }
+
+TextsOfTheFocusOnly::TextsOfTheFocusOnly() { ++g_textsOfTheFocusOnly; }
+TextsOfTheFocusOnly::~TextsOfTheFocusOnly() {
+  if (g_textsOfTheFocusOnly > 0) --g_textsOfTheFocusOnly;
+}
+
+void SetEnabledAsOne(QWidget* widget, bool enabled) {
+  const QScopedValueRollback<const QWidget*> asOne(g_enablingAsOne, widget);
+  widget->setEnabled(enabled);
+}
 
 }  // namespace controls

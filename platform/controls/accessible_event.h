@@ -15,6 +15,7 @@
 #include <functional>
 
 class QAccessibleEvent;
+class QWidget;
 
 namespace controls {
 
@@ -37,5 +38,25 @@ bool ReachesReader(QAccessibleEvent& event);
 // While set, the events of Qt's own widgets that reach the reader go to the
 // listener instead (a test's); nullptr: back to the layer.
 void SetQtAccessibleEventListener(AccessibleEventListener listener);
+
+// Enables or disables the widget as one: a reader is told the widget's own
+// change, not the one Qt passes down to each of its controls (a state event
+// for every control, some hundreds for a main window disabled behind a
+// wait, which floods the reader and pushes out the notice that follows).
+void SetEnabledAsOne(QWidget* widget, bool enabled);
+
+// While one lives, what Qt's own text boxes tell of their texts (a text
+// replaced, the caret moved) reaches a reader only from the box that has
+// the focus. A step that fills boxes beside the control the reader follows
+// (a move in the balancing tool's device tree fills the Equipment tab)
+// would send three events a box, which a reader does not speak and which
+// keep it from the next move; it reads a box's text when it comes to it.
+class TextsOfTheFocusOnly {
+ public:
+  TextsOfTheFocusOnly();
+  ~TextsOfTheFocusOnly();
+  TextsOfTheFocusOnly(const TextsOfTheFocusOnly&) = delete;
+  TextsOfTheFocusOnly& operator=(const TextsOfTheFocusOnly&) = delete;
+};
 
 }  // namespace controls

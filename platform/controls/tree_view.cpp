@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <vector>
 
@@ -391,12 +392,20 @@ void TreeView::currentChanged(const QModelIndex& current, const QModelIndex& pre
   SendAccessibleEvent(event);
 }
 
-// The same for the selection: told for the nodes it took in and left.
+// The same for the selection: told for the nodes it took in and left. A
+// key's selection is told once the key is handled, and only when the key
+// did not move the current node: the move's focus event says it (the node
+// heard is selected, the one left is not), and a reader that is sent three
+// events a move falls behind the keys.
 void TreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   QAbstractItemView::selectionChanged(selected, deselected);
   const auto tell = [this](const QItemSelection& range, QAccessible::Event type) {
     for (const QModelIndex& index : range.indexes()) {
       if (auto* n = dynamic_cast<Node*>(itemFromIndex(index))) {
+        if (keySelections_) {
+          keySelections_->push_back({n->key(), type});
+          continue;
+        }
         QAccessibleEvent event(faceOf(n), type);
         SendAccessibleEvent(event);
       }
@@ -408,9 +417,20 @@ void TreeView::selectionChanged(const QItemSelection& selected, const QItemSelec
 
 void TreeView::keyPressEvent(QKeyEvent* event) {
   QTreeWidgetItem* before = currentItem();
-  QTreeWidget::keyPressEvent(event);
+  std::vector<KeySelection> selections;
+  {
+    const QScopedValueRollback<std::vector<KeySelection>*> told(keySelections_, &selections);
+    QTreeWidget::keyPressEvent(event);
+  }
   if (currentItem() != before) {
     if (auto* n = dynamic_cast<Node*>(currentItem())) NodeClick.raise(n->key());
+    return;
+  }
+  for (const KeySelection& told : selections) {
+    if (Node* n = nodes_.value(told.key, nullptr)) {
+      QAccessibleEvent selection(faceOf(n), told.type);
+      SendAccessibleEvent(selection);
+    }
   }
 }
 

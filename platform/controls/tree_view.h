@@ -10,8 +10,9 @@
 //
 // A screen reader sees the nodes shown as the tree's items: each node keeps
 // one accessible object for as long as it is in the tree, and a move of the
-// current node is one focus event for the node that became current (and
-// the selection's change one event for each node it takes in or leaves).
+// current node is one focus event for the node that became current (a
+// change of the selection by the code or the mouse is one event for each
+// node it takes in or leaves; a key's, only where the key moved no node).
 //
 // NodeClick(key) follows a technician's click on a node and every move of the
 // selection by the keyboard; selecting a node from code raises nothing.
@@ -22,10 +23,12 @@
 // is not in the tree raises 9.
 #include "platform/event.h"
 
+#include <QAccessible>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
+#include <vector>
 
 class QAccessibleInterface;
 
@@ -86,6 +89,12 @@ class TreeView : public QTreeWidget {
   Node* node(const QString& key) const;  // raises 9 when there is none
   void forget(QTreeWidgetItem* item);
   QHash<QString, Node*> nodes_;
+  // The selection's changes of the key being handled, told once it is.
+  struct KeySelection {
+    QString key;
+    QAccessible::Event type;
+  };
+  std::vector<KeySelection>* keySelections_ = nullptr;
 };
 
 }  // namespace controls

@@ -19,6 +19,7 @@
 #include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/real_modal.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -246,6 +248,7 @@ TEST(FindingEquipmentTest, TheWaitWindowNamesTheDomainOrZLAndCancelHidesIt) {
     LonTalkSettings().setDomainID(domain);
     const auto wait = fDlgFindingEquipment::Make();
     EXPECT_EQ(wait->windowTitle(), "Finding Equipment on Link");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(wait.get())->text(QAccessible::Name), "Finding Equipment on Link");
     EXPECT_EQ(wait->lblWaitForDiscovery->text(), text);
     EXPECT_EQ(wait->lblWaitForDiscovery->alignment(), Qt::AlignCenter);
     EXPECT_EQ(wait->CancelButton->text(), "Cancel");
@@ -315,6 +318,7 @@ TEST_F(TreeLoadTest, DiscoveryRunsBehindTheWaitWindowAndTheTreeShowsLiveDevicesI
        QJsonObject{{"NeuronID", "05C1A20009FF"}, {"DeviceName", "Old box"}, {"IsVAV", true}}});
   platform::testing::RealModalLoop loop;
   openJobInWelcome(loop, 0);
+  platform::testing::AccessibleEvents heard;
   fAWBMain::ShowNew();
   fAWBMain* w = fAWBMain::Current();
   ASSERT_NE(w, nullptr);
@@ -345,6 +349,9 @@ TEST_F(TreeLoadTest, DiscoveryRunsBehindTheWaitWindowAndTheTreeShowsLiveDevicesI
   ASSERT_TRUE(clock_->RunUntil([&] { return w->isEnabled(); }, 600000));
   EXPECT_TRUE(sawWait);
   EXPECT_EQ(announced, 11);  // VAV-104 does not answer
+  // The wait is heard once, as it begins.
+  EXPECT_EQ(heard.announcements().count("Finding equipment on domain ZL..."), 1)
+      << heard.announcements().join(" | ").toStdString();
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (top->objectName() == "fDlgFindingEquipment") {
       EXPECT_FALSE(top->isVisible());
@@ -410,10 +417,10 @@ TEST_F(TreeLoadTest, CancelInTheWaitWindowShowsTheWelcomeAgainAndTheNextJobsTree
 }
 
 // Each move between boxes is told of the window shown alone: the Equipment
-// tab's values that changed and the tree's own item, nothing of the
-// air-balancing window the move makes out of sight, no name that stays as
-// it was. Qt tells of its widgets only where a reader listens (run under
-// the screen reader's desktop with "-platform xcb").
+// tab's values that changed (its boxes' new texts kept to themselves) and
+// the tree's own item, nothing of the air-balancing window the move makes
+// out of sight, no name that stays as it was. Qt tells of its widgets only
+// where a reader listens (run under the screen reader's desktop, "-platform xcb").
 TEST_F(TreeLoadTest, AMoveBetweenBoxesTellsTheReaderOfTheWindowShownAloneAndOfWhatChanged) {
   writeJob("Demo", {});
   platform::testing::RealModalLoop loop;
@@ -450,7 +457,43 @@ TEST_F(TreeLoadTest, AMoveBetweenBoxesTellsTheReaderOfTheWindowShownAloneAndOfWh
         EXPECT_NE(e.name, names.value(e.object)) << what.toStdString();
       }
     }
+    // The tab's boxes keep their new texts to themselves: the reader is in the tree.
+    for (const auto& e : heard.all())
+      EXPECT_FALSE(e.type == QAccessible::TextUpdated || e.type == QAccessible::TextInserted ||
+                   e.type == QAccessible::TextRemoved || e.type == QAccessible::TextCaretMoved)
+          << (e.object ? e.object->objectName().toStdString() : std::string("an item"));
+    EXPECT_EQ(heard.of(QAccessible::Focus).size(), 1);
     EXPECT_LE(heard.all().size(), 20);
+  }
+}
+
+// Down through the boxes by the keyboard, as a reader follows it: each move
+// is one focus event for the box reached, sent as the key is handled, and
+// the Equipment tab shows the box.
+TEST_F(TreeLoadTest, EachKeyboardMoveThroughTheBoxesIsOneFocusEventForTheBoxReached) {
+  writeJob("Demo", {});
+  platform::testing::RealModalLoop loop;
+  openJobInWelcome(loop, 0);
+  fAWBMain::ShowNew();
+  fAWBMain* w = fAWBMain::Current();
+  ASSERT_NE(w, nullptr);
+  QApplication::setActiveWindow(w);
+  ASSERT_TRUE(clock_->RunUntil([&] { return w->isEnabled(); }, 600000));
+  TreeView& tree = *w->treMain;
+  tree.setExpanded("kVAVs", true);
+  tree.setFocus();
+  tree.setSelectedItem("kVAVs");
+  for (int move = 0; move < 4; ++move) {
+    SCOPED_TRACE(move);
+    platform::testing::AccessibleEvents heard;
+    QTest::keyClick(&tree, Qt::Key_Down);
+    const QString box = tree.SelectedItem();
+    ASSERT_EQ(tree.Parent(box), "kVAVs");
+    ASSERT_EQ(heard.all().size(), 1);
+    EXPECT_EQ(heard.all()[0].type, QAccessible::Focus);
+    EXPECT_EQ(heard.all()[0].name, tree.Text(box));
+    EXPECT_EQ(w->ssTabMain->currentIndex(), 2);
+    EXPECT_EQ(w->lblUnitValue->text(), tree.Text(box));
   }
 }
 

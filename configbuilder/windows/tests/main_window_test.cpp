@@ -746,8 +746,10 @@ TEST_F(MainWindow, TheWorkspaceTakesTheKeysAndGivesThemBackToTheSelectedFile) {
   // The keyboard on the feature button.
   ASSERT_EQ(w.cmdDevice.size(), 3u);
   w.cmdDevice[1]->setFocus(Qt::TabFocusReason);
+  platform::testing::AccessibleEvents heard;
   QTest::keyClick(focus(), Qt::Key_Return);
   platform::DoEvents();
+  QCoreApplication::processEvents();
   ASSERT_TRUE(w.fraWorkspace->isVisible());
   workspace = w.fraWorkspace->findChild<QWidget*>("ctlWorkspace");
   ASSERT_NE(workspace, nullptr);
@@ -755,6 +757,12 @@ TEST_F(MainWindow, TheWorkspaceTakesTheKeysAndGivesThemBackToTheSelectedFile) {
   EXPECT_EQ(focus(), grid);
   EXPECT_EQ(grid->currentRow(), 0);
   EXPECT_EQ(grid->currentColumn(), 1);  // the value, not its caption
+  // The pages the keys entered go by the file's name, and the reader is
+  // told the value the keys are in.
+  EXPECT_EQ(workspace->findChild<QWidget*>("pages")->accessibleName(), "x.pcf");
+  ASSERT_FALSE(heard.focused().isEmpty());
+  EXPECT_EQ(heard.focused().last(), grid->item(0, 1)->text());
+  EXPECT_EQ(grid->item(0, 1)->text(), "180");
   QTest::keyClick(focus(), Qt::Key_Escape);
   platform::DoEvents();
   EXPECT_FALSE(w.fraWorkspace->isVisible());

@@ -208,12 +208,20 @@ TEST_F(AccessibilityTest, EachStatusLineIsHeardAsItIsAddedAndTheCurrentLineAsItM
   Click(WizardCmd::Next);
   ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
   window->cboS2Files->setCurrentIndex(window->cboS2Files->findText("PVC100-210"));
+  events.clear();
   {
     ScriptedBoxes boxes;
     boxes.expect(Title, Silent);
     Click(WizardCmd::Next);
   }
   ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
+  // The page's heading, then once what the wait for the devices is, then
+  // the page as the devices' answers filled it.
+  const QStringList targets = events.announcements();
+  ASSERT_EQ(targets.size(), 3) << targets.join(" | ").toStdString();
+  EXPECT_EQ(targets.at(0), "Step 3. Review and refine the target device list");
+  EXPECT_EQ(targets.at(1), "Updating device status...");
+  EXPECT_TRUE(targets.at(2).contains(window->lvwS3HTargetDevicesList->text(0))) << targets.at(2).toStdString();
   Tick(H(), 0);
   Tick(H(), 1);
   events.clear();

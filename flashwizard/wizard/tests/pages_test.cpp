@@ -97,11 +97,18 @@ TEST(WizardLabel, ItsSizesAreQLabelsOwnAndFollowItsTextFontAndMargins) {
        }},
       {"margins", [&] { label->setContentsMargins(6, 2, 9, 4); }},
       {"a text of one long word", [&] { label->setText(QStringLiteral("Neuron-ID-and-program-ID-of-the-device")); }},
+      {"a picture",
+       [&] {
+         QPixmap picture(40, 30);
+         picture.fill(Qt::blue);
+         label->setPixmap(picture);
+       }},
   };
   for (const auto& [what, step] : steps) {
     SCOPED_TRACE(what);
     step();
-    plain.setText(label->text());
+    if (label->text().isEmpty()) plain.setPixmap(label->pixmap());
+    else plain.setText(label->text());
     plain.setFont(label->font());
     plain.setContentsMargins(label->contentsMargins());
     for (int width : {90, 200, 420}) {
@@ -109,6 +116,10 @@ TEST(WizardLabel, ItsSizesAreQLabelsOwnAndFollowItsTextFontAndMargins) {
       EXPECT_EQ(label->heightForWidth(width), plain.heightForWidth(width)) << width;
     }
     const QSize hint = label->sizeHint();
+    if (label->text().isEmpty()) {
+      EXPECT_EQ(hint, plain.sizeHint());
+      continue;
+    }
     EXPECT_EQ(hint.height(), plain.heightForWidth(hint.width()));
     int widest = 0;
     for (const QString& word : label->text().split(QLatin1Char(' ')))

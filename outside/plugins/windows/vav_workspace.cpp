@@ -4,9 +4,12 @@
 #include "outside/plugins/vav_plugin.h"
 #include "outside/plugins/windows/workspace_controls.h"
 #include "platform/boundary.h"
+#include "platform/controls/accessible_event.h"
 #include "platform/controls/announcement.h"
 
+#include <QAccessible>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -43,6 +46,26 @@ class ValuesGrid : public QTableWidget {
       return;
     }
     QTableWidget::keyPressEvent(event);
+  }
+
+  // Right after the grid's own focus event, the reader's focus goes on to
+  // the current cell, so the value the keys are in is heard, not the grid
+  // alone.
+  void focusInEvent(QFocusEvent* event) override {
+    QTableWidget::focusInEvent(event);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          const QModelIndex current = currentIndex();
+          if (!hasFocus() || !current.isValid()) return;
+          QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(this);
+          QAccessibleTableInterface* table = grid ? grid->tableInterface() : nullptr;
+          QAccessibleInterface* cell = table ? table->cellAt(current.row(), current.column()) : nullptr;
+          if (!cell) return;
+          QAccessibleEvent focus(cell, QAccessible::Focus);
+          controls::SendAccessibleEvent(focus);
+        },
+        Qt::QueuedConnection);
   }
 
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
@@ -215,6 +238,9 @@ void VavWorkspace::refresh() {
     label->setToolTip(label->text());
     label->setAccessibleName(label->text());
   }
+  // The pages a reader enters are named by the file they show.
+  const QString file = plugIn_ ? QFileInfo(plugIn_->path()).fileName() : QString();
+  pages_->setAccessibleName(file.isEmpty() ? lblCaption_->text() : file);
   lblProblem_->setText(plugIn_ ? plugIn_->problem() : QString());
   lblProblem_->setVisible(!lblProblem_->text().isEmpty());
 

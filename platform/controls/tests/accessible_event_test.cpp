@@ -8,7 +8,9 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -160,6 +162,82 @@ TEST(AccessibleEvent, ASleepRunsNothingOfABridgeItCouldNotTakeOver) {
   QCoreApplication::processEvents();
   EXPECT_EQ(answered, 2);
   EXPECT_EQ(ran, 1);
+}
+
+// Qt tells a change of the enabled state from each widget's own change
+// event; here that moment is caught for each widget of a window enabled
+// and disabled as one, and for a control enabled alone afterwards.
+class EnabledStateHeard : public QObject {
+ public:
+  QStringList heard;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange) {
+      QAccessible::State enabled;
+      enabled.disabled = true;
+      QAccessibleStateChangeEvent change(watched, enabled);
+      if (controls::ReachesReader(change)) heard << watched->objectName();
+    }
+    return false;
+  }
+};
+
+TEST(AccessibleEvent, AWindowEnabledAsOneTellsItsOwnChangeAloneAndAControlsOwnChangeStillTells) {
+  QWidget window;
+  window.setObjectName("window");
+  auto* frame = new QWidget(&window);
+  frame->setObjectName("frame");
+  auto* label = new QLabel("Step 1:", frame);
+  label->setObjectName("label");
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(frame);
+  window.show();
+  EnabledStateHeard states;
+  for (QObject* o : {static_cast<QObject*>(&window), static_cast<QObject*>(frame), static_cast<QObject*>(label)})
+    o->installEventFilter(&states);
+
+  for (bool enabled : {false, true}) {
+    SCOPED_TRACE(enabled);
+    states.heard.clear();
+    controls::SetEnabledAsOne(&window, enabled);
+    EXPECT_EQ(label->isEnabled(), enabled);
+    EXPECT_EQ(states.heard, QStringList{"window"});
+  }
+  // A control's own change, and any change made apart from the call, is told.
+  states.heard.clear();
+  label->setEnabled(false);
+  frame->setEnabled(false);
+  EXPECT_EQ(states.heard, (QStringList{"label", "frame"}));
+}
+
+// While a step fills text boxes beside the control a reader follows, their
+// texts' changes reach the reader only from the box with the focus.
+TEST(AccessibleEvent, WhileOnlyTheFocusTellsItsTextABoxWithoutTheFocusTellsNone) {
+  QWidget window;
+  auto* focused = new QLineEdit(&window);
+  auto* other = new QLineEdit(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(focused);
+  layout->addWidget(other);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  focused->setFocus();
+  ASSERT_TRUE(focused->hasFocus());
+  const auto reaches = [](QLineEdit* box) {
+    QAccessibleTextUpdateEvent replaced(box, 0, QStringLiteral("212"), QStringLiteral("127"));
+    QAccessibleTextCursorEvent caret(box, 3);
+    const bool heard = controls::ReachesReader(replaced);
+    EXPECT_EQ(controls::ReachesReader(caret), heard);
+    return heard;
+  };
+  EXPECT_TRUE(reaches(other));
+  {
+    const controls::TextsOfTheFocusOnly quiet;
+    EXPECT_FALSE(reaches(other));
+    EXPECT_TRUE(reaches(focused));
+    QAccessibleEvent named(other, QAccessible::NameChanged);
+    EXPECT_TRUE(controls::ReachesReader(named));  // a name is not a text
+  }
+  EXPECT_TRUE(reaches(other));
 }
 
 }  // namespace

@@ -256,11 +256,21 @@ TEST(TreeView, AMoveByTheKeyboardIsOneFocusEventForTheNodeThatBecameCurrent) {
     ASSERT_EQ(focus.size(), 1);
     EXPECT_EQ(focus[0].name, text);
     EXPECT_EQ(focus[0].role, items.value(text)->role());
-    const auto selected = heard.of(QAccessible::SelectionAdd);
-    ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(selected[0].name, text);
-    EXPECT_EQ(heard.of(QAccessible::SelectionRemove).size(), 1);
+    // Nothing else: the node heard is the one selected.
+    EXPECT_EQ(heard.all().size(), 1);
+    EXPECT_TRUE(focus[0].state.selected);
   }
+  // A key that changes the selection and moves nothing tells the change.
+  platform::testing::AccessibleEvents heard;
+  QTest::keyClick(&tree, Qt::Key_Space, Qt::ControlModifier);
+  ASSERT_EQ(tree.SelectedItem(), "");
+  ASSERT_EQ(heard.all().size(), 1);
+  EXPECT_EQ(heard.all()[0].type, QAccessible::SelectionRemove);
+  EXPECT_EQ(heard.all()[0].name, "vav-2");
+  // The code's or the mouse's change of the selection is told as it comes.
+  heard.clear();
+  tree.setSelectedItem("kDV_3");
+  EXPECT_EQ(heard.of(QAccessible::SelectionAdd).size(), 1);
 }
 
 // Tab into the tree: its current node is heard after the tree itself; a
