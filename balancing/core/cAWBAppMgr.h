@@ -86,7 +86,8 @@ class cAWBAppMgr : public std::enable_shared_from_this<cAWBAppMgr> {
 
   // Routing of the main window's events (cAWBAppMgr_main.cpp).
   void m_frmMain_AWBLoadMainTab(long eTab);
-  void m_frmMain_SaveCurrentJob();
+  // bAskedFor: the technician's own Save, whose failure is always shown.
+  void m_frmMain_SaveCurrentJob(bool bAskedFor = false);
   void m_frmWelcome_DeleteJobFromDisk(const QString& sJobName);
   // The device tree's node click (the tree manager's event 1).
   void m_oTreeManager_NodeClicked(AWBNodeType eNodeType, const QString& sIdentifier, bool bActiveVAVDevice);

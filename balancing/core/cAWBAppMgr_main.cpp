@@ -16,7 +16,8 @@ void cAWBAppMgr::SubscribeMain() {
       whileAlive([](cAWBAppMgr& m, bool bInitialLoad) { m.m_frmMain_AWBLoadDeviceTree(bInitialLoad); })));
   m_mainEvents.push_back(
       w.AWBLoadMainTab.subscribe(whileAlive([](cAWBAppMgr& m, long& eTab) { m.m_frmMain_AWBLoadMainTab(eTab); })));
-  m_mainEvents.push_back(w.SaveCurrentJob.subscribe(whileAlive([](cAWBAppMgr& m) { m.m_frmMain_SaveCurrentJob(); })));
+  m_mainEvents.push_back(
+      w.SaveCurrentJob.subscribe(whileAlive([](cAWBAppMgr& m) { m.m_frmMain_SaveCurrentJob(true); })));
   m_mainEvents.push_back(w.CreateNewGroup.subscribe(whileAlive([](cAWBAppMgr& m) { m.m_frmMain_CreateNewGroup(); })));
   m_mainEvents.push_back(w.DeleteGroup.subscribe(
       whileAlive([](cAWBAppMgr& m, QString& sGroupName) { m.m_frmMain_DeleteGroup(sGroupName); })));
@@ -57,7 +58,9 @@ void cAWBAppMgr::m_frmMain_AWBLoadMainTab(long eTab) {
   m_frmMain->setMainTabEnabled(AWBMainTab::Equipment, bDevice);
 }
 
-void cAWBAppMgr::m_frmMain_SaveCurrentJob() { m_bJobSaved = m_oSavedJobs && m_oSavedJobs->SaveCurrentJob(); }
+void cAWBAppMgr::m_frmMain_SaveCurrentJob(bool bAskedFor) {
+  m_bJobSaved = m_oSavedJobs && m_oSavedJobs->SaveCurrentJob(bAskedFor);
+}
 
 void cAWBAppMgr::m_oTreeManager_NodeClicked(AWBNodeType eNodeType, const QString& sIdentifier, bool bActiveVAVDevice) {
   const auto self = shared_from_this();

@@ -211,7 +211,8 @@ bool cAWBSavedJobs::IsOpenJob(const QString& sJobName) const {
   return listed.exists() && listed.canonicalFilePath() == open.canonicalFilePath();
 }
 
-bool cAWBSavedJobs::SaveCurrentJob() {
+bool cAWBSavedJobs::SaveCurrentJob(bool bAskedFor) {
+  if (bAskedFor) m_sLastSaveFailure.clear();
   bool saved = false;
   QString whyNot;
   QString kept;

@@ -58,10 +58,12 @@ class cAWBSavedJobs {
   // Writes the open job; False when that failed. A failure is shown to the
   // technician (title 3092, the job's name and the reason), once: the same
   // failure again, before a save succeeds, shows nothing more (the tool
-  // saves after every device found and every edit). When the job file on
-  // the disk was not the one the job was opened from, the store kept it
-  // beside the job before writing: the technician is told where (title 3120).
-  bool SaveCurrentJob();
+  // saves after every device found and every edit); a save the technician
+  // asked for (bAskedFor: the job page's Save) shows its failure however
+  // often it was shown before. When the job file on the disk was not the
+  // one the job was opened from, the store kept it beside the job before
+  // writing: the technician is told where (title 3120).
+  bool SaveCurrentJob(bool bAskedFor = false);
   // The create path's save of a new job: a job file of the header's name
   // already in the folder is never replaced. Such a name is refused with a
   // message (title 3090) and False, and nothing is written; otherwise as

@@ -191,6 +191,19 @@ TEST_F(AppMgrTest, TheThirteenEventsReachTheirAreasAndTabLoadsEnableTheEquipment
   lonsim::Network::SetCurrent(nullptr);
 }
 
+// The tool saves on its own after every change and tells a failure once;
+// the job page's Save is the technician's own, and is never left unanswered.
+TEST_F(AppMgrTest, EachSaveTheTechnicianAsksForTellsItsFailure) {
+  writeJob("A");
+  ASSERT_TRUE(run({Open("A")}));
+  main_->mgr->CurrentJob()->Header()->setJobName("a/b");
+  for (int i = 0; i < 2; ++i)
+    boxes_.expect("Job Not Saved", "The job a/b could not be saved:\n\n\"a/b\" cannot be the name of a job file.")
+        .icon(platform::mb::Exclamation);
+  main_->SaveCurrentJob.raise();
+  main_->SaveCurrentJob.raise();
+}
+
 TEST_F(AppMgrTest, TreeClicksRememberTheNodeAndShowItsTab) {
   const auto network = UseNetwork(QJsonArray{});
   UseLinkViews();

@@ -479,15 +479,18 @@ TEST_F(SavedJobsTest, AJobAnotherCopyHasOpenIsToldWithItsHolderAndOpensReadOnlyO
   ASSERT_TRUE(saved.InitCurrentJob("A"));
   ASSERT_TRUE(saved.CurrentJob()->ReadOnly());
 
-  // Read-only: a save says so once and writes nothing.
+  // Read-only: a save says so once and writes nothing; a save the
+  // technician asks for says so again.
   saved.CurrentJob()->Devices()->Add("0B0000000001", "", "VAV-1", true, true);
-  boxes_
-      .expect(kNotSaved,
-              "The job A could not be saved:\n\nIt was opened read-only, as another copy of the program "
-              "had it open (" +
-                  holder + "); nothing is saved from this copy.")
-      .icon(platform::mb::Exclamation);
+  const QString readOnly =
+      "The job A could not be saved:\n\nIt was opened read-only, as another copy of the program "
+      "had it open (" +
+      holder + "); nothing is saved from this copy.";
+  boxes_.expect(kNotSaved, readOnly).icon(platform::mb::Exclamation);
   EXPECT_FALSE(saved.SaveCurrentJob());
+  EXPECT_FALSE(saved.SaveCurrentJob());
+  boxes_.expect(kNotSaved, readOnly).icon(platform::mb::Exclamation);
+  EXPECT_FALSE(saved.SaveCurrentJob(true));
   EXPECT_FALSE(saved.SaveCurrentJob());
   EXPECT_EQ(ReadAll(file), bytes);
 
