@@ -231,6 +231,8 @@ TEST_F(JobLockTest, AJobOfTheLongestNameIsLockedUnderANameCutToFit) {
       else EXPECT_EQ(locks[0], QFileInfo(file).fileName() + ".lock");
       const std::optional<JobHolder> held = JobStore::Global().JobHeldBy(name, folder_);
       EXPECT_TRUE(held && held->pid == holder);
+      const auto header = JobStore::Global().ReadJobHeader(name, folder_);
+      EXPECT_TRUE(header && header->HeldBy() && header->HeldBy()->pid == holder);
       {
         const auto here = JobStore::Global().OpenJob(name, folder_);
         ASSERT_TRUE(here->ReadOnly());
