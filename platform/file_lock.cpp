@@ -1,5 +1,7 @@
 #include "platform/file_lock.h"
 
+#include "platform/kept_copy.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <cerrno>
@@ -39,9 +41,12 @@ struct KernelWait {
   int error = 0;
 };
 
+// "<path>.lock", or a name cut to fit where that one would not.
+QString LockPathOf(const QString& path) { return NameBeside(path, QStringLiteral(".lock")); }
+
 }  // namespace
 
-FileLock::FileLock(const QString& path, int timeoutMs, int mode) : lockPath_(path + QStringLiteral(".lock")) {
+FileLock::FileLock(const QString& path, int timeoutMs, int mode) : lockPath_(LockPathOf(path)) {
   QElapsedTimer waited;
   waited.start();
   const QByteArray native = QFile::encodeName(lockPath_);
@@ -153,7 +158,7 @@ bool FileLock::setNote(const QByteArray& note) {
 }
 
 QByteArray FileLock::Note(const QString& path) {
-  QFile file(path + QStringLiteral(".lock"));
+  QFile file(LockPathOf(path));
   // Only a plain file is read: nothing at the lock's name can keep the reader waiting.
   const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return {};
@@ -169,7 +174,7 @@ QByteArray FileLock::Note(const QString& path) {
 
 bool FileLock::LockFileExists(const QString& path) {
   struct stat st {};
-  return ::lstat(QFile::encodeName(path + QStringLiteral(".lock")).constData(), &st) == 0;
+  return ::lstat(QFile::encodeName(LockPathOf(path)).constData(), &st) == 0;
 }
 
 bool FileLock::removeLockFile() {

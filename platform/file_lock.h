@@ -1,9 +1,11 @@
 #pragma once
 // An exclusive lock on a file that the kernel drops with its holder: a holder
 // that dies, however it dies, never blocks the living. It locks "<path>.lock"
-// (made when missing and removed only by removeLockFile, so two lockers always meet on the same
-// file) with flock(2). Two FileLocks on one path exclude each other also
-// within one process.
+// (under a name cut to fit where that one would be too long for the file
+// system: platform::NameBeside; made when missing and removed only by
+// removeLockFile, so two lockers always meet on the same file) with
+// flock(2). Two FileLocks on one path exclude each other also within one
+// process.
 //
 // A waiter waits in the kernel's queue of the lock, so the lock goes to a
 // waiter as soon as its holder lets it go. Each holder counts itself in the lock file (8 bytes, the number of times the

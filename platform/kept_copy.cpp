@@ -21,13 +21,13 @@ namespace {
 constexpr qsizetype kStampAndNumber = 16 + 6;
 constexpr qsizetype kMark = 9;  // "~" and eight hex digits
 
-// The name a copy of the file named name in folder is kept under, before its
-// stamp: the name itself, or cut and marked where the whole would not fit.
-QString KeptStem(const QString& folder, const QString& name, const QString& what) {
+// The name of the file named name in folder as it stands before an ending of
+// ending bytes: the name itself, or cut and marked where the whole would not
+// fit.
+QString KeptStem(const QString& folder, const QString& name, qsizetype ending) {
   const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
   const qsizetype limit = longest > 0 ? longest : NAME_MAX;
   const QByteArray encoded = QFile::encodeName(name);
-  const qsizetype ending = 1 + QFile::encodeName(what).size() + kStampAndNumber;
   if (encoded.size() + ending <= limit) return name;
   // The name's extensions (".awb.journal") stay, so that the copy still says what it is a copy of.
   constexpr qsizetype kExtensions = 16;
@@ -42,7 +42,8 @@ QString KeptStem(const QString& folder, const QString& name, const QString& what
 
 QString StemOf(const QString& path, const QString& what) {
   const QFileInfo file(path);
-  return KeptStem(file.absolutePath(), file.fileName(), what) + QLatin1Char('.') + what;
+  const qsizetype ending = 1 + QFile::encodeName(what).size() + kStampAndNumber;
+  return KeptStem(file.absolutePath(), file.fileName(), ending) + QLatin1Char('.') + what;
 }
 
 std::optional<QByteArray> ReadBytes(const QString& path) {
@@ -54,6 +55,14 @@ std::optional<QByteArray> ReadBytes(const QString& path) {
 }
 
 }  // namespace
+
+QString NameBeside(const QString& path, const QString& ending) {
+  const QFileInfo file(path);
+  const QString name = file.fileName();
+  const QString stem = KeptStem(file.absolutePath(), name, QFile::encodeName(ending).size());
+  if (stem == name) return path + ending;
+  return path.left(path.size() - name.size()) + stem + ending;
+}
 
 QString FreeKeptName(const QString& path, const QString& what) {
   const QString stem = QFileInfo(path).absoluteDir().filePath(StemOf(path, what)) + QLatin1Char('-') +

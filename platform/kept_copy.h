@@ -9,12 +9,18 @@
 // character) before its extensions (".awb.journal"), with "~" and eight hex
 // digits of the whole name's SHA-1 in the cut's place, so that the copy can
 // always be made and the copies of two files whose long names begin alike
-// stay apart.
+// stay apart. A file beside another under the other's name and an ending
+// (its lock, "<file>.lock") is named by the same rule.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace platform {
+
+// The name (with its folder, as path gives it) of the file beside the file
+// at path under its name and ending (".lock"): path and ending, or, where
+// that would not fit, path's name cut and marked as above, and ending.
+QString NameBeside(const QString& path, const QString& ending);
 
 // A free name (with its folder) for a copy of the file at path kept as what,
 // stamped with the time now.

@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <atomic>
 #include <chrono>
@@ -59,11 +61,11 @@ class JobLockTest : public ::testing::Test {
 
 // Another process, the second copy of the tool: it opens the job, finds a
 // device and saves it, says so, and keeps the job open until it is killed.
-pid_t StartHolder(const QString& folder, int ready[2]) {
+pid_t StartHolder(const QString& folder, int ready[2], const QString& name = "Site") {
   if (pipe(ready) != 0) return -1;
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  const auto job = JobStore::Global().OpenJob("Site", folder);
+  const auto job = JobStore::Global().OpenJob(name, folder);
   job->Devices()->Add(Nid(2), "99F3A75202030410", "VAV-2", true, true);
   const char c = !job->ReadOnly() && job->Save() ? 'y' : 'n';
   (void)!write(ready[1], &c, 1);
@@ -175,6 +177,92 @@ TEST_F(JobLockTest, DeletingAJobTakesItsLockFileWithIt) {
   const auto job = open();
   EXPECT_FALSE(JobStore::Global().DeleteJob("Site", folder_));
   EXPECT_TRUE(QFile::exists(path()));
+}
+
+// A job whose file name fills the file system's limit of a name, or leaves
+// too little room for ".lock", is locked under a name cut to fit: a second
+// copy is kept apart from it as from any other job, the welcome list sees
+// who holds it, and deleting it takes that lock with it. Its journal cannot
+// exist: each save writes the whole file, and nothing found is lost.
+TEST_F(JobLockTest, AJobOfTheLongestNameIsLockedUnderANameCutToFit) {
+  const long limit = ::pathconf(QFile::encodeName(folder_).constData(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 40);
+  const QRegularExpression cutLock(QStringLiteral("^x+~[0-9a-f]{8}\\.awb\\.lock$"));
+  struct Case {
+    qsizetype room;  // bytes of "<name>.awb"
+    bool cut;
+  };
+  for (const Case& c : {Case{limit, true}, Case{limit - 4, true}, Case{limit - 5, false}}) {
+    SCOPED_TRACE(c.room);
+    const QString name(c.room - 4, QLatin1Char('x'));
+    const QString file = JobFilePath(folder_, name);
+    const QStringList before = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    {
+      Job job(folder_);
+      job.Header()->setJobName(name);
+      job.Devices()->Add(Nid(1), "", "VAV-1", true, true);
+      ASSERT_TRUE(job.Save());
+    }
+    // Held by another process, the welcome list names its holder, and the
+    // job opens here read-only and stays.
+    int ready[2];
+    const pid_t holder = StartHolder(folder_, ready, name);
+    ASSERT_GT(holder, 0);
+    {
+      // Ended however the checks go: it holds the job until it is killed.
+      struct Ender {
+        pid_t pid;
+        int* pipe;
+        ~Ender() {
+          kill(pid, SIGKILL);
+          waitpid(pid, nullptr, 0);
+          close(pipe[0]);
+          close(pipe[1]);
+        }
+      } ender{holder, ready};
+      char said = 0;
+      ASSERT_EQ(read(ready[0], &said, 1), 1);
+      EXPECT_EQ(said, 'y');
+      QStringList locks = QDir(folder_).entryList({"*.lock"}, QDir::Files | QDir::Hidden | QDir::System);
+      locks.removeAll(QFileInfo(path()).fileName() + ".lock");
+      ASSERT_EQ(locks.size(), 1) << locks.join(", ").toStdString();
+      EXPECT_LE(QFile::encodeName(locks[0]).size(), limit);
+      if (c.cut) EXPECT_TRUE(cutLock.match(locks[0]).hasMatch()) << locks[0].toStdString();
+      else EXPECT_EQ(locks[0], QFileInfo(file).fileName() + ".lock");
+      const std::optional<JobHolder> held = JobStore::Global().JobHeldBy(name, folder_);
+      EXPECT_TRUE(held && held->pid == holder);
+      const auto header = JobStore::Global().ReadJobHeader(name, folder_);
+      EXPECT_TRUE(header && header->HeldBy() && header->HeldBy()->pid == holder);
+      {
+        const auto here = JobStore::Global().OpenJob(name, folder_);
+        ASSERT_TRUE(here->ReadOnly());
+        EXPECT_EQ(here->HeldBy()->pid, holder);
+        EXPECT_FALSE(here->Save());
+      }
+      EXPECT_FALSE(JobStore::Global().DeleteJob(name, folder_));
+    }
+
+    // Two job objects in one process: the second is read-only.
+    const auto first = JobStore::Global().OpenJob(name, folder_);
+    ASSERT_FALSE(first->ReadOnly());
+    const auto second = JobStore::Global().OpenJob(name, folder_);
+    ASSERT_TRUE(second->ReadOnly());
+    EXPECT_EQ(second->HeldBy()->pid, getpid());
+    second->Devices()->Add(Nid(9), "", "VAV-9", true, true);
+    EXPECT_FALSE(second->Save());
+    EXPECT_FALSE(JobStore::Global().DeleteJob(name, folder_));
+
+    // What either holder found is in the file, with no journal beside it.
+    first->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+    QString whyNot;
+    ASSERT_TRUE(first->Save(&whyNot)) << whyNot.toStdString();
+    first->Close();
+    EXPECT_EQ(NeuronIds(*JobStore::Global().OpenJob(name, folder_)), (QStringList{Nid(1), Nid(2), Nid(3)}));
+    EXPECT_TRUE(QFile::exists(file));
+
+    EXPECT_TRUE(JobStore::Global().DeleteJob(name, folder_));
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+  }
 }
 
 // Beneath the lock (a program that takes none): records another program put

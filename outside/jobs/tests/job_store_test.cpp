@@ -489,6 +489,7 @@ TEST_F(JobStoreTest, ACopyKeptBesideAJobOfTheLongestNameFitsAndStaysApart) {
     Job job(folder_);
     job.Header()->setJobName(name);
     ASSERT_TRUE(job.Save());
+    job.Close();  // it holds the job's lock until then
     auto opened = JobStore().OpenJob(name, folder_);
     QByteArray other = ReadAll(path(name));
     other.replace("\"" + name.toUtf8() + "\"", "\"" + name.toUtf8() + "\" ");
