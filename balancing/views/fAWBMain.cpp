@@ -359,7 +359,7 @@ void fAWBMain::RestartAWBMainApp() {
 }
 
 void fAWBMain::setMainTabEnabled(AWBMainTab eTabIndex, bool bEnabled) {
-  ssTabMain->setTabEnabled(static_cast<int>(eTabIndex), bEnabled);
+  controls::SetTabEnabledAsOne(ssTabMain, static_cast<int>(eTabIndex), bEnabled);
 }
 
 void fAWBMain::setShowMainTab(AWBMainTab eTabIndex) {
@@ -367,7 +367,7 @@ void fAWBMain::setShowMainTab(AWBMainTab eTabIndex) {
   if (ssTabMain->currentIndex() == tab) {
     ssTabMain_Click(tab);
   } else {
-    ssTabMain->setTabEnabled(tab, true);  // a tab brought forward by the manager can be shown
+    controls::SetTabEnabledAsOne(ssTabMain, tab, true);  // a tab brought forward by the manager can be shown
     ssTabMain->setCurrentIndex(tab);
   }
 }

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QStringList>
+#include <QTabWidget>
 #include <QThread>
 #include <QVariant>
 #include <QWidget>
@@ -376,6 +377,11 @@ TextsOfTheFocusOnly::~TextsOfTheFocusOnly() {
 void SetEnabledAsOne(QWidget* widget, bool enabled) {
   const QScopedValueRollback<const QWidget*> asOne(g_enablingAsOne, widget);
   widget->setEnabled(enabled);
+}
+
+void SetTabEnabledAsOne(QTabWidget* tabs, int index, bool enabled) {
+  const QScopedValueRollback<const QWidget*> asOne(g_enablingAsOne, tabs->widget(index));
+  tabs->setTabEnabled(index, enabled);
 }
 
 }  // namespace controls

@@ -15,6 +15,7 @@
 #include <functional>
 
 class QAccessibleEvent;
+class QTabWidget;
 class QWidget;
 
 namespace controls {
@@ -44,6 +45,9 @@ void SetQtAccessibleEventListener(AccessibleEventListener listener);
 // for every control, some hundreds for a main window disabled behind a
 // wait, which floods the reader and pushes out the notice that follows).
 void SetEnabledAsOne(QWidget* widget, bool enabled);
+// The same for a tab and its page (a page enabled as a move in a tree
+// brings it forward would otherwise tell each of its controls' change).
+void SetTabEnabledAsOne(QTabWidget* tabs, int index, bool enabled);
 
 // While one lives, what Qt's own text boxes tell of their texts (a text
 // replaced, the caret moved) reaches a reader only from the box that has

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSlider>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -207,6 +208,36 @@ TEST(AccessibleEvent, AWindowEnabledAsOneTellsItsOwnChangeAloneAndAControlsOwnCh
   label->setEnabled(false);
   frame->setEnabled(false);
   EXPECT_EQ(states.heard, (QStringList{"label", "frame"}));
+}
+
+// A tab brought forward enabled (the balancing tool's Equipment tab as the
+// tree moves onto a box) tells its page's change alone, not each control's.
+TEST(AccessibleEvent, ATabEnabledAsOneTellsItsPagesChangeAlone) {
+  QTabWidget tabs;
+  auto* first = new QWidget;
+  auto* page = new QWidget;
+  page->setObjectName("page");
+  auto* label = new QLabel("Unit Name", page);
+  label->setObjectName("label");
+  tabs.addTab(first, "Groups");
+  tabs.addTab(page, "Equipment");
+  tabs.show();
+  EnabledStateHeard states;
+  page->installEventFilter(&states);
+  label->installEventFilter(&states);
+
+  for (bool enabled : {false, true}) {
+    SCOPED_TRACE(enabled);
+    states.heard.clear();
+    controls::SetTabEnabledAsOne(&tabs, 1, enabled);
+    EXPECT_EQ(tabs.isTabEnabled(1), enabled);
+    EXPECT_EQ(label->isEnabled(), enabled);
+    EXPECT_EQ(states.heard, QStringList{"page"});
+  }
+  states.heard.clear();
+  tabs.setTabEnabled(1, false);
+  states.heard.sort();
+  EXPECT_EQ(states.heard, (QStringList{"label", "page"}));
 }
 
 // While a step fills text boxes beside the control a reader follows, their
