@@ -7,7 +7,8 @@ The program is the controls tests' reader peer (platform/controls/tests/peer), o
 desktop of its own: a virtual X server, a session bus and the accessibility bus it starts.
 Run on a release build:
 
-  /work/wt-rel.sh palix_controls_reader_peer        (or cmake --build build/rel --target ...)
+  cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake --build build/rel --target palix_controls_reader_peer
   bench/reader_sleep_wakes.py build/rel/tests/palix_controls_reader_peer [--steps 700 --ms 7]
 
 Wakes: the main thread's voluntary context switches; CPU: its user and system time, as a share
