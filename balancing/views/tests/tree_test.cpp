@@ -295,6 +295,16 @@ class TreeLoadTest : public ::testing::Test {
           platform::testing::PostClick(dialog, "cmdOKCancelHelp0");
         });
   }
+  // The main window on the first job of the welcome dialog, active, once
+  // its tree has loaded; none when it did not come up.
+  fAWBMain* showJobChosen(platform::testing::RealModalLoop& loop) {
+    openJobInWelcome(loop, 0);
+    fAWBMain::ShowNew();
+    fAWBMain* w = fAWBMain::Current();
+    if (!w) return nullptr;
+    QApplication::setActiveWindow(w);
+    return clock_->RunUntil([&] { return w->isEnabled(); }, 600000) ? w : nullptr;
+  }
   void writeJob(const QString& name, const QJsonArray& devices) const {
     const QString folder = QDir(data_).filePath("Palix AWB");
     QDir().mkpath(folder);
@@ -424,12 +434,8 @@ TEST_F(TreeLoadTest, CancelInTheWaitWindowShowsTheWelcomeAgainAndTheNextJobsTree
 TEST_F(TreeLoadTest, AMoveBetweenBoxesTellsTheReaderOfTheWindowShownAloneAndOfWhatChanged) {
   writeJob("Demo", {});
   platform::testing::RealModalLoop loop;
-  openJobInWelcome(loop, 0);
-  fAWBMain::ShowNew();
-  fAWBMain* w = fAWBMain::Current();
+  fAWBMain* w = showJobChosen(loop);
   ASSERT_NE(w, nullptr);
-  QApplication::setActiveWindow(w);
-  ASSERT_TRUE(clock_->RunUntil([&] { return w->isEnabled(); }, 600000));
   // (The layer finds the reader as the window first shows.)
   if (!platform::testing::AccessibleEvents::live()) GTEST_SKIP() << "no reader listens";
   TreeView& tree = *w->treMain;
@@ -473,12 +479,8 @@ TEST_F(TreeLoadTest, AMoveBetweenBoxesTellsTheReaderOfTheWindowShownAloneAndOfWh
 TEST_F(TreeLoadTest, EachKeyboardMoveThroughTheBoxesIsOneFocusEventForTheBoxReached) {
   writeJob("Demo", {});
   platform::testing::RealModalLoop loop;
-  openJobInWelcome(loop, 0);
-  fAWBMain::ShowNew();
-  fAWBMain* w = fAWBMain::Current();
+  fAWBMain* w = showJobChosen(loop);
   ASSERT_NE(w, nullptr);
-  QApplication::setActiveWindow(w);
-  ASSERT_TRUE(clock_->RunUntil([&] { return w->isEnabled(); }, 600000));
   TreeView& tree = *w->treMain;
   tree.setExpanded("kVAVs", true);
   tree.setFocus();
