@@ -6,11 +6,11 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ ccache pkg-config python3
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libxcb1-dev
   xvfb xauth x11-utils xdotool fonts-dejavu-core
   clang-14 libclang-rt-14-dev clang-format git locales
   shared-mime-info libglib2.0-bin xdg-utils desktop-file-utils
-  dbus-daemon at-spi2-core
+  dbus-daemon at-spi2-core openbox
 )
 
 # Comma-decimal locales, under which the tests run the number conversions.

@@ -5,13 +5,15 @@
 // whether to save first.
 #include "balancing/core/awb_views.h"
 
+#include "platform/widgets/focus_hand_over.h"
+
 #include <QDialog>
 #include <array>
 
 class QPushButton;
 class ctlJobHeader;
 
-class fCreateJob : public QDialog, public ICreateJob {
+class fCreateJob : public platform::widgets::HandsFocusOn<QDialog>, public ICreateJob {
  public:
   fCreateJob();
   ~fCreateJob() override;

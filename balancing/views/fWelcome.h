@@ -5,6 +5,8 @@
 // welcome loop.
 #include "balancing/core/awb_views.h"
 
+#include "platform/widgets/focus_hand_over.h"
+
 #include <QDialog>
 #include <array>
 
@@ -18,7 +20,7 @@ namespace controls {
 class ListView;
 }
 
-class fWelcome : public QDialog, public IWelcome {
+class fWelcome : public platform::widgets::HandsFocusOn<QDialog>, public IWelcome {
  public:
   fWelcome();
   ~fWelcome() override;

@@ -2,6 +2,7 @@
 
 #include "platform/app.h"
 #include "platform/help.h"
+#include "platform/widgets/focus_hand_over.h"
 #include "platform/widgets/window_frame.h"
 
 #include <QAbstractButton>
@@ -85,7 +86,7 @@ class StaysUp : public QObject {
 int ShowRealBox(const MessageBoxRequest& request) {
   // Transient for its owner's window, or without one for the window it
   // opens over.
-  QMessageBox box(request.owner);
+  HandsFocusOn<QMessageBox> box(request.owner);
   BelongToOpener(box);
   KeepFrameOnScreen(box);
   box.setWindowTitle(request.title.isEmpty() ? QCoreApplication::applicationName() : request.title);

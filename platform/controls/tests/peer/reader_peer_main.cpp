@@ -17,20 +17,19 @@
 #include "platform/clock.h"
 #include "platform/controls/accessible_event.h"
 #include "platform/controls/flex_grid.h"
+#include "platform/testing/peer_commands.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -71,61 +70,49 @@ int main(int argc, char** argv) {
   if (app.arguments().contains("alone")) Say("ready");
   else ready.start(20);
 
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  std::string pending;
-  QObject::connect(&input, &QSocketNotifier::activated, [&] {
-    char buffer[256];
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got <= 0) {
-      app.quit();
-      return;
-    }
-    pending.append(buffer, static_cast<size_t>(got));
-    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      const QString line = QString::fromStdString(pending.substr(0, end)).trimmed();
-      pending.erase(0, end + 1);
-      if (line.startsWith("sleep ")) {
-        Say("sleeping " + Now());
-        platform::Sleep(line.mid(6).toInt());
-        Say("slept " + Now());
-      } else if (line.startsWith("steps ")) {
-        const QStringList words = line.split(' ');
-        for (int i = words.value(1).toInt(); i > 0; --i) {
-          platform::Sleep(words.value(2).toInt());
-          platform::DoEvents();
-        }
-        Say("stepped " + Now());
-      } else if (line == "grid") {
-        auto* grid = new controls::FlexGrid;
-        auto* elsewhere = new QLineEdit;
-        auto* gridWindow = new QWidget(&window, Qt::Window);
-        auto* gridLayout = new QVBoxLayout(gridWindow);
-        gridLayout->addWidget(elsewhere);
-        gridLayout->addWidget(grid);
-        grid->setCols(3);
-        grid->setRows(3);
-        grid->setFixedRows(1);
-        grid->setFixedCols(1);
-        gridWindow->show();
-        gridWindow->activateWindow();
-        QApplication::setActiveWindow(gridWindow);
-        elsewhere->setFocus(Qt::OtherFocusReason);
-        int news[2] = {0, 0};
-        int* counted = &news[0];
-        controls::SetQtAccessibleEventListener([&](QAccessibleEvent& event) {
-          if (event.type() == QAccessible::Focus && event.object() == grid) ++*counted;
-        });
-        grid->setRow(2);
-        grid->setCol(2);
-        counted = &news[1];
-        grid->setFocus(Qt::OtherFocusReason);
-        grid->setRow(1);
-        grid->setCol(1);
-        controls::SetQtAccessibleEventListener(nullptr);
-        Say(QString("grid elsewhere %1 here %2").arg(news[0]).arg(news[1]));
-      } else if (line == "quit") {
-        app.quit();
+  const platform::testing::PeerCommands commands([&](const std::string& command) {
+    const QString line = QString::fromStdString(command).trimmed();
+    if (line.startsWith("sleep ")) {
+      Say("sleeping " + Now());
+      platform::Sleep(line.mid(6).toInt());
+      Say("slept " + Now());
+    } else if (line.startsWith("steps ")) {
+      const QStringList words = line.split(' ');
+      for (int i = words.value(1).toInt(); i > 0; --i) {
+        platform::Sleep(words.value(2).toInt());
+        platform::DoEvents();
       }
+      Say("stepped " + Now());
+    } else if (line == "grid") {
+      auto* grid = new controls::FlexGrid;
+      auto* elsewhere = new QLineEdit;
+      auto* gridWindow = new QWidget(&window, Qt::Window);
+      auto* gridLayout = new QVBoxLayout(gridWindow);
+      gridLayout->addWidget(elsewhere);
+      gridLayout->addWidget(grid);
+      grid->setCols(3);
+      grid->setRows(3);
+      grid->setFixedRows(1);
+      grid->setFixedCols(1);
+      gridWindow->show();
+      gridWindow->activateWindow();
+      QApplication::setActiveWindow(gridWindow);
+      elsewhere->setFocus(Qt::OtherFocusReason);
+      int news[2] = {0, 0};
+      int* counted = &news[0];
+      controls::SetQtAccessibleEventListener([&](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::Focus && event.object() == grid) ++*counted;
+      });
+      grid->setRow(2);
+      grid->setCol(2);
+      counted = &news[1];
+      grid->setFocus(Qt::OtherFocusReason);
+      grid->setRow(1);
+      grid->setCol(1);
+      controls::SetQtAccessibleEventListener(nullptr);
+      Say(QString("grid elsewhere %1 here %2").arg(news[0]).arg(news[1]));
+    } else if (line == "quit") {
+      app.quit();
     }
   });
   return app.exec();
