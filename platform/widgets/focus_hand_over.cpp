@@ -35,8 +35,9 @@ class FocusHolder : public QWindow {
     // Never blocked by the modal window it stands in for, and mapped by the
     // X server at once, with no window manager's frame or placing.
     setFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-    const QRect area = screen ? screen->geometry() : QRect();
-    setGeometry(area.x() - 8, area.y() - 8, 1, 1);
+    // Beyond the top left of the whole desktop, on no screen.
+    const QRect desktop = screen ? screen->virtualGeometry() : QRect();
+    setGeometry(desktop.x() - 8, desktop.y() - 8, 1, 1);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
       if (focused == this) held_ = true;
       else if (held_) letGo();
