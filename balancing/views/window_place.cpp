@@ -9,8 +9,6 @@
 
 namespace awbviews {
 
-void CentreOn(QWidget& window, const QWidget* owner) { platform::widgets::CentreOn(window, owner); }
-
 void MoveOnScreen(QWidget& window, const QPoint& place) {
   if (const QScreen* screen = window.screen())
     platform::widgets::PlaceFrameAt(window, platform::widgets::KeptOn(screen->availableGeometry(), place,

@@ -6,6 +6,7 @@
 #include "balancing/core/awb_views.h"
 #include "common/flow.h"
 #include "common/windows/screen_fit.h"
+#include "platform/widgets/window_frame.h"
 
 class QPoint;
 class QSize;
@@ -13,8 +14,8 @@ class QWidget;
 
 namespace awbviews {
 
-// Centres the window on the owner when the owner is shown.
-void CentreOn(QWidget& window, const QWidget* owner);
+// Centres the window on the owner when the owner is shown: the suite's own.
+using platform::widgets::CentreOn;
 // Moves the window (its frame's top left) to the place, or as near to it as
 // keeps the window with its frame on its screen.
 void MoveOnScreen(QWidget& window, const QPoint& place);
