@@ -1,16 +1,25 @@
 #pragma once
 // The commands a test gives a second program of its own, one a line on the
 // program's standard input: each whole line is run as it comes, and the end
-// of the input quits the program's event loop.
+// of the input quits the program's event loop. The program answers a line at
+// a time on its standard output (Say).
 #include <QCoreApplication>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QString>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <unistd.h>
 #include <utility>
 
 namespace platform::testing {
+
+// One line to the test, at once.
+inline void Say(const QString& line) {
+  std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+  std::fflush(stdout);
+}
 
 class PeerCommands {
  public:

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -61,6 +62,21 @@ ChildRun RunOwnTests(const QString& filter, const QStringList& arguments, const 
   run.exitCode = child.exitCode();
   run.output = QString::fromLocal8Bit(child.readAll()).toStdString();
   return run;
+}
+
+ChildRun RunOwnTestsAtScaleTwoOnA1280By1024Screen(const QString& filter) {
+  QFile config(QDir(MakeTempFolder(QStringLiteral("screen"))).filePath(QStringLiteral("screen.json")));
+  if (!config.open(QIODevice::WriteOnly) ||
+      config.write(R"({"screens":[{"name":"S","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96,"dpr":1}]})") <
+          0 ||
+      !config.flush()) {
+    ChildRun failed;
+    failed.output = "the screen description could not be written: " + config.errorString().toStdString();
+    return failed;
+  }
+  config.close();
+  return RunOwnTests(filter, {QStringLiteral("-platform"), "offscreen:configfile=" + config.fileName()},
+                     {QStringLiteral("QT_SCALE_FACTOR=2")});
 }
 
 }  // namespace platform::testing

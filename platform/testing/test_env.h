@@ -33,6 +33,10 @@ struct ChildRun {
 // "NAME=value" settings added to its environment).
 ChildRun RunOwnTests(const QString& filter, const QStringList& arguments = {}, const QStringList& environment = {});
 
+// RunOwnTests at Qt's scale factor 2 on one offscreen screen of 1280 x 1024
+// (96 dpi): what a technician with twice the font size sees.
+ChildRun RunOwnTestsAtScaleTwoOnA1280By1024Screen(const QString& filter);
+
 }  // namespace platform::testing
 
 // Readable QString values in gtest messages.

@@ -381,13 +381,8 @@ TEST_F(ScreenFit, DISABLED_EveryWindowKeepsToTheScreenAndItsControlsCanBeReached
 }
 
 TEST_F(ScreenFit, AtAScaleFactorOfTwoEveryWindowFitsA1280By1024Screen) {
-  QFile config(QDir(data_).filePath("screen.json"));
-  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-  config.write(R"({"screens":[{"name":"S","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96,"dpr":1}]})");
-  config.close();
   const platform::testing::ChildRun child =
-      platform::testing::RunOwnTests("ScreenFit.DISABLED_*", {"-platform", "offscreen:configfile=" + config.fileName()},
-                                     {"QT_SCALE_FACTOR=2"});
+      platform::testing::RunOwnTestsAtScaleTwoOnA1280By1024Screen("ScreenFit.DISABLED_*");
   EXPECT_TRUE(child.finished) << child.output;
   EXPECT_EQ(child.exitCode, 0) << child.output;
   EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;

@@ -1416,13 +1416,8 @@ TEST_F(MainWindow, DISABLED_TheBuildersWindowsKeepToTheScreenAndTheirControlsCan
 }
 
 TEST(MainWindowScreen, AtAScaleFactorOfTwoTheBuildersWindowsFitA1280By1024Screen) {
-  QFile config(QDir(platform::testing::MakeTempFolder("screen")).filePath("screen.json"));
-  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-  config.write(R"({"screens":[{"name":"S","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96,"dpr":1}]})");
-  config.close();
   const platform::testing::ChildRun child =
-      platform::testing::RunOwnTests("MainWindow.DISABLED_TheBuildersWindows*",
-                                     {"-platform", "offscreen:configfile=" + config.fileName()}, {"QT_SCALE_FACTOR=2"});
+      platform::testing::RunOwnTestsAtScaleTwoOnA1280By1024Screen("MainWindow.DISABLED_TheBuildersWindows*");
   EXPECT_TRUE(child.finished) << child.output;
   EXPECT_EQ(child.exitCode, 0) << child.output;
   EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;

@@ -7,8 +7,6 @@
 #include "platform/testing/widgets/screen_checks.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -71,13 +69,8 @@ TEST_F(WizardScreenFit, DISABLED_ThePagesAndDialogsKeepToTheScreenAndTheirContro
 }
 
 TEST(WizardScreen, AtAScaleFactorOfTwoTheWizardAndItsDialogsFitA1280By1024Screen) {
-  QFile config(QDir(platform::testing::MakeTempFolder("screen")).filePath("screen.json"));
-  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-  config.write(R"({"screens":[{"name":"S","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96,"dpr":1}]})");
-  config.close();
   const platform::testing::ChildRun child =
-      platform::testing::RunOwnTests("WizardScreenFit.DISABLED_*",
-                                     {"-platform", "offscreen:configfile=" + config.fileName()}, {"QT_SCALE_FACTOR=2"});
+      platform::testing::RunOwnTestsAtScaleTwoOnA1280By1024Screen("WizardScreenFit.DISABLED_*");
   EXPECT_TRUE(child.finished) << child.output;
   EXPECT_EQ(child.exitCode, 0) << child.output;
   EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;

@@ -13,28 +13,35 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <initializer_list>
 #include <gtest/gtest.h>
 
 namespace {
 
 using platform::testing::AccessibleEvents;
 
+// Lays the button and the views below it out in the window, shows it as the
+// active window and gives the button the keys (away from the views).
+void ShowWithTheKeysOn(QWidget& window, QWidget* before, std::initializer_list<QWidget*> views) {
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(before);
+  for (QWidget* view : views) layout->addWidget(view);
+  window.show();
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  before->setFocus();
+}
+
 struct Window {
   QWidget window;
   QPushButton* before = new QPushButton("Before", &window);
   controls::ListView* list = new controls::ListView(&window);
   Window() {
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(before);
-    layout->addWidget(list);
     list->setColumns({"Device Name", "Neuron ID", "Status", "DeviceID"});
     list->setColumnHiddenAt(3, true);
     list->setCheckboxes(true);
     for (const char* name : {"VAV-101", "VAV-102", "VAV-103"}) list->setSubItem(list->add(name, name), 2, "Available");
-    window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    before->setFocus();
+    ShowWithTheKeysOn(window, before, {list});
   }
   QAccessibleInterface* cell(int row, int column) const {
     return QAccessible::queryAccessibleInterface(list)->tableInterface()->cellAt(row, column);
@@ -89,9 +96,6 @@ struct TickGrid {
   QPushButton* before = new QPushButton("Before", &window);
   controls::FlexGrid* grid = new controls::FlexGrid(&window);
   TickGrid() {
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(before);
-    layout->addWidget(grid);
     grid->setCols(3);
     grid->setRows(1);
     grid->setFixedRows(1);
@@ -99,10 +103,7 @@ struct TickGrid {
     grid->setColHidden(0, true);
     grid->setColDataType(1, controls::GridDataType::Boolean);
     for (const char* row : {"01\tTrue\tVAV-101", "02\tTrue\tVAV-102"}) grid->AddItem(row);
-    window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    before->setFocus();
+    ShowWithTheKeysOn(window, before, {grid});
   }
   QAccessibleInterface* face() const { return QAccessible::queryAccessibleInterface(grid); }
   QAccessibleInterface* cell(int row, int column) const { return face()->tableInterface()->cellAt(row, column); }
@@ -161,9 +162,6 @@ TEST(ItemViewAccessible, AGridsBlankRowTakingTheFocusSaysTheColumnOfItsCurrentCe
   QWidget window;
   auto* before = new QPushButton("Before", &window);
   auto* grid = new controls::FlexGrid(&window);
-  auto* layout = new QVBoxLayout(&window);
-  layout->addWidget(before);
-  layout->addWidget(grid);
   grid->setCols(3);
   grid->setRows(1);
   grid->setFixedRows(1);
@@ -172,10 +170,7 @@ TEST(ItemViewAccessible, AGridsBlankRowTakingTheFocusSaysTheColumnOfItsCurrentCe
   grid->AddItem("No.\tLocation\tType", 0);
   grid->RemoveItem(1);
   grid->AddItem("1\t\t");
-  window.show();
-  window.activateWindow();
-  QApplication::setActiveWindow(&window);
-  before->setFocus();
+  ShowWithTheKeysOn(window, before, {grid});
   AccessibleEvents events;
   grid->setFocus(Qt::TabFocusReason);
   QCoreApplication::processEvents();
@@ -208,18 +203,12 @@ TEST(ItemViewAccessible, AViewTakingTheFocusNamesItsCurrentItem) {
   QWidget window;
   auto* button = new QPushButton("Before", &window);
   auto* grid = new controls::FlexGrid(&window);
-  auto* layout = new QVBoxLayout(&window);
-  layout->addWidget(button);
-  layout->addWidget(grid);
   grid->setCols(3);
   grid->setRows(2);
   grid->setTextMatrix(0, 1, "File Name");
   grid->setTextMatrix(1, 1, "north.pcf");
   grid->setTextMatrix(1, 2, "VAV");
-  window.show();
-  window.activateWindow();
-  QApplication::setActiveWindow(&window);
-  button->setFocus();
+  ShowWithTheKeysOn(window, button, {grid});
   grid->setCurrentIndex(grid->model()->index(1, 0));
   events.clear();
   grid->setFocus();
@@ -236,9 +225,6 @@ TEST(ItemViewAccessible, ATreeAndAListWithoutACurrentItemNameOneAsTheKeyboardCom
   auto* before = new QPushButton("Before", &window);
   auto* tree = new QTreeWidget(&window);
   auto* list = new controls::ListView(&window);
-  auto* layout = new QVBoxLayout(&window);
-  for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(tree), static_cast<QWidget*>(list)})
-    layout->addWidget(w);
   tree->setHeaderHidden(true);
   auto* root = new QTreeWidgetItem(tree, QStringList{"/"});
   new QTreeWidgetItem(root, QStringList{"configs"});
@@ -250,10 +236,7 @@ TEST(ItemViewAccessible, ATreeAndAListWithoutACurrentItemNameOneAsTheKeyboardCom
   list->setColumns({"Job Name", "Address"});
   for (const char* job : {"Hospital", "School"}) list->setSubItem(list->add(job, job), 1, "Main Street");
   list->setCurrentItem(nullptr);
-  window.show();
-  window.activateWindow();
-  QApplication::setActiveWindow(&window);
-  before->setFocus();
+  ShowWithTheKeysOn(window, before, {tree, list});
   AccessibleEvents events;
   tree->setFocus(Qt::TabFocusReason);
   QCoreApplication::processEvents();

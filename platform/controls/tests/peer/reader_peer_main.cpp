@@ -27,16 +27,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <cstdio>
 #include <ctime>
 #include <string>
 
 namespace {
 
-void Say(const QString& line) {
-  std::fputs(qPrintable(line + "\n"), stdout);
-  std::fflush(stdout);
-}
+using platform::testing::Say;
 
 QString Now() {
   timespec now{};

@@ -26,7 +26,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -34,10 +33,7 @@
 
 namespace {
 
-void Say(const QString& line) {
-  std::fputs(qPrintable(line + "\n"), stdout);
-  std::fflush(stdout);
-}
+using platform::testing::Say;
 
 // How often the X server gave the program's windows the focus.
 class FocusCount : public QAbstractNativeEventFilter {
