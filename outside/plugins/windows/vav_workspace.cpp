@@ -4,9 +4,10 @@
 #include "outside/plugins/vav_plugin.h"
 #include "outside/plugins/windows/workspace_controls.h"
 #include "platform/boundary.h"
-#include "platform/controls/list_view_accessible.h"
+#include "platform/controls/accessible_event.h"
 #include "platform/controls/announcement.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -45,6 +46,26 @@ class ValuesGrid : public QTableWidget {
       return;
     }
     QTableWidget::keyPressEvent(event);
+  }
+
+  // Right after the grid's own focus event, the reader's focus goes on to
+  // the current cell, so the value the keys are in is heard, not the grid
+  // alone.
+  void focusInEvent(QFocusEvent* event) override {
+    QTableWidget::focusInEvent(event);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          const QModelIndex current = currentIndex();
+          if (!hasFocus() || !current.isValid()) return;
+          QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(this);
+          QAccessibleTableInterface* table = grid ? grid->tableInterface() : nullptr;
+          QAccessibleInterface* cell = table ? table->cellAt(current.row(), current.column()) : nullptr;
+          if (!cell) return;
+          QAccessibleEvent focus(cell, QAccessible::Focus);
+          controls::SendAccessibleEvent(focus);
+        },
+        Qt::QueuedConnection);
   }
 
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
@@ -126,9 +147,6 @@ VavWorkspace::VavWorkspace(QWidget* parent)
   lblFile_->setObjectName(QStringLiteral("lblFile"));
   lblFile_->setWordWrap(true);
   pages_->setObjectName(QStringLiteral("pages"));
-  // The reader hears the value the keys are in as the grid takes them, not
-  // the grid alone.
-  controls::AnnounceCurrentOnFocus(grdValues_);
 
   grdValues_->setObjectName(QStringLiteral("grdValues"));
   grdValues_->setAccessibleName(QStringLiteral("Configuration values"));
