@@ -6,12 +6,9 @@
 #include <QFile>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -28,18 +25,10 @@ std::uint64_t TakenCount(int fd) {
   return ::pread(fd, &n, sizeof n, 0) == static_cast<ssize_t>(sizeof n) ? n : 0;
 }
 
-// A wait in the kernel's queue of the lock, on a thread of its own so that
-// the waiter can give up: a wait given up ends when the lock comes, lets it
-// go at once and closes the file. Waiting in the kernel (not trying now and
-// then) gives the lock to a waiter as soon as its holder lets it go, before
-// that holder can take it again.
-struct KernelWait {
-  std::mutex mutex;
-  std::condition_variable done;
-  bool finished = false;
-  bool abandoned = false;
-  int error = 0;
-};
+// How long a waiter pauses between two tries of a held lock: short at first,
+// so that a lock let go soon is taken soon, then longer.
+constexpr std::chrono::milliseconds kFirstPause{1};
+constexpr std::chrono::milliseconds kLongestPause{20};
 
 // "<path>.lock", or a name cut to fit where that one would not.
 QString LockPathOf(const QString& path) { return NameBeside(path, QStringLiteral(".lock")); }
@@ -95,31 +84,25 @@ void FileLock::Take(const QByteArray& native, int timeoutMs, int mode) {
     return;
   }
   int error = errno;
+  // A held lock is tried again now and then, each try on its own and never
+  // left waiting: a wait that is given up has taken nothing, so the lock is
+  // free for the next one the moment its holder lets it go.
   if ((error == EWOULDBLOCK || error == EINTR) && timeoutMs > 0) {
-    auto wait = std::make_shared<KernelWait>();
-    std::thread([wait, fd] {
-      int r;
-      do r = ::flock(fd, LOCK_EX);
-      while (r != 0 && errno == EINTR);
-      const int e = r == 0 ? 0 : errno;
-      std::lock_guard<std::mutex> hold(wait->mutex);
-      if (wait->abandoned) {
-        ::close(fd);  // closing lets the lock go
-        return;
-      }
-      wait->finished = true;
-      wait->error = e;
-      wait->done.notify_one();
-    }).detach();
-
-    std::unique_lock<std::mutex> hold(wait->mutex);
     std::uint64_t seen = TakenCount(fd);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!wait->finished) {
+    auto pause = kFirstPause;
+    for (;;) {
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline) break;
-      wait->done.wait_until(hold, std::min(deadline, now + std::chrono::milliseconds(50)));
-      if (wait->finished) break;
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+      pause = std::min(pause * 2, kLongestPause);
+      result = ::flock(fd, LOCK_EX | LOCK_NB);
+      if (result == 0) {
+        take();
+        return;
+      }
+      error = errno;
+      if (error != EWOULDBLOCK && error != EINTR) break;
       const std::uint64_t taken = TakenCount(fd);
       if (taken != seen) {
         // Another holder took it since the last look: the lock is moving, so
@@ -128,18 +111,8 @@ void FileLock::Take(const QByteArray& native, int timeoutMs, int mode) {
         deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
       }
     }
-    if (wait->finished && wait->error == 0) {
-      take();
-      return;
-    }
-    if (!wait->finished) {
-      wait->abandoned = true;  // the waiting thread closes the file
-      heldElsewhere_ = true;
-      error_ = QStringLiteral("%1 is held by another program").arg(lockPath_);
-      return;
-    }
-    error = wait->error;
-  } else if (error == EWOULDBLOCK || error == EINTR) {
+  }
+  if (error == EWOULDBLOCK || error == EINTR) {
     heldElsewhere_ = true;
     error_ = QStringLiteral("%1 is held by another program").arg(lockPath_);
     ::close(fd);

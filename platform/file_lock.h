@@ -7,11 +7,14 @@
 // flock(2). Two FileLocks on one path exclude each other also within one
 // process.
 //
-// A waiter waits in the kernel's queue of the lock, so the lock goes to a
-// waiter as soon as its holder lets it go. Each holder counts itself in the lock file (8 bytes, the number of times the
-// lock was taken), so a waiter can tell a lock that changes hands from one
-// that is stuck: the wait ends in failure only when no one took the lock for
-// the whole time-out, never while other holders come and go. After the count
+// A waiter tries the lock again and again, pausing between tries (at most
+// 20 ms), and never leaves a try waiting in the kernel: a wait that ends,
+// taken or given up, holds nothing afterwards, so a lock let go is free for
+// the next at once. Each holder counts itself in the lock file (8 bytes, the
+// number of times the lock was taken), so a waiter can tell a lock that
+// changes hands from one that is stuck: the wait ends in failure only when no
+// one took the lock for the whole time-out, never while other holders come
+// and go. After the count
 // the holder may keep a note (who holds it), for those who find it held.
 #include <QByteArray>
 #include <QString>

@@ -29,6 +29,14 @@ long numberOf(const std::function<void()>& f) {
   }
   return -1;
 }
+
+// How many of this process's descriptors lead to the file at path.
+int DescriptorsOn(const QString& path) {
+  int n = 0;
+  for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+    if (fd.symLinkTarget() == path) ++n;
+  return n;
+}
 }  // namespace
 
 TEST(ErrorTable, RaiseByNumberSuppliesTheStandardText) {
@@ -196,8 +204,11 @@ TEST(FileLock, AWaiterGivesUpOnlyAfterTheTimeOutAndTheLockStaysUsable) {
   EXPECT_FALSE(waiting.locked());
   EXPECT_GE(waiting.waitedMs(), 100);
   EXPECT_TRUE(waiting.error().contains("held by another program")) << waiting.error().toStdString();
-  held.reset();  // the given-up wait lets the lock go as soon as it gets it
-  platform::FileLock after(path, 5000);
+  // The given-up wait left nothing waiting on the lock, so the moment its
+  // holder lets it go the lock is free for the next, even for one try.
+  EXPECT_EQ(DescriptorsOn(held->lockPath()), 1);
+  held.reset();
+  platform::FileLock after(path, 0);
   EXPECT_TRUE(after.locked()) << after.error().toStdString();
   platform::FileLock second(path, 0);
   EXPECT_FALSE(second.locked()) << "one holder at a time";
@@ -223,13 +234,7 @@ TEST(FileLock, AHoldersNoteIsReadByOthersAndARemovedLockFileIsTakenAnewByItsWait
   });
   waiting.get_future().wait();
   // The waiter has the old lock file open once two descriptors lead to it.
-  const auto openers = [&] {
-    int n = 0;
-    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
-      if (fd.symLinkTarget() == held->lockPath()) ++n;
-    return n;
-  };
-  while (openers() < 2) std::this_thread::yield();
+  while (DescriptorsOn(held->lockPath()) < 2) std::this_thread::yield();
   ASSERT_TRUE(held->removeLockFile());
   EXPECT_FALSE(held->locked());
   thread.join();

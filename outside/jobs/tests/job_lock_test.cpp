@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace jobs;
 
@@ -60,25 +61,52 @@ class JobLockTest : public ::testing::Test {
 };
 
 // Another process, the second copy of the tool: it opens the job, finds a
-// device and saves it, says so, and keeps the job open until it is killed.
-pid_t StartHolder(const QString& folder, int ready[2], const QString& name = "Site") {
-  if (pipe(ready) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  const auto job = JobStore::Global().OpenJob(name, folder);
-  job->Devices()->Add(Nid(2), "99F3A75202030410", "VAV-2", true, true);
-  const char c = !job->ReadOnly() && job->Save() ? 'y' : 'n';
-  (void)!write(ready[1], &c, 1);
-  for (;;) pause();
-}
+// device and saves it, says so ('y', or 'n' when it could not), and keeps the
+// job open until it is ended: by End(), or however the test's checks go, as
+// the test ends.
+class Holder {
+ public:
+  explicit Holder(const QString& folder, const QString& name = "Site") {
+    if (pipe(ready_) != 0) return;
+    pid_ = fork();
+    if (pid_ != 0) return;
+    const auto job = JobStore::Global().OpenJob(name, folder);
+    job->Devices()->Add(Nid(2), "99F3A75202030410", "VAV-2", true, true);
+    const char c = !job->ReadOnly() && job->Save() ? 'y' : 'n';
+    (void)!write(ready_[1], &c, 1);
+    for (;;) pause();
+  }
+  ~Holder() { End(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // What the holder said once it had saved, or 0 when it said nothing.
+  char said() const {
+    char c = 0;
+    return pid_ > 0 && read(ready_[0], &c, 1) == 1 ? c : 0;
+  }
+  // Kills the holder and waits until it is gone.
+  void End() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    for (int& fd : ready_)
+      if (fd >= 0) close(std::exchange(fd, -1));
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ready_[2] = {-1, -1};
+};
 
 TEST_F(JobLockTest, ACopyInAnotherProcessIsToldWhoHoldsTheJobAndNeverSavesOverIt) {
-  int ready[2];
-  const pid_t holder = StartHolder(folder_, ready);
+  Holder holding(folder_);
+  const pid_t holder = holding.pid();
   ASSERT_GT(holder, 0);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  ASSERT_EQ(holding.said(), 'y');
 
   // Who holds it: the list and the store say so.
   const std::optional<JobHolder> held = JobStore::Global().JobHeldBy("Site", folder_);
@@ -115,10 +143,7 @@ TEST_F(JobLockTest, ACopyInAnotherProcessIsToldWhoHoldsTheJobAndNeverSavesOverIt
   EXPECT_EQ(ReadAll(JobJournalPath(path())), journal);
 
   // A holder that dies blocks no one: its lock is taken over.
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
+  holding.End();
   EXPECT_FALSE(JobStore::Global().JobHeldBy("Site", folder_));
   EXPECT_FALSE(JobStore::Global().ReadJobHeader("Site", folder_)->HeldBy());
   {
@@ -205,24 +230,12 @@ TEST_F(JobLockTest, AJobOfTheLongestNameIsLockedUnderANameCutToFit) {
     }
     // Held by another process, the welcome list names its holder, and the
     // job opens here read-only and stays.
-    int ready[2];
-    const pid_t holder = StartHolder(folder_, ready, name);
-    ASSERT_GT(holder, 0);
     {
       // Ended however the checks go: it holds the job until it is killed.
-      struct Ender {
-        pid_t pid;
-        int* pipe;
-        ~Ender() {
-          kill(pid, SIGKILL);
-          waitpid(pid, nullptr, 0);
-          close(pipe[0]);
-          close(pipe[1]);
-        }
-      } ender{holder, ready};
-      char said = 0;
-      ASSERT_EQ(read(ready[0], &said, 1), 1);
-      EXPECT_EQ(said, 'y');
+      Holder holding(folder_, name);
+      const pid_t holder = holding.pid();
+      ASSERT_GT(holder, 0);
+      EXPECT_EQ(holding.said(), 'y');
       QStringList locks = QDir(folder_).entryList({"*.lock"}, QDir::Files | QDir::Hidden | QDir::System);
       locks.removeAll(QFileInfo(path()).fileName() + ".lock");
       ASSERT_EQ(locks.size(), 1) << locks.join(", ").toStdString();
