@@ -1,11 +1,20 @@
 #include "outside/plugins/vav_plugin.h"
 
 #include "platform/error.h"
+#include "platform/file_lock.h"
 
 #include <QFileInfo>
 #include <QHash>
 
 namespace plugins::vav {
+
+namespace {
+
+// How long a change waits for the lock of its file: another copy holds it
+// only while it reads the file again and writes it.
+constexpr int kWriteLockWaitMs = 2000;
+
+}  // namespace
 
 VavPlugIn::VavPlugIn(const PlugInInfo& info) : programIdInfo_(info.ProgramIdInfo()), helpFile_(info.HelpFile()) {
   if (programIdInfo_) model_ = Model::Find(programIdInfo_->Item(QStringLiteral("Model")).Value());
@@ -70,6 +79,20 @@ bool VavPlugIn::setValue(const QString& name, const QString& text) {
 
 bool VavPlugIn::writeFile(const QString& name, QString* why, QString* told) {
   const QString fileName = QFileInfo(path_).fileName();
+  // Read again and written under the file's lock: another copy's change
+  // waits for this write and is made on it, never written over it. The lock
+  // is that of the file the path leads to, so a copy that opened it through
+  // a link meets the others; lock files of a shared folder are as open to
+  // its users as its files are.
+  const QString resolved = QFileInfo(path_).canonicalFilePath();
+  const platform::FileLock lock(resolved.isEmpty() ? path_ : resolved, kWriteLockWaitMs, 0666);
+  if (!lock.locked()) {
+    *why = QStringLiteral(
+               "%1 could not be locked before the change was written over it, so it was not written (it is kept "
+               "here and written with the next change): %2")
+               .arg(fileName, lock.error());
+    return false;
+  }
   QByteArray found;
   std::optional<Configuration> there;
   try {
@@ -81,6 +104,7 @@ bool VavPlugIn::writeFile(const QString& name, QString* why, QString* told) {
                .arg(fileName, platform::ErrorText(platform::CurrentError()));
     return false;
   }
+  ReadAgain.raise();
   bool made = true;
   if (found != heldBytes_) {
     // Another program's version: what it set stays, the values changed here

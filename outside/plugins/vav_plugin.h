@@ -55,10 +55,19 @@ class VavPlugIn : public DevicePlugIn, public PlugInStatus {
   // longer fits (refused as setValue refuses it). A file that cannot be
   // read again (gone, or no longer a configuration file) is not written
   // over; the change is kept in the workspace.
+  //
+  // The file is read again and written under its lock ("<file>.lock" beside
+  // the file the path leads to, which stays there), so another copy's
+  // change waits for this one's write and is made on it. When the lock cannot be had (another copy
+  // holds it past a short wait, or the folder refuses it) nothing is
+  // written: the change is kept in the workspace and problem() says why.
   bool setValue(const QString& name, const QString& text);
 
   // Raised whenever anything the workspace shows changed.
   platform::Event<> Changed;
+  // Raised while a change is being written, once the file has been read
+  // again under its lock and before the change is written over it.
+  platform::Event<> ReadAgain;
   // Raised when a feature runs, before Changed: the workspace shows again if
   // the technician closed it.
   platform::Event<> FeatureRun;

@@ -6,8 +6,13 @@
 #include "platform/testing/file_system_cases.h"
 
 #include <QFileInfo>
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace plugins;
 using namespace pluginstest;
@@ -352,6 +357,151 @@ TEST_F(Server, TwoCopiesOnOneFileLoseNeitherChangeAndTellWhatTheOtherSet) {
   const QByteArray last = ReadAll(file);
   EXPECT_TRUE(last.contains("\nMinAirflow=300\n") && last.contains("\nMaxAirflow=350\n")) << last.constData();
   EXPECT_EQ(second.configuration()->text("MinAirflow"), "300");
+
+  // A value both set alike was set over nothing.
+  ASSERT_TRUE(first.setValue("KFactor", "5"));
+  ASSERT_TRUE(second.setValue("KFactor", "5"));
+  EXPECT_EQ(second.problem(),
+            "box.pcf had been changed by another program since it was read here: it was read again, and the changes "
+            "made here were made on it.");
+  EXPECT_TRUE(ReadAll(file).contains("\nKFactor=5.000\n"));
+}
+
+// Another copy's change comes between this copy's read of the file and its
+// write: it waits for the lock and, not had, is kept in that copy and told,
+// then written on this copy's version with the next change. A copy that
+// opened the file through a link in another folder takes the same lock.
+TEST_F(Server, AChangeOfAnotherCopyWhileOneIsWrittenIsMadeOnItNeverLost) {
+  const auto info = infoOf("99F3A75202030410");
+  const QString file = WritePcf(folder_ + "/box.pcf", Header(kCooling) + "\n");
+  const QString link = platform::testing::MakeTempFolder("elsewhere") + "/box.pcf";
+  ASSERT_TRUE(QFile::link(file, link));
+  vav::VavPlugIn first(*info);
+  vav::VavPlugIn second(*info);
+  first.RunFeature(vav::VavPlugIn::EditValues, link);
+  second.RunFeature(vav::VavPlugIn::EditValues, file);
+  bool secondWrote = false;
+  platform::Subscription between =
+      first.ReadAgain.subscribe([&] { secondWrote = second.setValue("MinAirflow", "300"); });
+  ASSERT_TRUE(first.setValue("KFactor", "2.5"));
+  between.reset();
+  EXPECT_FALSE(secondWrote);
+  EXPECT_TRUE(second.problem().startsWith(
+      "box.pcf could not be locked before the change was written over it, so it was not written (it is kept here and "
+      "written with the next change): " +
+      QFileInfo(file).canonicalFilePath() + ".lock is held by another"))
+      << second.problem().toStdString();
+  EXPECT_EQ(second.configuration()->text("MinAirflow"), "300");
+
+  ASSERT_TRUE(second.setValue("DuctArea", "1.5"));
+  const auto there = vav::Configuration::Read(file, Cooling());
+  for (const char* name : {"KFactor", "MinAirflow", "DuctArea"})
+    EXPECT_EQ(there.text(name), second.configuration()->text(name)) << name;
+  EXPECT_EQ(there.text("KFactor"), "2.500");
+  EXPECT_EQ(there.text("MinAirflow"), "300");
+  EXPECT_TRUE(QFileInfo(file + ".lock").isFile()) << "the lock file stays beside the file";
+  EXPECT_FALSE(QFileInfo::exists(link + ".lock"));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// A lock that cannot be made writes nothing; the change is kept and written
+// once the lock can be had.
+TEST_F(Server, AFolderThatTakesNoLockFileWritesNothingAndKeepsTheChange) {
+  const auto info = infoOf("99F3A75202030410");
+  const QString folder = platform::testing::MakeTempFolder("vav");
+  const QString file = WritePcf(folder + "/box.pcf", Header(kCooling) + "\n");
+  vav::VavPlugIn plugIn(*info);
+  plugIn.RunFeature(vav::VavPlugIn::EditValues, file);
+  const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  {
+    platform::testing::PermissionsChecked checked;
+    EXPECT_FALSE(plugIn.setValue("KFactor", "2"));
+  }
+  QFile::setPermissions(folder, writable);
+  EXPECT_TRUE(
+      plugIn.problem().startsWith("box.pcf could not be locked before the change was written over it, so it "
+                                  "was not written (it is kept here and written with the next change): "))
+      << plugIn.problem().toStdString();
+  EXPECT_TRUE(plugIn.problem().contains(QString::fromLocal8Bit(std::strerror(EACCES))))
+      << plugIn.problem().toStdString();
+  EXPECT_EQ(ReadAll(file), Header(kCooling) + "\n");
+  EXPECT_EQ(plugIn.configuration()->text("KFactor"), "2.000");
+
+  ASSERT_TRUE(plugIn.setValue("DuctArea", "1.5"));
+  const auto there = vav::Configuration::Read(file, Cooling());
+  EXPECT_EQ(there.text("KFactor"), "2.000");
+  EXPECT_EQ(there.text("DuctArea"), "1.500");
+}
+
+// Two copies in two processes, each changing a value of its own as fast as
+// it can: every change of both ends in the file. A change lost under the
+// other's write would come back with its copy's next change as set over
+// the other program's value.
+TEST_F(Server, TwoCopiesInTwoProcessesChangingValuesAtOnceLoseNoChange) {
+  const auto info = infoOf("99F3A75202030410");
+  const QString file = WritePcf(folder_ + "/box.pcf", Header(kCooling) + "\n");
+  constexpr int kChanges = 50;
+  // What went wrong in one copy; "" when nothing did.
+  const auto changeAgainAndAgain = [&](const QString& name, double from) -> QString {
+    vav::VavPlugIn copy(*info);
+    copy.RunFeature(vav::VavPlugIn::EditValues, file);
+    for (int i = 1; i <= kChanges; ++i) {
+      const QString text = QString::number(from + i * 0.001, 'f', 3);
+      // A lock held past the wait (a write slowed by a busy disk) keeps the
+      // change, which is then written again as a technician would.
+      bool written = copy.setValue(name, text);
+      for (int again = 0; !written && again < 5 && copy.problem().startsWith("box.pcf could not be locked"); ++again)
+        written = copy.setValue(name, text);
+      if (!written) return name + " " + text + " not written: " + copy.problem();
+      if (copy.problem().contains("Set here over")) return name + " " + text + ": " + copy.problem();
+      if (copy.configuration()->text(name) != text)
+        return name + " " + text + " shown as " + copy.configuration()->text(name);
+    }
+    return QString();
+  };
+  int go[2];
+  int told[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(told), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    char c = 0;
+    if (read(go[0], &c, 1) != 1) _exit(1);
+    const QByteArray wrong = changeAgainAndAgain("DuctArea", 0.1).toUtf8();
+    (void)!write(told[1], wrong.constData(), size_t(wrong.size()));
+    _exit(0);
+  }
+  // Ended however the checks go.
+  struct Ender {
+    pid_t pid;
+    int* pipes[2];
+    int status = -1;
+    ~Ender() {
+      if (status < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+      for (int* p : pipes) {
+        close(p[0]);
+        close(p[1]);
+      }
+    }
+  } ender{pid, {go, told}};
+  close(told[1]);
+  told[1] = -1;
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  EXPECT_EQ(changeAgainAndAgain("KFactor", 1.0), "");
+  QByteArray childWrong;
+  char buffer[512];
+  for (ssize_t n; (n = read(told[0], buffer, sizeof buffer)) > 0;) childWrong.append(buffer, n);
+  ASSERT_EQ(waitpid(pid, &ender.status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(ender.status) && WEXITSTATUS(ender.status) == 0) << ender.status;
+  EXPECT_EQ(childWrong, "");
+  const auto there = vav::Configuration::Read(file, Cooling());
+  EXPECT_EQ(there.text("KFactor"), QString::number(1.0 + kChanges * 0.001, 'f', 3));
+  EXPECT_EQ(there.text("DuctArea"), QString::number(0.1 + kChanges * 0.001, 'f', 3));
 }
 
 // A file gone or no longer a configuration file is not written over.
