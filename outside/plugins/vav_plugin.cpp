@@ -85,7 +85,13 @@ bool VavPlugIn::writeFile(const QString& name, QString* why, QString* told) {
   // a link meets the others; lock files of a shared folder are as open to
   // its users as its files are.
   const QString resolved = QFileInfo(path_).canonicalFilePath();
-  const platform::FileLock lock(resolved.isEmpty() ? path_ : resolved, kWriteLockWaitMs, 0666);
+  platform::FileLock lock(resolved.isEmpty() ? path_ : resolved, kWriteLockWaitMs, 0666);
+  // The lock file goes with the write: nothing but the file stays in its
+  // folder (a copy waiting meanwhile takes the lock on a new lock file).
+  struct LetGo {
+    platform::FileLock& lock;
+    ~LetGo() { (void)lock.removeLockFile(); }
+  } letGo{lock};
   if (!lock.locked()) {
     *why = QStringLiteral(
                "%1 could not be locked before the change was written over it, so it was not written (it is kept "

@@ -399,7 +399,7 @@ TEST_F(Server, AChangeOfAnotherCopyWhileOneIsWrittenIsMadeOnItNeverLost) {
     EXPECT_EQ(there.text(name), second.configuration()->text(name)) << name;
   EXPECT_EQ(there.text("KFactor"), "2.500");
   EXPECT_EQ(there.text("MinAirflow"), "300");
-  EXPECT_TRUE(QFileInfo(file + ".lock").isFile()) << "the lock file stays beside the file";
+  EXPECT_FALSE(QFileInfo::exists(file + ".lock")) << "the lock file goes with the write";
   EXPECT_FALSE(QFileInfo::exists(link + ".lock"));
   EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
