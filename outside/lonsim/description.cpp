@@ -476,6 +476,63 @@ Network::Loaded ParseDescription(const QByteArray& bytes, const QString& name) {
   return out;
 }
 
+Device ParseDeviceEntry(const QJsonObject& entry, const QString& name, int index) {
+  return ReadDevice(Reader(name), entry, Reader::at(QStringLiteral("devices"), index));
+}
+
+QString PointPath(const char* list, int index) { return Reader::at(QLatin1String(list), index); }
+
+void TakeDeviceChanges(QJsonObject& entry, const QJsonObject& base, const QJsonObject& mine, const QSet<QString>& set) {
+  static const QString kLists[] = {QStringLiteral("configProperties"), QStringLiteral("networkVariables")};
+  const auto isList = [](const QString& key) { return key == kLists[0] || key == kLists[1]; };
+  QStringList keys = mine.keys();
+  for (const QString& key : base.keys())
+    if (!mine.contains(key)) keys << key;
+  for (const QString& key : keys) {
+    if (isList(key) || (mine.value(key) == base.value(key) && !set.contains(key))) continue;
+    if (mine.contains(key)) entry.insert(key, mine.value(key));
+    else entry.remove(key);
+  }
+
+  // A list is this program's point by point where the file's has the same
+  // points (by count and name) as this program's.
+  const auto linesUp = [&](const QString& list) {
+    const QJsonArray file = entry.value(list).toArray(), own = mine.value(list).toArray();
+    if (file.size() != own.size()) return false;
+    for (int i = 0; i < file.size(); ++i)
+      if (!file[i].isObject() || file[i].toObject().value(QLatin1String("name")) != own[i].toObject().value("name"))
+        return false;
+    return true;
+  };
+  const auto taken = [&](const QString& list, int i) {
+    const QJsonArray was = base.value(list).toArray();
+    return set.contains(list) || set.contains(Reader::at(list, i)) || i >= was.size() ||
+           mine.value(list).toArray().at(i) != was.at(i);
+  };
+  bool changed = false;
+  for (const QString& list : kLists)
+    for (int i = 0; i < mine.value(list).toArray().size() && !changed; ++i) changed = taken(list, i);
+  if (!changed) return;
+  if (!linesUp(kLists[0]) || !linesUp(kLists[1])) {
+    for (const QString& list : kLists) entry.insert(list, mine.value(list));
+    return;
+  }
+  for (const QString& list : kLists) {
+    QJsonArray points = entry.value(list).toArray();
+    const QJsonArray own = mine.value(list).toArray();
+    for (int i = 0; i < own.size(); ++i) {
+      if (!taken(list, i)) continue;
+      QJsonObject point = points[i].toObject();
+      const QJsonObject ownPoint = own[i].toObject();
+      for (auto it = ownPoint.begin(); it != ownPoint.end(); ++it) point.insert(it.key(), it.value());
+      point.remove(QLatin1String("text"));
+      point.remove(QLatin1String("size"));
+      points[i] = point;
+    }
+    entry.insert(list, points);
+  }
+}
+
 QJsonObject InterfaceToJson(const NetworkInterface& ni) {
   QJsonObject o;
   o["name"] = ni.name;

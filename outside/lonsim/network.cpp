@@ -72,6 +72,12 @@ int ModelByte(const QString& programId) {
   return ok ? v : 0;
 }
 
+const QStringList kModeMembers = {QStringLiteral("mode"), QStringLiteral("subMode")};
+const QStringList kLinkMembers = {QStringLiteral("onLink"), QStringLiteral("mode"), QStringLiteral("subMode"),
+                                  QStringLiteral("deviceId")};
+const QStringList kNeuronImageMembers = {QStringLiteral("image"), QStringLiteral("firmwareRevision"),
+                                         QStringLiteral("mode"), QStringLiteral("subMode")};
+
 QByteArray RevisionBytes(const QString& revision) {
   const QStringList parts = revision.split('.');
   QByteArray b(2, '\0');
@@ -96,6 +102,8 @@ Network::Network(Loaded&& loaded)
       extra_(std::move(loaded.extra)) {
   for (Device& d : loaded.devices) devices_.append(std::make_shared<Device>(std::move(d)));
   reindex();
+  if (!filePath_.isEmpty())
+    for (const auto& d : devices_) agreeWithFile(*d);
   loadedMs_ = NowMs();
   // "Stops answering after" with no step counts from now.
   for (const auto& d : devices_)
@@ -188,11 +196,11 @@ void Network::save(const QString& neuronId) {
     platform::Raise(platform::err::PathFileAccess,
                     QStringLiteral("Path/File access error: %1: the file is locked by another program").arg(filePath_));
 
-  // Read the file again and replace only the entries of the changed devices.
+  // Read the file again and take into it only what this program changed.
   QJsonObject top;
-  bool whole = neuronId.isEmpty();
+  bool whole = false;
   QFile f(filePath_);
-  if (!whole && f.open(QIODevice::ReadOnly)) {
+  if (f.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = f.readAll();
     f.close();
     // Merge only into what the loader itself would take: JSON that is not a
@@ -224,33 +232,73 @@ void Network::save(const QString& neuronId) {
     whole = true;
   }
   if (whole) {
-    top = toJson();
-  } else {
-    const Device* d = findDevice(neuronId);
-    QJsonArray devs = top.value(QLatin1String("devices")).toArray();
-    if (d) {
-      const QJsonObject fresh = DeviceToJson(*d);
-      bool found = false;
-      for (int i = 0; i < devs.size(); ++i) {
-        QJsonObject old = devs[i].toObject();
-        if (old.value(QLatin1String("neuronId")).toString().compare(d->neuronId, Qt::CaseInsensitive) != 0) continue;
-        for (auto it = fresh.begin(); it != fresh.end(); ++it) old.insert(it.key(), it.value());
-        if (!fresh.contains(QLatin1String("faults"))) old.remove(QLatin1String("faults"));
-        devs[i] = old;
-        found = true;
-        break;
-      }
-      if (!found) devs.append(fresh);
-    }
-    top["devices"] = devs;
-    const int stored = top.value(QLatin1String("nextDeviceId")).toInt();
-    if (nextDeviceId_ > stored) top["nextDeviceId"] = nextDeviceId_;
+    WriteFileBytes(filePath_, QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
+    for (const auto& d : devices_) agreeWithFile(*d);
+    return;
   }
+
+  QList<Device*> targets;
+  if (neuronId.isEmpty()) {
+    for (const auto& d : devices_) targets << d.get();
+  } else if (Device* d = editDevice(neuronId)) {
+    targets << d;
+  }
+  QJsonArray devs = top.value(QLatin1String("devices")).toArray();
+  QList<QPair<Device*, std::optional<Device>>> written;  // the device as the file now holds it (none: as it is)
+  for (Device* d : targets) {
+    const QJsonObject base = agreed_.value(d->neuronId);
+    const QSet<QString> set = set_.value(d->neuronId);
+    const QJsonObject mine = DeviceToJson(*d);
+    const QString nid = d->neuronId;
+    const auto found = std::find_if(devs.begin(), devs.end(), [&](const QJsonValue& entry) {
+      return entry.toObject().value(QLatin1String("neuronId")).toString().compare(nid, Qt::CaseInsensitive) == 0;
+    });
+    const int at = static_cast<int>(found - devs.begin());
+    if (at == devs.size()) {
+      // Not in the file (another program took it out, or this one added it):
+      // one that this program changed comes back whole, as an entry cannot
+      // stand in part; one it did not change stays out.
+      if (mine == base && set.isEmpty()) continue;
+      devs.append(mine);
+      written.append({d, std::nullopt});
+      continue;
+    }
+    QJsonObject entry = devs[at].toObject();
+    TakeDeviceChanges(entry, base, mine, set);
+    // Read as the loader will (and nothing written that it would refuse).
+    written.append({d, ParseDeviceEntry(entry, filePath_, at)});
+    devs[at] = entry;
+  }
+  top["devices"] = devs;
+  // Device IDs handed out by either program stay behind the next one.
+  nextDeviceId_ = std::max(nextDeviceId_, top.value(QLatin1String("nextDeviceId")).toInt());
+  if (nextDeviceId_ > 0) top["nextDeviceId"] = nextDeviceId_;
   WriteFileBytes(filePath_, QJsonDocument(top).toJson(QJsonDocument::Indented));
+
+  // This program's view takes what another program changed in the devices
+  // it wrote, so that it shows it and never writes it back old.
+  bool reindexed = false;
+  for (auto& [d, now] : written) {
+    if (now) {
+      now->runtime = d->runtime;
+      reindexed = reindexed || now->deviceId != d->deviceId;
+      *d = std::move(*now);
+    }
+    agreeWithFile(*d);
+  }
+  if (reindexed) reindex();
 }
 
-void Network::changed(const QString& neuronId) {
-  if (!writeBack_ || filePath_.isEmpty()) return;
+void Network::agreeWithFile(const Device& d) {
+  agreed_.insert(d.neuronId, DeviceToJson(d));
+  set_.remove(d.neuronId);
+}
+
+void Network::changed(const QString& neuronId, const QStringList& set) {
+  if (filePath_.isEmpty()) return;
+  if (const Device* d = findDevice(neuronId))
+    for (const QString& path : set) set_[d->neuronId].insert(path);
+  if (!writeBack_) return;
   try {
     save(neuronId);
   } catch (const platform::Error& e) {
@@ -592,7 +640,7 @@ void Network::setModeState(const QString& neuronId, int mode, int subMode) {
   exchange(d, QStringLiteral("SetMode"), QStringLiteral("mode %1/%2").arg(mode).arg(subMode), 3, 1);
   d.mode = mode;
   d.subMode = subMode;
-  changed(d.neuronId);
+  changed(d.neuronId, kModeMembers);
 }
 
 namespace {
@@ -635,7 +683,7 @@ void Network::writeNetworkVariable(const QString& neuronId, int index, const QBy
                                       .arg(value.size()));
   if (d.vav) vav::Evaluate(d, NowMs());  // the airflow so far, before the change
   nv.value = value;
-  changed(d.neuronId);
+  changed(d.neuronId, {PointPath("networkVariables", index)});
 }
 
 QByteArray Network::readConfigProperty(const QString& neuronId, int index) {
@@ -674,8 +722,12 @@ void Network::writeConfigProperties(const QString& neuronId, const QList<QPair<i
                                         .arg(value.size()));
   }
   if (d.vav) vav::Evaluate(d, NowMs());
-  for (const auto& [index, value] : values) d.configProperties[index].value = value;
-  changed(d.neuronId);
+  QStringList set;
+  for (const auto& [index, value] : values) {
+    d.configProperties[index].value = value;
+    set << PointPath("configProperties", index);
+  }
+  changed(d.neuronId, set);
 }
 
 namespace {
@@ -713,7 +765,7 @@ void Network::removeFromLink(const QString& neuronId, const QString& programId, 
   d.mode = 2;
   d.subMode = 0;
   if (StepFault(d, QStringLiteral("RemoveDevice"), true)) silence(d);
-  changed(d.neuronId);
+  changed(d.neuronId, kLinkMembers);
 }
 
 QString Network::addToLink(const QString& neuronId, const QString& programId) {
@@ -731,7 +783,7 @@ QString Network::addToLink(const QString& neuronId, const QString& programId) {
   d.deviceId = newDeviceId();
   byDeviceId_.insert(d.deviceId.toUpper(), &d);
   if (StepFault(d, QStringLiteral("AddDevice"), true)) silence(d);
-  changed(d.neuronId);
+  changed(d.neuronId, kLinkMembers);
   return d.deviceId;
 }
 
@@ -784,21 +836,27 @@ void Network::restoreConfiguration(const ConfigSnapshot& snap) {
   };
   if (d.vav) vav::Evaluate(d, NowMs());
   bool any = false;
+  QStringList set;
   for (int i = 0; i < snap.configValues.size() && i < d.configProperties.size(); ++i) {
     step(i, snap.configValues[i], "property");
-    if (snap.configValues[i].size() == d.configProperties[i].value.size())
+    if (snap.configValues[i].size() == d.configProperties[i].value.size()) {
       d.configProperties[i].value = snap.configValues[i];
+      set << PointPath("configProperties", i);
+    }
     any = true;
   }
   for (auto it = snap.writableVariables.begin(); it != snap.writableVariables.end(); ++it) {
     if (it.key() >= d.networkVariables.size()) continue;
     step(it.key(), it.value(), "variable");
     NetworkVariable& nv = d.networkVariables[it.key()];
-    if (nv.writable && it.value().size() == nv.value.size()) nv.value = it.value();
+    if (nv.writable && it.value().size() == nv.value.size()) {
+      nv.value = it.value();
+      set << PointPath("networkVariables", it.key());
+    }
     any = true;
   }
   if (!any) step(0, QByteArray(), "none");
-  changed(d.neuronId);
+  changed(d.neuronId, set);
 }
 
 HostProcessor Network::readHostInfo(const QString& neuronId) {
@@ -834,18 +892,30 @@ namespace {
 // A new application starts on the device (a Neuron or host image taken
 // whole): every configuration property with a default takes it, writable
 // variables are cleared and a box's overrides are released, until the
-// configuration saved before the load is restored.
-void StartNewApplication(Device& d) {
-  for (ConfigProperty& cp : d.configProperties)
-    if (!cp.defaultValue.isEmpty() && cp.defaultValue.size() == cp.value.size()) cp.value = cp.defaultValue;
-  for (NetworkVariable& nv : d.networkVariables)
-    if (nv.writable) nv.value.fill('\0');
+// configuration saved before the load is restored. Returns the points it set.
+QStringList StartNewApplication(Device& d) {
+  QStringList set;
+  for (int i = 0; i < d.configProperties.size(); ++i) {
+    ConfigProperty& cp = d.configProperties[i];
+    if (cp.defaultValue.isEmpty() || cp.defaultValue.size() != cp.value.size()) continue;
+    cp.value = cp.defaultValue;
+    set << PointPath("configProperties", i);
+  }
+  for (int i = 0; i < d.networkVariables.size(); ++i) {
+    NetworkVariable& nv = d.networkVariables[i];
+    if (!nv.writable) continue;
+    nv.value.fill('\0');
+    set << PointPath("networkVariables", i);
+  }
   if (d.vav) {
     const int fan = vav::FindNetworkVariable(d, vav::code::FanOverride);
-    if (fan >= 0 && d.networkVariables[fan].value.size() == 2)
+    if (fan >= 0 && d.networkVariables[fan].value.size() == 2) {
       d.networkVariables[fan].value = QByteArray::fromHex("00FF");
+      set << PointPath("networkVariables", fan);
+    }
     d.runtime.flow = -1;
   }
+  return set;
 }
 }  // namespace
 
@@ -927,7 +997,7 @@ ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
     // image has been taken.
     d->host->running = false;
     (target_.processorB ? d->host->revisionB : d->host->revisionA).clear();
-    net->changed(d->neuronId);
+    net->changed(d->neuronId, {QStringLiteral("host")});
   } else if (!host) {
     // The Neuron application is being overwritten, whether or not the loader
     // set the device applicationless first: it has none, and no revision,
@@ -939,7 +1009,7 @@ ImageTransfer::Result ImageTransfer::sendBlock(const QByteArray& block) {
       d->mode = 3;
       d->subMode = 0;
       d->firmwareRevision.clear();
-      net->changed(d->neuronId);
+      net->changed(d->neuronId, kNeuronImageMembers);
     }
   }
   ++nextBlock_;
@@ -963,12 +1033,13 @@ ImageTransfer::Result ImageTransfer::finish() {
   }
   const quint32 received = crc_;
   const bool passes = bytes_ == target_.size && received == target_.crc;
+  QStringList set = host ? QStringList() : kNeuronImageMembers;
   if (host) {
     if (d->host && passes) {
       d->host->imageName = target_.imageName;
       (target_.processorB ? d->host->revisionB : d->host->revisionA) = target_.revision;
       d->host->running = true;
-      StartNewApplication(*d);
+      set << QStringLiteral("host") << StartNewApplication(*d);
     }
   } else if (!passes) {
     // What arrived is not the image: the device has no application to run.
@@ -985,12 +1056,12 @@ ImageTransfer::Result ImageTransfer::finish() {
     d->image.checksum = received;
     if (!target_.programId.isEmpty()) d->programId = target_.programId;
     if (!target_.revision.isEmpty()) d->firmwareRevision = target_.revision;
-    StartNewApplication(*d);
+    set << QStringLiteral("programId") << StartNewApplication(*d);
     d->mode = 2;
     d->subMode = 0;
     d->quietFor(NowMs(), d->resetMs);  // it restarts with its new application
   }
-  net->changed(d->neuronId);
+  net->changed(d->neuronId, set);
   if (!passes) {
     failed_ = true;
     return Result::BadImage;

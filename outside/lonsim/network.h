@@ -29,8 +29,12 @@
 // membership, configuration property and writable variable values, firmware
 // revision and images, host revisions) is written to the backing file at once
 // after the change (at the end of a transfer for images), atomically and under
-// a lock: the file is read again and only the changed devices' entries are
-// replaced, so what another program changed in other devices is kept.
+// a lock: the file is read again and only the members of the device that this
+// program changed since it loaded or last wrote it are taken into it (as
+// TakeDeviceChanges in description.h says), so what another program changed,
+// in this device or any other, is kept; where both changed a member, the later
+// write wins for that member. The device's entry as the file then holds it,
+// another program's changes included, becomes this program's view of it.
 //
 // Every message is appended to the trace (trace()), which keeps the latest
 // traceLimit() entries.
@@ -42,6 +46,7 @@
 #include <algorithm>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -141,7 +146,10 @@ class Network : public std::enable_shared_from_this<Network> {
   // Writing back to the backing file (on by default when there is one).
   bool writeBack() const { return writeBack_; }
   void setWriteBack(bool on) { writeBack_ = on; }
-  // Writes the given device (all devices when empty) back now.
+  // Writes back now what this program changed in the given device (in every
+  // device when empty). A device that is not in the file any more comes back
+  // whole when this program changed it. A file that is missing or that the
+  // loader would refuse (kept aside) is written whole from this program's state.
   void save(const QString& neuronId = QString());
   // The description of the present state (devices, interfaces, channel, faults).
   QJsonObject toJson() const;
@@ -332,7 +340,11 @@ class Network : public std::enable_shared_from_this<Network> {
   int pumping_ = 0;
   std::int64_t pumpedAtMs_ = 0;  // the clock time of the last pump while pumping
   std::int64_t carriedUs_ = 0;   // fractions of a millisecond not slept yet
-  void changed(const QString& neuronId);
+  // A device's state changed: set names what the operation set (paths inside
+  // the device's entry, as TakeDeviceChanges takes them), then it is written back.
+  void changed(const QString& neuronId, const QStringList& set = {});
+  // The device's entry as it is now agrees with the file (loaded, written).
+  void agreeWithFile(const Device& device);
   void appendTrace(TraceEntry entry);
   // A step's "stops answering" fault takes effect now.
   void silence(Device& device);
@@ -356,6 +368,10 @@ class Network : public std::enable_shared_from_this<Network> {
   mutable QHash<QString, Device*> byNeuronId_;
   mutable QHash<QString, Device*> byDeviceId_;
   QJsonObject extra_;  // members of the description this code does not model, kept as they are
+  // For write-back, by Neuron ID: each device's entry as it last agreed with
+  // the file, and what operations set since (even to the value it had).
+  QHash<QString, QJsonObject> agreed_;
+  QHash<QString, QSet<QString>> set_;
 };
 
 }  // namespace lonsim

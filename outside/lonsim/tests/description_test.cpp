@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -223,6 +224,105 @@ TEST(Description, WriteBackIsSeenByAFreshNetworkAndKeepsOtherProgramsChanges) {
   auto memory = fixture::Tiny();
   EXPECT_TRUE(memory->filePath().isEmpty());
   EXPECT_FALSE(memory->writeBack());
+}
+
+TEST(Description, TwoProgramsOnOneCopyEachKeepTheOthersChangesToTheSameDevice) {
+  using fixture::kBox;
+  platform::ScopedVirtualClock clock;
+  const QString path = platform::testing::MakeTempFolder("two-programs") + "/net.json";
+  WriteFile(path, TinyDescription());
+  auto tool = Network::OpenFile(path);    // the balancing tool, open all along
+  auto wizard = Network::OpenFile(path);  // the wizard, started beside it
+  const int maxFlow = 1, minFlow = 3;     // two of the box's standard points
+
+  // The wizard downloads the box and adds it back.
+  wizard->removeFromLink(kBox);
+  const QByteArray image(3000, '\x5A');
+  auto t = wizard->beginNeuronTransfer(kBox, "PVC200H_0777.nxe", "99F3A75205030420", "7.77", image.size(),
+                                       Network::Checksum(image));
+  for (qsizetype at = 0; at < image.size(); at += Network::kNeuronBlockBytes)
+    ASSERT_EQ(t->sendBlock(image.mid(at, Network::kNeuronBlockBytes)), ImageTransfer::Result::Ok);
+  ASSERT_EQ(t->finish(), ImageTransfer::Result::Ok);
+  clock->RunFor(wizard->findDevice(kBox)->resetMs);
+  const QString newId = wizard->addToLink(kBox);
+
+  // The tool, which loaded the box at 3.10, then writes one value to it.
+  tool->writeConfigProperty(kBox, minFlow, QByteArray::fromHex("0078"));
+  {
+    auto file = Network::OpenFile(path);
+    const Device* box = file->findDevice(kBox);
+    EXPECT_EQ(box->firmwareRevision, "7.77");
+    EXPECT_EQ(box->deviceId, newId);
+    EXPECT_EQ(box->image.size, image.size());
+    EXPECT_TRUE(box->onLink);
+    EXPECT_EQ(box->configProperties[minFlow].value, QByteArray::fromHex("0078"));
+    EXPECT_EQ(box->configProperties[maxFlow].value, QByteArray::fromHex("01F4")) << "the download's default";
+  }
+  // The tool's own view took what it read, so nothing of it is written back old later.
+  const Device* seen = tool->findDevice(kBox);
+  EXPECT_EQ(seen->firmwareRevision, "7.77");
+  EXPECT_EQ(tool->findDeviceById(newId), seen);
+  EXPECT_EQ(seen->configProperties[maxFlow].value, QByteArray::fromHex("01F4"));
+
+  // Both change the same members: the later write wins for those members
+  // only, even where it sets the value this program last saw.
+  wizard->setModeState(kBox, 4, 1);
+  wizard->writeConfigProperties(kBox, {{minFlow, QByteArray::fromHex("0082")}, {maxFlow, QByteArray::fromHex("0190")}});
+  tool->setModeState(kBox, 4, 0);
+  tool->writeConfigProperty(kBox, minFlow, QByteArray::fromHex("0078"));
+  {
+    auto file = Network::OpenFile(path);
+    const Device* box = file->findDevice(kBox);
+    EXPECT_EQ(box->subMode, 0);
+    EXPECT_EQ(box->configProperties[minFlow].value, QByteArray::fromHex("0078"));
+    EXPECT_EQ(box->configProperties[maxFlow].value, QByteArray::fromHex("0190"));
+    EXPECT_EQ(box->firmwareRevision, "7.77");
+  }
+}
+
+TEST(Description, AWriteBackKeepsDevicesAnotherProgramAddedOrRemovedAndTheFilesOwnForms) {
+  using fixture::kBox;
+  using fixture::kPlain;
+  using fixture::kSilent;
+  platform::ScopedVirtualClock clock;
+  const QString path = platform::testing::MakeTempFolder("devices-elsewhere") + "/net.json";
+  // The plain device's property in text form; the box's points made from its
+  // VAV initial values.
+  WriteFile(path, Replace(R"("value": "0032")", R"("text": "2", "size": 2)"));
+  auto net = Network::OpenFile(path);
+  const int boxVariables = net->findDevice(kBox)->networkVariables.size();
+  ASSERT_GT(boxVariables, 0);
+
+  // Another program takes the silent device out of the file and adds one of its own.
+  QJsonObject top = QJsonDocument::fromJson(ReadFile(path)).object();
+  QJsonArray devices = top.value("devices").toArray();
+  QJsonObject added = devices[2].toObject();
+  added["neuronId"] = "0A0000000009";
+  added["deviceId"] = "00000009";
+  devices[2] = added;
+  top["devices"] = devices;
+  WriteFile(path, QJsonDocument(top).toJson());
+
+  net->writeConfigProperty(kPlain, 0, QByteArray::fromHex("0099"));
+  net->writeConfigProperty(kBox, 1, QByteArray::fromHex("0180"));  // one point of the box
+  net->save();
+  {
+    auto file = Network::OpenFile(path);
+    EXPECT_EQ(file->findDevice(kPlain)->configProperties[0].value, QByteArray::fromHex("0099"));
+    EXPECT_NE(file->findDevice("0A0000000009"), nullptr) << "the other program's device";
+    EXPECT_EQ(file->findDevice(kSilent), nullptr) << "this program changed nothing in it";
+    const Device* box = file->findDevice(kBox);
+    EXPECT_EQ(box->configProperties[1].value, QByteArray::fromHex("0180"));
+    EXPECT_EQ(box->networkVariables.size(), boxVariables) << "the box's variables stand beside its properties";
+  }
+  // A device taken out that this program then changes comes back whole.
+  net->editDevice(kSilent)->name = "Quiet";
+  net->save();
+  auto file = Network::OpenFile(path);
+  ASSERT_NE(file->findDevice(kSilent), nullptr);
+  EXPECT_EQ(file->findDevice(kSilent)->name, "Quiet");
+  EXPECT_EQ(file->findDevice(kSilent)->programId, "99F3A75202030410");
+  EXPECT_NE(file->findDevice("0A0000000009"), nullptr);
 }
 
 TEST(Description, AWriterThatDiedTakingTheLockDoesNotDelayTheWriteBack) {
