@@ -48,6 +48,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -690,9 +691,14 @@ void frmMain::ArrangeClient() {
   const double m = TreeLeft;
   const double p = std::round(2 * twips::PerPixelX());
   // The client area is the window's inside, or as large as the list at its
-  // least width and the buttons beside it need: the area then scrolls.
+  // least width and the buttons beside it need: the area then scrolls. On a
+  // screen too small for the list's least width the list gives way, down to
+  // the width of a button, and its columns scroll inside it, so that the
+  // buttons beside it stay in sight.
   const QSize view = scrClient->viewport()->size();
-  client->resize(std::max(view.width(), ToPixelsX(treeWidth_ + 6 * m + ButtonWidth + ListMinWidth)),
+  const double listLeast = std::clamp(std::floor(FromPixelsX(view.width()) - treeWidth_ - 6 * m - ButtonWidth),
+                                      double{ButtonWidth}, double{ListMinWidth});
+  client->resize(std::max(view.width(), ToPixelsX(treeWidth_ + 6 * m + ButtonWidth + listLeast)),
                  std::max(view.height(), clientNeedsHeight_));
   const double clientW = FromPixelsX(client->width());
   const double clientH = FromPixelsY(client->height());
@@ -707,10 +713,10 @@ void frmMain::ArrangeClient() {
     double h = clientH - t - m - (m_oMenu->ShowStatus() ? staH : 0);
     Move(fgTree, m, t, treeWidth_, std::max(0.0, h));
   });
-  double w = ListMinWidth;
+  double w = listLeast;
   Step([&] {
     w = std::round(clientW - treeWidth_ - 6 * m - ButtonWidth);
-    if (w < ListMinWidth) w = ListMinWidth;
+    if (w < listLeast) w = listLeast;
   });
   Step([&] { Move(fgList, treeWidth_ + 2 * m + p, TopOf(fgTree), w, HeightOf(fgTree)); });
   Step([&] {
