@@ -181,6 +181,7 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
 
   m_body = awbviews::ScrollingBody(*this);
   treMain = Create<controls::TreeView>(m_body, "treMain", {0, 0, 3000, 6000});
+  common::windows::TipCutCells(*treMain);  // a name cut at the tree's edge says itself whole
   ssTabMain = Create<QTabWidget>(m_body, "ssTabMain", {3120, 0, 8000, 6000});
   const char* tabs[] = {"600:Job", "601:Groups", "602:Equipment", "605:Overrides", "604:Water"};
   const char* frames[] = {"fraTab0", "fraTab1", "fraTab2", "fraTab3", "fraTab4"};

@@ -54,6 +54,7 @@ fWelcome::fWelcome() {
                           QStringLiteral("222:Project Number"), QStringLiteral("223:Description"),
                           QStringLiteral("224:Technician"), QStringLiteral("225:Date")});
   lvwWelcome->header()->setSectionsClickable(false);  // the rows keep the order of the saved jobs
+  common::windows::TipCutCells(*lvwWelcome);          // a text cut at its column says itself whole
   fraButtons = Create<QWidget>(m_body, "fraButtons", {0, 0, kButtonsWidth, kButtonsHeight});
   const char* buttons[] = {"110:OK", "115:Exit", "112:Help", "116:Settings"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2", "cmdOKCancelHelp3"};

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPointer>
 #include <QScreen>
@@ -30,10 +31,19 @@ class CutCellTips : public QObject {
     const QModelIndex index = view_.indexAt(help->pos());
     if (!index.isValid() || !index.data(Qt::ToolTipRole).toString().isEmpty()) return false;
     const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return false;
     const QRect cell = view_.visualRect(index);
     const int margin = view_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view_) + 1;
     const int icon = index.data(Qt::DecorationRole).isValid() ? view_.iconSize().width() + 2 * margin : 0;
-    if (text.isEmpty() || view_.fontMetrics().horizontalAdvance(text) + 2 * margin + icon <= cell.width()) return false;
+    const QVariant font = index.data(Qt::FontRole);
+    const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view_.font());
+    const int width = cell.width() - 2 * margin - icon;
+    // A view that wraps its texts cuts one only where its lines pass the cell.
+    const bool cut = view_.property("wordWrap").toBool()
+                         ? metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height() >
+                               cell.height()
+                         : metrics.horizontalAdvance(text) > width;
+    if (!cut) return false;
     QToolTip::showText(help->globalPos(), text, view_.viewport(), cell);
     return true;
   }

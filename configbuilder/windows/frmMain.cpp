@@ -43,6 +43,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStatusBar>
@@ -205,6 +206,10 @@ void frmMain::BuildControls() {
   listModel_ = new FileListModel(this);
   fgList = new QTableView(client);
   fgList->setObjectName(QStringLiteral("fgList"));
+  // The tree and the list cut long names at a narrow column: each says
+  // itself whole as a tool tip.
+  common::windows::TipCutCells(*fgTree);
+  common::windows::TipCutCells(*fgList);
   fgList->setAccessibleName(QStringLiteral("Configuration files"));
   // Taking the focus, the list names its current file (not the blank
   // picture cell), so the first Down does not pass over it.
@@ -696,8 +701,13 @@ void frmMain::ArrangeClient() {
   // the width of a button, and its columns scroll inside it, so that the
   // buttons beside it stay in sight.
   const QSize view = scrClient->viewport()->size();
-  const double listLeast = std::clamp(std::floor(FromPixelsX(view.width()) - treeWidth_ - 6 * m - ButtonWidth),
-                                      double{ButtonWidth}, double{ListMinWidth});
+  double listLeast = ListMinWidth;
+  if (const QScreen* screen = this->screen()) {
+    const int room = screen->availableGeometry().width() - common::windows::FrameOf(*this).left() -
+                     common::windows::FrameOf(*this).right();
+    listLeast = std::clamp(std::floor(FromPixelsX(room) - treeWidth_ - 6 * m - ButtonWidth), double{ButtonWidth},
+                           double{ListMinWidth});
+  }
   client->resize(std::max(view.width(), ToPixelsX(treeWidth_ + 6 * m + ButtonWidth + listLeast)),
                  std::max(view.height(), clientNeedsHeight_));
   const double clientW = FromPixelsX(client->width());

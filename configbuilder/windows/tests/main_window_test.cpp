@@ -1438,32 +1438,44 @@ TEST_F(MainWindow, DISABLED_TheBuildersWindowsKeepToTheScreenAndTheirControlsCan
 }
 
 // A setting's name cut at its column says itself whole as a tool tip; a
-// name that fits, and a cell with a tip of its own, keep theirs.
+// name that fits, on one line or wrapped on several, and a cell with a tip
+// of its own, keep theirs.
 TEST(CutCellTips, ACutTextIsItsCellsToolTip) {
-  QTableWidget grid(3, 1);
+  QTableWidget grid(4, 1);
   grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grid.setColumnWidth(0, 60);
+  grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid.setColumnWidth(0, 120);
+  grid.setRowHeight(3, 150);
   const QString cut = QStringLiteral("Damper direction (0 clockwise opens, 1 counter-clockwise opens)");
+  const QString wrapped = QStringLiteral("Minimum airflow setpoint");
   grid.setItem(0, 0, new QTableWidgetItem(cut));
   grid.setItem(1, 0, new QTableWidgetItem(QStringLiteral("Gain")));
   auto* own = new QTableWidgetItem(cut);
   own->setToolTip(QStringLiteral("its own"));
   grid.setItem(2, 0, own);
+  grid.setItem(3, 0, new QTableWidgetItem(wrapped));
   common::windows::TipCutCells(grid);
   common::windows::TipCutCells(grid);  // once is enough
-  grid.resize(200, 200);
+  grid.resize(300, 400);
   grid.show();
   platform::DoEvents();
-  const struct {
-    int row;
-    QString tip;
-  } cases[] = {{1, QString()}, {0, cut}, {2, QStringLiteral("its own")}};
-  for (const auto& c : cases) {
-    QToolTip::hideText();
-    const QPoint at = grid.visualRect(grid.model()->index(c.row, 0)).center();
+  // The tip the cell shows over another standing there.
+  const auto tipOf = [&grid](int row) {
+    const QPoint at = grid.visualRect(grid.model()->index(row, 0)).center();
+    QToolTip::showText(grid.viewport()->mapToGlobal(at), QStringLiteral("standing"), grid.viewport());
     QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
     QApplication::sendEvent(grid.viewport(), &help);
-    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip) << c.row;
+    return QToolTip::isVisible() && QToolTip::text() != QLatin1String("standing") ? QToolTip::text() : QString();
+  };
+  const struct {
+    bool wrap;
+    int row;
+    QString tip;
+  } cases[] = {{true, 0, cut},      {true, 1, QString()}, {true, 3, QString()}, {true, 2, QStringLiteral("its own")},
+               {false, 3, wrapped}, {false, 1, QString()}};
+  for (const auto& c : cases) {
+    grid.setWordWrap(c.wrap);
+    EXPECT_EQ(tipOf(c.row), c.tip) << c.row << (c.wrap ? " wrapped" : " on one line");
   }
   QToolTip::hideText();
 }
