@@ -27,11 +27,26 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 using common::windows::Create;
+
+// A page placed by hand is as large as its controls reach, so that it
+// scrolls inside the tabs rather than cutting them; a page with a layout
+// has the layout's least size.
+template <typename Pages>
+void KeepPagesWhole(const Pages& pages) {
+  for (QWidget* page : pages) {
+    if (page->layout()) continue;
+    const QRect used = page->childrenRect();
+    page->setMinimumSize(std::max(0, used.right() + 1), std::max(0, used.bottom() + 1));
+  }
+}
 
 // The class the main window registers in the window directory under its
 // title (a second copy finds it there; it is no application window).
@@ -166,13 +181,25 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
 
   m_body = awbviews::ScrollingBody(*this);
   treMain = Create<controls::TreeView>(m_body, "treMain", {0, 0, 3000, 6000});
+  common::windows::TipCutCells(*treMain);  // a name cut at the tree's edge says itself whole
   ssTabMain = Create<QTabWidget>(m_body, "ssTabMain", {3120, 0, 8000, 6000});
   const char* tabs[] = {"600:Job", "601:Groups", "602:Equipment", "605:Overrides", "604:Water"};
   const char* frames[] = {"fraTab0", "fraTab1", "fraTab2", "fraTab3", "fraTab4"};
+  // Each page scrolls inside the tabs where the window has less room than
+  // the page's controls need, the tree and the tab bar staying in sight.
   for (int i = 0; i < 5; ++i) {
     fraTab[i] = new QWidget();
     fraTab[i]->setObjectName(QLatin1String(frames[i]));
-    ssTabMain->addTab(fraTab[i], QLatin1String(tabs[i]));
+    auto* page = new QScrollArea();
+    page->setObjectName(QStringLiteral("scrTab%1").arg(i));
+    page->setFrameShape(QFrame::NoFrame);
+    page->setFocusPolicy(Qt::NoFocus);  // the keyboard reaches the page's controls, not the area
+    page->setWidgetResizable(true);
+    page->setWidget(fraTab[i]);
+    // The tab's own panel shows through, as under a plain page.
+    page->viewport()->setAutoFillBackground(false);
+    fraTab[i]->setAutoFillBackground(false);
+    ssTabMain->addTab(page, QLatin1String(tabs[i]));
   }
   common::names::NameTabPages(ssTabMain);
   fraMainButtons = Create<QWidget>(m_body, "fraMainButtons", {0, 0, 6615, 375});
@@ -269,17 +296,28 @@ void fAWBMain::LayoutMainForm() {
   if (m_bLaterTabsBuilt) LayoutLaterTabs(false);
   LayoutOverridesTab();
 
-  awbviews::FitOnScreen(*this, *m_body, QSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800)));
+  // The tree keeps its width and the tabs take the rest of the room the
+  // screen has, down to what the main buttons beneath need; a page whose
+  // controls need more scrolls inside the tabs.
+  const auto layout = [this](const QSize& room) {
+    constexpr double buttonsHeight = 375;
+    constexpr double treeWidth = 3000;
+    constexpr double leastTabs = 3000;
+    const double buttonsWidth = twips::FromPixelsX(fraMainButtons->width());
+    const double clientWidth = std::clamp(std::floor(twips::FromPixelsX(room.width())),
+                                          std::max(buttonsWidth + 240, treeWidth + leastTabs + 240), 11750.0);
+    const double clientHeight =
+        std::clamp(std::floor(twips::FromPixelsY(room.height())), buttonsHeight + 240 + leastTabs, 7800.0);
+    const double treeHeight = clientHeight - buttonsHeight - 240;
+    twips::Place(treMain, 0, 0, treeWidth, treeHeight);
+    twips::Place(ssTabMain, treeWidth + 120, 0, clientWidth - treeWidth - 240, treeHeight);
+    KeepPagesWhole(fraTab);
+    fraMainButtons->move(twips::ToPixelsX(clientWidth - 120) - fraMainButtons->width(),
+                         twips::ToPixelsY(treeHeight + 120));
+    return QSize(twips::ToPixelsX(clientWidth), twips::ToPixelsY(clientHeight));
+  };
+  awbviews::FitOnScreen(*this, *m_body, QSize(twips::ToPixelsX(11750), twips::ToPixelsY(7800)), layout);
   awbviews::MoveOnScreen(*this, QPoint(twips::ToPixelsX(195), twips::ToPixelsY(195)));
-  const double clientWidth = 11750;
-  const double clientHeight = 7800;
-  const double buttonsHeight = 375;
-  const double treeHeight = clientHeight - buttonsHeight - 240;
-  twips::Place(treMain, 0, 0, 3000, treeHeight);
-  const double tabWidth = clientWidth - 3000 - 240;
-  twips::Place(ssTabMain, 3000 + 120, 0, tabWidth, treeHeight);
-  fraMainButtons->move(twips::ToPixelsX(clientWidth - 120) - fraMainButtons->width(),
-                       twips::ToPixelsY(treeHeight + 120));
 }
 
 void fAWBMain::LayoutLaterTabs(bool bLocalize) {
@@ -293,6 +331,7 @@ void fAWBMain::LayoutLaterTabs(bool bLocalize) {
   LayoutGroupsTab();
   LayoutEquipmentTab();
   LayoutWaterTab();
+  KeepPagesWhole(fraTab);
 }
 
 void fAWBMain::Form_Load() {

@@ -244,7 +244,47 @@ void fAirBalance::LayoutSteps() {
   fgABInput->resize(fraSteps->width() - 2 * gap, fgABInput->height());
   const QSize design(fraSteps->x() + fraSteps->width() + gap, twips::ToPixelsY(kHeight));
   fraButtons->move(design.width() - gap - fraButtons->width(), fraButtons->y());
-  awbviews::FitOnScreen(*this, *m_body, design);
+
+  // Where the screen has less room across than the design, the current
+  // status moves beneath the steps, so that the values stay in sight beside
+  // the Step buttons; the calibration and motor frames take its place, and
+  // the input grid the room beside the status, scrolling inside itself.
+  struct Places {
+    QRect steps, status, calibration, motor, grid, reset, buttons;
+  };
+  const Places wide{fraSteps->geometry(),  fraStatus->geometry(),      fraCalibration->geometry(), Frame1->geometry(),
+                    fgABInput->geometry(), cmdResetScreen->geometry(), fraButtons->geometry()};
+  const auto place = [this](const Places& at) {
+    fraSteps->setGeometry(at.steps);
+    fraStatus->setGeometry(at.status);
+    fraCalibration->setGeometry(at.calibration);
+    Frame1->setGeometry(at.motor);
+    fgABInput->setGeometry(at.grid);
+    cmdResetScreen->setGeometry(at.reset);
+    fraButtons->setGeometry(at.buttons);
+  };
+  const auto layout = [place, wide, design, gap, stepsRight](const QSize& room) {
+    if (room.width() >= design.width()) {
+      place(wide);
+      return design;
+    }
+    Places at = wide;
+    at.calibration.moveLeft(stepsRight + gap / 2);
+    at.motor.moveLeft(stepsRight + gap / 2);
+    const int across = std::max(at.calibration.right(), at.motor.right()) + 1 + gap / 2;
+    at.steps.setWidth(std::max(across, room.width() - at.steps.left() - gap));
+    at.status.moveTopLeft(wide.grid.topLeft());
+    at.grid.setLeft(at.status.right() + 1 + gap);
+    at.grid.setRight(at.steps.width() - gap - 1);
+    at.grid.setHeight(at.status.height());
+    at.reset.moveTop(at.status.bottom() + 1 + gap);
+    at.steps.setHeight(at.reset.bottom() + 1 + (wide.steps.height() - wide.reset.bottom() - 1));
+    at.buttons.moveTopLeft(QPoint(at.steps.right() + 1 - at.buttons.width(),
+                                  at.steps.bottom() + 1 + (wide.buttons.top() - wide.steps.bottom() - 1)));
+    place(at);
+    return QSize(at.steps.right() + 1 + gap, at.buttons.bottom() + 1 + (design.height() - wide.buttons.bottom() - 1));
+  };
+  awbviews::FitOnScreen(*this, *m_body, design, layout);
 }
 
 void fAirBalance::InitAirBalancing(const QString& sDeviceName, const QString& sManufacturerID,

@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -52,6 +54,7 @@ fWelcome::fWelcome() {
                           QStringLiteral("222:Project Number"), QStringLiteral("223:Description"),
                           QStringLiteral("224:Technician"), QStringLiteral("225:Date")});
   lvwWelcome->header()->setSectionsClickable(false);  // the rows keep the order of the saved jobs
+  common::windows::TipCutCells(*lvwWelcome);          // a text cut at its column says itself whole
   fraButtons = Create<QWidget>(m_body, "fraButtons", {0, 0, kButtonsWidth, kButtonsHeight});
   const char* buttons[] = {"110:OK", "115:Exit", "112:Help", "116:Settings"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2", "cmdOKCancelHelp3"};
@@ -87,13 +90,21 @@ void fWelcome::InitWelcomeForm() {
   const double w = std::round(twips::FromPixelsX(kPictureWidthPx));
   const double h = std::round(twips::FromPixelsY(kPictureHeightPx));
   for (auto* opt : optWelcome) twips::MoveTo(opt, w + 120, twips::FromPixelsY(opt->y()));
-  const double frameWidth = 2 * kButtonsWidth;
-  const double frameHeight = h - 1500;
-  twips::Place(fraWelcome, w + 120, 1500, frameWidth, frameHeight);
-  twips::Place(lvwWelcome, 120, 240, frameWidth - 240, frameHeight - 360);
-  twips::MoveTo(fraButtons, w + 120 + frameWidth / 2, h + 120);
+  // The job list takes the width the screen has, down to the buttons' row
+  // beneath it; its columns scroll inside it.
+  const auto layout = [this, w, h](const QSize& room) {
+    const double frameWidth =
+        std::clamp(std::floor(twips::FromPixelsX(room.width()) - w - 360), kButtonsWidth, 2 * kButtonsWidth);
+    const double frameHeight = h - 1500;
+    twips::Place(fraWelcome, w + 120, 1500, frameWidth, frameHeight);
+    twips::Place(lvwWelcome, 120, 240, frameWidth - 240, frameHeight - 360);
+    twips::MoveTo(fraButtons, w + 120 + frameWidth - kButtonsWidth, h + 120);
+    return QSize(twips::ToPixelsX(frameWidth + w + 360), twips::ToPixelsY(kButtonsHeight + h + 600));
+  };
   awbviews::FitOnScreen(*this, *m_body,
-                        QSize(twips::ToPixelsX(frameWidth + w + 360), twips::ToPixelsY(kButtonsHeight + h + 600)));
+                        QSize(twips::ToPixelsX(2 * kButtonsWidth + w + 360),
+                              twips::ToPixelsY(kButtonsHeight + h + 600)),
+                        layout);
 }
 
 void fWelcome::setJobListData(const JobHeaderList& colSavedJobHeaders) {

@@ -2,13 +2,57 @@
 
 #include "platform/widgets/window_frame.h"
 
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QToolTip>
 #include <QWidget>
+#include <algorithm>
 
 namespace common::windows {
+
+namespace {
+
+class CutCellTips : public QObject {
+ public:
+  explicit CutCellTips(QAbstractItemView& view) : QObject(&view), view_(view) {
+    setObjectName(QStringLiteral("palixCutCellTips"));
+    view.viewport()->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip || watched != view_.viewport()) return false;
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = view_.indexAt(help->pos());
+    if (!index.isValid() || !index.data(Qt::ToolTipRole).toString().isEmpty()) return false;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return false;
+    const QRect cell = view_.visualRect(index);
+    const int margin = view_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view_) + 1;
+    const int icon = index.data(Qt::DecorationRole).isValid() ? view_.iconSize().width() + 2 * margin : 0;
+    const QVariant font = index.data(Qt::FontRole);
+    const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view_.font());
+    const int width = cell.width() - 2 * margin - icon;
+    // A view that wraps its texts cuts one only where its lines pass the cell.
+    const bool cut = view_.property("wordWrap").toBool()
+                         ? metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height() >
+                               cell.height()
+                         : metrics.horizontalAdvance(text) > width;
+    if (!cut) return false;
+    QToolTip::showText(help->globalPos(), text, view_.viewport(), cell);
+    return true;
+  }
+
+ private:
+  QAbstractItemView& view_;
+};
+
+}  // namespace
 
 QMargins FrameOf(QWidget& window) { return platform::widgets::FrameOf(window); }
 
@@ -24,30 +68,42 @@ QWidget* ScrollingBody(QWidget& window) {
 }
 
 void FitOnScreen(QWidget& window, QWidget& body, const QSize& design) {
+  FitOnScreen(window, body, design, [design](const QSize&) { return design; });
+}
+
+void FitOnScreen(QWidget& window, QWidget& body, const QSize& design,
+                 const std::function<QSize(const QSize& room)>& layout) {
   // Fitted again once the window is shown with its own frame.
   QPointer<QWidget> fitted(&body);
-  platform::widgets::KeepFrameOnScreen(window, [&window, fitted, design] {
-    if (fitted) FitOnScreen(window, *fitted, design);
+  platform::widgets::KeepFrameOnScreen(window, [&window, fitted, design, layout] {
+    if (fitted) FitOnScreen(window, *fitted, design, layout);
   });
-  body.setFixedSize(design);
-  QSize size = design;
+  QSize room = design;
   if (const QScreen* screen = window.screen()) {
     const QMargins frame = FrameOf(window);
-    size = size.boundedTo(screen->availableGeometry().size().shrunkBy(frame));
+    room = room.boundedTo(screen->availableGeometry().size().shrunkBy(frame));
   }
+  const QSize needs = layout(room);
+  body.setFixedSize(needs);
+  // A scroll bar where the body is larger than the window, and where the
+  // other bar leaves it too little room; the window takes the room a bar
+  // needs where its screen has it.
+  QSize size = needs.boundedTo(room);
+  const QWidget* area = body.parentWidget() ? body.parentWidget()->parentWidget() : nullptr;
+  const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+  bool across = needs.width() > size.width();
+  bool down = needs.height() > size.height();
+  if (across) size.setHeight(std::min(room.height(), needs.height() + bar));
+  if (down) size.setWidth(std::min(room.width(), needs.width() + bar));
+  down = down || (across && needs.height() > size.height() - bar);
+  across = across || (down && needs.width() > size.width() - bar);
   window.setFixedSize(size);
   for (QWidget* w = body.parentWidget(); w && w != &window; w = w->parentWidget()) {
-    auto* area = qobject_cast<QScrollArea*>(w);
-    if (!area) continue;
-    area->setGeometry(0, 0, size.width(), size.height());
-    // A scroll bar where the body is larger than the window, and where the
-    // other bar leaves it too little room.
-    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
-    bool across = design.width() > size.width();
-    const bool down = design.height() > size.height() || (across && design.height() > size.height() - bar);
-    across = across || (down && design.width() > size.width() - bar);
-    area->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    auto* scroll = qobject_cast<QScrollArea*>(w);
+    if (!scroll) continue;
+    scroll->setGeometry(0, 0, size.width(), size.height());
+    scroll->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   }
 }
 
@@ -62,6 +118,11 @@ void KeepOnScreen(QWidget& window) {
   const QPoint kept = platform::widgets::KeptOn(area, at, size.grownBy(frame));
   if (kept != at) platform::widgets::PlaceFrameAt(window, kept);
   platform::widgets::KeepFrameOnScreen(window);
+}
+
+void TipCutCells(QAbstractItemView& view) {
+  if (!view.findChild<CutCellTips*>(QStringLiteral("palixCutCellTips"), Qt::FindDirectChildrenOnly))
+    new CutCellTips(view);
 }
 
 }  // namespace common::windows

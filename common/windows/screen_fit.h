@@ -2,8 +2,10 @@
 // Windows kept to their screen: a window larger than its screen (a small
 // screen, a large scale factor) is fitted to it, and its controls scroll.
 #include <QMargins>
+#include <QSize>
+#include <functional>
 
-class QSize;
+class QAbstractItemView;
 class QWidget;
 
 namespace common::windows {
@@ -21,9 +23,19 @@ QWidget* ScrollingBody(QWidget& window);
 // window is shown with a frame other than the one it was fitted by, and its
 // frame then moved onto the screen's free area.
 void FitOnScreen(QWidget& window, QWidget& body, const QSize& design);
+// The same for a window whose parts take the room there is: layout lays the
+// body out in the room (the design's size, or as much of it as the screen
+// holds with the window's frame) and gives the body's size, which is larger
+// than the room only where a part cannot shrink further; laid out again when
+// the window is fitted again.
+void FitOnScreen(QWidget& window, QWidget& body, const QSize& design,
+                 const std::function<QSize(const QSize& room)>& layout);
 // A window that may be resized: its size bounded to what its screen's free
 // area holds with the window's frame, and its frame moved onto that area
 // (again once the window is shown with its own frame).
 void KeepOnScreen(QWidget& window);
+// A cell of the view whose text its column cuts shows the whole text as its
+// tool tip (a cell with a tool tip of its own keeps it).
+void TipCutCells(QAbstractItemView& view);
 
 }  // namespace common::windows

@@ -43,11 +43,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -204,6 +206,10 @@ void frmMain::BuildControls() {
   listModel_ = new FileListModel(this);
   fgList = new QTableView(client);
   fgList->setObjectName(QStringLiteral("fgList"));
+  // The tree and the list cut long names at a narrow column: each says
+  // itself whole as a tool tip.
+  common::windows::TipCutCells(*fgTree);
+  common::windows::TipCutCells(*fgList);
   fgList->setAccessibleName(QStringLiteral("Configuration files"));
   // Taking the focus, the list names its current file (not the blank
   // picture cell), so the first Down does not pass over it.
@@ -690,9 +696,19 @@ void frmMain::ArrangeClient() {
   const double m = TreeLeft;
   const double p = std::round(2 * twips::PerPixelX());
   // The client area is the window's inside, or as large as the list at its
-  // least width and the buttons beside it need: the area then scrolls.
+  // least width and the buttons beside it need: the area then scrolls. On a
+  // screen too small for the list's least width the list gives way, down to
+  // the width of a button, and its columns scroll inside it, so that the
+  // buttons beside it stay in sight.
   const QSize view = scrClient->viewport()->size();
-  client->resize(std::max(view.width(), ToPixelsX(treeWidth_ + 6 * m + ButtonWidth + ListMinWidth)),
+  double listLeast = ListMinWidth;
+  if (const QScreen* screen = this->screen()) {
+    const int room = screen->availableGeometry().width() - common::windows::FrameOf(*this).left() -
+                     common::windows::FrameOf(*this).right();
+    listLeast = std::clamp(std::floor(FromPixelsX(room) - treeWidth_ - 6 * m - ButtonWidth), double{ButtonWidth},
+                           double{ListMinWidth});
+  }
+  client->resize(std::max(view.width(), ToPixelsX(treeWidth_ + 6 * m + ButtonWidth + listLeast)),
                  std::max(view.height(), clientNeedsHeight_));
   const double clientW = FromPixelsX(client->width());
   const double clientH = FromPixelsY(client->height());
@@ -707,10 +723,10 @@ void frmMain::ArrangeClient() {
     double h = clientH - t - m - (m_oMenu->ShowStatus() ? staH : 0);
     Move(fgTree, m, t, treeWidth_, std::max(0.0, h));
   });
-  double w = ListMinWidth;
+  double w = listLeast;
   Step([&] {
     w = std::round(clientW - treeWidth_ - 6 * m - ButtonWidth);
-    if (w < ListMinWidth) w = ListMinWidth;
+    if (w < listLeast) w = listLeast;
   });
   Step([&] { Move(fgList, treeWidth_ + 2 * m + p, TopOf(fgTree), w, HeightOf(fgTree)); });
   Step([&] {

@@ -1,7 +1,9 @@
 #include "configbuilder/windows/workspace_frame.h"
 
+#include "common/windows/screen_fit.h"
 #include "outside/plugins/windows/workspace_controls.h"
 
+#include <QAbstractItemView>
 #include <QLayout>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -12,6 +14,9 @@ std::optional<plugins::WorkspaceControl*> WorkspaceFrame::AddControl(const QStri
   if (!w) return std::nullopt;
   w->setObjectName(name);
   w->hide();
+  // A narrow workspace cuts long texts at their columns: each says itself
+  // whole as a tool tip.
+  for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) common::windows::TipCutCells(*view);
   QLayout* layout = fraWorkspace_->layout();
   if (!layout) {
     layout = new QVBoxLayout(fraWorkspace_);

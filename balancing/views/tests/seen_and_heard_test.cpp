@@ -308,17 +308,30 @@ TEST_F(ScreenFit, DISABLED_EveryWindowKeepsToTheScreenAndItsControlsCanBeReached
     EXPECT_EQ(OffScreen(*window), QString());
     EXPECT_EQ(OutOfReach(*window), QStringList()) << window->objectName().toStdString();
   };
-  // Tab from one control reaches the next, brought into view; the window's
-  // scroll bar shows that there is more across.
+  // Tab from one control reaches the next, brought into view.
   const auto tabbedIntoView = [](QWidget* from, QWidget* to) {
     QApplication::setActiveWindow(from->window());
     from->setFocus(Qt::TabFocusReason);
     QTest::keyClick(from, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), to) << to->objectName().toStdString();
-    auto* area = to->window()->findChild<QScrollArea*>("scrBody");
-    ASSERT_NE(area, nullptr);
-    EXPECT_TRUE(area->horizontalScrollBar()->isVisible()) << to->window()->objectName().toStdString();
+    ASSERT_NE(to->window()->findChild<QScrollArea*>("scrBody"), nullptr);
     EXPECT_EQ(OutOfView(*to), QString());
+  };
+  // Tab from the first control round the window: each control the keys
+  // reach is in sight, and so are the parts read beside it.
+  const auto neighboursInSight = [](QWidget* first, const std::vector<QWidget*>& neighbours) {
+    using platform::testing::OutOfSight;
+    QApplication::setActiveWindow(first->window());
+    first->setFocus(Qt::TabFocusReason);
+    QWidget* at = first;
+    for (int i = 0; i < 60; ++i) {
+      EXPECT_EQ(OutOfSight(*at), QString()) << "with the keys there";
+      for (const QWidget* neighbour : neighbours)
+        EXPECT_EQ(OutOfSight(*neighbour), QString()) << "with the keys on " << at->objectName().toStdString();
+      QTest::keyClick(at, Qt::Key_Tab);
+      at = QApplication::focusWidget();
+      if (!at || at == first) break;
+    }
   };
   // A dialog shown on its own, over the main window.
   const auto shownKept = [&](QWidget* dialog) {
@@ -333,6 +346,13 @@ TEST_F(ScreenFit, DISABLED_EveryWindowKeepsToTheScreenAndItsControlsCanBeReached
     platform::testing::RealModalLoop loop;
     loop.then([&](QWidget* welcome) {
       kept(welcome);
+      // The dialog takes the room it needs from the screen: it scrolls not at all.
+      auto* body = welcome->findChild<QScrollArea*>("scrBody");
+      EXPECT_FALSE(body->horizontalScrollBar()->isVisible());
+      EXPECT_FALSE(body->verticalScrollBar()->isVisible());
+      neighboursInSight(welcome->findChild<QWidget*>("lvwWelcome"),
+                        {welcome->findChild<QWidget*>("lvwWelcome"), welcome->findChild<QWidget*>("cmdOKCancelHelp0"),
+                         welcome->findChild<QWidget*>("cmdOKCancelHelp3")});
       tabbedIntoView(welcome->findChild<QPushButton*>("cmdOKCancelHelp2"),
                      welcome->findChild<QPushButton*>("cmdOKCancelHelp3"));
     });
@@ -347,6 +367,19 @@ TEST_F(ScreenFit, DISABLED_EveryWindowKeepsToTheScreenAndItsControlsCanBeReached
   tabbedIntoView(main->cmdMainAction[2], main->cmdMainAction[3]);
 
   awbtest::SelectDevice(main, awbtest::kBox);
+  // On every page the tree and the tab bar stay in sight; the page scrolls
+  // inside the tabs.
+  for (int tab = 0; tab < main->ssTabMain->count(); ++tab) {
+    if (!main->ssTabMain->isTabEnabled(tab)) continue;
+    main->ssTabMain->setCurrentIndex(tab);
+    platform::DoEvents();
+    SCOPED_TRACE(main->ssTabMain->tabText(tab).toStdString());
+    neighboursInSight(main->treMain, {main->treMain, main->ssTabMain->tabBar()});
+  }
+  ASSERT_TRUE(main->ssTabMain->isTabEnabled(2));
+  main->ssTabMain->setCurrentIndex(2);
+  platform::DoEvents();
+  platform::testing::SaveShot(*main, QStringLiteral("fAWBMain_equipment_scale_2"));
   {
     platform::testing::RealModalLoop loop;
     loop.then([&](QWidget* setup) {
@@ -357,6 +390,11 @@ TEST_F(ScreenFit, DISABLED_EveryWindowKeepsToTheScreenAndItsControlsCanBeReached
         .then([&](QWidget* shown) {
           auto* window = static_cast<fAirBalance*>(shown);
           kept(window);
+          // The status values stay in sight beside the Step buttons.
+          neighboursInSight(window->cmdAction[0], {window->lblStatVal[0], window->lblStatVal[1], window->lblStatVal[2],
+                                                   window->lblStatVal[3]});
+          window->cmdAction[1]->setFocus(Qt::TabFocusReason);
+          platform::testing::SaveShot(*window, QStringLiteral("fAirBalance_step_scale_2"));
           tabbedIntoView(window->cmdResetScreen, window->cmdOKCancelHelp[1]);
           tabbedIntoView(window->cmdOKCancelHelp[1], window->cmdOKCancelHelp[2]);
           PostClick(shown, "cmdOKCancelHelp1");

@@ -4,6 +4,7 @@
 // layout that is kept across runs.
 #include "configbuilder/windows/tests/list_keys.h"
 #include "common/windows/accessible_names.h"
+#include "common/windows/screen_fit.h"
 #include "configbuilder/windows/cfrmMessageBox.h"
 #include "configbuilder/windows/cfrmNewPCFDlg.h"
 #include "configbuilder/windows/cfrmPCFWarning.h"
@@ -30,6 +31,7 @@
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/real_modal.h"
+#include "platform/testing/widgets/screen_checks.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
 #include <QAction>
@@ -46,6 +48,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHelpEvent>
+#include <QTableWidget>
+#include <QToolTip>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
@@ -1383,9 +1388,26 @@ TEST_F(MainWindow, DISABLED_TheBuildersWindowsKeepToTheScreenAndTheirControlsCan
   reachable(&w);
   auto* scroll = w.findChild<QScrollArea*>("scrBody");
   ASSERT_NE(scroll, nullptr);
-  EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
-  // The list keeps its least width, the Modified column with it.
-  EXPECT_GE(w.fgList->width(), twips::ToPixelsX(6450));
+  // The list gives way to the buttons beside it, which stay whole in sight
+  // with the keys on any control; the list's columns scroll inside it.
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+  {
+    QApplication::setActiveWindow(&w);
+    w.fgTree->setFocus(Qt::TabFocusReason);
+    QWidget* at = w.fgTree;
+    for (int i = 0; i < 12 && at; ++i) {
+      for (QWidget* button : std::initializer_list<QWidget*>{at, w.cmdBrowse, w.cmdDevice[1], w.cmdDevice[2]})
+        EXPECT_EQ(platform::testing::OutOfSight(*button), QString())
+            << "with the keys on " << at->objectName().toStdString();
+      QTest::keyClick(at, Qt::Key_Tab);
+      at = QApplication::focusWidget();
+      if (at == w.fgTree) break;
+    }
+  }
+  platform::testing::SaveShot(w, QStringLiteral("frmMain_scale_2"));
+  for (QPushButton* button : {w.cmdDevice[1], w.cmdDevice[2]})
+    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text().section('\n', 0, 0).remove('&')))
+        << button->text().toStdString();
   tabbedIntoView(w, w.cmdBrowse);
   tabbedIntoView(w, w.cmdHelp);
   frmOptions options(&w);
@@ -1413,6 +1435,49 @@ TEST_F(MainWindow, DISABLED_TheBuildersWindowsKeepToTheScreenAndTheirControlsCan
     EXPECT_FALSE(paste.PasteN(source));
     EXPECT_FALSE(loop.closedAfterSteps());
   }
+}
+
+// A setting's name cut at its column says itself whole as a tool tip; a
+// name that fits, on one line or wrapped on several, and a cell with a tip
+// of its own, keep theirs.
+TEST(CutCellTips, ACutTextIsItsCellsToolTip) {
+  QTableWidget grid(4, 1);
+  grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid.setColumnWidth(0, 120);
+  grid.setRowHeight(3, 150);
+  const QString cut = QStringLiteral("Damper direction (0 clockwise opens, 1 counter-clockwise opens)");
+  const QString wrapped = QStringLiteral("Minimum airflow setpoint");
+  grid.setItem(0, 0, new QTableWidgetItem(cut));
+  grid.setItem(1, 0, new QTableWidgetItem(QStringLiteral("Gain")));
+  auto* own = new QTableWidgetItem(cut);
+  own->setToolTip(QStringLiteral("its own"));
+  grid.setItem(2, 0, own);
+  grid.setItem(3, 0, new QTableWidgetItem(wrapped));
+  common::windows::TipCutCells(grid);
+  common::windows::TipCutCells(grid);  // once is enough
+  grid.resize(300, 400);
+  grid.show();
+  platform::DoEvents();
+  // The tip the cell shows over another standing there.
+  const auto tipOf = [&grid](int row) {
+    const QPoint at = grid.visualRect(grid.model()->index(row, 0)).center();
+    QToolTip::showText(grid.viewport()->mapToGlobal(at), QStringLiteral("standing"), grid.viewport());
+    QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid.viewport(), &help);
+    return QToolTip::isVisible() && QToolTip::text() != QLatin1String("standing") ? QToolTip::text() : QString();
+  };
+  const struct {
+    bool wrap;
+    int row;
+    QString tip;
+  } cases[] = {{true, 0, cut},      {true, 1, QString()}, {true, 3, QString()}, {true, 2, QStringLiteral("its own")},
+               {false, 3, wrapped}, {false, 1, QString()}};
+  for (const auto& c : cases) {
+    grid.setWordWrap(c.wrap);
+    EXPECT_EQ(tipOf(c.row), c.tip) << c.row << (c.wrap ? " wrapped" : " on one line");
+  }
+  QToolTip::hideText();
 }
 
 TEST(MainWindowScreen, AtAScaleFactorOfTwoTheBuildersWindowsFitA1280By1024Screen) {

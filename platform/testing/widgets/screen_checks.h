@@ -5,6 +5,7 @@
 //   EXPECT_EQ(platform::testing::OffScreen(dialog), QString());
 //   EXPECT_EQ(platform::testing::OutOfReach(dialog), QStringList());
 //   EXPECT_EQ(platform::testing::OutOfView(closeButton), QString());
+//   EXPECT_EQ(platform::testing::OutOfSight(statusValue), QString());
 //
 // Each gives what breaks the rule, named, or nothing. Where
 // PALIX_SCREENSHOT_DIR names a folder, SaveShot leaves a picture there.
@@ -69,6 +70,34 @@ inline QString OutOfView(const QWidget& control) {
   if (shownIn->rect().contains(shown)) return QString();
   return QStringLiteral("%1: %2 in a view of %3")
       .arg(control.objectName(), detail::Where(shown), detail::Where(shownIn->rect()));
+}
+
+// The control where it is not wholly in sight: cut by a scroll area or
+// another part of its window that holds it, or off its screen (a control
+// larger than the part that shows it, where it does not fill that part).
+inline QString OutOfSight(const QWidget& control) {
+  QRect shown = control.rect();
+  const QWidget* w = &control;
+  for (; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+    shown.translate(w->pos());
+    // A control larger than the part that shows it is in sight where it
+    // fills that part.
+    const QRect holder = w->parentWidget()->rect();
+    const bool across = shown.width() > holder.width()
+                            ? shown.left() <= holder.left() && shown.right() >= holder.right()
+                            : shown.left() >= holder.left() && shown.right() <= holder.right();
+    const bool down = shown.height() > holder.height()
+                          ? shown.top() <= holder.top() && shown.bottom() >= holder.bottom()
+                          : shown.top() >= holder.top() && shown.bottom() <= holder.bottom();
+    shown = shown.intersected(holder);
+    if (!across || !down)
+      return QStringLiteral("%1: %2 in %3 of %4")
+          .arg(control.objectName(), detail::Where(shown), w->parentWidget()->objectName(), detail::Where(holder));
+  }
+  const QScreen* screen = w->screen();
+  const QRect onScreen(w->mapToGlobal(shown.topLeft()), shown.size());
+  if (screen && screen->geometry().contains(onScreen)) return QString();
+  return QStringLiteral("%1: %2 on the screen").arg(control.objectName(), detail::Where(onScreen));
 }
 
 // A picture of the window as it shows, "<name>.png" in the folder
