@@ -61,9 +61,9 @@ QByteArray ReadFileBytes(const QString& path) {
   return f.readAll();
 }
 
-void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+void WriteFileBytes(const QString& path, const QByteArray& bytes, const platform::WholeFileOptions& options = {}) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  platform::WriteWholeFile(path, bytes);
+  platform::WriteWholeFile(path, bytes, options);
 }
 
 int ModelByte(const QString& programId) {
@@ -246,7 +246,7 @@ void Network::save(const QString& neuronId) {
     const int stored = top.value(QLatin1String("nextDeviceId")).toInt();
     if (nextDeviceId_ > stored) top["nextDeviceId"] = nextDeviceId_;
   }
-  WriteFileBytes(filePath_, QJsonDocument(top).toJson(QJsonDocument::Indented));
+  WriteFileBytes(filePath_, QJsonDocument(top).toJson(QJsonDocument::Indented), {.underLock = true});
 }
 
 void Network::changed(const QString& neuronId) {
