@@ -255,7 +255,8 @@ void JournalAppend(benchmark::State& state) {
   std::shared_ptr<Job> job;
   int found = 0, appended = 0;
   const auto add = [&] {
-    return job->Devices()->Add(QStringLiteral("05C2%1").arg(++found, 8, 16, QLatin1Char('0')).toUpper(),
+    ++found;
+    return job->Devices()->Add(QStringLiteral("05C2%1").arg(found, 8, 16, QLatin1Char('0')).toUpper(),
                                "99F3A75202030410", QStringLiteral("VAV-new %1").arg(found), true, true);
   };
   const auto fresh = [&] {
