@@ -29,12 +29,14 @@
 #include "outside/jobs/job_store.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
@@ -240,12 +242,64 @@ void FirstDeviceAfterOpen(benchmark::State& state) {
   if (!saves.empty()) state.counters["first_save_ms"] = saves[saves.size() / 2] * 1e3;
 }
 
+// A device found in an open job and saved (appended to the journal, as each
+// answer of a discovery after the first is) against a bare append of the
+// same record to a file of its own with the same sync of its data. Every 50
+// appends the job is opened again with no journal, untimed, and its first
+// device saved untimed too (FirstDeviceAfterOpen times that one), so the
+// journal never grows to the job's size and is folded in.
+void JournalAppend(benchmark::State& state) {
+  const JobFile& f = FileOf(static_cast<int>(state.range(0)));
+  const QString journal = JobJournalPath(f.path);
+  const QByteArray bare = QFile::encodeName(f.path + ".bare-journal");
+  std::shared_ptr<Job> job;
+  int found = 0, appended = 0;
+  const auto add = [&] {
+    ++found;
+    return job->Devices()->Add(QStringLiteral("05C2%1").arg(found, 8, 16, QLatin1Char('0')).toUpper(),
+                               "99F3A75202030410", QStringLiteral("VAV-new %1").arg(found), true, true);
+  };
+  const auto fresh = [&] {
+    if (job) job->Close();
+    job.reset();
+    QFile::remove(journal);
+    job = StoreOpen(f);
+    add();
+    StoreSave(*job);
+    appended = 0;
+  };
+  const auto store = [&] {
+    if (appended == 50) fresh();
+    ++appended;
+    add();
+    const double seconds = bench::Seconds([&] { StoreSave(*job); });
+    return QFileInfo(journal).size() > 0 ? seconds : -1.0;
+  };
+  const QByteArray record = WriteJournalRecord(JobDevice("05C1FFFFFFFF", "99F3A75202030410", "VAV-new", true, true));
+  const auto base = [&] {
+    return bench::Seconds([&] {
+      const int fd = ::open(bare.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0 || ::write(fd, record.constData(), size_t(record.size())) != record.size() || ::fdatasync(fd) != 0)
+        std::abort();
+      ::close(fd);
+    });
+  };
+  fresh();
+  (void)store();  // a warm heap for the timed runs
+  (void)base();
+  bench::RunPaired(state, store, base);
+  job->Close();
+  QFile::remove(journal);
+  QFile::remove(QFile::decodeName(bare));
+}
+
 #define PALIX_JOB_SIZES(B) \
   BENCHMARK(B)->Arg(500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(3)
 PALIX_JOB_SIZES(JobOpen);
 PALIX_JOB_SIZES(ChangedJobSave);
 PALIX_JOB_SIZES(JobListHeader);
 PALIX_JOB_SIZES(FirstDeviceAfterOpen);
+PALIX_JOB_SIZES(JournalAppend);
 
 }  // namespace
 

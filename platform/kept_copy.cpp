@@ -21,23 +21,25 @@ namespace {
 constexpr qsizetype kStampAndNumber = 16 + 6;
 constexpr qsizetype kMark = 9;  // "~" and eight hex digits
 
-// The name of the file named name in folder as it stands before an ending of
-// ending bytes: the name itself, or cut and marked where the whole would not
-// fit.
-QString KeptStem(const QString& folder, const QString& name, qsizetype ending) {
-  const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+// The name (in the system's encoding) of the file named name in folder as
+// it stands before an ending of ending bytes: the name itself, or cut and
+// marked where the whole would not fit.
+QByteArray NativeStem(const QByteArray& folder, const QByteArray& name, qsizetype ending) {
+  const long longest = ::pathconf(folder.isEmpty() ? "." : folder.constData(), _PC_NAME_MAX);
   const qsizetype limit = longest > 0 ? longest : NAME_MAX;
-  const QByteArray encoded = QFile::encodeName(name);
-  if (encoded.size() + ending <= limit) return name;
+  if (name.size() + ending <= limit) return name;
   // The name's extensions (".awb.journal") stay, so that the copy still says what it is a copy of.
   constexpr qsizetype kExtensions = 16;
-  const qsizetype dot = encoded.indexOf('.', std::max<qsizetype>(1, encoded.size() - kExtensions));
-  const QByteArray tail = dot < 0 ? QByteArray() : encoded.mid(dot);
-  qsizetype cut =
-      std::max<qsizetype>(0, std::min(dot < 0 ? encoded.size() : dot, limit - ending - kMark - tail.size()));
-  while (cut > 0 && (static_cast<unsigned char>(encoded[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
-  const QByteArray mark = QCryptographicHash::hash(encoded, QCryptographicHash::Sha1).toHex().left(8);
-  return QFile::decodeName(encoded.left(cut)) + QLatin1Char('~') + QString::fromLatin1(mark) + QFile::decodeName(tail);
+  const qsizetype dot = name.indexOf('.', std::max<qsizetype>(1, name.size() - kExtensions));
+  const QByteArray tail = dot < 0 ? QByteArray() : name.mid(dot);
+  qsizetype cut = std::max<qsizetype>(0, std::min(dot < 0 ? name.size() : dot, limit - ending - kMark - tail.size()));
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
+  const QByteArray mark = QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(8);
+  return name.left(cut) + '~' + mark + tail;
+}
+
+QString KeptStem(const QString& folder, const QString& name, qsizetype ending) {
+  return QFile::decodeName(NativeStem(QFile::encodeName(folder), QFile::encodeName(name), ending));
 }
 
 QString StemOf(const QString& path, const QString& what) {
@@ -55,6 +57,12 @@ std::optional<QByteArray> ReadBytes(const QString& path) {
 }
 
 }  // namespace
+
+QByteArray NativeNameBeside(const QByteArray& path, const QByteArray& ending) {
+  const qsizetype slash = path.lastIndexOf('/');
+  const QByteArray folder = slash < 0 ? QByteArray() : path.left(slash + 1);
+  return folder + NativeStem(folder, path.mid(slash + 1), ending.size()) + ending;
+}
 
 QString NameBeside(const QString& path, const QString& ending) {
   const QFileInfo file(path);

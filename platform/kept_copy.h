@@ -21,6 +21,8 @@ namespace platform {
 // at path under its name and ending (".lock"): path and ending, or, where
 // that would not fit, path's name cut and marked as above, and ending.
 QString NameBeside(const QString& path, const QString& ending);
+// The same for a path in the system's encoding, whatever bytes its name holds.
+QByteArray NativeNameBeside(const QByteArray& path, const QByteArray& ending);
 
 // A free name (with its folder) for a copy of the file at path kept as what,
 // stamped with the time now.

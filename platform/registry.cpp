@@ -546,7 +546,7 @@ std::shared_ptr<const Tree> Load(const QString& path, QString* damage) {
 void Save(const QString& path, std::shared_ptr<const Tree> tree, qsizetype sizeHint) {
   const QByteArray bytes = TreeText(*tree, sizeHint);
   QDir().mkpath(QFileInfo(path).absolutePath());
-  WriteWholeFile(path, bytes);
+  WriteWholeFile(path, bytes, {.underLock = true});
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) == 0) Remember(path, StampOf(st), std::move(tree), bytes);
 }

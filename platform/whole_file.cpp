@@ -1,21 +1,54 @@
 #include "platform/whole_file.h"
 
 #include "platform/error.h"
+#include "platform/kept_copy.h"
+#include "platform/process_state.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
+namespace detail {
+
 namespace {
+
+int SystemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int SystemRename(const char* from, const char* to, unsigned flags) {
+  return flags == 0 ? ::rename(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
+const FileCalls kSystemCalls{SystemOpen, ::write, ::fsync, ::fdatasync, ::close, SystemRename, ::link, ::unlink};
+
+std::atomic<const FileCalls*> g_calls{nullptr};
+const state::Registration kCallsState(
+    "whole-file calls", state::Kind::MustEnd, [] { return g_calls.load() != nullptr; }, [] { g_calls.store(nullptr); });
+
+}  // namespace
+
+const FileCalls& SystemFileCalls() { return kSystemCalls; }
+
+const FileCalls& CurrentFileCalls() {
+  const FileCalls* calls = g_calls.load();
+  return calls ? *calls : kSystemCalls;
+}
+
+void UseFileCalls(const FileCalls* calls) { g_calls.store(calls); }
+
+}  // namespace detail
+
+namespace {
+
+using detail::CurrentFileCalls;
 
 QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -39,47 +72,104 @@ QByteArray FinalName(const QByteArray& path) {
   return name;
 }
 
-// The temporary file's name pattern beside name: the name with six random
-// characters after it, its own part cut (on a whole character) so that the
-// whole stays within the file system's limit of a name.
-QByteArray TemporaryPattern(const QByteArray& name) {
-  constexpr qsizetype kSuffix = 7;  // ".XXXXXX"
+QByteArray FolderOf(const QByteArray& name) {
   const qsizetype slash = name.lastIndexOf('/');
-  const QByteArray folder = slash < 0 ? QByteArray() : name.left(slash + 1);
-  QByteArray base = name.mid(slash + 1);
-  const long longest = ::pathconf(folder.isEmpty() ? "." : folder.constData(), _PC_NAME_MAX);
-  const qsizetype limit = (longest > 0 ? longest : NAME_MAX) - kSuffix;
-  if (base.size() > limit) {
-    qsizetype cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
-    base.truncate(cut);
-  }
-  return folder + base + ".XXXXXX";
+  return slash < 0 ? QByteArrayLiteral(".") : slash == 0 ? QByteArrayLiteral("/") : name.left(slash);
 }
 
-// Makes the temporary file of pattern (its X's filled in) with the rights
-// rw-rw-rw- less the process's umask, as a new file gets (mkostemp gives
-// rw------- only, and reading the umask means changing it for every thread).
-int MakeTemporary(QByteArray& pattern) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  const qsizetype start = pattern.size() - 6;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr qsizetype kRandom = 6;
+
+// The start of the names of the writer's temporaries of the file name: the
+// name and ".saving-", cut as a name beside it is (platform::NameBeside) so
+// that six random characters after it stay within the file system's limit
+// of a name, and two long names that begin alike stay apart.
+QByteArray TemporaryStem(const QByteArray& name) {
+  const QByteArray pattern = NativeNameBeside(name, QByteArrayLiteral(".saving-XXXXXX"));
+  return pattern.left(pattern.size() - kRandom);
+}
+
+bool IsRandomPart(const char* part) {
+  for (qsizetype i = 0; i < kRandom; ++i)
+    if (part[i] == '\0' || !std::strchr(kLetters, part[i])) return false;
+  return part[kRandom] == '\0';
+}
+
+// Removes the temporaries of stem's file that writes cut off left behind:
+// under the file's lock no other writer is writing one.
+void RemoveStaleTemporaries(const QByteArray& stem) {
+  const qsizetype slash = stem.lastIndexOf('/');
+  const QByteArray start = stem.mid(slash + 1);
+  DIR* dir = ::opendir(FolderOf(stem).constData());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strncmp(entry->d_name, start.constData(), static_cast<size_t>(start.size())) != 0) continue;
+    if (IsRandomPart(entry->d_name + start.size()))
+      (void)CurrentFileCalls().unlink((stem.left(slash + 1) + entry->d_name).constData());
+  }
+  ::closedir(dir);
+}
+
+// Makes a temporary file of stem (six random characters after it) with the
+// rights rw-rw-rw- less the process's umask, as a new file gets (mkostemp
+// gives rw------- only, and reading the umask means changing it for every
+// thread); its name goes to name.
+int MakeTemporary(const QByteArray& stem, QByteArray& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    for (qsizetype i = start; i < pattern.size(); ++i)
-      pattern[i] = kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters - 1))];
-    const int fd = ::open(pattern.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    name = stem;
+    for (qsizetype i = 0; i < kRandom; ++i)
+      name += kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters - 1))];
+    const int fd = CurrentFileCalls().open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
 }
 
+// A file system that refuses a way of placing a file, rather than the file.
+bool Refused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP; }
+
+// Puts the file temporary in finalName's place only where no file has that
+// name: a rename that replaces nothing, or, where the file system has none,
+// a second name made and the first removed; where it has neither, a rename
+// once no file has the name. 0, or the system's error number (EEXIST: the
+// name is taken).
+int PlaceAsNew(const QByteArray& temporary, const QByteArray& finalName) {
+  const detail::FileCalls& calls = CurrentFileCalls();
+  if (calls.rename(temporary.constData(), finalName.constData(), RENAME_NOREPLACE) == 0) return 0;
+  if (!Refused(errno)) return errno;
+  if (calls.link(temporary.constData(), finalName.constData()) == 0) {
+    (void)calls.unlink(temporary.constData());  // one left is the next locked writer's to remove
+    return 0;
+  }
+  if (!Refused(errno) && errno != EPERM) return errno;
+  struct stat st {};
+  if (::lstat(finalName.constData(), &st) == 0) return EEXIST;
+  return calls.rename(temporary.constData(), finalName.constData(), 0) == 0 ? 0 : errno;
+}
+
+// Puts folder on the disk: 0, or the system's error number.
+int SyncFolder(const QByteArray& folder) {
+  const detail::FileCalls& calls = CurrentFileCalls();
+  const int fd = calls.open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  // A folder this user may write but not read cannot be opened to be
+  // synced: its names are left to the system, as every name was before.
+  if (fd < 0) return errno == EACCES ? 0 : errno;
+  int error = calls.fsync(fd) == 0 || Refused(errno) ? 0 : errno;
+  if (calls.close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error;
+}
+
 }  // namespace
 
-QString TryWriteWholeFile(const QString& path, const QByteArray& bytes) {
+WholeFileWrite WriteWholeFileAs(const QString& path, const QByteArray& bytes, const WholeFileOptions& options) {
+  const detail::FileCalls& calls = CurrentFileCalls();
   const QByteArray finalName = FinalName(QFile::encodeName(path));
-  QByteArray temporary = TemporaryPattern(finalName);
-  const int fd = MakeTemporary(temporary);
-  if (fd < 0) return Reason(errno);
+  const QByteArray stem = TemporaryStem(finalName);
+  if (options.underLock) RemoveStaleTemporaries(stem);
+  QByteArray temporary;
+  const int fd = MakeTemporary(stem, temporary);
+  if (fd < 0) return {Reason(errno)};
   // The new file takes the old one's permission bits; a new file keeps the
   // usual ones it was made with.
   int error = 0;
@@ -89,24 +179,48 @@ QString TryWriteWholeFile(const QString& path, const QByteArray& bytes) {
   // the next write; every byte, and then the sync to disk, is checked before
   // the new file takes the old one's place.
   for (qsizetype done = 0; error == 0 && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    const ssize_t n = calls.write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
     if (n > 0) done += n;
     else if (n < 0 && errno != EINTR) error = errno;
     else if (n == 0) error = EIO;
   }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.constData(), finalName.constData()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.constData());
-    return Reason(error);
+  if (error == 0 && calls.fsync(fd) != 0) error = errno;
+  if (calls.close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) {
+    if (options.onlyNew) error = PlaceAsNew(temporary, finalName);
+    else if (calls.rename(temporary.constData(), finalName.constData(), 0) != 0) error = errno;
   }
-  return QString();
+  if (error != 0) {
+    (void)calls.unlink(temporary.constData());
+    return {Reason(error), false, options.onlyNew && error == EEXIST};
+  }
+  // The rename is the folder's: until the folder is on the disk too, a power
+  // cut can bring the old file back (or take a new one away).
+  if (const int folderError = SyncFolder(FolderOf(finalName)); folderError != 0)
+    return {QStringLiteral(
+                "%1 (the new file is in place, but its folder could not be written to the disk: a power cut may "
+                "undo this save)")
+                .arg(Reason(folderError)),
+            true};
+  return {QString(), true};
 }
 
-void WriteWholeFile(const QString& path, const QByteArray& bytes) {
-  const QString why = TryWriteWholeFile(path, bytes);
+QString TryWriteWholeFile(const QString& path, const QByteArray& bytes, const WholeFileOptions& options) {
+  return WriteWholeFileAs(path, bytes, options).why;
+}
+
+void WriteWholeFile(const QString& path, const QByteArray& bytes, const WholeFileOptions& options) {
+  const QString why = TryWriteWholeFile(path, bytes, options);
   if (!why.isEmpty()) Raise(err::PathFileAccess, QStringLiteral("Path/File access error: %1: %2").arg(path, why));
 }
+
+int SyncData(int fd) { return CurrentFileCalls().fdatasync(fd) == 0 ? 0 : errno; }
+
+QString SyncFolderOf(const QString& path) {
+  const int error = SyncFolder(FolderOf(QFile::encodeName(path)));
+  return error == 0 ? QString() : Reason(error);
+}
+
+bool RemoveFile(const QString& path) { return CurrentFileCalls().unlink(QFile::encodeName(path).constData()) == 0; }
 
 }  // namespace platform

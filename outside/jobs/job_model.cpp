@@ -244,25 +244,32 @@ bool Job::AppendToJournal(const QString& path) const {
     return false;  // the whole file is written, or the save refused
   // A journal is only ever appended to: records another program put there
   // stay. One this job did not start is appended to only when it extends
-  // this file (its first line names it); a journal shorter than what this
-  // job knows of it was put in its place since.
+  // this file (its first line names it). A journal shorter than what this
+  // job knows of it, another file in its place, or one whose first line
+  // names another file was put there since (cut short, or replaced by
+  // another program): the whole file is written, and the journal stays.
   const QByteArray header = WriteJournalHeader(file_.digest);
   const qint64 onDisk = journal.size();
-  QByteArray bytes;
-  if (onDisk < file_.journal.size()) {
+  struct stat st {};
+  if (::fstat(journal.handle(), &st) != 0) return false;
+  if (!file_.journal.isEmpty() &&
+      (onDisk < file_.journal.size() || st.st_dev != file_.journalDevice || st.st_ino != file_.journalInode))
     return false;
-  } else if (onDisk == 0) {
+  QByteArray bytes;
+  if (onDisk == 0) {
     bytes += header;
-  } else if (file_.journalled == 0 && file_.journal.isEmpty()) {
+  } else {
     QFile existing;
     if (detail::OpenPlainFile(journalPath, QIODevice::ReadOnly, existing) != detail::PlainFile::Opened) return false;
     if (existing.read(header.size()) != header) return false;
-    (void)existing.seek(onDisk - 1);
-    if (existing.read(1) != "\n") return false;
+    if (file_.journal.isEmpty()) {
+      (void)existing.seek(onDisk - 1);
+      if (existing.read(1) != "\n") return false;
+    }
   }
   for (const auto& device : devices.unsaved_) bytes += WriteJournalRecord(*device);
   // On the disk before the save counts as done, as the whole file is.
-  if (journal.write(bytes) != bytes.size() || !journal.flush() || ::fdatasync(journal.handle()) != 0) {
+  if (journal.write(bytes) != bytes.size() || !journal.flush() || platform::SyncData(journal.handle()) != 0) {
     file_.appendable = false;  // what the journal holds is uncertain now: the next save writes everything
     return false;
   }
@@ -270,6 +277,14 @@ bool Job::AppendToJournal(const QString& path) const {
   // make it differ from the file, so that the whole save leaves it.
   if (onDisk == file_.journal.size()) file_.journal += bytes;
   else file_.journal = QByteArray("\0", 1);  // matches no journal on the disk
+  file_.journalDevice = st.st_dev;
+  file_.journalInode = st.st_ino;
+  // A journal just made is a new name in its folder: the folder goes to the
+  // disk with it, or a power cut could take the journal and its devices away.
+  if (onDisk == 0 && !platform::SyncFolderOf(journalPath).isEmpty()) {
+    file_.appendable = false;  // the whole file is written, and its folder synced
+    return false;
+  }
   file_.journalled = records;
   devices_->unsaved_.clear();
   return true;
@@ -327,37 +342,66 @@ bool Job::Save(QString* whyNot, QString* kept) const {
   // The journal this job knows of is the one beside this file.
   const QByteArray knownJournal = file_.path == path ? file_.journal : QByteArray();
   // A file in its place that is not the one last read or written is kept
-  // before it is written over.
+  // before it is written over; the job writes over only a file it knows.
+  // Any other save makes the file only where none has its name: one put
+  // there since (a job of that name saved by another copy) is kept first
+  // the same way.
+  const auto keepFound = [&](std::optional<QByteArray> bytes) {
+    QString why;
+    const QString name = bytes ? detail::KeepBeside(path, "other-version", *bytes, &why) : QStringLiteral("");
+    if (name.isEmpty()) {
+      if (whyNot)
+        *whyNot = QStringLiteral(
+                      "The job file on the disk is not the one the job was opened from, and it could not be "
+                      "kept beside the job: %1.")
+                      .arg(bytes ? why : QStringLiteral("it could not be read"));
+      return false;
+    }
+    if (kept) *kept = name;
+    // What is kept is the file's: the job now writes its own.
+    file_.path.clear();
+    return true;
+  };
+  platform::WholeFileOptions options;
+  options.onlyNew = true;
+  options.underLock = lock_ && lockedPath_ == path;
   if (file_.path == path && QFileInfo::exists(path)) {
     QByteArray found;
-    if (!FileStillHeld(path, &found)) {
-      std::optional<QByteArray> bytes = found.isEmpty() ? ReadFile(path) : std::optional<QByteArray>(found);
-      QString why;
-      const QString name = bytes ? detail::KeepBeside(path, "other-version", *bytes, &why) : QStringLiteral("");
-      if (name.isEmpty()) {
-        if (whyNot)
-          *whyNot = QStringLiteral(
-                        "The job file on the disk is not the one the job was opened from, and it could not be "
-                        "kept beside the job: %1.")
-                        .arg(bytes ? why : QStringLiteral("it could not be read"));
-        return false;
-      }
-      if (kept) *kept = name;
-      // What is kept is the file's: the job now writes its own.
-      file_.path.clear();
-    }
+    if (!FileStillHeld(path, &found) && !keepFound(found.isEmpty() ? ReadFile(path) : std::optional<QByteArray>(found)))
+      return false;
+    options.onlyNew = false;
   }
   const QByteArray bytes = WriteJobFile(*this);
   file_.appendable = false;
-  if (!WriteAtomically(path, bytes, whyNot)) return false;
+  platform::WholeFileWrite written = platform::WriteWholeFileAs(path, bytes, options);
+  if (written.nameTaken) {
+    if (detail::NotPlainAt(path)) {
+      if (whyNot) *whyNot = detail::NotPlainText(path) + QStringLiteral("; nothing was written.");
+      return false;
+    }
+    if (!keepFound(ReadFile(path))) return false;
+    options.onlyNew = false;
+    written = platform::WriteWholeFileAs(path, bytes, options);
+  }
+  if (whyNot) *whyNot = written.why;
+  if (!written.inPlace) return false;
   file_.path.clear();
-  // The file holds everything now; a journal left beside it names the old
-  // file and would be passed over. It goes when it holds only what this job
-  // folded in or wrote; one holding records of another program's stays, for
-  // the next opening to keep and tell.
+  if (!written.why.isEmpty()) {
+    // The file holds the job, but it may not be on the disk: the next save
+    // writes it whole again, and the journal stays until one is.
+    FileHolds(path, bytes, 0);
+    file_.appendable = false;
+    file_.journal = knownJournal;
+    return false;
+  }
+  // The file holds everything now, on the disk with its folder; a journal
+  // left beside it names the old file and would be passed over. It goes
+  // when it holds only what this job folded in or wrote; one holding
+  // records of another program's stays, for the next opening to keep and
+  // tell.
   const QString journalPath = JobJournalPath(path);
   const std::optional<QByteArray> journal = ReadFile(journalPath);
-  if (journal && *journal == knownJournal) QFile::remove(journalPath);
+  if (journal && *journal == knownJournal) (void)platform::RemoveFile(journalPath);
   FileHolds(path, bytes, 0);
   file_.journal.clear();
   return true;

@@ -412,7 +412,9 @@ class Job {
     QByteArray digest;        // the SHA-1 its journal names, once known ("" before)
     quint64 fingerprint = 0;  // a quick hash of its bytes, to tell them again
     int journalled = 0;
-    QByteArray journal;  // the journal's bytes as this job read and wrote them
+    QByteArray journal;         // the journal's bytes as this job read and wrote them
+    quint64 journalDevice = 0;  // the journal's file, while journal holds its bytes
+    quint64 journalInode = 0;
   };
   // The file (of those bytes, with that many journal records folded in)
   // holds the job as it stands; digest is its journal's digest, when known.

@@ -53,16 +53,24 @@ JobStore& JobStore::Global() {
 
 namespace {
 
-// The bytes of a job file, or nothing when it does not exist.
-std::optional<QByteArray> ReadBytes(const QString& path) {
-  QFile file;
+// Opens the job file at path for reading into file, never waiting on it;
+// False when there is none. Raises 75 when it cannot be opened or is no
+// plain file (a pipe, a device or a folder).
+bool OpenJobFile(const QString& path, QFile& file) {
   switch (detail::OpenPlainFile(path, QIODevice::ReadOnly, file)) {
-    case detail::PlainFile::Missing: return std::nullopt;
+    case detail::PlainFile::Missing: return false;
     case detail::PlainFile::NotPlain: platform::Raise(platform::err::PathFileAccess, detail::NotPlainText(path));
     case detail::PlainFile::CannotOpen:
       platform::Raise(platform::err::PathFileAccess, QStringLiteral("%1: %2").arg(path, file.errorString()));
     case detail::PlainFile::Opened: break;
   }
+  return true;
+}
+
+// The bytes of a job file, or nothing when it does not exist.
+std::optional<QByteArray> ReadBytes(const QString& path) {
+  QFile file;
+  if (!OpenJobFile(path, file)) return std::nullopt;
   return file.readAll();
 }
 
@@ -263,10 +271,11 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
   JournalFold fold;
   std::optional<QByteArray> journal;
   QString unreadable;
+  struct stat journalFile {};
   if (QFileInfo(journalPath).isFile()) {
     QFile file(journalPath);
     if (file.open(QIODevice::ReadOnly)) journal = file.readAll();
-    if (!journal || file.error() != QFileDevice::NoError) {
+    if (!journal || file.error() != QFileDevice::NoError || ::fstat(file.handle(), &journalFile) != 0) {
       unreadable = file.errorString();
       journal.reset();
     }
@@ -277,7 +286,11 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
   const QByteArray digest = JobFileDigest(*bytes);
   if (journal) fold = FoldJobJournal(*journal, digest, *job);
   job->FileHolds(path, *bytes, fold.folded, digest);
-  if (journal) job->file_.journal = *journal;
+  if (journal) {
+    job->file_.journal = *journal;
+    job->file_.journalDevice = journalFile.st_dev;
+    job->file_.journalInode = journalFile.st_ino;
+  }
   // A journal of another file, or one that gave less than it holds, is no
   // journal to append to: the next save writes the job whole.
   if ((journal && !(fold.ofThisFile && fold.damaged.isEmpty())) || !unreadable.isEmpty()) job->file_.appendable = false;
@@ -309,10 +322,8 @@ std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const
   try {
     // The header is written before the devices: the file is read only as
     // far as it takes (a file of another order is read further, to its end).
-    QFile file(path);
-    if (!file.exists()) return nullptr;
-    if (!file.open(QIODevice::ReadOnly))
-      platform::Raise(platform::err::PathFileAccess, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QFile file;
+    if (!OpenJobFile(path, file)) return nullptr;
     QByteArray bytes;
     std::shared_ptr<JobHeader> header;
     for (qint64 chunk = 64 * 1024; !header; chunk *= 2) {

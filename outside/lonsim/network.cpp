@@ -61,9 +61,9 @@ QByteArray ReadFileBytes(const QString& path) {
   return f.readAll();
 }
 
-void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+void WriteFileBytes(const QString& path, const QByteArray& bytes, const platform::WholeFileOptions& options = {}) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  platform::WriteWholeFile(path, bytes);
+  platform::WriteWholeFile(path, bytes, options);
 }
 
 int ModelByte(const QString& programId) {
@@ -232,7 +232,7 @@ void Network::save(const QString& neuronId) {
     whole = true;
   }
   if (whole) {
-    WriteFileBytes(filePath_, QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
+    WriteFileBytes(filePath_, QJsonDocument(toJson()).toJson(QJsonDocument::Indented), {.underLock = true});
     for (const auto& d : devices_) agreeWithFile(*d);
     return;
   }
@@ -273,7 +273,7 @@ void Network::save(const QString& neuronId) {
   // Device IDs handed out by either program stay behind the next one.
   nextDeviceId_ = std::max(nextDeviceId_, top.value(QLatin1String("nextDeviceId")).toInt());
   if (nextDeviceId_ > 0) top["nextDeviceId"] = nextDeviceId_;
-  WriteFileBytes(filePath_, QJsonDocument(top).toJson(QJsonDocument::Indented));
+  WriteFileBytes(filePath_, QJsonDocument(top).toJson(QJsonDocument::Indented), {.underLock = true});
 
   // This program's view takes what another program changed in the devices
   // it wrote, so that it shows it and never writes it back old.

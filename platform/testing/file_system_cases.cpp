@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -139,6 +141,30 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
     ADD_FAILURE() << "cannot write " << path.toStdString() << ": " << f.errorString().toStdString();
+}
+
+FifoWatch::FifoWatch(const QString& fifo, int flags) {
+  thread_ = std::thread([this, fifo, flags] {
+    std::unique_lock<std::mutex> hold(mutex_);
+    if (done_.wait_for(hold, std::chrono::seconds(10), [this] { return returned_; })) return;
+    fired_ = true;
+    const int fd = ::open(QFile::encodeName(fifo).constData(), flags | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+}
+
+FifoWatch::~FifoWatch() {
+  if (thread_.joinable()) (void)returned();
+}
+
+bool FifoWatch::returned() {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    returned_ = true;
+  }
+  done_.notify_one();
+  thread_.join();
+  return fired_;
 }
 
 }  // namespace platform::testing

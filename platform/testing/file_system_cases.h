@@ -7,7 +7,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <signal.h>
+#include <thread>
 #include <sys/resource.h>
 
 namespace platform::testing {
@@ -70,6 +74,26 @@ class ScopedFileSizeLimit {
   struct sigaction action_ {};
   bool set_ = false;
   QString why_;
+};
+
+// Opens the far end of the FIFO at fifo (with flags, never waiting) when
+// the code under test has not returned within a bound, so that a test of
+// code that would wait on it for ever ends (and fails).
+class FifoWatch {
+ public:
+  FifoWatch(const QString& fifo, int flags);
+  ~FifoWatch();
+  FifoWatch(const FifoWatch&) = delete;
+  FifoWatch& operator=(const FifoWatch&) = delete;
+  // Ends the watch: True when it had to open the FIFO.
+  bool returned();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool returned_ = false;
+  std::atomic<bool> fired_ = false;
+  std::thread thread_;
 };
 
 // The bytes of a file ("" when it cannot be read), and a file written with

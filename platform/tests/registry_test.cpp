@@ -223,6 +223,18 @@ TEST(Registry, AWriteTheDiskCutsShortRaises75AndKeepsTheStoreAsItWas) {
             (QStringList{"registry.json", "registry.json.lock"}));
 }
 
+// A write of the store cut off (the program killed) leaves its temporary
+// beside the file: the next change, under the store's lock, removes it.
+TEST(Registry, ATemporaryLeftByAWriteCutOffGoesWithTheNextChange) {
+  const QString file = FreshFile();
+  RegistryStore store(file);
+  store.SetString(Hive::HKCU, "K", "x", "one");
+  WriteAll(file + ".saving-oEIXkX", "cut off");
+  store.SetString(Hive::HKCU, "K", "x", "two");
+  EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"registry.json", "registry.json.lock"}));
+}
+
 // Another holder keeps the lock: a change waits for it once, and while it is
 // still held the next changes fail after a moment, naming the lock file,
 // instead of each waiting the whole time again; let go, it is taken.

@@ -1,7 +1,12 @@
 // A file written whole in place of an old one, and a write that the disk cuts
 // short (the file-size limit, a full disk): the old file stays as it was,
-// nothing is left beside it, and the reason is the system's.
+// nothing is left beside it, and the reason is the system's. The order of
+// the writer's calls (the folder synced after each rename), a file made only
+// where none has its name, and the temporaries of writes cut off, removed by
+// the next writer under the file's lock.
 #include "platform/error.h"
+#include "platform/kept_copy.h"
+#include "platform/testing/file_calls.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 #include "platform/whole_file.h"
@@ -9,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
@@ -129,4 +135,130 @@ TEST(WholeFile, AFileThatCannotBeReplacedIsReportedAndNothingIsLeft) {
   EXPECT_EQ(platform::TryWriteWholeFile(folder + "/a.json", "new"), "Device or resource busy");
   EXPECT_EQ(ReadAll(folder + "/a.json"), "mounted");
   EXPECT_EQ(Entries(folder), (QStringList{"a.json", "other"}));
+}
+
+// The new file is on the disk before it takes the old one's place, and the
+// folder after it, before the save is done; a new file is made only where
+// no file has its name, also where the file system has no rename that
+// replaces nothing (a second name made, or, without those either, a rename
+// once the name is free).
+TEST(WholeFile, TheFolderIsSyncedAfterTheRenameAndANewFileNeverReplacesOne) {
+  const QString folder = platform::testing::MakeTempFolder("order");
+  const QString path = folder + "/a.json";
+  platform::testing::RecordedFileCalls calls(folder);
+  const QString made = "create a.json.saving-XXXXXX";
+  const QString synced = "fsync a.json.saving-XXXXXX";
+  const QString noReplace = "rename-noreplace a.json.saving-XXXXXX a.json";
+  const QString link = "link a.json.saving-XXXXXX a.json";
+
+  EXPECT_EQ(platform::TryWriteWholeFile(path, "old"), "");
+  EXPECT_EQ(calls.Take(), (QStringList{made, synced, "rename a.json.saving-XXXXXX a.json", "fsync folder"}));
+
+  const struct {
+    const char* what;
+    QMap<QString, int> refused;
+    QStringList made;   // the calls when no file has the name
+    QStringList taken;  // when one has it
+  } cases[] = {
+      {"a rename that replaces nothing", {}, {noReplace}, {noReplace}},
+      {"a second name", {{noReplace, EINVAL}}, {noReplace, link, "unlink a.json.saving-XXXXXX"}, {noReplace, link}},
+      {"neither",
+       {{noReplace, EINVAL}, {link, EPERM}},
+       {noReplace, link, "rename a.json.saving-XXXXXX a.json"},
+       {noReplace, link}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(path, "old");
+    for (auto it = c.refused.begin(); it != c.refused.end(); ++it) calls.Fail(it.key(), it.value());
+    const platform::WholeFileWrite taken = platform::WriteWholeFileAs(path, "new", {.onlyNew = true});
+    EXPECT_EQ(taken.why, "File exists");
+    EXPECT_TRUE(taken.nameTaken);
+    EXPECT_FALSE(taken.inPlace);
+    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(calls.Take(), (QStringList{made, synced} + c.taken + QStringList{"unlink a.json.saving-XXXXXX"}));
+    EXPECT_EQ(Entries(folder), QStringList{"a.json"});
+
+    ASSERT_TRUE(QFile::remove(path));
+    const platform::WholeFileWrite written = platform::WriteWholeFileAs(path, "new", {.onlyNew = true});
+    EXPECT_EQ(written.why, "");
+    EXPECT_TRUE(written.inPlace);
+    EXPECT_FALSE(written.nameTaken);
+    EXPECT_EQ(ReadAll(path), "new");
+    EXPECT_EQ(calls.Take(), (QStringList{made, synced} + c.made + QStringList{"fsync folder"}));
+    EXPECT_EQ(Entries(folder), QStringList{"a.json"});
+    for (auto it = c.refused.begin(); it != c.refused.end(); ++it) calls.Fail(it.key(), 0);
+  }
+}
+
+// A folder that cannot be put on the disk fails the save (the file is in
+// place, and the technician is told that a power cut may undo it); a file
+// system that has no such sync does not.
+TEST(WholeFile, AFolderThatCannotBeSyncedFailsTheSaveWithTheNewFileInPlace) {
+  const QString folder = platform::testing::MakeTempFolder("sync");
+  const QString path = folder + "/a.json";
+  WriteAll(path, "old");
+  platform::testing::RecordedFileCalls calls(folder);
+  calls.Fail("fsync folder", EIO);
+  const QString why =
+      "Input/output error (the new file is in place, but its folder could not be written to the disk: a power cut "
+      "may undo this save)";
+  const platform::WholeFileWrite written = platform::WriteWholeFileAs(path, "new", {});
+  EXPECT_EQ(written.why, why);
+  EXPECT_TRUE(written.inPlace);
+  EXPECT_EQ(ReadAll(path), "new");
+  EXPECT_EQ(Entries(folder), QStringList{"a.json"});
+  try {
+    platform::WriteWholeFile(path, "newer");
+    ADD_FAILURE() << "no error raised";
+  } catch (const platform::Error& e) {
+    EXPECT_EQ(e.description(), "Path/File access error: " + path + ": " + why);
+  }
+  calls.Fail("fsync folder", EINVAL);
+  EXPECT_EQ(platform::TryWriteWholeFile(path, "newest"), "");
+  EXPECT_EQ(ReadAll(path), "newest");
+}
+
+// A write cut off (the program killed) leaves its temporary; the next write
+// of that file under its lock removes the temporaries of the writer's that
+// are that file's, and nothing else: not another file's (long names that
+// begin alike included), not a name only like one, not one while no lock is
+// held.
+TEST(WholeFile, AWriterUnderTheLockRemovesItsOwnStaleTemporariesOfThatFileAlone) {
+  const QString folder = platform::testing::MakeTempFolder("stale");
+  const QString longName = QString(240, QLatin1Char('j')) + "-1.awb";
+  const QString longOther = QString(240, QLatin1Char('j')) + "-2.awb";
+  // A write of file cut off before its rename: the temporary it leaves.
+  const auto cutOff = [&](const QString& file) {
+    const QString temporary = QFileInfo(platform::NameBeside(folder + "/" + file, ".saving-XXXXXX")).fileName();
+    const QStringList before = Entries(folder);
+    {
+      platform::testing::RecordedFileCalls calls(folder);
+      calls.Fail("rename " + temporary + " " + file, EIO);
+      calls.Fail("unlink " + temporary, EIO);
+      EXPECT_EQ(platform::TryWriteWholeFile(folder + "/" + file, "cut off"), "Input/output error");
+    }
+    for (const QString& name : Entries(folder))
+      if (!before.contains(name)) return name;
+    ADD_FAILURE() << "no temporary left";
+    return QString();
+  };
+  const QStringList stale{cutOff("J.awb"), cutOff("J.awb"), cutOff(longName)};
+  const QString otherFiles = cutOff(longOther);
+  QStringList others{otherFiles,
+                     "J.awb.G37YrU",
+                     "J.awb.saving-G37Yr",
+                     "J.awb.saving-G37YrU.bak",
+                     "K.awb.saving-G37YrU",
+                     "J.awb.other-version-20260101-101010"};
+  for (const QString& name : others.mid(1)) WriteAll(folder + "/" + name, "another's");
+  for (const QString& name : stale) EXPECT_TRUE(name.contains(".saving-")) << name.toStdString();
+
+  EXPECT_EQ(platform::TryWriteWholeFile(folder + "/J.awb", "not locked"), "");
+  EXPECT_EQ(Entries(folder).size(), stale.size() + others.size() + 1);
+  EXPECT_EQ(platform::TryWriteWholeFile(folder + "/J.awb", "locked", {.underLock = true}), "");
+  EXPECT_EQ(platform::TryWriteWholeFile(folder + "/" + longName, "locked", {.underLock = true}), "");
+  others << "J.awb" << longName;
+  others.sort();
+  EXPECT_EQ(Entries(folder), others);
 }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace jobs;
 
@@ -175,6 +176,29 @@ TEST_F(SavedJobsTest, AFileRenamedByHandOrNamedInNoUtf8IsLeftOutWithItsReason) {
                   "under that name.\n" +
                   QStringLiteral("Caf\uFFFD.awb: the file's name is not valid UTF-8 text, so the job cannot be "
                                  "opened by it."))
+      .icon(platform::mb::Exclamation);
+  saved.ShowLeftOutJobs();
+  EXPECT_EQ(boxes_.remaining(), 0);
+}
+
+// A link among the job files to a pipe is never waited on: the list leaves
+// it out and says why.
+TEST_F(SavedJobsTest, ALinkToAPipeAmongTheJobFilesIsLeftOutWithItsReasonAndNeverWaitedOn) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  writeJob("Good.awb", "Good");
+  const QString fifo = QDir(data_).filePath("pipe");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(fifo, QDir(jobs()).filePath("Pipe.awb")));
+  platform::testing::FifoWatch watch(fifo, O_WRONLY);
+  const JobHeaderList headers = saved.JobHeaders();
+  EXPECT_FALSE(watch.returned()) << "the listing waited on the pipe";
+  EXPECT_EQ(Names(headers), QStringList{"Good"});
+  boxes_
+      .expect("Jobs Left Out of the List",
+              "These job files in " + jobs() + " are not in the job list, because they cannot be opened:\n\n" +
+                  QDir(jobs()).filePath("Pipe.awb") +
+                  " is not a plain file (a pipe, a device or a folder stands in its place)")
       .icon(platform::mb::Exclamation);
   saved.ShowLeftOutJobs();
   EXPECT_EQ(boxes_.remaining(), 0);

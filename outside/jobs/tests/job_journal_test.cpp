@@ -5,12 +5,14 @@
 // and a failed append loses nothing.
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_store.h"
+#include "platform/testing/file_calls.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <algorithm>
@@ -33,6 +35,7 @@ class JobJournalTest : public ::testing::Test {
   void SetUp() override {
     if (job_) job_->Close();
     QFile::remove(journal());  // a fresh job each time
+    QFile::remove(path());
     Job job(folder_);
     job.Header()->setJobName("Site");
     auto box = job.Devices()->Add(Nid(1), "99F3A75202030410", "VAV-1", true, true);
@@ -184,6 +187,112 @@ TEST_F(JobJournalTest, AJournalOfAnotherFileOrCutShortAddsNothingWrong) {
   cut->Devices()->Add(Nid(6), "", "VAV-6", true, true);
   ASSERT_TRUE(cut->Save());
   EXPECT_EQ(open()->Devices()->Count(), 5);
+}
+
+// A journal cut short or replaced by another program between two saves of
+// the job (renamed over, or written anew in place naming another file) is
+// no journal to append to: the next save writes the job whole and leaves
+// the journal as it was found.
+TEST_F(JobJournalTest, AJournalCutShortOrReplacedBetweenTwoSavesMakesTheNextSaveWriteTheJobWhole) {
+  const auto otherFile = [](QByteArray journal) {
+    const QByteArray digest =
+        QRegularExpression("\"file\":\"([0-9a-f]{40})\"").match(QString::fromLatin1(journal)).captured(1).toLatin1();
+    return journal.replace(digest, QByteArray(40, '0'));
+  };
+  const struct {
+    const char* what;
+    std::function<QByteArray(const QByteArray&)> change;
+    bool inPlace;
+  } cases[] = {
+      {"cut short in its last record", [](const QByteArray& j) { return j.left(j.size() - 5); }, true},
+      {"renamed over by a longer journal of another file",
+       [&](const QByteArray& j) { return otherFile(j) + j.mid(j.indexOf('\n') + 1); }, false},
+      {"written anew in place, as long, naming another file", otherFile, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    job_->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+    ASSERT_TRUE(job_->Save());
+    const QByteArray found = c.change(ReadAll(journal()));
+    if (c.inPlace) {
+      QFile f(journal());
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(found);
+    } else {
+      WriteAll(journal() + ".new", found);
+      ASSERT_TRUE(QFile::rename(journal() + ".new", journal()) ||
+                  (QFile::remove(journal()) && QFile::rename(journal() + ".new", journal())));
+    }
+    job_->Devices()->Add(Nid(4), "", "VAV-4", true, true);
+    ASSERT_TRUE(job_->Save());
+    EXPECT_EQ(ReadAll(path()), WriteJobFile(*job_)) << "the job was not written whole";
+    EXPECT_EQ(ReadAll(journal()), found);
+    Job onDisk(folder_);
+    ReadJobFile(ReadAll(path()), "Site.awb", onDisk);
+    EXPECT_EQ(Devices(onDisk), Devices(*job_));
+  }
+}
+
+// Each save is on the disk with its folder before it counts as done: the
+// whole file synced, renamed into place and its folder synced, and only
+// then the journal it holds removed; a new job's file made where no file
+// has its name; a journal's first record synced with the folder that now
+// names it, a later record alone. A folder that cannot be synced fails the
+// save (the file in place); the next save writes the job whole again, and
+// then the journal goes.
+TEST_F(JobJournalTest, ASaveAndAJournalsFirstRecordAreOnTheDiskWithTheirFolderBeforeTheyCount) {
+  platform::testing::RecordedFileCalls calls(folder_);
+  const QStringList whole{"create Site.awb.saving-XXXXXX", "fsync Site.awb.saving-XXXXXX",
+                          "rename Site.awb.saving-XXXXXX Site.awb", "fsync folder"};
+  job_->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+  ASSERT_TRUE(job_->Save());
+  EXPECT_EQ(calls.Take(), (QStringList{"fdatasync Site.awb.journal", "fsync folder"}));
+  job_->Devices()->Add(Nid(4), "", "VAV-4", true, true);
+  ASSERT_TRUE(job_->Save());
+  EXPECT_EQ(calls.Take(), QStringList{"fdatasync Site.awb.journal"});
+  job_->Header()->setTechnician("Ann");
+  ASSERT_TRUE(job_->Save());
+  EXPECT_EQ(calls.Take(), QStringList(whole) << "unlink Site.awb.journal");
+
+  calls.Fail("fsync folder", EIO);
+  job_->Devices()->Add(Nid(5), "", "VAV-5", true, true);
+  QString why;
+  EXPECT_FALSE(job_->Save(&why));
+  EXPECT_EQ(why,
+            "Input/output error (the new file is in place, but its folder could not be written to the disk: a power "
+            "cut may undo this save)");
+  EXPECT_EQ(calls.Take(), (QStringList{"fdatasync Site.awb.journal", "fsync folder"} + whole));
+  EXPECT_EQ(ReadAll(path()), WriteJobFile(*job_));
+  EXPECT_TRUE(QFile::exists(journal()));
+  calls.Fail("fsync folder", 0);
+  job_->Devices()->Add(Nid(6), "", "VAV-6", true, true);
+  QString kept;
+  ASSERT_TRUE(job_->Save(&why, &kept));
+  EXPECT_EQ(kept, "");  // the file in place is the job's own
+  EXPECT_EQ(calls.Take(), QStringList(whole) << "unlink Site.awb.journal");
+  EXPECT_EQ(Devices(*open()), Devices(*job_));
+
+  Job fresh(folder_);
+  fresh.Header()->setJobName("North");
+  ASSERT_TRUE(fresh.Save());
+  fresh.Close();
+  EXPECT_EQ(calls.Take(), (QStringList{"create North.awb.saving-XXXXXX", "fsync North.awb.saving-XXXXXX",
+                                       "rename-noreplace North.awb.saving-XXXXXX North.awb", "fsync folder"}));
+}
+
+// A save of the job cut off (the program killed) leaves its temporary
+// beside the file; the next whole save of the job, under its lock, removes
+// it and nothing else.
+TEST_F(JobJournalTest, ATemporaryLeftByASaveCutOffGoesWithTheNextSave) {
+  const QStringList others{"Site.awb.G37YrU", "Site.awb.saving-G37YrU.bak", "Sitex.awb.saving-G37YrU"};
+  for (const QString& name : others + QStringList{"Site.awb.saving-G37YrU"})
+    WriteAll(QDir(folder_).filePath(name), "cut off");
+  job_->Header()->setTechnician("Ann");
+  ASSERT_TRUE(job_->Save());
+  const QStringList left = QDir(folder_).entryList({"Site*"}, QDir::Files);
+  EXPECT_EQ(left, (QStringList{"Site.awb", "Site.awb.G37YrU", "Site.awb.lock", "Site.awb.saving-G37YrU.bak",
+                               "Sitex.awb.saving-G37YrU"}));
 }
 
 TEST_F(JobJournalTest, AJournalThatCannotBeWrittenLeavesTheWholeJobInTheFile) {

@@ -16,16 +16,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -33,6 +28,7 @@ using namespace jobs;
 
 namespace {
 
+using platform::testing::FifoWatch;
 using platform::testing::ReadAll;
 using platform::testing::WriteAll;
 
@@ -326,39 +322,6 @@ TEST_F(JobLockTest, AJournalHoldingRecordsAnotherProgramWroteIsNeitherWipedNorDr
   ASSERT_TRUE(job->Save());
   EXPECT_FALSE(QFile::exists(journal));
 }
-
-// Opens the far end of the FIFO at path when the code under test has not
-// returned within a bound, so that a test of code that would wait on it for
-// ever ends (and fails).
-class FifoWatch {
- public:
-  FifoWatch(const QString& fifo, int flags) {
-    thread_ = std::thread([this, fifo, flags] {
-      std::unique_lock<std::mutex> hold(mutex_);
-      if (done_.wait_for(hold, std::chrono::seconds(10), [this] { return returned_; })) return;
-      fired_ = true;
-      const int fd = ::open(QFile::encodeName(fifo).constData(), flags | O_NONBLOCK);
-      if (fd >= 0) ::close(fd);
-    });
-  }
-  // True when the watch had to open it.
-  bool returned() {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      returned_ = true;
-    }
-    done_.notify_one();
-    thread_.join();
-    return fired_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_;
-  bool returned_ = false;
-  std::atomic<bool> fired_ = false;
-  std::thread thread_;
-};
 
 TEST_F(JobLockTest, APipeOrAFolderInTheJobFilesPlaceIsRefusedByNameAndNothingIsLost) {
   const auto job = open();

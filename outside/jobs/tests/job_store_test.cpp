@@ -245,6 +245,47 @@ TEST_F(JobStoreTest, UnknownNameGivesNewEmptyJobAndRenamedHeaderSavesUnderNewNam
   EXPECT_EQ(JobStore::Global().ReadJobHeader("Annex", folder_)->JobName(), "Annex");
 }
 
+// A job saved for the first time under a name (a new job, or one renamed)
+// makes its file only where no file has that name: a job of that name that
+// another copy saved since is kept beside it first, and the save names the
+// copy; from then on the file is the job's own.
+TEST_F(JobStoreTest, AFirstSaveUnderANameNeverWritesOverAFileThatAppearedUnkept) {
+  const struct {
+    const char* what;
+    QString opened;
+  } cases[] = {{"a new job", "North"}, {"a job renamed", "South"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : QDir(folder_).entryList(QDir::Files)) QFile::remove(QDir(folder_).filePath(name));
+    if (c.opened == "South") {
+      Job south(folder_);
+      south.Header()->setJobName("South");
+      ASSERT_TRUE(south.Save());
+      south.Close();
+    }
+    auto mine = JobStore::Global().OpenJob(c.opened, folder_);
+    mine->Header()->setJobName("North");
+    mine->Devices()->Add("05C1A2000201", "", "VAV-mine", true, true);
+    // Another copy makes the job meanwhile, and lets it go.
+    auto theirs = JobStore::Global().OpenJob("North", folder_);
+    theirs->Devices()->Add("05C1A2000301", "", "VAV-theirs", true, true);
+    ASSERT_TRUE(theirs->Save());
+    theirs->Close();
+    const QByteArray theirFile = ReadAll(path("North"));
+
+    QString why, kept;
+    ASSERT_TRUE(mine->Save(&why, &kept)) << why.toStdString();
+    EXPECT_TRUE(kept.startsWith("North.awb.other-version-")) << kept.toStdString();
+    EXPECT_EQ(ReadAll(QDir(folder_).filePath(kept)), theirFile);
+    EXPECT_EQ(ReadAll(path("North")), WriteJobFile(*mine));
+    mine->Header()->setTechnician("Ann");
+    ASSERT_TRUE(mine->Save(&why, &kept));
+    EXPECT_EQ(kept, "");
+    EXPECT_EQ(QDir(folder_).entryList({"North.awb.other-version-*"}, QDir::Files).size(), 1);
+    mine->Close();
+  }
+}
+
 TEST_F(JobStoreTest, NameThatIsNoPlainFileNameNeverBecomesAPath) {
   QDir(folder_).mkdir("inner");
   const QString outside = QDir(folder_).filePath("inner/../../victim.awb");

@@ -339,6 +339,19 @@ TEST(Description, AWriterThatDiedTakingTheLockDoesNotDelayTheWriteBack) {
   EXPECT_EQ(Network::OpenFile(path)->findDevice(fixture::kBox)->subMode, 1);
 }
 
+// A write-back cut off (the program killed) leaves its temporary beside the
+// copy: the next write-back, under the copy's lock, removes it.
+TEST(Description, ATemporaryLeftByAWriteBackCutOffGoesWithTheNextOne) {
+  platform::ScopedVirtualClock clock;
+  const QString folder = platform::testing::MakeTempFolder("cut-off");
+  const QString path = folder + "/net.json";
+  WriteFile(path, TinyDescription());
+  WriteFile(path + ".saving-oEIXkX", "cut off");
+  auto net = Network::OpenFile(path);
+  net->setModeState(fixture::kBox, 4, 1);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"net.json", "net.json.lock"}));
+}
+
 TEST(Description, WrittenDescriptionLoadsBackTheSame) {
   auto net = fixture::Tiny();
   const QByteArray json = QJsonDocument(net->toJson()).toJson();

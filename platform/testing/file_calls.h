@@ -1,0 +1,44 @@
+#pragma once
+// Records the system calls of the whole-file writer (platform/whole_file.h:
+// every whole-file save, folder sync, data sync and removal made through it)
+// while it lives, one line each, in order, naming the files relative to a
+// folder, and makes a chosen call fail:
+//
+//   "create J.awb.saving-XXXXXX"             a file made (the random part of a
+//                                            temporary's name as XXXXXX)
+//   "fsync J.awb.saving-XXXXXX", "fdatasync J.awb.journal", "fsync folder"
+//   "rename J.awb.saving-XXXXXX J.awb"       in place of a file there
+//   "rename-noreplace <from> <to>", "link <from> <to>", "unlink <file>"
+//
+// (The folder's opening and the writes and closes are not recorded.)
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace platform::testing {
+
+class RecordedFileCalls {
+ public:
+  explicit RecordedFileCalls(const QString& folder);
+  ~RecordedFileCalls();
+  RecordedFileCalls(const RecordedFileCalls&) = delete;
+  RecordedFileCalls& operator=(const RecordedFileCalls&) = delete;
+
+  // The calls since it was made or last asked.
+  QStringList Take();
+  // Every later call of that line fails with error (an errno value) instead
+  // of being made; it is still recorded.
+  void Fail(const QString& line, int error) { failures_[line] = error; }
+
+  // The line of a call, and the error it is to fail with (0: made).
+  int Record(const QString& line);
+  QString Name(const char* path) const;
+  QString NameOf(int fd) const;
+
+ private:
+  QString folder_;
+  QStringList lines_;
+  QMap<QString, int> failures_;
+};
+
+}  // namespace platform::testing
