@@ -207,8 +207,8 @@ QByteArray Configuration::body() const {
   return out;
 }
 
-void Configuration::Save(const QString& path) {
-  const QString why = platform::TryWriteWholeFile(path, bytes());
+void Configuration::Save(const QString& path, bool underLock) {
+  const QString why = platform::TryWriteWholeFile(path, bytes(), {.underLock = underLock});
   if (!why.isEmpty())
     platform::Raise(platform::err::PathFileAccess, platform::StandardText(platform::err::PathFileAccess) +
                                                        QStringLiteral(": '%1': %2").arg(path, why));

@@ -67,8 +67,9 @@ class Configuration {
   static Configuration Parse(const QByteArray& bytes, const Model& model, const QString& source);
 
   // Writes the file at path; raises 75 when it cannot be written (the old
-  // file is then left as it was).
-  void Save(const QString& path);
+  // file is then left as it was). underLock: the caller holds the file's
+  // lock, so temporaries of earlier writes cut off are removed first.
+  void Save(const QString& path, bool underLock = false);
 
   const Model& model() const { return *model_; }
   const QList<Line>& lines() const { return lines_; }

@@ -168,7 +168,7 @@ bool VavPlugIn::writeFile(const QString& name, QString* why, QString* told) {
   }
   if (configuration_->modified()) {
     try {
-      configuration_->Save(path_);
+      configuration_->Save(path_, /*underLock=*/true);
     } catch (const std::exception&) {
       *why = (told->isEmpty() ? QString() : *told + QLatin1Char(' ')) + platform::ErrorText(platform::CurrentError());
       return false;

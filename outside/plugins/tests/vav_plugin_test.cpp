@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/testing/file_system_cases.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 using namespace plugins;
 using namespace pluginstest;
+using platform::testing::WriteAll;
 
 namespace {
 
@@ -428,10 +430,15 @@ TEST_F(Server, AFolderThatTakesNoLockFileWritesNothingAndKeepsTheChange) {
   EXPECT_EQ(ReadAll(file), Header(kCooling) + "\n");
   EXPECT_EQ(plugIn.configuration()->text("KFactor"), "2.000");
 
+  // A write cut off earlier (the program killed) left its temporary: the
+  // next write, under the lock, removes it, and nothing else.
+  WriteAll(folder + "/box.pcf.saving-LPzPD3", "cut off");
+  WriteAll(folder + "/box.pcf.LPzPD3", "another program's");
   ASSERT_TRUE(plugIn.setValue("DuctArea", "1.5"));
   const auto there = vav::Configuration::Read(file, Cooling());
   EXPECT_EQ(there.text("KFactor"), "2.000");
   EXPECT_EQ(there.text("DuctArea"), "1.500");
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"box.pcf", "box.pcf.LPzPD3"}));
 }
 
 // Two copies in two processes, each changing a value of its own as fast as
