@@ -21,6 +21,13 @@
 
 namespace platform {
 
+namespace detail {
+// For tests of a file system that refuses every lock (a network share with
+// no lock service): while not 0, each kernel lock a FileLock tries fails
+// with this error number (ENOLCK, EIO), as such a file system's would.
+inline int gRefuseKernelLocks = 0;
+}  // namespace detail
+
 class FileLock {
  public:
   // Waits for the lock until timeoutMs of real time pass in which no other
