@@ -290,6 +290,7 @@ void Job::TakeLock(const QString& path, detail::JobFileLock taken) {
   mayTakeOver_ = taken.mayTakeOver;
   unlockable_ = std::move(taken.unlockable);
   manyNames_ = taken.manyNames;
+  openedUnlockable_ = !unlockable_.isEmpty();
 }
 
 bool Job::TakeOver(QString* whyNot) {

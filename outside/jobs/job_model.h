@@ -402,12 +402,13 @@ class Job {
   // The job was opened while another copy of the program held its file, or
   // where its file cannot be locked (Unlockable) and it is not let save
   // unlocked: Save writes nothing. HeldBy names that copy.
-  bool ReadOnly() const { return heldBy_.has_value() || (!unlockable_.isEmpty() && !savesUnlocked_); }
+  bool ReadOnly() const { return heldBy_.has_value() || (openedUnlockable_ && !savesUnlocked_); }
   const std::optional<JobHolder>& HeldBy() const { return heldBy_; }
   // Why the job's file cannot be locked where it stands, as the technician
   // may read it ("" when it can, or another copy holds it): no lock can be
   // had on its folder (the system's reasons), or the file has more than one
-  // name. A save that finds it so writes nothing and says why.
+  // name. A job opened so is read-only; a save that finds it so (a new
+  // job's first) writes nothing and says why.
   const QString& Unlockable() const { return unlockable_; }
   // Whether it may be saved without a lock, the technician told why it has
   // none (SaveUnlocked): not a file of more than one name.
@@ -466,6 +467,7 @@ class Job {
   mutable bool manyNames_ = false;
   mutable bool mayTakeOver_ = false;
   mutable bool savesUnlocked_ = false;
+  bool openedUnlockable_ = false;
   mutable bool closed_ = false;
   std::optional<JobHolder> heldBy_;
   QString folder_;
