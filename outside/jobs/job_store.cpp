@@ -258,8 +258,10 @@ struct HolderFileTry {
 };
 
 // Makes the holder file of file (make), or only looks at it. One that names
-// a process gone on this computer, or takingOverFrom, is removed first.
-HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* takingOverFrom) {
+// a process gone on this computer, or takingOverFrom, holds no one; it is
+// removed first, unless only looked at by one that holds no lock (a look
+// from the job list).
+HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* takingOverFrom, bool mayRemove = true) {
   const QString path = detail::HolderFilePath(file);
   const QByteArray native = QFile::encodeName(path);
   // A token after the note tells this holder's file from another's of the same second.
@@ -269,7 +271,7 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
       const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) {
         const bool written = ::write(fd, note.constData(), size_t(note.size())) == ssize_t(note.size());
-        const int error = errno;
+        const int error = errno != 0 ? errno : EIO;
         ::close(fd);
         if (written) return {std::make_shared<detail::HolderFile>(path, note), std::nullopt, false, {}};
         ::unlink(native.constData());
@@ -287,6 +289,7 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
     if (!found) return {nullptr, std::nullopt, false, QString::fromLocal8Bit(std::strerror(EEXIST))};
     const JobHolder holder = NotedHolder(*found);
     if (NamesAProcessGone(holder) || (takingOverFrom && SameHolder(holder, *takingOverFrom))) {
+      if (!mayRemove) return {};
       // Removed only while it still holds what was read.
       if (ReadSmallPlainFile(path) == found) ::unlink(native.constData());
       if (!make) return {};
@@ -354,7 +357,7 @@ std::optional<JobHolder> detail::JobFileHolder(const QString& path) {
       return holder;
     }
   }
-  const HolderFileTry other = TryHolderFile(file, false, nullptr);
+  const HolderFileTry other = TryHolderFile(file, false, nullptr, false);
   if (!other.heldBy || NamesThisProcess(*other.heldBy)) return std::nullopt;
   return other.heldBy;
 }

@@ -382,41 +382,50 @@ TEST_F(JobLockTest, ALockTheKernelCannotGiveIsMadeAsAHolderFileOrTold) {
   EXPECT_EQ(NeuronIds(*open()), all);
 }
 
-// Two copies under a file system that refuses every lock: the second is
-// told who holds the job and opens it read-only; the holder file of a copy
-// that ended on this computer is taken over without a word.
-TEST_F(JobLockTest, UnderRefusedLocksACopyInAnotherProcessIsToldWhoHoldsTheJob) {
-  platform::testing::ScopedKernelLockRefusal refused;
-  Holder holding(folder_);
-  const pid_t holder = holding.pid();
-  ASSERT_GT(holder, 0);
-  ASSERT_EQ(holding.said(), 'y');
-  const std::optional<JobHolder> held = JobStore::Global().JobHeldBy("Site", folder_);
-  ASSERT_TRUE(held);
-  EXPECT_EQ(held->pid, holder);
-  const auto header = JobStore::Global().ReadJobHeader("Site", folder_);
-  ASSERT_TRUE(header && header->HeldBy());
-  EXPECT_EQ(header->HeldBy()->pid, holder);
-  {
-    const auto job = open();
-    EXPECT_EQ(NeuronIds(*job), (QStringList{Nid(1), Nid(2)}));
-    ASSERT_TRUE(job->ReadOnly());
-    EXPECT_EQ(job->HeldBy()->pid, holder);
-    EXPECT_FALSE(job->MayTakeOver());  // a live process of this computer
-    job->Devices()->Add(Nid(3), "", "VAV-3", true, true);
-    QString whyNot;
-    EXPECT_FALSE(job->Save(&whyNot));
-    EXPECT_TRUE(whyNot.contains(held->Text())) << whyNot.toStdString();
-    EXPECT_FALSE(JobStore::Global().DeleteJob("Site", folder_));
+// Two copies where the kernel gives no lock (a file system that refuses
+// every lock, a folder at the lock's name): the second is told who holds the
+// job and opens it read-only; the holder file of a copy that ended on this
+// computer is taken over without a word, and nothing either found is lost.
+TEST_F(JobLockTest, WithNoKernelLockACopyInAnotherProcessIsToldWhoHoldsTheJob) {
+  const QString lockName = path() + ".lock";
+  QStringList found{Nid(1), Nid(2)};
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "locks refused" : "a folder at the lock's name");
+    std::optional<platform::testing::ScopedKernelLockRefusal> refusal;
+    if (refused) refusal.emplace();
+    else ASSERT_TRUE(QFile::remove(lockName) && QDir().mkdir(lockName));
+    Holder holding(folder_);
+    const pid_t holder = holding.pid();
+    ASSERT_GT(holder, 0);
+    ASSERT_EQ(holding.said(), 'y');
+    const std::optional<JobHolder> held = JobStore::Global().JobHeldBy("Site", folder_);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->pid, holder);
+    const auto header = JobStore::Global().ReadJobHeader("Site", folder_);
+    ASSERT_TRUE(header && header->HeldBy());
+    EXPECT_EQ(header->HeldBy()->pid, holder);
+    {
+      const auto job = open();
+      EXPECT_EQ(NeuronIds(*job), found);
+      ASSERT_TRUE(job->ReadOnly());
+      EXPECT_EQ(job->HeldBy()->pid, holder);
+      EXPECT_FALSE(job->MayTakeOver());  // a live process of this computer
+      job->Devices()->Add(Nid(9), "", "VAV-9", true, true);
+      QString whyNot;
+      EXPECT_FALSE(job->Save(&whyNot));
+      EXPECT_TRUE(whyNot.contains(held->Text())) << whyNot.toStdString();
+      EXPECT_FALSE(JobStore::Global().DeleteJob("Site", folder_));
+    }
+    holding.End();
+    EXPECT_FALSE(JobStore::Global().JobHeldBy("Site", folder_));
+    const auto after = open();
+    ASSERT_FALSE(after->ReadOnly());
+    found << Nid(refused ? 3 : 4);
+    after->Devices()->Add(found.last(), "", "VAV", true, true);
+    ASSERT_TRUE(after->Save());
+    after->Close();
+    EXPECT_EQ(NeuronIds(*open()), found);
   }
-  holding.End();
-  EXPECT_FALSE(JobStore::Global().JobHeldBy("Site", folder_));
-  const auto after = open();
-  ASSERT_FALSE(after->ReadOnly());
-  after->Devices()->Add(Nid(3), "", "VAV-3", true, true);
-  ASSERT_TRUE(after->Save());
-  after->Close();
-  EXPECT_EQ(NeuronIds(*open()), (QStringList{Nid(1), Nid(2), Nid(3)}));
 }
 
 // Another computer's holder file (a copy that got no kernel lock there) holds
