@@ -36,9 +36,6 @@ int TryKernelLock(int fd) {
   return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
 
-// "<path>.lock", or a name cut to fit where that one would not.
-QString LockPathOf(const QString& path) { return NameBeside(path, QStringLiteral(".lock")); }
-
 }  // namespace
 
 FileLock::FileLock(const QString& path, int timeoutMs, int mode) : lockPath_(LockPathOf(path)) {
@@ -148,6 +145,9 @@ QByteArray FileLock::Note(const QString& path) {
   const QByteArray bytes = file.read(64 * 1024);
   return bytes.size() > qsizetype(sizeof(std::uint64_t)) ? bytes.mid(sizeof(std::uint64_t)) : QByteArray();
 }
+
+// "<path>.lock", or a name cut to fit where that one would not.
+QString FileLock::LockPathOf(const QString& path) { return NameBeside(path, QStringLiteral(".lock")); }
 
 bool FileLock::LockFileExists(const QString& path) {
   struct stat st {};

@@ -61,6 +61,8 @@ class FileLock {
   static QByteArray Note(const QString& path);
   // Whether anything stands at the lock file's name of path.
   static bool LockFileExists(const QString& path);
+  // The lock file's name of path (with its folder).
+  static QString LockPathOf(const QString& path);
   // Removes the lock file, for a file that goes (its lockers then make a new
   // one), and lets the lock go; False when it was not held or not removed.
   bool removeLockFile();

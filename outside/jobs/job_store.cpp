@@ -487,6 +487,9 @@ bool JobStore::DeleteJob(const QString& jobName, const QString& jobsFolder) cons
   QFile::remove(journal);
   for (const QString& kept : KeptJournals(journal)) QFile::remove(kept);
   if (lock.lock && !link) (void)lock.lock->removeLockFile();
+  // Where no kernel lock could be had, its file locked no one: it goes too
+  // (the holder file goes with lock).
+  if (lock.holderFile && !link) (void)::unlink(QFile::encodeName(platform::FileLock::LockPathOf(path)).constData());
   return true;
 }
 

@@ -380,6 +380,10 @@ TEST_F(JobLockTest, ALockTheKernelCannotGiveIsMadeAsAHolderFileOrTold) {
   QStringList all{Nid(1)};
   for (int i = 2; i < device; ++i) all << Nid(i);
   EXPECT_EQ(NeuronIds(*open()), all);
+  // Deleted where the kernel gives no lock, the job takes its lock files with it.
+  platform::testing::ScopedKernelLockRefusal refused;
+  EXPECT_TRUE(JobStore::Global().DeleteJob("Site", folder_));
+  EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
 }
 
 // Two copies where the kernel gives no lock (a file system that refuses
