@@ -309,24 +309,31 @@ bool Job::TakeOver(QString* whyNot) {
 }
 
 bool Job::HoldLock(const QString& path, QString* whyNot) const {
-  if ((lock_ || holderFile_) && lockedPath_ == path) {
-    // A holder file another copy took over: this copy saves the job no more.
-    if (!holderFile_ || holderFile_->StillHeld()) return true;
-    if (whyNot)
-      *whyNot = QStringLiteral(
-                    "The job file %1 was taken over by another copy of the program, by %2, so it was not saved "
-                    "over.")
-                    .arg(QDir::toNativeSeparators(path), detail::JobFileHolder(path).value_or(JobHolder{}).Text());
-    return false;
-  }
-  detail::JobFileLock taken = detail::LockJobFile(path, 0);
-  if (taken.heldBy) {
+  const auto heldElsewhere = [&](const JobHolder& holder) {
     if (whyNot)
       *whyNot =
           QStringLiteral("The job file %1 is open in another copy of the program, by %2, so it was not saved over.")
-              .arg(QDir::toNativeSeparators(path), taken.heldBy->Text());
+              .arg(QDir::toNativeSeparators(path), holder.Text());
     return false;
+  };
+  if ((lock_ || holderFile_) && lockedPath_ == path) {
+    // A holder file another copy took over: this copy saves the job no more.
+    if (holderFile_ && !holderFile_->StillHeld()) {
+      if (whyNot)
+        *whyNot = QStringLiteral(
+                      "The job file %1 was taken over by another copy of the program, by %2, so it was not saved "
+                      "over.")
+                      .arg(QDir::toNativeSeparators(path), detail::JobFileHolder(path).value_or(JobHolder{}).Text());
+      return false;
+    }
+    // A copy that gets no kernel lock (on another computer's mount of the
+    // folder) sees none of this one's: its holder file keeps this copy from
+    // saving over what it saves.
+    const std::optional<JobHolder> other = lock_ ? detail::JobFileHolder(path) : std::nullopt;
+    return other ? heldElsewhere(*other) : true;
   }
+  detail::JobFileLock taken = detail::LockJobFile(path, 0);
+  if (taken.heldBy) return heldElsewhere(*taken.heldBy);
   lock_ = std::move(taken.lock);
   holderFile_ = std::move(taken.holderFile);
   lockedPath_ = lock_ || holderFile_ ? path : QString();

@@ -353,10 +353,11 @@ std::optional<JobHolder> detail::JobFileHolder(const QString& path) {
     const platform::FileLock probe(file, 0, 0666);
     if (probe.heldElsewhere()) {
       JobHolder holder = HolderOf(platform::FileLock::Note(file));
-      if (NamesThisProcess(holder)) return std::nullopt;
-      return holder;
+      if (!NamesThisProcess(holder)) return holder;
     }
   }
+  // Held by none, or by this process: a holder file of another copy may
+  // hold it all the same.
   const HolderFileTry other = TryHolderFile(file, false, nullptr, false);
   if (!other.heldBy || NamesThisProcess(*other.heldBy)) return std::nullopt;
   return other.heldBy;

@@ -457,22 +457,22 @@ TEST_F(JobLockTest, AnotherComputersHolderFileIsToldAndMayBeTakenOver) {
     EXPECT_NE(ReadAll(held), bob);
     job->Devices()->Add(Nid(2), "", "VAV-2", true, true);
     ASSERT_TRUE(job->Save());
-    if (!kernel) {
-      // Bob's copy takes it back: this one saves nothing more.
-      WriteAll(held, bob);
-      const QByteArray file = ReadAll(path());
-      job->Header()->setTechnician("Ann");
-      QString whyNot;
-      EXPECT_FALSE(job->Save(&whyNot));
-      EXPECT_EQ(whyNot, "The job file " + path() + " was taken over by another copy of the program, by " + bobText +
-                            ", so it was not saved over.");
-      EXPECT_EQ(ReadAll(path()), file);
-      job->Close();
-      EXPECT_EQ(ReadAll(held), bob) << "another's holder file stays";
-      ASSERT_TRUE(QFile::remove(held));
-    }
+    // Bob's copy takes it back (or, with no kernel lock, makes its holder
+    // file beside this copy's kernel lock): this one saves nothing more.
+    WriteAll(held, bob);
+    const QByteArray file = ReadAll(path());
+    job->Header()->setTechnician("Ann");
+    QString whyNot;
+    EXPECT_FALSE(job->Save(&whyNot));
+    EXPECT_EQ(whyNot, "The job file " + path() +
+                          (kernel ? " is open in another copy of the program, by "
+                                  : " was taken over by another copy "
+                                    "of the program, by ") +
+                          bobText + ", so it was not saved over.");
+    EXPECT_EQ(ReadAll(path()), file);
     job->Close();
-    EXPECT_FALSE(QFileInfo::exists(held));
+    EXPECT_EQ(ReadAll(held), bob) << "another's holder file stays";
+    ASSERT_TRUE(QFile::remove(held));
   }
   EXPECT_EQ(NeuronIds(*open()), (QStringList{Nid(1), Nid(2)}));
 }
