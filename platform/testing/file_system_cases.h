@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cerrno>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -26,6 +25,20 @@ class PermissionsChecked {
  private:
   bool dropped_ = false;
   unsigned long long effective_ = 0;
+};
+
+// While it lives, every kernel lock a platform::FileLock of the process
+// (and of a child it forks) tries fails with error (ENOLCK, EIO), as
+// on a file system that refuses locks (a network share with no lock service).
+class ScopedKernelLockRefusal {
+ public:
+  explicit ScopedKernelLockRefusal(int error);
+  ~ScopedKernelLockRefusal();
+  ScopedKernelLockRefusal(const ScopedKernelLockRefusal&) = delete;
+  ScopedKernelLockRefusal& operator=(const ScopedKernelLockRefusal&) = delete;
+
+ private:
+  int before_;
 };
 
 // A mount made in the calling thread's own mount namespace (created, with
@@ -71,20 +84,6 @@ class ScopedFileSizeLimit {
   struct sigaction action_ {};
   bool set_ = false;
   QString why_;
-};
-
-// While it lives, every kernel lock a platform::FileLock of the process
-// (and of a child it forks) tries fails with error (ENOLCK by default), as
-// on a file system that refuses locks (a network share with no lock service).
-class ScopedKernelLockRefusal {
- public:
-  explicit ScopedKernelLockRefusal(int error = ENOLCK);
-  ~ScopedKernelLockRefusal();
-  ScopedKernelLockRefusal(const ScopedKernelLockRefusal&) = delete;
-  ScopedKernelLockRefusal& operator=(const ScopedKernelLockRefusal&) = delete;
-
- private:
-  int before_;
 };
 
 // The bytes of a file ("" when it cannot be read), and a file written with
