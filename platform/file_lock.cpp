@@ -30,8 +30,11 @@ std::uint64_t TakenCount(int fd) {
 constexpr std::chrono::milliseconds kFirstPause{1};
 constexpr std::chrono::milliseconds kLongestPause{20};
 
-// "<path>.lock", or a name cut to fit where that one would not.
-QString LockPathOf(const QString& path) { return NameBeside(path, QStringLiteral(".lock")); }
+// flock(LOCK_EX | LOCK_NB): 0 when taken, else the error number.
+int TryKernelLock(int fd) {
+  if (detail::gRefuseKernelLocks != 0) return detail::gRefuseKernelLocks;
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
 
 }  // namespace
 
@@ -78,12 +81,11 @@ void FileLock::Take(const QByteArray& native, int timeoutMs, int mode) {
     reason_.clear();
     heldElsewhere_ = false;
   };
-  int result = ::flock(fd, LOCK_EX | LOCK_NB);
-  if (result == 0) {
+  int error = TryKernelLock(fd);
+  if (error == 0) {
     take();
     return;
   }
-  int error = errno;
   // A held lock is tried again now and then, each try on its own and never
   // left waiting: a wait that is given up has taken nothing, so the lock is
   // free for the next one the moment its holder lets it go.
@@ -96,12 +98,11 @@ void FileLock::Take(const QByteArray& native, int timeoutMs, int mode) {
       if (now >= deadline) break;
       std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
       pause = std::min(pause * 2, kLongestPause);
-      result = ::flock(fd, LOCK_EX | LOCK_NB);
-      if (result == 0) {
+      error = TryKernelLock(fd);
+      if (error == 0) {
         take();
         return;
       }
-      error = errno;
       if (error != EWOULDBLOCK && error != EINTR) break;
       const std::uint64_t taken = TakenCount(fd);
       if (taken != seen) {
@@ -144,6 +145,9 @@ QByteArray FileLock::Note(const QString& path) {
   const QByteArray bytes = file.read(64 * 1024);
   return bytes.size() > qsizetype(sizeof(std::uint64_t)) ? bytes.mid(sizeof(std::uint64_t)) : QByteArray();
 }
+
+// "<path>.lock", or a name cut to fit where that one would not.
+QString FileLock::LockPathOf(const QString& path) { return NameBeside(path, QStringLiteral(".lock")); }
 
 bool FileLock::LockFileExists(const QString& path) {
   struct stat st {};

@@ -21,6 +21,13 @@
 
 namespace platform {
 
+namespace detail {
+// For tests of a file system that refuses every lock (a network share with
+// no lock service): while not 0, each kernel lock a FileLock tries fails
+// with this error number (ENOLCK, EIO), as such a file system's would.
+inline int gRefuseKernelLocks = 0;
+}  // namespace detail
+
 class FileLock {
  public:
   // Waits for the lock until timeoutMs of real time pass in which no other
@@ -54,6 +61,8 @@ class FileLock {
   static QByteArray Note(const QString& path);
   // Whether anything stands at the lock file's name of path.
   static bool LockFileExists(const QString& path);
+  // The lock file's name of path (with its folder).
+  static QString LockPathOf(const QString& path);
   // Removes the lock file, for a file that goes (its lockers then make a new
   // one), and lets the lock go; False when it was not held or not removed.
   bool removeLockFile();

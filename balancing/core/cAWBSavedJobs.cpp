@@ -26,9 +26,22 @@ constexpr long kSaveFailed = 3092;
 constexpr long kJournalLeftOut = 3100;
 constexpr long kJobsLeftOut = 3102;  // "|" the jobs folder
 constexpr long kFileKept = 3120;
-constexpr long kHeldElsewhere = 3122;        // "|" the job's name; the holder follows
-constexpr long kDeleteHeldElsewhere = 3124;  // the same
-constexpr long kNoJobsFolder = 3130;         // the folder and why follow the text
+constexpr long kHeldElsewhere = 3122;          // "|" the job's name; the holder follows
+constexpr long kDeleteHeldElsewhere = 3124;    // the same
+constexpr long kCannotLock = 3126;             // "|" the job's name; why follows
+constexpr long kHeldOnAnotherComputer = 3128;  // as kHeldElsewhere
+constexpr long kNoJobsFolder = 3130;           // the folder and why follow the text
+constexpr long kSaveUnlocked = 3132;           // as kCannotLock
+constexpr long kOnlyReadOnly = 3134;           // as kCannotLock
+
+// Tells the technician what keeps the job sJobName from this copy (title,
+// then who holds it or why it cannot be locked); the answer.
+int TellWhatKeepsTheJob(long title, const QString& sJobName, const QString& what, int buttons) {
+  return MMain::ShowResMessage(title,
+                               MMain::LoadResText(title + 1).replace(QLatin1Char('|'), sJobName) +
+                                   QStringLiteral("\n\n") + what,
+                               buttons + platform::mb::Exclamation);
+}
 
 // Why folder is no folder and could not be made one: the first part of its
 // path that is none, with the system's reason ("" when it is one by now).
@@ -169,12 +182,25 @@ bool cAWBSavedJobs::InitCurrentJob(const QString& sJobName) {
   QString notice;
   const std::shared_ptr<Job> job = JobStore::Global().OpenJob(sJobName, m_sJobsFolder, &notice);
   if (job->ReadOnly()) {
-    const int answer =
-        MMain::ShowResMessage(kHeldElsewhere,
-                              MMain::LoadResText(kHeldElsewhere + 1).replace(QLatin1Char('|'), sJobName) +
-                                  QStringLiteral("\n\n") + job->HeldBy()->Text(),
-                              platform::mb::YesNo + platform::mb::Exclamation + platform::mb::DefaultButton2);
-    if (answer != platform::mr::Yes) {
+    // Who holds it, or why it cannot be locked here: it opens read-only on
+    // Yes; where a third way is offered (a holder on another computer taken
+    // over, a folder that gives no lock saved on all the same), No takes it.
+    const bool held = job->HeldBy().has_value();
+    const bool thirdWay = held ? job->MayTakeOver() : job->MaySaveUnlocked();
+    const long title = held ? (thirdWay ? kHeldOnAnotherComputer : kHeldElsewhere)
+                            : (thirdWay ? kCannotLock : kOnlyReadOnly);
+    const int answer = TellWhatKeepsTheJob(title, sJobName, held ? job->HeldBy()->Text() : job->Unlockable(),
+                                           thirdWay ? platform::mb::YesNoCancel + platform::mb::DefaultButton3
+                                                    : platform::mb::YesNo + platform::mb::DefaultButton2);
+    if (thirdWay && answer == platform::mr::No) {
+      if (!held) {
+        job->SaveUnlocked();
+      } else if (!job->TakeOver()) {
+        // Taken by yet another copy meanwhile: the technician is told that one.
+        job->Close();
+        return InitCurrentJob(sJobName);
+      }
+    } else if (answer != platform::mr::Yes) {
       job->Close();
       return false;
     }
@@ -232,6 +258,16 @@ bool cAWBSavedJobs::SaveCurrentJob(bool bAskedFor) {
   if (saved || !m_oJob) {
     m_sLastSaveFailure.clear();
     return saved;
+  }
+  // A job whose file cannot be locked here (a new one, first saved) is
+  // saved unlocked only when the technician, told why, says so; asked once.
+  if (!m_oJob->ReadOnly() && m_oJob->MaySaveUnlocked() && m_oAskedToSaveUnlocked.lock() != m_oJob) {
+    m_oAskedToSaveUnlocked = m_oJob;
+    if (TellWhatKeepsTheJob(kSaveUnlocked, m_oJob->Header()->JobName(), m_oJob->Unlockable(),
+                            platform::mb::YesNo + platform::mb::DefaultButton2) == platform::mr::Yes) {
+      m_oJob->SaveUnlocked();
+      return SaveCurrentJob(bAskedFor);
+    }
   }
   const QString name = m_oJob->Header()->JobName();
   const QString text =

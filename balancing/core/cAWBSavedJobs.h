@@ -48,8 +48,12 @@ class cAWBSavedJobs {
   // devices of the job's journal out, the technician is told (title 3100).
   // A job another copy of the tool has open is opened read-only only when
   // the technician, told who has it (title 3122), chooses Yes; otherwise
-  // nothing changes and the result is False. The job open before lets its
-  // file go.
+  // nothing changes and the result is False. One held by a copy on another
+  // computer through its holder file (title 3128) may also be taken over
+  // (No); one whose file cannot be locked on its folder (title 3126, the
+  // reason) may also be opened to save it unlocked (No); one whose file
+  // has more than one name opens only read-only (title 3134). Cancel opens
+  // nothing. The job open before lets its file go.
   bool InitCurrentJob(const QString& sJobName);
   // When another copy of the tool has the named job open, tells the
   // technician who (title 3124) and returns True.
@@ -62,7 +66,9 @@ class cAWBSavedJobs {
   // asked for (bAskedFor: the job page's Save) shows its failure however
   // often it was shown before. When the job file on the disk was not the
   // one the job was opened from, the store kept it beside the job before
-  // writing: the technician is told where (title 3120).
+  // writing: the technician is told where (title 3120). A job that cannot
+  // be locked on its folder (a new one, first saved) is saved unlocked only
+  // when the technician, told why (title 3132), chooses Yes, asked once.
   bool SaveCurrentJob(bool bAskedFor = false);
   // The create path's save of a new job: a job file of the header's name
   // already in the folder is never replaced. Such a name is refused with a
@@ -88,7 +94,8 @@ class cAWBSavedJobs {
   std::unique_ptr<JobHeaderList> m_colJobHeaders;
   std::shared_ptr<jobs::Job> m_oJob;
   jobs::AirflowUnits m_eJobUnits = jobs::AirflowUnits::Cfm;
-  QString m_sLastSaveFailure;  // the failure last shown, until a save succeeds
-  QStringList m_colLeftOut;    // the last listing's left-out files, each with its reason
+  QString m_sLastSaveFailure;                       // the failure last shown, until a save succeeds
+  std::weak_ptr<jobs::Job> m_oAskedToSaveUnlocked;  // the job last asked whether to save it unlocked
+  QStringList m_colLeftOut;                         // the last listing's left-out files, each with its reason
   QStringList m_colLeftOutShown;
 };

@@ -293,24 +293,76 @@ bool Job::AppendToJournal(const QString& path) const {
 void Job::Close() const {
   closed_ = true;
   lock_.reset();
+  holderFile_.reset();
   lockedPath_.clear();
 }
 
+void Job::TakeLock(const QString& path, detail::JobFileLock taken) {
+  lock_ = std::move(taken.lock);
+  holderFile_ = std::move(taken.holderFile);
+  lockedPath_ = lock_ || holderFile_ ? path : QString();
+  heldBy_ = std::move(taken.heldBy);
+  mayTakeOver_ = taken.mayTakeOver;
+  unlockable_ = std::move(taken.unlockable);
+  manyNames_ = taken.manyNames;
+  openedUnlockable_ = !unlockable_.isEmpty();
+}
+
+bool Job::TakeOver(QString* whyNot) {
+  if (!mayTakeOver_ || !heldBy_ || closed_) return false;
+  const QString path = FilePath();
+  detail::JobFileLock taken = detail::LockJobFile(path, 0, &*heldBy_);
+  if (!taken.lock && !taken.holderFile) {
+    if (whyNot)
+      *whyNot = taken.heldBy ? QStringLiteral("The job file %1 is open in another copy of the program, by %2.")
+                                   .arg(QDir::toNativeSeparators(path), taken.heldBy->Text())
+                             : taken.unlockable;
+    return false;
+  }
+  TakeLock(path, std::move(taken));
+  return true;
+}
+
 bool Job::HoldLock(const QString& path, QString* whyNot) const {
-  if (lock_ && lockedPath_ == path) return true;
-  detail::JobFileLock taken = detail::LockJobFile(path, 0);
-  if (taken.heldBy) {
+  const auto heldElsewhere = [&](const JobHolder& holder) {
     if (whyNot)
       *whyNot =
           QStringLiteral("The job file %1 is open in another copy of the program, by %2, so it was not saved over.")
-              .arg(QDir::toNativeSeparators(path), taken.heldBy->Text());
+              .arg(QDir::toNativeSeparators(path), holder.Text());
     return false;
+  };
+  if ((lock_ || holderFile_) && lockedPath_ == path) {
+    // A holder file another copy took over: this copy saves the job no more.
+    if (holderFile_ && !holderFile_->StillHeld()) {
+      if (whyNot)
+        *whyNot = QStringLiteral(
+                      "The job file %1 was taken over by another copy of the program, by %2, so it was not saved "
+                      "over.")
+                      .arg(QDir::toNativeSeparators(path), detail::JobFileHolder(path).value_or(JobHolder{}).Text());
+      return false;
+    }
+    // A copy that gets no kernel lock (on another computer's mount of the
+    // folder) sees none of this one's: its holder file keeps this copy from
+    // saving over what it saves.
+    const std::optional<JobHolder> other = lock_ ? detail::JobFileHolder(path) : std::nullopt;
+    return other ? heldElsewhere(*other) : true;
   }
-  // A lock that cannot be made (a folder that takes no new file) locks
-  // nothing: the save goes on, and says why it fails if it does.
+  detail::JobFileLock taken = detail::LockJobFile(path, 0);
+  if (taken.heldBy) return heldElsewhere(*taken.heldBy);
   lock_ = std::move(taken.lock);
-  lockedPath_ = lock_ ? path : QString();
-  return true;
+  holderFile_ = std::move(taken.holderFile);
+  lockedPath_ = lock_ || holderFile_ ? path : QString();
+  if (lock_ || holderFile_) return true;
+  // A lock that cannot be had is never passed over unsaid: the job is saved
+  // unlocked only once the technician, told why, lets it.
+  unlockable_ = taken.unlockable;
+  manyNames_ = taken.manyNames;
+  if (savesUnlocked_ && !manyNames_) return true;
+  if (whyNot)
+    *whyNot = unlockable_ + QStringLiteral(
+                                " Nothing was saved, as another copy of the program could open the job at the same "
+                                "time and save over it.");
+  return false;
 }
 
 bool Job::Save(QString* whyNot, QString* kept) const {
@@ -319,13 +371,17 @@ bool Job::Save(QString* whyNot, QString* kept) const {
     if (whyNot) *whyNot = QStringLiteral("\"%1\" cannot be the name of a job file.").arg(header_->JobName());
     return false;
   }
-  if (closed_ || heldBy_) {
+  if (closed_ || ReadOnly()) {
     if (whyNot)
       *whyNot = heldBy_ ? QStringLiteral(
                               "It was opened read-only, as another copy of the program had it open (%1); nothing "
                               "is saved from this copy.")
                               .arg(heldBy_->Text())
-                        : QStringLiteral("It was closed; nothing is saved from it.");
+                : closed_ ? QStringLiteral("It was closed; nothing is saved from it.")
+                          : QStringLiteral(
+                                "It was opened read-only, as its file cannot be locked. %1 Nothing is "
+                                "saved from this copy.")
+                                .arg(unlockable_);
     return false;
   }
   const QString path = FilePath();

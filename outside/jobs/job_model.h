@@ -25,6 +25,11 @@ class FileLock;
 
 namespace jobs {
 
+namespace detail {
+struct JobFileLock;
+class HolderFile;
+}  // namespace detail
+
 // Who has a job open to save it: the copy of the program that holds the
 // lock beside its file ("<file>.lock"), as that copy noted itself there.
 struct JobHolder {
@@ -365,7 +370,9 @@ class Job {
   // atomically (write, then rename), and ends the journal.
   //
   // While a job read from its file (or saved to it) lives, it holds the
-  // file's lock, so that no other copy of the program saves over it. A job
+  // file's lock, so that no other copy of the program saves over it; where
+  // none can be had, a save writes nothing and says why unless the job is
+  // let save unlocked (SaveUnlocked). A job
   // opened while another held it is read-only (ReadOnly, HeldBy): its Save
   // writes nothing and says why; so does a save under a name whose file
   // another copy holds. A journal holding records this job did not write
@@ -392,10 +399,33 @@ class Job {
   // Where CreateReport writes ("" when the name is not a plain file name).
   QString ReportPath() const;
 
-  // The job was opened while another copy of the program held its file:
-  // Save writes nothing. HeldBy names that copy.
-  bool ReadOnly() const { return heldBy_.has_value(); }
+  // The job was opened while another copy of the program held its file, or
+  // where its file cannot be locked (Unlockable) and it is not let save
+  // unlocked: Save writes nothing. HeldBy names that copy.
+  bool ReadOnly() const { return heldBy_.has_value() || (openedUnlockable_ && !savesUnlocked_); }
   const std::optional<JobHolder>& HeldBy() const { return heldBy_; }
+  // Why the job's file cannot be locked where it stands, as the technician
+  // may read it ("" when it can, or another copy holds it): no lock can be
+  // had on its folder (the system's reasons), or the file has more than one
+  // name. A job opened so is read-only; a save that finds it so (a new
+  // job's first) writes nothing and says why.
+  const QString& Unlockable() const { return unlockable_; }
+  // Whether it may be saved without a lock, the technician told why it has
+  // none (SaveUnlocked): not a file of more than one name.
+  bool MaySaveUnlocked() const { return !unlockable_.isEmpty() && !manyNames_; }
+  // From now on Save writes the job without a lock (it takes one when one
+  // can be had).
+  void SaveUnlocked() const {
+    if (MaySaveUnlocked()) savesUnlocked_ = true;
+  }
+  // The holder (HeldBy) is the lock file of a copy on another computer,
+  // which cannot be asked whether it is still there: the technician may
+  // take the job over (TakeOver).
+  bool MayTakeOver() const { return mayTakeOver_; }
+  // Takes the job's lock over from that holder: the job is no longer
+  // read-only and that copy saves it no more. False, with the reason, when
+  // the lock could not be taken (another copy took it meanwhile).
+  bool TakeOver(QString* whyNot = nullptr);
   // Lets the lock of the job's file go, for another job object (or copy)
   // to open it: this job saves nothing after.
   void Close() const;
@@ -425,12 +455,21 @@ class Job {
   bool FileStillHeld(const QString& path, QByteArray* found = nullptr) const;
   bool AppendToJournal(const QString& path) const;
   // Holds the lock of the file at path; False with the reason when another
-  // copy of the program holds it.
+  // copy of the program holds it, took it over, or it cannot be had and the
+  // job is not let save unlocked.
   bool HoldLock(const QString& path, QString* whyNot) const;
+  // Keeps the lock (or what keeps it from being had) taken for path.
+  void TakeLock(const QString& path, detail::JobFileLock taken);
 
   mutable FileState file_;
-  mutable std::shared_ptr<platform::FileLock> lock_;  // the lock of lockedPath_, while held
+  mutable std::shared_ptr<platform::FileLock> lock_;        // the lock of lockedPath_, while held
+  mutable std::shared_ptr<detail::HolderFile> holderFile_;  // or the holder file made in its stead
   mutable QString lockedPath_;
+  mutable QString unlockable_;
+  mutable bool manyNames_ = false;
+  mutable bool mayTakeOver_ = false;
+  mutable bool savesUnlocked_ = false;
+  bool openedUnlockable_ = false;
   mutable bool closed_ = false;
   std::optional<JobHolder> heldBy_;
   QString folder_;

@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSysInfo>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <pwd.h>
@@ -89,7 +91,18 @@ QByteArray HolderNote() {
          line(QString::number(::getpid()));
 }
 
-JobHolder HolderOf(const QByteArray& note) {
+// Whose note names this computer and a process that is gone.
+bool NamesAProcessGone(const JobHolder& holder) {
+  return holder.host == QSysInfo::machineHostName() && holder.pid > 0 && ::kill(pid_t(holder.pid), 0) != 0 &&
+         errno == ESRCH;
+}
+
+bool NamesThisProcess(const JobHolder& holder) {
+  return holder.host == QSysInfo::machineHostName() && holder.pid == ::getpid();
+}
+
+// The holder a note names (HolderNote), as it was written.
+JobHolder NotedHolder(const QByteArray& note) {
   const QList<QByteArray> lines = note.split('\n');
   JobHolder holder;
   if (lines.size() < 4) return holder;
@@ -97,12 +110,14 @@ JobHolder HolderOf(const QByteArray& note) {
   holder.host = QString::fromUtf8(lines[1]);
   holder.since = QDateTime::fromString(QString::fromUtf8(lines[2]), Qt::ISODate);
   holder.pid = lines[3].toLongLong();
+  return holder;
+}
+
+JobHolder HolderOf(const QByteArray& note) {
   // A note left by a holder that has ended on this computer (the one now
   // holding could not write its own) names no one.
-  if (holder.host == QSysInfo::machineHostName() && holder.pid > 0 && ::kill(pid_t(holder.pid), 0) != 0 &&
-      errno == ESRCH)
-    return JobHolder{};
-  return holder;
+  const JobHolder holder = NotedHolder(note);
+  return NamesAProcessGone(holder) ? JobHolder{} : holder;
 }
 
 // The journals kept beside a job file (job_store.h).
@@ -219,28 +234,145 @@ bool detail::NotPlainAt(const QString& path) {
   return false;
 }
 
-detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs) {
-  // Lock files of a shared jobs folder are as open to its users as the job files are.
-  auto lock = std::make_shared<platform::FileLock>(path, waitMs, 0666);
-  if (lock->locked()) {
-    (void)lock->setNote(HolderNote());
-    return {lock, std::nullopt};
+QString detail::ResolvedJobFile(const QString& path) {
+  const QString resolved = QFileInfo(path).canonicalFilePath();
+  return resolved.isEmpty() ? path : resolved;
+}
+
+QString detail::HolderFilePath(const QString& jobFile) {
+  return platform::NameBeside(jobFile, QStringLiteral(".held"));
+}
+
+namespace {
+
+// The bytes of the plain file at path (nothing when it is missing or no
+// plain file), never waiting on what stands there.
+std::optional<QByteArray> ReadSmallPlainFile(const QString& path) {
+  QFile file;
+  if (detail::OpenPlainFile(path, QIODevice::ReadOnly, file) != detail::PlainFile::Opened) return std::nullopt;
+  return file.read(64 * 1024);
+}
+
+bool SameHolder(const JobHolder& a, const JobHolder& b) {
+  return a.user == b.user && a.host == b.host && a.pid == b.pid && a.since == b.since;
+}
+
+// The holder file of a job file and what was found there.
+struct HolderFileTry {
+  std::shared_ptr<detail::HolderFile> made;
+  std::optional<JobHolder> heldBy;
+  bool mayTakeOver = false;
+  QString whyNot;  // why it could not be made (the system's reason)
+};
+
+// Makes the holder file of file (make), or only looks at it. One that names
+// a process gone on this computer, or takingOverFrom, holds no one; it is
+// removed first, unless only looked at by one that holds no lock (a look
+// from the job list).
+HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* takingOverFrom, bool mayRemove = true) {
+  const QString path = detail::HolderFilePath(file);
+  const QByteArray native = QFile::encodeName(path);
+  // A token after the note tells this holder's file from another's of the same second.
+  const QByteArray note = HolderNote() + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + '\n';
+  for (int tries = 0; tries < 4; ++tries) {
+    if (make) {
+      const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        const bool written = ::write(fd, note.constData(), size_t(note.size())) == ssize_t(note.size());
+        const int error = errno != 0 ? errno : EIO;
+        ::close(fd);
+        if (written) return {std::make_shared<detail::HolderFile>(path, note), std::nullopt, false, {}};
+        ::unlink(native.constData());
+        return {nullptr, std::nullopt, false, QString::fromLocal8Bit(std::strerror(error))};
+      }
+      if (errno != EEXIST) return {nullptr, std::nullopt, false, QString::fromLocal8Bit(std::strerror(errno))};
+    }
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+      if (!make) return {};
+      continue;  // gone meanwhile: made again
+    }
+    // Something that is no plain file stands at its name: it holds no one.
+    const std::optional<QByteArray> found = S_ISREG(st.st_mode) ? ReadSmallPlainFile(path) : std::nullopt;
+    if (!found) return {nullptr, std::nullopt, false, QString::fromLocal8Bit(std::strerror(EEXIST))};
+    const JobHolder holder = NotedHolder(*found);
+    if (NamesAProcessGone(holder) || (takingOverFrom && SameHolder(holder, *takingOverFrom))) {
+      if (!mayRemove) return {};
+      // Removed only while it still holds what was read.
+      if (ReadSmallPlainFile(path) == found) ::unlink(native.constData());
+      if (!make) return {};
+      continue;
+    }
+    // Another computer's holder cannot be asked whether it is still there:
+    // the technician, told who it is, may take the job over.
+    return {nullptr, holder, holder.host != QSysInfo::machineHostName(), {}};
   }
-  if (lock->heldElsewhere()) return {nullptr, HolderOf(platform::FileLock::Note(path))};
-  return {};
+  return {nullptr, std::nullopt, false, QString::fromLocal8Bit(std::strerror(EEXIST))};
+}
+
+}  // namespace
+
+detail::HolderFile::~HolderFile() {
+  if (StillHeld()) ::unlink(QFile::encodeName(path_).constData());
+}
+
+bool detail::HolderFile::StillHeld() const { return ReadSmallPlainFile(path_) == note_; }
+
+detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const JobHolder* takingOverFrom) {
+  const QString file = ResolvedJobFile(path);
+  // A file of more than one name: a copy that opens it by another name takes
+  // another lock, so none of its names can lock it.
+  struct stat st {};
+  if (::stat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    JobFileLock many;
+    many.unlockable = QStringLiteral(
+                          "The job file %1 has %2 names (hard links), so a copy that opens it by another name "
+                          "would not see its lock.")
+                          .arg(QDir::toNativeSeparators(file))
+                          .arg(st.st_nlink);
+    many.manyNames = true;
+    return many;
+  }
+  // Lock files of a shared jobs folder are as open to its users as the job files are.
+  auto lock = std::make_shared<platform::FileLock>(file, waitMs, 0666);
+  if (lock->locked()) {
+    // A holder file left by a copy that got no kernel lock here (another
+    // computer's mount of the folder) holds the job all the same.
+    HolderFileTry other = TryHolderFile(file, false, takingOverFrom);
+    if (other.heldBy) return {nullptr, nullptr, other.heldBy, other.mayTakeOver, {}, false};
+    (void)lock->setNote(HolderNote());
+    return {lock, nullptr, std::nullopt, false, {}, false};
+  }
+  if (lock->heldElsewhere()) return {nullptr, nullptr, HolderOf(platform::FileLock::Note(file)), false, {}, false};
+  // No kernel lock to be had here: the holder file in its stead.
+  HolderFileTry held = TryHolderFile(file, true, takingOverFrom);
+  if (held.made) return {nullptr, held.made, std::nullopt, false, {}, false};
+  if (held.heldBy) return {nullptr, nullptr, held.heldBy, held.mayTakeOver, {}, false};
+  JobFileLock none;
+  none.unlockable = QStringLiteral("The lock %1 cannot be taken (%2), nor the lock file %3 made in its stead (%4).")
+                        .arg(QDir::toNativeSeparators(lock->lockPath()), lock->reason(),
+                             QDir::toNativeSeparators(HolderFilePath(file)), held.whyNot);
+  return none;
 }
 
 std::optional<JobHolder> detail::JobFileHolder(const QString& path) {
-  if (!platform::FileLock::LockFileExists(path)) return std::nullopt;
-  const platform::FileLock probe(path, 0, 0666);
-  if (!probe.heldElsewhere()) return std::nullopt;
-  JobHolder holder = HolderOf(platform::FileLock::Note(path));
-  if (holder.pid == ::getpid() && holder.host == QSysInfo::machineHostName()) return std::nullopt;
-  return holder;
+  const QString file = ResolvedJobFile(path);
+  if (platform::FileLock::LockFileExists(file)) {
+    const platform::FileLock probe(file, 0, 0666);
+    if (probe.heldElsewhere()) {
+      JobHolder holder = HolderOf(platform::FileLock::Note(file));
+      if (!NamesThisProcess(holder)) return holder;
+    }
+  }
+  // Held by none, or by this process: a holder file of another copy may
+  // hold it all the same.
+  const HolderFileTry other = TryHolderFile(file, false, nullptr, false);
+  if (!other.heldBy || NamesThisProcess(*other.heldBy)) return std::nullopt;
+  return other.heldBy;
 }
 
 QString detail::KeepBeside(const QString& path, const char* what, const QByteArray& bytes, QString* whyNot) {
-  return platform::KeepBeside(path, QString::fromLatin1(what), bytes, whyNot);
+  return platform::KeepBeside(ResolvedJobFile(path), QString::fromLatin1(what), bytes, whyNot);
 }
 
 std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jobsFolder, QString* notice) const {
@@ -255,10 +387,7 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
   // when it is first saved. The wait is short: a holder keeps a job for as
   // long as it is open, and a probe of the welcome list lets it go at once.
   if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-    detail::JobFileLock taken = detail::LockJobFile(path, kOpenLockWaitMs);
-    job->lock_ = std::move(taken.lock);
-    if (job->lock_) job->lockedPath_ = path;
-    job->heldBy_ = std::move(taken.heldBy);
+    job->TakeLock(path, detail::LockJobFile(path, kOpenLockWaitMs));
   }
   const std::optional<QByteArray> bytes = ReadBytes(path);
   if (!bytes) {
@@ -360,15 +489,19 @@ bool JobStore::DeleteJob(const QString& jobName, const QString& jobsFolder) cons
   // lock is held through the deletion and goes with the job.
   const detail::JobFileLock lock = detail::LockJobFile(path, 0);
   if (lock.heldBy) return false;
-  // A read-only file goes too; a link goes without touching what it leads to.
-  if (!QFileInfo(path).isSymLink())
-    file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+  // A read-only file goes too; a link goes without touching what it leads to
+  // (nor the lock of that file).
+  const bool link = QFileInfo(path).isSymLink();
+  if (!link) file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
   if (!file.remove()) return false;
   // What the journal held belongs to the job: it goes with it.
   const QString journal = JobJournalPath(path);
   QFile::remove(journal);
   for (const QString& kept : KeptJournals(journal)) QFile::remove(kept);
-  if (lock.lock) (void)lock.lock->removeLockFile();
+  if (lock.lock && !link) (void)lock.lock->removeLockFile();
+  // Where no kernel lock could be had, its file locked no one: it goes too
+  // (the holder file goes with lock).
+  if (lock.holderFile && !link) (void)::unlink(QFile::encodeName(platform::FileLock::LockPathOf(path)).constData());
   return true;
 }
 

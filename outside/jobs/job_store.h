@@ -13,6 +13,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace jobs {
 
@@ -43,16 +44,57 @@ QString NotPlainText(const QString& path);
 // True when something that is no plain file (a link to one is) stands at path.
 bool NotPlainAt(const QString& path);
 
-// The lock of the job file at path, taken (waiting up to waitMs) and noted
-// with who holds it, or, when another holds it, who that is.
-struct JobFileLock {
-  std::shared_ptr<platform::FileLock> lock;  // nullptr when not taken
-  std::optional<JobHolder> heldBy;           // when another holds it
+// The file a job file's path resolves to (its links followed): the one file
+// every copy locks, whatever path it opened the job by.
+QString ResolvedJobFile(const QString& path);
+
+// The lock file a job's holder makes where the file system gives no kernel
+// lock: "<job file>.held" beside the file the path resolves to (cut to fit as
+// the lock's name is), made exclusively and holding the holder's note (user,
+// computer, since and process, as the kernel lock's note does). A holder
+// that took the kernel lock respects one too: it was made by a copy on a
+// computer whose kernel gives it no lock there. Copies that know only the
+// kernel lock neither make nor read it.
+class HolderFile {
+ public:
+  HolderFile(QString path, QByteArray note) : path_(std::move(path)), note_(std::move(note)) {}
+  // Removes the file while it still holds this holder's note.
+  ~HolderFile();
+  HolderFile(const HolderFile&) = delete;
+  HolderFile& operator=(const HolderFile&) = delete;
+  // True while the file still holds this holder's note (no other copy took the job over).
+  bool StillHeld() const;
+  const QString& path() const { return path_; }
+
+ private:
+  QString path_;
+  QByteArray note_;
 };
-JobFileLock LockJobFile(const QString& path, int waitMs);
+QString HolderFilePath(const QString& jobFile);
+
+// The lock of the job file at path, taken (waiting up to waitMs) and noted
+// with who holds it, or, when another holds it, who that is. Where the
+// kernel gives no lock (a folder or a link at the lock's name, a file system
+// that refuses locks), the holder file is made in its stead; a stale one
+// (its process gone on this computer) is taken over, and so is the one of
+// takingOverFrom (the holder the technician was told of).
+struct JobFileLock {
+  std::shared_ptr<platform::FileLock> lock;  // the kernel lock, when taken
+  std::shared_ptr<HolderFile> holderFile;    // the holder file made in its stead, when made
+  std::optional<JobHolder> heldBy;           // when another holds it
+  bool mayTakeOver = false;                  // heldBy is another computer's holder file
+  // Why no lock can be had, as the technician may read it ("" when one was
+  // taken or another holds it); manyNames: because the file has more than
+  // one name (no lock of one name keeps a copy out that opens another).
+  QString unlockable;
+  bool manyNames = false;
+  bool taken() const { return lock || holderFile; }
+};
+JobFileLock LockJobFile(const QString& path, int waitMs, const JobHolder* takingOverFrom = nullptr);
 // Who holds the lock of the job file at path, when another copy of the
-// program does (nothing when no one does, or this process's own jobs do).
-// The lock is tried only when a lock file is there.
+// program does (nothing when no one does, or this process's own jobs do):
+// its kernel lock, or its holder file. The lock is tried only when a lock
+// file is there.
 std::optional<JobHolder> JobFileHolder(const QString& path);
 }  // namespace detail
 
@@ -66,8 +108,11 @@ class JobStore {
   // name that is not a plain file name, 75 when the file cannot be read (or
   // is no plain file) and 321 (naming the file) when it is not a job file;
   // the file is never changed. The job takes the file's lock before reading
-  // it; when another copy of the program (or another job object) holds it,
-  // the job opens read-only, naming that copy (Job::ReadOnly, HeldBy).
+  // it (the lock of the file its path resolves to, links followed); when
+  // another copy of the program (or another job object) holds it, the job
+  // opens read-only, naming that copy (Job::ReadOnly, HeldBy). Where no lock
+  // can be had (detail::LockJobFile), or the file has more than one name, it
+  // opens read-only and says why (Job::Unlockable).
   //
   // The devices of the file's journal are folded in (job_file.h). A journal
   // that cannot be read, or has lines that are no device record (its first

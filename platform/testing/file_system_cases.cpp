@@ -1,5 +1,7 @@
 #include "platform/testing/file_system_cases.h"
 
+#include "platform/file_lock.h"
+
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -125,6 +127,12 @@ ScopedFileSizeLimit::ScopedFileSizeLimit(long long bytes) {
   }
   set_ = true;
 }
+
+ScopedKernelLockRefusal::ScopedKernelLockRefusal(int error) : before_(platform::detail::gRefuseKernelLocks) {
+  platform::detail::gRefuseKernelLocks = error;
+}
+
+ScopedKernelLockRefusal::~ScopedKernelLockRefusal() { platform::detail::gRefuseKernelLocks = before_; }
 
 ScopedFileSizeLimit::~ScopedFileSizeLimit() {
   if (!set_) return;

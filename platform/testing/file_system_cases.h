@@ -31,6 +31,20 @@ class PermissionsChecked {
   unsigned long long effective_ = 0;
 };
 
+// While it lives, every kernel lock a platform::FileLock of the process
+// (and of a child it forks) tries fails with error (ENOLCK, EIO), as
+// on a file system that refuses locks (a network share with no lock service).
+class ScopedKernelLockRefusal {
+ public:
+  explicit ScopedKernelLockRefusal(int error);
+  ~ScopedKernelLockRefusal();
+  ScopedKernelLockRefusal(const ScopedKernelLockRefusal&) = delete;
+  ScopedKernelLockRefusal& operator=(const ScopedKernelLockRefusal&) = delete;
+
+ private:
+  int before_;
+};
+
 // A mount made in the calling thread's own mount namespace (created, with
 // nothing propagated back, at the first mount of the process), removed when
 // it goes. ok() false: the machine does not allow it, why() says why.

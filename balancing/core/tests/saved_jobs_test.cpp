@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <fcntl.h>
+#include <unistd.h>
+#include <utility>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -529,6 +531,137 @@ TEST_F(SavedJobsTest, AJobAnotherCopyHasOpenIsToldWithItsHolderAndOpensReadOnlyO
   EXPECT_TRUE(saved.TellIfHeldElsewhere("A"));
   EXPECT_FALSE(saved.DeleteJob("A"));
   EXPECT_TRUE(QFile::exists(file));
+}
+
+// Where the job file cannot be locked (no kernel lock, nor a holder file in
+// its stead) the technician is told why and chooses: read-only, open it to
+// save it unlocked, or another job; a new job there is saved only on Yes.
+// A file of more than one name opens only read-only.
+TEST_F(SavedJobsTest, AJobThatCannotBeLockedIsToldWithWhyAndOpensAsTheTechnicianChooses) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  writeJob("A.awb", "A");
+  const QString file = QDir(jobs()).filePath("A.awb");
+  for (const QString& name : {file + ".lock", file + ".held"}) ASSERT_TRUE(QDir().mkdir(name));
+  const QString why = "The lock " + file + ".lock cannot be taken (Is a directory), nor the lock file " + file +
+                      ".held made in its stead (File exists).";
+  const QString told =
+      "The job A cannot be locked on this folder, so another copy of Palix Air and Water Balancing Tool could open "
+      "it at the same time and save over it. Do you want to open it here read-only? Nothing you change or find in "
+      "it is then saved.\nChoose No to open it anyway and save it here; choose Cancel to choose another job.\n\nIt "
+      "cannot be locked because:\n\n" +
+      why;
+  boxes_.expect("Job Cannot Be Locked", told)
+      .buttons(platform::mb::YesNoCancel)
+      .icon(platform::mb::Exclamation)
+      .defaultButton(3)
+      .answer(platform::mr::Cancel);
+  EXPECT_FALSE(saved.InitCurrentJob("A"));
+  EXPECT_EQ(saved.CurrentJob(), nullptr);
+  boxes_.expect("Job Cannot Be Locked", told).answer(platform::mr::Yes);
+  ASSERT_TRUE(saved.InitCurrentJob("A"));
+  ASSERT_TRUE(saved.CurrentJob()->ReadOnly());
+  const QByteArray bytes = ReadAll(file);
+  boxes_.expect(kNotSaved, "The job A could not be saved:\n\nIt was opened read-only, as its file cannot be locked. " +
+                               why + " Nothing is saved from this copy.");
+  EXPECT_FALSE(saved.SaveCurrentJob());
+  EXPECT_EQ(ReadAll(file), bytes);
+  boxes_.expect("Job Cannot Be Locked", told).answer(platform::mr::No);
+  ASSERT_TRUE(saved.InitCurrentJob("A"));
+  ASSERT_FALSE(saved.CurrentJob()->ReadOnly());
+  saved.CurrentJob()->Devices()->Add("0B0000000001", "", "VAV-1", true, true);
+  EXPECT_TRUE(saved.SaveCurrentJob());
+  EXPECT_TRUE(JobStore().OpenJob("A", jobs())->ReadOnly());
+
+  // A new job where no lock can be had: asked once; No saves nothing.
+  for (const auto& [name, answer] : {std::pair{"B", platform::mr::No}, std::pair{"C", platform::mr::Yes}}) {
+    const QString newFile = QDir(jobs()).filePath(QString(name) + ".awb");
+    for (const QString& lock : {newFile + ".lock", newFile + ".held"}) ASSERT_TRUE(QDir().mkdir(lock));
+    ASSERT_TRUE(saved.InitCurrentJob(name));
+    const QString newWhy = "The lock " + newFile + ".lock cannot be taken (Is a directory), nor the lock file " +
+                           newFile + ".held made in its stead (File exists).";
+    boxes_
+        .expect("Job Cannot Be Locked",
+                QString("The job %1 cannot be locked on this folder, so another copy of Palix Air and Water Balancing "
+                        "Tool could open it at the same time and save over it. Do you want to save it here "
+                        "anyway?\nChoose No to save nothing of it.\n\nIt cannot be locked because:\n\n")
+                        .arg(name) +
+                    newWhy)
+        .buttons(platform::mb::YesNo)
+        .defaultButton(2)
+        .answer(answer);
+    if (answer == platform::mr::No)
+      boxes_.expect(kNotSaved, QString("The job %1 could not be saved:\n\n").arg(name) + newWhy +
+                                   " Nothing was saved, as another copy of the program could open the job at the "
+                                   "same time and save over it.");
+    EXPECT_EQ(saved.SaveNewJob(), answer == platform::mr::Yes);
+    EXPECT_EQ(saved.SaveCurrentJob(), answer == platform::mr::Yes);  // not asked, nor told, again
+    EXPECT_EQ(QFile::exists(newFile), answer == platform::mr::Yes);
+  }
+
+  // A second name of the file: read-only or nothing.
+  const QString other = platform::testing::MakeTempFolder("other");
+  ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(other + "/A.awb").constData()), 0);
+  const QString readOnlyOnly =
+      "The job A cannot be locked, so it can be opened here only read-only. Do you want to open it read-only? "
+      "Nothing you change or find in it is then saved.\nChoose No to choose another job.\n\nIt cannot be locked "
+      "because:\n\nThe job file " +
+      file + " has 2 names (hard links), so a copy that opens it by another name would not see its lock.";
+  boxes_.expect("Job Cannot Be Locked", readOnlyOnly)
+      .buttons(platform::mb::YesNo)
+      .defaultButton(2)
+      .answer(platform::mr::No);
+  EXPECT_FALSE(saved.InitCurrentJob("A"));
+  boxes_.expect("Job Cannot Be Locked", readOnlyOnly).answer(platform::mr::Yes);
+  ASSERT_TRUE(saved.InitCurrentJob("A"));
+  EXPECT_TRUE(saved.CurrentJob()->ReadOnly());
+}
+
+// A job held through the holder file of a copy on another computer (one
+// that got no kernel lock there) is listed and told as held, and may be
+// opened read-only, taken over, or left.
+TEST_F(SavedJobsTest, AJobHeldOnAnotherComputerMayBeOpenedReadOnlyOrTakenOver) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  writeJob("A.awb", "A");
+  const QString file = QDir(jobs()).filePath("A.awb");
+  const QByteArray note = "bob\nbench-9\n2026-12-17T09:00:00Z\n1\n";
+  platform::testing::WriteAll(detail::HolderFilePath(file), note);
+  const QString holder =
+      JobHolder{"bob", "bench-9", QDateTime::fromString("2026-12-17T09:00:00Z", Qt::ISODate), 1}.Text();
+  const JobHeaderList headers = saved.JobHeaders();
+  ASSERT_EQ(headers.Count(), 1);
+  ASSERT_TRUE(headers.Item(1)->HeldBy());  // the welcome list's "(open in another copy)"
+  EXPECT_EQ(headers.Item(1)->HeldBy()->Text(), holder);
+  boxes_.expect("Job Open in Another Copy",
+                "The job A is open in another copy of Palix Air and Water Balancing Tool and cannot be deleted now. "
+                "Close it there first; then A can be deleted from the job list.\n\nIt is open there for:\n\n" +
+                    holder);
+  EXPECT_TRUE(saved.TellIfHeldElsewhere("A"));
+  EXPECT_FALSE(saved.DeleteJob("A"));
+
+  const QString told =
+      "The job A is open in another copy of Palix Air and Water Balancing Tool on another computer, which saves "
+      "it. Do you want to open it here read-only? Nothing you change or find in it is then saved.\nChoose No only "
+      "when that copy is no longer open (its computer was switched off, say): the job is then taken over and saved "
+      "here, and that copy saves it no more. Choose Cancel to choose another job.\n\nIt is open there for:\n\n" +
+      holder;
+  boxes_.expect("Job Open in Another Copy", told)
+      .buttons(platform::mb::YesNoCancel)
+      .icon(platform::mb::Exclamation)
+      .defaultButton(3)
+      .answer(platform::mr::Cancel);
+  EXPECT_FALSE(saved.InitCurrentJob("A"));
+  boxes_.expect("Job Open in Another Copy", told).answer(platform::mr::Yes);
+  ASSERT_TRUE(saved.InitCurrentJob("A"));
+  EXPECT_TRUE(saved.CurrentJob()->ReadOnly());
+  boxes_.expect("Job Open in Another Copy", told).answer(platform::mr::No);
+  ASSERT_TRUE(saved.InitCurrentJob("A"));
+  ASSERT_FALSE(saved.CurrentJob()->ReadOnly());
+  saved.CurrentJob()->Devices()->Add("0B0000000001", "", "VAV-1", true, true);
+  EXPECT_TRUE(saved.SaveCurrentJob());
+  EXPECT_NE(ReadAll(detail::HolderFilePath(file)), note);
+  EXPECT_EQ(JobStore().OpenJob("A", jobs())->Devices()->Count(), 1);
 }
 
 TEST_F(SavedJobsTest, TheJobOpenInThisCopyOpensAgainWritableAndTheJobLeftIsFreed) {

@@ -386,4 +386,250 @@ TEST_F(JobLockTest, APipeInTheJournalsPlaceIsNeverWaitedOnAndTheWholeJobIsSaved)
   EXPECT_EQ(NeuronIds(*open()), (QStringList{Nid(1), Nid(2)}));
 }
 
+// Where the kernel gives no lock (a folder or a link at the lock's name, a
+// file system that refuses locks), the job is locked by a holder file made
+// exclusively in its stead; where not even that can be made, the job opens
+// read-only, saying why, until the technician lets it save unlocked. It is
+// never writable without a word.
+TEST_F(JobLockTest, ALockTheKernelCannotGiveIsMadeAsAHolderFileOrTold) {
+  const QString lockName = path() + ".lock";
+  const QString held = detail::HolderFilePath(path());
+  EXPECT_EQ(held, path() + ".held");
+  const struct {
+    const char* what;
+    std::function<bool()> make;
+    std::function<bool()> remove;
+    int refusal;  // the kernel lock's error, 0 none
+    const char* reason;
+  } cases[] = {
+      {"a folder at the lock's name", [&] { return QFile::remove(lockName) && QDir().mkdir(lockName); },
+       [&] { return QDir().rmdir(lockName); }, 0, "Is a directory"},
+      {"a link to nowhere at the lock's name",
+       [&] {
+         QFile::remove(lockName);
+         return QFile::link(folder_ + "/nowhere", lockName);
+       },
+       [&] { return QFile::remove(lockName); }, 0, "Too many levels of symbolic links"},
+      {"locks refused (ENOLCK)", [] { return true; }, [] { return true; }, ENOLCK, "No locks available"},
+      {"locks refused (EIO)", [] { return true; }, [] { return true; }, EIO, "Input/output error"},
+  };
+  int device = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.make());
+    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+    if (c.refusal) refused.emplace(c.refusal);
+    {
+      // The first job holds the holder file; a second is read-only, named.
+      const auto first = open();
+      ASSERT_FALSE(first->ReadOnly());
+      EXPECT_TRUE(first->Unlockable().isEmpty());
+      EXPECT_TRUE(QFileInfo(held).isFile());
+      const auto second = open();
+      ASSERT_TRUE(second->ReadOnly());
+      ASSERT_TRUE(second->HeldBy());
+      EXPECT_EQ(second->HeldBy()->pid, getpid());
+      EXPECT_FALSE(second->MayTakeOver());
+      EXPECT_FALSE(second->Save());
+      first->Devices()->Add(Nid(device), "", "VAV", true, true);
+      QString whyNot;
+      ASSERT_TRUE(first->Save(&whyNot)) << whyNot.toStdString();
+      // A job of its own under the held name is refused too.
+      Job other(folder_);
+      other.Header()->setJobName("Site");
+      EXPECT_FALSE(other.Save());
+      first->Close();
+      EXPECT_FALSE(QFileInfo::exists(held)) << "the holder file goes with its holder";
+    }
+    ++device;
+    {
+      // Nor can the holder file be made: the job opens read-only, saying why.
+      ASSERT_TRUE(QDir().mkdir(held));
+      const auto job = open();
+      ASSERT_TRUE(job->ReadOnly());
+      EXPECT_FALSE(job->HeldBy());
+      const QString why = QStringLiteral(
+                              "The lock %1 cannot be taken (%2), nor the lock file %3 made in its stead "
+                              "(File exists).")
+                              .arg(lockName, c.reason, held);
+      EXPECT_EQ(job->Unlockable(), why);
+      ASSERT_TRUE(job->MaySaveUnlocked());
+      job->Devices()->Add(Nid(device), "", "VAV", true, true);
+      QString whyNot;
+      EXPECT_FALSE(job->Save(&whyNot));
+      EXPECT_EQ(whyNot,
+                "It was opened read-only, as its file cannot be locked. " + why + " Nothing is saved from this copy.");
+      // A new job's save where no lock can be had says so, and writes nothing.
+      const QString freshLocks[] = {JobFilePath(folder_, "Fresh") + ".lock", JobFilePath(folder_, "Fresh") + ".held"};
+      for (const QString& name : freshLocks) ASSERT_TRUE(QDir().mkdir(name));
+      Job fresh(folder_);
+      fresh.Header()->setJobName("Fresh");
+      EXPECT_FALSE(fresh.Save(&whyNot));
+      for (const QString& name : freshLocks) ASSERT_TRUE(QDir().rmdir(name));
+      EXPECT_TRUE(
+          whyNot.endsWith("Nothing was saved, as another copy of the program could open the job at the same "
+                          "time and save over it."))
+          << whyNot.toStdString();
+      EXPECT_FALSE(QFile::exists(JobFilePath(folder_, "Fresh")));
+      // Let save unlocked, it saves.
+      job->SaveUnlocked();
+      EXPECT_FALSE(job->ReadOnly());
+      ASSERT_TRUE(job->Save(&whyNot)) << whyNot.toStdString();
+      job->Close();
+      ASSERT_TRUE(QDir().rmdir(held));
+    }
+    ++device;
+    ASSERT_TRUE(c.remove());
+  }
+  // Nothing found under any of them was lost.
+  QStringList all{Nid(1)};
+  for (int i = 2; i < device; ++i) all << Nid(i);
+  EXPECT_EQ(NeuronIds(*open()), all);
+  // Deleted where the kernel gives no lock, the job takes its lock files with it.
+  platform::testing::ScopedKernelLockRefusal refused(ENOLCK);
+  EXPECT_TRUE(JobStore::Global().DeleteJob("Site", folder_));
+  EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
+}
+
+// Two copies where the kernel gives no lock (a file system that refuses
+// every lock, a folder at the lock's name): the second is told who holds the
+// job and opens it read-only; the holder file of a copy that ended on this
+// computer is taken over without a word, and nothing either found is lost.
+TEST_F(JobLockTest, WithNoKernelLockACopyInAnotherProcessIsToldWhoHoldsTheJob) {
+  const QString lockName = path() + ".lock";
+  QStringList found{Nid(1), Nid(2)};
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "locks refused" : "a folder at the lock's name");
+    std::optional<platform::testing::ScopedKernelLockRefusal> refusal;
+    if (refused) refusal.emplace(ENOLCK);
+    else ASSERT_TRUE(QFile::remove(lockName) && QDir().mkdir(lockName));
+    Holder holding(folder_);
+    const pid_t holder = holding.pid();
+    ASSERT_GT(holder, 0);
+    ASSERT_EQ(holding.said(), 'y');
+    const std::optional<JobHolder> held = JobStore::Global().JobHeldBy("Site", folder_);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->pid, holder);
+    const auto header = JobStore::Global().ReadJobHeader("Site", folder_);
+    ASSERT_TRUE(header && header->HeldBy());
+    EXPECT_EQ(header->HeldBy()->pid, holder);
+    {
+      const auto job = open();
+      EXPECT_EQ(NeuronIds(*job), found);
+      ASSERT_TRUE(job->ReadOnly());
+      EXPECT_EQ(job->HeldBy()->pid, holder);
+      EXPECT_FALSE(job->MayTakeOver());  // a live process of this computer
+      job->Devices()->Add(Nid(9), "", "VAV-9", true, true);
+      QString whyNot;
+      EXPECT_FALSE(job->Save(&whyNot));
+      EXPECT_TRUE(whyNot.contains(held->Text())) << whyNot.toStdString();
+      EXPECT_FALSE(JobStore::Global().DeleteJob("Site", folder_));
+    }
+    holding.End();
+    EXPECT_FALSE(JobStore::Global().JobHeldBy("Site", folder_));
+    const auto after = open();
+    ASSERT_FALSE(after->ReadOnly());
+    found << Nid(refused ? 3 : 4);
+    after->Devices()->Add(found.last(), "", "VAV", true, true);
+    ASSERT_TRUE(after->Save());
+    after->Close();
+    EXPECT_EQ(NeuronIds(*open()), found);
+  }
+}
+
+// Another computer's holder file (a copy that got no kernel lock there) holds
+// the job for a copy that has the kernel lock too, and for one that has none;
+// the technician, told who it is, may take it over, and the copy that lost it
+// saves no more.
+TEST_F(JobLockTest, AnotherComputersHolderFileIsToldAndMayBeTakenOver) {
+  const QString held = detail::HolderFilePath(path());
+  const QByteArray bob = "bob\nbench-9\n2026-12-17T09:00:00Z\n4242\n";
+  const QString bobText =
+      JobHolder{"bob", "bench-9", QDateTime::fromString("2026-12-17T09:00:00Z", Qt::ISODate), 4242}.Text();
+  for (const bool kernel : {true, false}) {
+    SCOPED_TRACE(kernel ? "kernel lock taken" : "locks refused");
+    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+    if (!kernel) refused.emplace(ENOLCK);
+    WriteAll(held, bob);
+    EXPECT_EQ(JobStore::Global().JobHeldBy("Site", folder_).value_or(JobHolder{}).Text(), bobText);
+    const auto job = open();
+    ASSERT_TRUE(job->ReadOnly());
+    EXPECT_EQ(job->HeldBy()->Text(), bobText);
+    ASSERT_TRUE(job->MayTakeOver());
+    EXPECT_FALSE(JobStore::Global().DeleteJob("Site", folder_));
+    ASSERT_TRUE(job->TakeOver());
+    EXPECT_FALSE(job->ReadOnly());
+    EXPECT_NE(ReadAll(held), bob);
+    job->Devices()->Add(Nid(2), "", "VAV-2", true, true);
+    ASSERT_TRUE(job->Save());
+    // Bob's copy takes it back (or, with no kernel lock, makes its holder
+    // file beside this copy's kernel lock): this one saves nothing more.
+    WriteAll(held, bob);
+    const QByteArray file = ReadAll(path());
+    job->Header()->setTechnician("Ann");
+    QString whyNot;
+    EXPECT_FALSE(job->Save(&whyNot));
+    EXPECT_EQ(whyNot, "The job file " + path() +
+                          (kernel ? " is open in another copy of the program, by "
+                                  : " was taken over by another copy "
+                                    "of the program, by ") +
+                          bobText + ", so it was not saved over.");
+    EXPECT_EQ(ReadAll(path()), file);
+    job->Close();
+    EXPECT_EQ(ReadAll(held), bob) << "another's holder file stays";
+    ASSERT_TRUE(QFile::remove(held));
+  }
+  EXPECT_EQ(NeuronIds(*open()), (QStringList{Nid(1), Nid(2)}));
+}
+
+// One lock a job file, whatever path it is opened by: through a link from
+// another folder it is the file the link leads to that is locked, and kept
+// beside; a file of more than one name opens read-only, saying why.
+TEST_F(JobLockTest, AJobReachedThroughALinkIsLockedAsTheFileItLeadsTo) {
+  const QString elsewhere = platform::testing::MakeTempFolder("elsewhere");
+  ASSERT_TRUE(QFile::link(path(), JobFilePath(elsewhere, "Site")));
+  for (const bool linkFirst : {true, false}) {
+    SCOPED_TRACE(linkFirst ? "the link first" : "the file first");
+    const auto first = JobStore::Global().OpenJob("Site", linkFirst ? elsewhere : folder_);
+    const auto second = JobStore::Global().OpenJob("Site", linkFirst ? folder_ : elsewhere);
+    ASSERT_FALSE(first->ReadOnly());
+    ASSERT_TRUE(second->ReadOnly());
+    EXPECT_EQ(second->HeldBy()->pid, getpid());
+    EXPECT_FALSE(QFileInfo::exists(JobFilePath(elsewhere, "Site") + ".lock"));
+    first->Close();
+  }
+  // A file put in its place is kept beside the file, not the link.
+  const auto viaLink = JobStore::Global().OpenJob("Site", elsewhere);
+  Job replaced(folder_);
+  replaced.Header()->setJobName("Site");
+  replaced.Header()->setTechnician("Bob");
+  WriteAll(path(), WriteJobFile(replaced));
+  viaLink->Devices()->Add(Nid(2), "", "VAV-2", true, true);
+  QString kept;
+  ASSERT_TRUE(viaLink->Save(nullptr, &kept));
+  EXPECT_TRUE(QFileInfo(QDir(folder_).filePath(kept)).isFile()) << kept.toStdString();
+  viaLink->Close();
+
+  // A second name of the file: neither name can lock it.
+  const QString other = platform::testing::MakeTempFolder("other");
+  ASSERT_EQ(::link(QFile::encodeName(path()).constData(), QFile::encodeName(JobFilePath(other, "Site")).constData()),
+            0);
+  const QByteArray bytes = ReadAll(path());
+  for (const QString& at : {folder_, other}) {
+    const auto job = JobStore::Global().OpenJob("Site", at);
+    ASSERT_TRUE(job->ReadOnly());
+    EXPECT_FALSE(job->HeldBy());
+    EXPECT_EQ(job->Unlockable(), "The job file " + JobFilePath(at, "Site") +
+                                     " has 2 names (hard links), so a copy that opens it by another name would not "
+                                     "see its lock.");
+    EXPECT_FALSE(job->MaySaveUnlocked());
+    job->SaveUnlocked();
+    job->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+    QString whyNot;
+    EXPECT_FALSE(job->Save(&whyNot));
+    EXPECT_TRUE(whyNot.contains("has 2 names")) << whyNot.toStdString();
+  }
+  EXPECT_EQ(ReadAll(path()), bytes);
+}
+
 }  // namespace
