@@ -9,6 +9,7 @@
 #include "balancing/views/fAWBMain.h"
 #include "common/MCommonCEAPI.h"
 #include "common/windows/accessible_names.h"
+#include "common/windows/announcement.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "outside/jobs/units_helper.h"
@@ -343,6 +344,14 @@ void fAWBMain::cmdUpload_Click() {
     txtMaxFlow->setText(shown(&cAWBDevice::VAVMaxFlow));
     txtMinHeatFlow->setText(shown(&cAWBDevice::VAVMinHeatFlow));
     txtMaxHeatFlow->setText(shown(&cAWBDevice::VAVMaxHeatFlow));
+    // The boxes change beside the button: what they hold now is said, each
+    // with its caption and units ("Minimum Airflow 200 cfm").
+    QStringList reverted;
+    for (const auto& [row, box] : {std::pair{1, txtMinFlow}, {2, txtMaxFlow}, {4, txtMinHeatFlow}, {5, txtMaxHeatFlow}})
+      reverted << common::names::PlainCaption(lblStptsDesc[row]->text()) + QLatin1Char(' ') + box->text() +
+                      QLatin1Char(' ') + lblVAVUnits[row]->text();
+    common::speech::Announce(cmdUpload,
+                             cmdUpload->accessibleName() + QStringLiteral(": ") + reverted.join(QStringLiteral(", ")));
   }
   device.reset();
   tmrAirflow.setEnabled(true);

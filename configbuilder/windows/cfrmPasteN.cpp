@@ -1,5 +1,6 @@
 #include "configbuilder/windows/cfrmPasteN.h"
 
+#include "common/windows/accessible_names.h"
 #include "common/windows/announcement.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
@@ -289,6 +290,9 @@ QString cfrmPasteN::Target() const { return txtFilename->text().trimmed(); }
 
 bool cfrmPasteN::PasteN(QString& sSourceFile) {
   lblSrcFilename->setText(sSourceFile);
+  // A reader that reads the dialog's texts as it opens passes over a text of
+  // a word or two: the caption says the file it stands beside.
+  lblHeader[0]->setAccessibleName(common::names::WithCaption(lblSrcFilename, lblHeader[0]));
   txtFilename->setText(
       modMain::ReplaceTextToken(modMain::LoadResText(2003), sSourceFile).replace(QLatin1String("%0"), "[#]"));
   txtNumber[3]->setFocus();

@@ -23,6 +23,7 @@
 #include "configbuilder/workspace/modMain.h"
 #include "common/startup.h"
 #include "platform/controls/list_view_accessible.h"
+#include "platform/controls/tree_view.h"
 #include "platform/error.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
@@ -215,6 +216,7 @@ void frmMain::BuildControls() {
   // picture cell), so the first Down does not pass over it.
   controls::AnnounceCurrentOnFocus(fgList);
   controls::AnnounceCurrentOnFocus(fgTree);
+  controls::SayExpandedByKeys(fgTree);
   fgList->setModel(listModel_);
   fgList->setSelectionBehavior(QAbstractItemView::SelectRows);
   fgList->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -794,11 +796,12 @@ void frmMain::mnuPIFeature_Click(short Index) { m_oMenu->DoPIFeature(Index, *thi
 void frmMain::mnuEdits_Click(short Index) {
   const QString taken = m_oMenu->SelectedFilename();
   m_oMenu->DoEditsMenu(Index);
-  // A copy changes nothing in sight: the file it took is said.
+  // A cut or a copy changes little or nothing in sight: the file it took is said.
+  constexpr int kCut = 5452;
   constexpr int kCopied = 5451;
-  if (Index == 1 && !taken.isEmpty())
-    common::speech::Announce(fgList,
-                             modMain::ReplaceTextToken(modMain::LoadResText(kCopied), QFileInfo(taken).fileName()));
+  if ((Index == 0 || Index == 1) && !taken.isEmpty())
+    common::speech::Announce(fgList, modMain::ReplaceTextToken(modMain::LoadResText(Index == 0 ? kCut : kCopied),
+                                                               QFileInfo(taken).fileName()));
 }
 void frmMain::mnuViews_Click(short Index) { m_oMenu->DoViewsMenu(Index); }
 void frmMain::mnuTools_Click(short Index) { m_oMenu->DoToolsMenu(Index, *this); }

@@ -79,14 +79,26 @@ QString WithValues(QString text, const QString& first, const QString& second) {
   return text;
 }
 
-// The box for a device that did not answer, naming it as the status lines
-// do (its name, or its Neuron ID where it has none) and its Neuron ID; the
-// unnamed text when the device is not in the list.
+// A device as the status lines name it: its name, or its Neuron ID where it
+// has none.
+QString ShownName(const linksvc::DirectoryEntry& entry) {
+  const QString neuronId = FlashCommon::FormatNeuronID(entry.NeuronID());
+  return entry.Name().trimmed().isEmpty() ? neuronId : entry.Name();
+}
+
+// The box for a device that did not answer, naming it and its Neuron ID;
+// the unnamed text when the device is not in the list.
 QString NoAnswerText(const linksvc::DirectoryEntry* entry) {
   if (!entry) return fdw::Res(6856) + fdw::Res(6857);
-  const QString neuronId = FlashCommon::FormatNeuronID(entry->NeuronID());
-  const QString name = entry->Name().trimmed().isEmpty() ? neuronId : entry->Name();
-  return WithValues(fdw::Res(7020), name, neuronId) + fdw::Res(6857);
+  return WithValues(fdw::Res(7020), ShownName(*entry), FlashCommon::FormatNeuronID(entry->NeuronID())) + fdw::Res(6857);
+}
+
+// The page's directory entry of a device; nullptr when it has none.
+const linksvc::DirectoryEntry* EntryOfDevice(const std::shared_ptr<CFDWizardStateMgr::DirectoryEntries>& entries,
+                                             const QString& sDeviceID) {
+  for (int i = 0; entries && i < entries->Count(); ++i)
+    if (entries->At(i)->DeviceID() == sDeviceID) return entries->At(i).get();
+  return nullptr;
 }
 
 }  // namespace
@@ -323,6 +335,9 @@ void CFDWizardStateMgr::FillTargetRow(int row, const linksvc::DirectoryEntry& oE
   list->setSubItem(row, statusColumn(), sShownStatus.isEmpty() ? sStatus : sShownStatus);
   if (list->selectedRow() == row) list->setSelectedRow(-1);
   ApplyRowStatusStyle(row, statusColumn());
+  // Each row is said as the devices' answers fill the page, which a silent
+  // device keeps waiting for half a minute.
+  common::speech::Announce(list, list->text(row) + QLatin1Char(' ') + list->subItem(row, statusColumn()));
 }
 
 void CFDWizardStateMgr::ApplyRowStatusStyle(int row, int column) {
@@ -496,10 +511,15 @@ Flow CFDWizardStateMgr::ReadRowStatus(QString& sStatus, QString& sRevision, cons
 Flow CFDWizardStateMgr::WaitForDeviceResponse(const QString& sDeviceID, bool& bAnswered) {
   std::shared_ptr<linksvc::LinkDevice> device = linkManager()->DeviceByID(sDeviceID);
   bAnswered = false;
-  for (int elapsed = 0; !bAnswered && elapsed <= 10000; elapsed += 2500) {
+  constexpr int kLastPing = 10000;
+  for (int elapsed = 0; !bAnswered && elapsed <= kLastPing; elapsed += 2500) {
     if (pump() == Flow::Ended) return Flow::Ended;
     bAnswered = Global::QueryDeviceStatus(device);
     if (bAnswered) break;
+    // A reader hears whom the page waits for while it asks again.
+    const linksvc::DirectoryEntry* entry = EntryOfDevice(directoryEntries_, sDeviceID);
+    if (entry && elapsed + 2500 <= kLastPing)
+      common::speech::Announce(Step3ListView(), WithValues(fdw::Res(7021), ShownName(*entry), QString()));
     if (pause(500) == Flow::Ended) return Flow::Ended;
   }
   return Flow::GoOn;
@@ -528,12 +548,9 @@ QString CFDWizardStateMgr::ReadDeviceStatus(const QString& sDeviceID, const QStr
   } catch (const platform::Error&) {
     pending = platform::CurrentError();
   }
-  if (pending) {
-    const linksvc::DirectoryEntry* entry = nullptr;
-    for (int i = 0; directoryEntries_ && !entry && i < directoryEntries_->Count(); ++i)
-      if (directoryEntries_->At(i)->DeviceID() == sDeviceID) entry = directoryEntries_->At(i).get();
-    ShowStep3Error(pending->number() == 0 ? -1 : pending->number(), NoAnswerText(entry));
-  }
+  if (pending)
+    ShowStep3Error(pending->number() == 0 ? -1 : pending->number(),
+                   NoAnswerText(EntryOfDevice(directoryEntries_, sDeviceID)));
   return result;
 }
 

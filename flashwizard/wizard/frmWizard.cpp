@@ -89,6 +89,7 @@ frmWizard::frmWizard() : QDialog(nullptr, kWindowFlags) {
   setModal(false);
   // The discovery timer is stopped until the engine starts it.
   tmrDiscoveryComplete_.setEnabled(false);
+  tmrStillDiscovering_.setEnabled(false);
   tmrStartApp.setEnabled(false);
   buildPages();
   buildNavBar();
@@ -390,6 +391,7 @@ void frmWizard::Unload() {
   unloaded_ = true;
   tmrStartApp.setEnabled(false);
   tmrDiscoveryComplete_.setEnabled(false);
+  tmrStillDiscovering_.setEnabled(false);
   hide();
 }
 

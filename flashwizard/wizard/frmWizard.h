@@ -158,6 +158,7 @@ class frmWizard : public QDialog, public IFDWizard {
   // Handlers.
   void cmdFDWizard_Click(WizardCmd index);
   void tmrStartApp_Timer();
+  void tmrStillDiscovering_Timer();
   void Form_KeyDown(int keyCode);
 
   // Hides the window for good (the wizard's exit).
@@ -203,6 +204,9 @@ class frmWizard : public QDialog, public IFDWizard {
   std::map<WizardCmd, std::unique_ptr<Button>> adapters_;
   QWidget* pageArea_ = nullptr;
   platform::WindowTimer tmrDiscoveryComplete_{2000};
+  // Counts from the discovery page's last line: a discovery that adds none
+  // for a while says its last one again, so a reader knows it goes on.
+  platform::WindowTimer tmrStillDiscovering_{5000};
   std::vector<platform::Subscription> subs_;
 
   FDWizardState currentState_ = FDWizardState::Intro;

@@ -1,7 +1,9 @@
 // Page 1: discovering the link, with the status list the engine writes.
+#include "common/windows/event_boundary.h"
 #include "flashwizard/wizard/frmWizard.h"
 #include "flashwizard/wizard/wizard_layout.h"
 
+#include <QAbstractItemModel>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,4 +26,7 @@ void frmWizard::buildDiscoverPage() {
   lstS1StatusList = new wizard::StatusList(p);
   name(lstS1StatusList, "lstS1StatusList", "Status");
   b->addWidget(lstS1StatusList, 1);
+  // Each line starts the count of the discovery's word that it goes on again.
+  common::boundary::Connect(lstS1StatusList->model(), &QAbstractItemModel::rowsInserted, this,
+                            [this] { tmrStillDiscovering_.setEnabled(true); });
 }

@@ -2,12 +2,14 @@
 
 #include "platform/controls/ole_color.h"
 #include "platform/controls/accessible_event.h"
+#include "platform/controls/announcement.h"
 #include "platform/error.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -198,6 +200,47 @@ QAccessibleInterface* TreeFactory(const QString&, QObject* object) {
 
 }  // namespace
 
+// --- A node opened by a key -------------------------------------------------------
+
+namespace {
+
+// Notes the current node as a key comes and, once the key is handled (by
+// the tree or by a window's own key handler before it), says the node when
+// the key opened it.
+class ExpandedByKeys : public QObject {
+ public:
+  static constexpr const char* kName = "palixExpandedByKeys";
+  explicit ExpandedByKeys(QTreeView* tree) : QObject(tree), tree_(tree) {
+    setObjectName(QLatin1String(kName));
+    tree->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const QPersistentModelIndex node = tree_->currentIndex();
+    if (!node.isValid() || tree_->isExpanded(node)) return false;
+    QMetaObject::invokeMethod(
+        this,
+        [this, node] {
+          if (!node.isValid() || tree_->currentIndex() != node || !tree_->isExpanded(node) ||
+              !tree_->model()->hasChildren(node))
+            return;
+          speech::Announce(tree_, QStringLiteral("expanded"));
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  QTreeView* tree_;
+};
+
+}  // namespace
+
+void SayExpandedByKeys(QTreeView* tree) {
+  if (!tree || tree->findChild<QObject*>(QLatin1String(ExpandedByKeys::kName), Qt::FindDirectChildrenOnly)) return;
+  new ExpandedByKeys(tree);
+}
+
 // --- The tree -------------------------------------------------------------------
 
 TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
@@ -212,6 +255,7 @@ TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
   connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
     if (auto* n = dynamic_cast<Node*>(item)) NodeClick.raise(n->key());
   });
+  SayExpandedByKeys(this);
 }
 
 // The nodes go while the tree is whole.

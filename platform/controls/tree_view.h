@@ -34,6 +34,11 @@ class QAccessibleInterface;
 
 namespace controls {
 
+// A node that a key opens (Right, "+") is said once as "expanded": a reader
+// follows the current node, which stays where it was, and is told nothing
+// else of it. Every TreeView does this; another tree of a window asks for it.
+void SayExpandedByKeys(QTreeView* tree);
+
 class TreeView : public QTreeWidget {
   Q_OBJECT
 

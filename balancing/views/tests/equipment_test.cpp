@@ -14,6 +14,7 @@
 #include "outside/lonsim/network.h"
 #include "platform/clock.h"
 #include "platform/controls/flex_grid.h"
+#include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/real_modal.h"
 
 #include <QApplication>
@@ -173,7 +174,13 @@ TEST_F(EquipmentTest, ALiveBoxShowsItsFlowsInTheJobsUnitsRefreshedEveryTenSecond
   EXPECT_FALSE(main->cmdDownload->isEnabled());
   main->txtMaxHeatFlow->setText("30,000");
   EXPECT_EQ(main->Beeps(), 2);
-  main->cmdUpload->click();
+  {
+    // The boxes change beside the button: what they hold now is said, once.
+    platform::testing::AccessibleEvents events;
+    main->cmdUpload->click();
+    EXPECT_EQ(events.announcements(), QStringList{"Revert to Saved: Minimum Airflow 301 cfm, Maximum Airflow 801 cfm, "
+                                                  "Minimum Heating Flow 318 cfm, Maximum Heating Flow 636 cfm"});
+  }
   EXPECT_EQ(Setpoints(main), (QStringList{"301", "801", "901", "318", "636"}));
   EXPECT_EQ(main->Beeps(), 2);
   EXPECT_TRUE(main->cmdDownload->isEnabled());

@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -328,6 +329,64 @@ TEST(AccessibleNames, AScreenReaderHearsABoxByItsLabelAValueWithItsCaptionAndAFr
   EXPECT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
   EXPECT_TRUE(box->state().expandable);
   EXPECT_FALSE(box->state().expanded);
+}
+
+// A text box's line as a screen reader reads it as the focus comes (Orca):
+// the runs of attributes from the start, joined, and the text they span.
+QString LineReadByRuns(QAccessibleTextInterface* text) {
+  int first = -1;
+  int last = 0;
+  for (int offset = 0; offset < text->characterCount();) {
+    int start = 0;
+    int end = 0;
+    text->attributes(offset, &start, &end);
+    if (first < 0) first = std::max(start, offset);
+    last = end;
+    offset = std::max(end, offset + 1);
+  }
+  return first < 0 ? QString() : text->text(first, last);
+}
+
+// A text box named by its label is read whole: the platform's own box gives
+// each character an empty run, and a reader heard a box without its last
+// character ("63" for 636), a one-character value not at all.
+TEST(AccessibleNames, ATextBoxNamedByItsLabelIsReadWholeAsAReaderReadsItsLine) {
+  QDialog window;
+  auto* label = new QLabel("Number of Outlets", &window);
+  auto* outlets = new QLineEdit(&window);
+  QAccessible::queryAccessibleInterface(outlets);  // the platform's interface is made by now
+  common::names::NameByLabel(outlets, label);
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(outlets);
+  ASSERT_TRUE(face && face->textInterface() && face->editableTextInterface());
+  for (const char* value : {"1", "636", "12-17-2026", ""}) {
+    outlets->setText(value);
+    EXPECT_EQ(LineReadByRuns(face->textInterface()), value);
+    EXPECT_EQ(face->text(QAccessible::Value), value);
+  }
+  // Otherwise the platform's box: its name, role and state, its caret and
+  // selection, and edits asked for by a reader.
+  EXPECT_EQ(face->text(QAccessible::Name), "Number of Outlets");
+  EXPECT_EQ(face->role(), QAccessible::EditableText);
+  EXPECT_TRUE(face->state().editable);
+  outlets->setText("12");
+  outlets->setSelection(0, 2);
+  int start = -1;
+  int end = -1;
+  face->textInterface()->selection(0, &start, &end);
+  EXPECT_EQ(std::pair(start, end), std::pair(0, 2));
+  EXPECT_EQ(face->textInterface()->cursorPosition(), 2);
+  face->editableTextInterface()->insertText(2, "3");
+  face->editableTextInterface()->replaceText(0, 1, "9");
+  EXPECT_EQ(outlets->text(), "923");
+  face->editableTextInterface()->deleteText(1, 3);
+  EXPECT_EQ(outlets->text(), "9");
+  outlets->setEchoMode(QLineEdit::Password);
+  EXPECT_NE(face->textInterface()->text(0, 1), "9");
+  EXPECT_TRUE(face->state().passwordEdit);
+  outlets->setReadOnly(true);
+  face->editableTextInterface()->insertText(0, "1");
+  EXPECT_EQ(outlets->text(), "9");
+  EXPECT_TRUE(face->state().readOnly);
 }
 
 TEST(AccessibleNames, ABoxIsHeardWithItsChoiceOnTheFocusAndAtEveryChange) {

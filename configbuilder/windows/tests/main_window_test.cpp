@@ -806,9 +806,9 @@ TEST_F(MainWindow, AMinimumAirflowAboveTheMaximumIsRefusedWithTheRuleAndNothingI
 
 // Taking the focus, the file list names its current file, not the blank
 // picture cell the focus lands on, so the first Down goes to the next file;
-// the folder tree names its current folder; a copy, which changes nothing
-// in sight, is said.
-TEST_F(MainWindow, TheTreeAndTheFileListTakingTheFocusNameTheirCurrentItemAndACopyIsSaid) {
+// the folder tree names its current folder, and says a folder that Right
+// opens; a cut and a copy, which change little or nothing in sight, are said.
+TEST_F(MainWindow, TheTreeAndTheFileListTakingTheFocusNameTheirCurrentItemAndACutOrACopyIsSaid) {
   frmMain& w = Open();
   Go({"Alpha"});
   w.activateWindow();
@@ -823,7 +823,24 @@ TEST_F(MainWindow, TheTreeAndTheFileListTakingTheFocusNameTheirCurrentItemAndACo
   w.fgTree->setFocus(Qt::BacktabFocusReason);
   QCoreApplication::processEvents();
   EXPECT_EQ(events.focused(), QStringList{"Alpha"});
+  // Right opens Alpha (its folders are read now) and says so, once; Right
+  // on a folder open already or on one with no folder inside says nothing.
+  for (const auto& [folder, heard] :
+       {std::pair{"Alpha", QStringList{"expanded"}}, {"Alpha", QStringList{}}, {"Gamma", QStringList{}}}) {
+    SCOPED_TRACE(folder);
+    Go({folder});
+    events.clear();
+    QTest::keyClick(w.fgTree, Qt::Key_Right);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.announcements(), heard);
+  }
+  EXPECT_EQ(Children(Child(Root(), "Alpha")), QStringList{"Deep"});
+  EXPECT_TRUE(Child(Root(), "Alpha")->isExpanded());
+  Go({"Alpha"});
   ClickRow(1);
+  events.clear();
+  QTest::keyClick(w.fgList, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(events.announcements(), QStringList{"\"" + w.ListModel().Row(1).name + "\" cut."});
   events.clear();
   QTest::keyClick(w.fgList, Qt::Key_C, Qt::ControlModifier);
   EXPECT_TRUE(Act("mnuEdits", 2)->isEnabled());

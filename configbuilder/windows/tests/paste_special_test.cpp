@@ -70,6 +70,10 @@ TEST_F(PasteSpecial, DialogProposesACopyNameAndShowsItsExample) {
     auto* w = static_cast<cfrmPasteN*>(window);
     EXPECT_EQ(w->windowTitle(), "Paste Special");
     EXPECT_EQ(w->lblSrcFilename->text(), "AHU1.pcf");
+    // The caption says the file beside it: a reader reading the dialog as it
+    // opens passes over a text of one word.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->lblHeader[0])->text(QAccessible::Name),
+              "Source file name AHU1.pcf");
     EXPECT_EQ(w->txtFilename->text(), "Copy ([#]) of AHU1.pcf");
     EXPECT_EQ(w->lblExFilename->text(), "Copy (1) of AHU1.pcf");
     EXPECT_EQ(w->lblTip->text().left(4), "Tip:");

@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTest>
+#include <functional>
+#include <utility>
 
 using platform::testing::ScriptedBoxes;
 
@@ -180,7 +182,7 @@ TEST_F(AccessibilityTest, EachStatusLineIsHeardAsItIsAddedAndTheCurrentLineAsItM
     if (!discovery->item(row)->text().trimmed().isEmpty()) lines << discovery->item(row)->text();
   QStringList linesHeard;
   for (const QString& said : events.announcements())
-    if (lines.contains(said)) linesHeard << said;
+    if (lines.contains(said) && (linesHeard.isEmpty() || linesHeard.last() != said)) linesHeard << said;
   EXPECT_EQ(linesHeard, lines);
   EXPECT_EQ(events.announcements().last(), "11 devices found.");
   // The page's heading is heard before its first line.
@@ -216,12 +218,15 @@ TEST_F(AccessibilityTest, EachStatusLineIsHeardAsItIsAddedAndTheCurrentLineAsItM
   }
   ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
   // The page's heading, then once what the wait for the devices is, then
-  // the page as the devices' answers filled it.
+  // the rows as they are filled, then the page as the devices' answers
+  // filled it.
   const QStringList targets = events.announcements();
-  ASSERT_EQ(targets.size(), 3) << targets.join(" | ").toStdString();
+  ASSERT_GE(targets.size(), 3 + H()->count()) << targets.join(" | ").toStdString();
   EXPECT_EQ(targets.at(0), "Step 3. Review and refine the target device list");
   EXPECT_EQ(targets.at(1), "Updating device status...");
-  EXPECT_TRUE(targets.at(2).contains(window->lvwS3HTargetDevicesList->text(0))) << targets.at(2).toStdString();
+  EXPECT_EQ(targets.at(2), H()->text(0) + " " + H()->subItem(0, 4));
+  EXPECT_EQ(targets.count("Updating device status..."), 1);
+  EXPECT_TRUE(targets.last().contains(window->lvwS3HTargetDevicesList->text(0))) << targets.last().toStdString();
   Tick(H(), 0);
   Tick(H(), 1);
   events.clear();
@@ -258,6 +263,88 @@ TEST_F(AccessibilityTest, EachStatusLineIsHeardAsItIsAddedAndTheCurrentLineAsItM
   EXPECT_TRUE(heard.contains("Download completed successfully.")) << heard.join(" | ").toStdString();
   EXPECT_EQ(heard.count("Download completed successfully."), 1);
   EXPECT_FALSE(heard.contains(""));
+}
+
+// The notices a listening reader is told, each with the moment it came.
+class TimedNotices {
+ public:
+  explicit TimedNotices(platform::VirtualClock& clock) {
+    controls::SetAccessibleEventListener([this, &clock](QAccessibleEvent& e) {
+      QAccessibleInterface* face = e.type() == QAccessible::ObjectShow ? e.accessibleInterface() : nullptr;
+      if (face && face->role() == QAccessible::Notification)
+        heard << Notice{clock.elapsedMs(), face->text(QAccessible::Name)};
+    });
+  }
+  ~TimedNotices() { controls::SetAccessibleEventListener(nullptr); }
+  struct Notice {
+    qint64 atMs;
+    QString text;
+  };
+  int indexOf(const std::function<bool(const QString&)>& is, int from = 0) const {
+    for (int i = from; i < heard.size(); ++i)
+      if (is(heard[i].text)) return i;
+    return -1;
+  }
+  // The longest time between two notices from first to last, and the notice it ended at.
+  std::pair<qint64, QString> longestSilence(int first, int last) const {
+    std::pair<qint64, QString> longest{0, {}};
+    for (int i = first + 1; i <= last; ++i)
+      if (heard[i].atMs - heard[i - 1].atMs > longest.first)
+        longest = {heard[i].atMs - heard[i - 1].atMs, heard[i].text};
+    return longest;
+  }
+  QStringList texts(int first, int last) const {
+    QStringList out;
+    for (int i = first; i <= last; ++i) out << heard[i].text;
+    return out;
+  }
+  QList<Notice> heard;
+};
+
+// The host devices asked during the discovery and a device that does not
+// answer the targets page keep the wizard waiting with nothing new in sight:
+// a reader is told within a few seconds that it goes on (the discovery's
+// last line again; on the targets page each row as it is filled and the
+// device it waits for), so the wizard is never taken for stopped.
+TEST_F(AccessibilityTest, TheWaitsOfTheDiscoveryAndTheTargetsPageSayThatTheyGoOn) {
+  TimedNotices notices(clock.clock());
+  StartAndEnable();
+  ASSERT_TRUE(Discover());
+  const auto is = [](const char* text) { return [text](const QString& said) { return said == text; }; };
+  const int discovering = notices.indexOf(is("Discovering on domain ZL..."));
+  const int found = notices.indexOf(is("11 devices found."), discovering);
+  ASSERT_GE(discovering, 0);
+  ASSERT_GT(found, discovering);
+  const auto [discoverySilence, endedAt] = notices.longestSilence(discovering, found);
+  EXPECT_LE(discoverySilence, 6000) << "until " << endedAt.toStdString();
+  EXPECT_GE(notices.texts(discovering, found).count("Discovering on domain ZL..."), 2);
+
+  Click(WizardCmd::Next);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
+  window->cboS2Files->setCurrentIndex(window->cboS2Files->findText("PVC100-210"));
+  {
+    ScriptedBoxes boxes;
+    boxes.expect(Title, Silent);
+    Click(WizardCmd::Next);
+  }
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
+  const int updating = notices.indexOf(is("Updating device status..."), found);
+  const int page = notices.indexOf([](const QString& said) { return said.contains("target devices:"); }, updating);
+  ASSERT_GE(updating, 0);
+  ASSERT_GT(page, updating);
+  const auto [targetsSilence, targetsEndedAt] = notices.longestSilence(updating, page);
+  EXPECT_LE(targetsSilence, 7000) << "until " << targetsEndedAt.toStdString();
+  const QStringList filling = notices.texts(updating + 1, page - 1);
+  EXPECT_EQ(filling.count("Waiting for VAV-104 to answer..."), 4) << filling.join(" | ").toStdString();
+  QStringList rows;
+  for (const QString& said : filling)
+    if (!said.startsWith("Waiting for")) rows << said;
+  EXPECT_EQ(rows,
+            (QStringList{"VAV-101 Available", "VAV-102 Available", "VAV-103 Available", "VAV-104 Not communicating",
+                         "VAV-105 Applicationless", "VAV-106 Unconfigured", "VAV-107 Configured/Offline"}));
+  // The wait is said for the device that keeps the page waiting, before its row.
+  EXPECT_LT(filling.indexOf("Waiting for VAV-104 to answer..."), filling.indexOf("VAV-104 Not communicating"));
+  EXPECT_GT(filling.indexOf("Waiting for VAV-104 to answer..."), filling.indexOf("VAV-103 Available"));
 }
 
 // Every watched column as wide as its widest text, as the list itself

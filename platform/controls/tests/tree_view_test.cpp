@@ -273,6 +273,33 @@ TEST(TreeView, AMoveByTheKeyboardIsOneFocusEventForTheNodeThatBecameCurrent) {
   EXPECT_EQ(heard.of(QAccessible::SelectionAdd).size(), 1);
 }
 
+// A key that opens the current node says so, once, where the node stays
+// current; a key that closes it, moves on, or opens nothing says nothing of it.
+TEST(TreeView, ANodeTheKeysOpenIsSaidExpandedOnce) {
+  TreeView tree;
+  Fill(tree);
+  ShowFocused(tree);
+  tree.setExpanded("kVAVs", false);
+  tree.setSelectedItem("kVAVs");
+  struct Step {
+    Qt::Key key;
+    QStringList heard;
+    bool expanded;
+  };
+  for (const Step& step :
+       {Step{Qt::Key_Right, {"expanded"}, true}, Step{Qt::Key_Left, {}, false}, Step{Qt::Key_Plus, {"expanded"}, true},
+        Step{Qt::Key_Plus, {}, true}, Step{Qt::Key_Right, {}, true}, Step{Qt::Key_Right, {}, true}}) {
+    SCOPED_TRACE(static_cast<int>(step.key));
+    platform::testing::AccessibleEvents heard;
+    QTest::keyClick(&tree, step.key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard.announcements(), step.heard);
+    EXPECT_EQ(tree.Expanded("kVAVs"), step.expanded);
+  }
+  // The last two Rights went down to the first box, which has no children.
+  EXPECT_EQ(tree.SelectedItem(), "kDV_1");
+}
+
 // Tab into the tree: its current node is heard after the tree itself; a
 // tree with no current node says nothing more.
 TEST(TreeView, TakingTheFocusTellsTheCurrentNode) {
