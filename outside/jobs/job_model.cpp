@@ -238,7 +238,7 @@ bool Job::AppendToJournal(const QString& path) const {
     file_.digest = JobFileDigest(found);
   }
   QFile journal;
-  const QString journalPath = JobJournalPath(path);
+  const QString journalPath = JobJournalPath(detail::ResolvedJobFile(path));
   if (detail::OpenPlainFile(journalPath, QIODevice::WriteOnly | QIODevice::Append, journal) !=
       detail::PlainFile::Opened)
     return false;  // the whole file is written, or the save refused
@@ -455,7 +455,7 @@ bool Job::Save(QString* whyNot, QString* kept) const {
   // when it holds only what this job folded in or wrote; one holding
   // records of another program's stays, for the next opening to keep and
   // tell.
-  const QString journalPath = JobJournalPath(path);
+  const QString journalPath = JobJournalPath(detail::ResolvedJobFile(path));
   const std::optional<QByteArray> journal = ReadFile(journalPath);
   if (journal && *journal == knownJournal) (void)platform::RemoveFile(journalPath);
   FileHolds(path, bytes, 0);

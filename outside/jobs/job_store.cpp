@@ -396,7 +396,7 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
   }
   ReadJobFile(*bytes, QFileInfo(path).fileName(), *job);
   // The devices found since the file was written.
-  const QString journalPath = JobJournalPath(path);
+  const QString journalPath = JobJournalPath(detail::ResolvedJobFile(path));
   JournalFold fold;
   std::optional<QByteArray> journal;
   QString unreadable;

@@ -609,6 +609,15 @@ TEST_F(JobLockTest, AJobReachedThroughALinkIsLockedAsTheFileItLeadsTo) {
   ASSERT_TRUE(viaLink->Save(nullptr, &kept));
   EXPECT_TRUE(QFileInfo(QDir(folder_).filePath(kept)).isFile()) << kept.toStdString();
   viaLink->Close();
+  // A device found through the link goes to the journal beside the file,
+  // where the job opened by its own name finds it.
+  const auto journalled = JobStore::Global().OpenJob("Site", elsewhere);
+  journalled->Devices()->Add(Nid(4), "", "VAV-4", true, true);
+  ASSERT_TRUE(journalled->Save());
+  EXPECT_TRUE(QFileInfo::exists(JobJournalPath(path())));
+  EXPECT_FALSE(QFileInfo::exists(JobJournalPath(JobFilePath(elsewhere, "Site"))));
+  journalled->Close();
+  EXPECT_EQ(NeuronIds(*JobStore::Global().OpenJob("Site", folder_)), (QStringList{Nid(1), Nid(2), Nid(4)}));
 
   // A second name of the file: neither name can lock it.
   const QString other = platform::testing::MakeTempFolder("other");
