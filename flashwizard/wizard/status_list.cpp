@@ -18,16 +18,27 @@ namespace wizard {
 namespace {
 // The space the item delegate leaves around a line's text.
 constexpr int TextMargin = 8;
+
+// The parent, once the layer gives every status list the interface of its
+// lines. Installed before the list is built: where a reader listens, the
+// view's setModel tells of the model's reset, which makes the list's
+// interface there and then, and the layer keeps the one it made. Installed
+// after, the first list (the discovery page's) kept a scroll area's, which
+// has no lines.
+QWidget* WithLinesInterface(QWidget* parent) {
+  InstallStatusListAccessibility();
+  return parent;
+}
 }  // namespace
 
-StatusList::StatusList(QWidget* parent) : QAbstractItemView(parent), model_(new QStandardItemModel(this)) {
+StatusList::StatusList(QWidget* parent)
+    : QAbstractItemView(WithLinesInterface(parent)), model_(new QStandardItemModel(this)) {
   setModel(model_);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  InstallStatusListAccessibility();
 }
 
 int StatusList::count() const { return model_->rowCount(); }

@@ -95,6 +95,18 @@ bool ValueChangeTold(QAccessibleEvent& event) {
   return true;
 }
 
+// Whether the event is about its object itself or about a child the
+// object's interface gives. The layer asks the interface for the child the
+// event names, and a scroll area's reads past the end of its children
+// (Qt's own interface of a view that has none of its own): where a reader
+// listens, an event naming a child beyond them ends the program.
+bool NamesWhatItsObjectGives(QAccessibleEvent& event) {
+  const int child = event.child();
+  if (child < 0 || !event.object()) return true;
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(event.object());
+  return face && face->isValid() && child < face->childCount() && face->child(child) != nullptr;
+}
+
 // Qt's events come here (the layer's own update handler) and go on to the
 // layer when they pass; the handler steps aside while one is passed on.
 void FilterQtEvent(QAccessibleEvent* event);
@@ -337,6 +349,9 @@ void AnswerReaderWhileSleeping() {
 }
 
 void SendAccessibleEvent(QAccessibleEvent& event) {
+  // Asked only where the event goes anywhere: the layer passes nothing on
+  // while no reader listens, and the interfaces are not made for nothing.
+  if ((g_listener || QAccessible::isActive()) && !NamesWhatItsObjectGives(event)) return;
   if (g_listener) g_listener(event);
   else QAccessible::updateAccessibility(&event);
 }

@@ -27,6 +27,9 @@ namespace controls {
 // again after a test's reset.
 void AnswerReaderWhileSleeping();
 
+// An event naming a child (an item) that its object's interface cannot give
+// is not sent: the layer reads such a child past the end of the interface's
+// children, which ends the program where a reader listens.
 void SendAccessibleEvent(QAccessibleEvent& event);
 
 // nullptr: back to the layer.

@@ -6,6 +6,7 @@
 #include "platform/controls/accessible_event.h"
 #include "platform/controls/tree_view.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +76,36 @@ TEST(AccessibleEvent, TheFilterIsStillInstalledAfterItPassesAnEventOn) {
   const QAccessible::UpdateHandler after = QAccessible::installUpdateHandler(nullptr);
   QAccessible::installUpdateHandler(after);
   EXPECT_EQ(after, filter);
+}
+
+// An event the controls send names only a child its object's interface can
+// give: the layer reads the child it names from the interface, and a scroll
+// area's (the interface Qt gives a view that has none of its own) reads past
+// the end of its children, which ended the wizard where a reader listened.
+TEST(AccessibleEvent, AnEventNamingAChildItsObjectCannotGiveIsNotSent) {
+  QWidget window;
+  auto* area = new QAbstractScrollArea(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(area);
+  window.show();
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(area);
+  ASSERT_NE(face, nullptr);
+  const int children = face->childCount();
+  ASSERT_GT(children, 0);
+
+  QList<int> sent;
+  // The object itself: -1 (an event made from an item's interface keeps its id there, below 0).
+  controls::SetAccessibleEventListener([&](QAccessibleEvent& event) { sent << std::max(event.child(), -1); });
+  for (const int child : {-1, 0, children - 1, children, children + 13}) {
+    QAccessibleEvent focus(area, QAccessible::Focus);
+    if (child >= 0) focus.setChild(child);
+    controls::SendAccessibleEvent(focus);
+  }
+  // About an item of its own, not of an object's: sent.
+  QAccessibleEvent aboutItem(face->child(0), QAccessible::NameChanged);
+  controls::SendAccessibleEvent(aboutItem);
+  controls::SetAccessibleEventListener(nullptr);
+  EXPECT_EQ(sent, (QList<int>{-1, 0, children - 1, -1}));
 }
 
 // A download's bar steps every second or so; a reader that takes each step in

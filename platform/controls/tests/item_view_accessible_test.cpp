@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -216,6 +217,52 @@ TEST(ItemViewAccessible, AViewTakingTheFocusNamesItsCurrentItem) {
   const auto gridFocus = events.of(QAccessible::Focus);
   ASSERT_FALSE(gridFocus.isEmpty());
   EXPECT_EQ(gridFocus.last().name, "north.pcf");
+}
+
+// A list or a grid that does not have the keys says none of its cells is
+// focused, though it has a current one: a reader looking for the focus (as
+// a window comes) would land there, on a tab out of sight.
+TEST(ItemViewAccessible, AViewWithoutTheKeysSaysNoCellIsFocused) {
+  QWidget window;
+  auto* before = new QPushButton("Before", &window);
+  auto* tabs = new QTabWidget(&window);
+  auto* list = new controls::ListView;
+  auto* grid = new controls::FlexGrid;
+  tabs->addTab(list, "Devices");
+  tabs->addTab(grid, "Values");
+  list->setColumns({"Device Name", "Status"});
+  for (const char* name : {"VAV-101", "VAV-102"}) list->setSubItem(list->add(name, name), 1, "Available");
+  grid->setCols(3);
+  grid->setRows(3);
+  grid->setFixedRows(1);
+  grid->setFixedCols(1);
+  grid->setTextMatrix(1, 1, "72.0");
+  grid->setTextMatrix(2, 1, "68.5");
+  ShowWithTheKeysOn(window, before, {tabs});
+  list->setSelectedRow(1);
+  grid->setRow(2);
+  grid->setCol(1);
+  const auto current = [](QAbstractItemView* view) {
+    const QModelIndex index = view->currentIndex();
+    return QAccessible::queryAccessibleInterface(view)->tableInterface()->cellAt(index.row(), index.column());
+  };
+  ASSERT_NE(current(list), nullptr);
+  ASSERT_NE(current(grid), nullptr);
+  ASSERT_EQ(current(list)->text(QAccessible::Name), "VAV-102");
+  ASSERT_EQ(current(grid)->text(QAccessible::Name), "68.5");
+
+  // The keys on the button: neither the list nor the grid (out of sight) says its cell is focused.
+  EXPECT_FALSE(current(list)->state().focused);
+  EXPECT_FALSE(current(grid)->state().focused);
+  // The keys in the list: its cell is; the grid's, on the other tab, still is not.
+  list->setFocus();
+  EXPECT_TRUE(current(list)->state().focused);
+  EXPECT_FALSE(current(grid)->state().focused);
+  // The other tab brought forward and the keys in the grid.
+  tabs->setCurrentIndex(1);
+  grid->setFocus();
+  EXPECT_TRUE(current(grid)->state().focused);
+  EXPECT_FALSE(current(list)->state().focused);
 }
 
 // A tree names its current node at any depth; a list whose code left no

@@ -111,7 +111,7 @@ class ReaderBusTest : public ::testing::Test {
   std::string buttonName() {
     const QDBusMessage reply =
         reader_->call(call("org.freedesktop.DBus.Properties", "Get", {"org.a11y.atspi.Accessible", "Name"}),
-                      QDBus::Block, 5000);
+                      QDBus::Block, 10000);
     return reply.arguments().value(0).value<QDBusVariant>().variant().toString().toStdString();
   }
 
@@ -127,8 +127,15 @@ class ReaderBusTest : public ::testing::Test {
   QString name_, button_;
 };
 
+// The sleeps are long and the bounds halfway through them: a question
+// answered as it comes is answered in some milliseconds, some hundreds on a
+// machine loaded past its cores, and one answered only as the sleep ends is
+// answered thousands later; neither comes near the bound.
+constexpr qint64 kSleepMs = 4000;
+constexpr qint64 kAnsweredWithinMs = kSleepMs / 2;
+
 TEST_F(ReaderBusTest, AQuestionDuringASleepIsAnsweredAsItComes) {
-  tell("sleep 500");
+  tell("sleep " + QByteArray::number(kSleepMs));
   const QByteArray sleeping = ReadLine(peer_);
   ASSERT_TRUE(sleeping.startsWith("sleeping")) << sleeping.constData();
   const qint64 began = TimeIn(sleeping);
@@ -140,8 +147,10 @@ TEST_F(ReaderBusTest, AQuestionDuringASleepIsAnsweredAsItComes) {
   const qint64 answered = Now();
   const QByteArray slept = ReadLine(peer_);
   ASSERT_TRUE(slept.startsWith("slept")) << slept.constData();
-  EXPECT_GE(TimeIn(slept) - began, 500) << "the sleep ends on time";
-  EXPECT_LT(answered - began, 250) << "answered " << answered - began << " ms into a 500 ms sleep";
+  EXPECT_GE(TimeIn(slept) - began, kSleepMs) << "the sleep ends on time";
+  EXPECT_LT(answered - began, kAnsweredWithinMs)
+      << "answered " << answered - began << " ms into a " << kSleepMs << " ms sleep";
+  EXPECT_LT(answered, TimeIn(slept)) << "answered only as the sleep ended";
 }
 
 // A reader or a test tool pressing a button while the program sleeps: the
@@ -149,13 +158,14 @@ TEST_F(ReaderBusTest, AQuestionDuringASleepIsAnsweredAsItComes) {
 TEST_F(ReaderBusTest, AnActionAskedDuringASleepRunsAfterItOnce) {
   const QDBusMessage action = reader_->call(call("org.a11y.atspi.Action", "GetName", {0}), QDBus::Block, 5000);
   ASSERT_EQ(action.arguments().value(0).toString().toStdString(), "Press");
-  tell("sleep 1000");
+  tell("sleep " + QByteArray::number(kSleepMs));
   const QByteArray sleeping = ReadLine(peer_);
   ASSERT_TRUE(sleeping.startsWith("sleeping")) << sleeping.constData();
-  QDBusPendingReply<bool> pressed = reader_->asyncCall(call("org.a11y.atspi.Action", "DoAction", {0}), 10000);
+  QDBusPendingReply<bool> pressed = reader_->asyncCall(call("org.a11y.atspi.Action", "DoAction", {0}), 20000);
   // A question after it is still answered during the sleep.
   EXPECT_EQ(buttonName(), "Press");
-  EXPECT_LT(Now() - TimeIn(sleeping), 500);
+  const qint64 answered = Now() - TimeIn(sleeping);
+  EXPECT_LT(answered, kAnsweredWithinMs) << "answered " << answered << " ms into a " << kSleepMs << " ms sleep";
 
   qint64 slept = -1;
   std::map<QByteArray, QList<qint64>> seen;

@@ -15,17 +15,17 @@
 
 namespace {
 
-QByteArray ReadLine(QProcess& process) {
+QByteArray ReadLine(QProcess& process, int ms = 20000) {
   while (!process.canReadLine())
-    if (!process.waitForReadyRead(20000)) return QByteArray();
+    if (!process.waitForReadyRead(ms)) return QByteArray();
   return process.readLine().trimmed();
 }
 
 // Reads lines until one is the line looked for; false when the process
-// falls silent first.
-bool ReadUntil(QProcess& process, const QByteArray& wanted, QByteArray* seen = nullptr) {
+// falls silent first (for ms).
+bool ReadUntil(QProcess& process, const QByteArray& wanted, QByteArray* seen = nullptr, int ms = 20000) {
   for (;;) {
-    const QByteArray line = ReadLine(process);
+    const QByteArray line = ReadLine(process, ms);
     if (line.isEmpty()) return false;
     if (seen) *seen += line + "; ";
     if (line == wanted) return true;
@@ -144,6 +144,32 @@ TEST_F(FocusHandOverTest, TheFocusStaysInTheProgramFromItsOnlyWindowToTheNext) {
     EXPECT_EQ(focusedElsewhereThrough(c.steps), 0);
     End(program_);
   }
+}
+
+// A dialog closed over the main window, which stays shown: the window
+// manager gives the keys back to the main window, and no holder takes them
+// in between (it would keep them, the main window's focus given up, and the
+// keys would land nowhere until a click).
+TEST_F(FocusHandOverTest, ADialogClosedOverTheShownMainWindowLeavesTheKeysOnTheMainWindow) {
+  EXPECT_EQ(focusedElsewhereThrough({{"next main", "Main"}, {"dialog over", "C"}}), 0);
+  if (HasFailure()) return;
+  // On a loaded machine this window manager now and then gives the keys to
+  // none of the windows as a dialog goes (a click brings them back): no
+  // matter of the program's, which then shows the dialog again, up to three
+  // times. A holder takes them before the dialog hides, every time.
+  bool backOnMain = false;
+  for (int time = 0; time < 3 && !backOnMain && !HasFailure(); ++time) {
+    QByteArray seen;
+    if (time > 0) {
+      tell(program_, "dialog over");
+      ASSERT_TRUE(ReadUntil(program_, "focus C", &seen)) << seen.constData();
+    }
+    tell(program_, "close over");
+    backOnMain = ReadUntil(program_, "focus Main", &seen, 5000);
+    EXPECT_FALSE(seen.contains("focus -")) << "the keys went to the holder: " << seen.constData();
+  }
+  EXPECT_TRUE(backOnMain);
+  EXPECT_EQ(bystanderFocused(), 0);
 }
 
 // Where no window manager gives the next window the focus, the holder gives

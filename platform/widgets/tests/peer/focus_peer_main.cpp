@@ -1,6 +1,7 @@
 // A program on the focus tests' private desktop, under a real window manager.
-// It prints "focus <title>" each time the focus comes to one of its windows,
-// and takes one command a line on its input.
+// It prints "focus <title>" each time the focus comes to one of its windows
+// ("focus -" for one without a title: the focus holder), and takes one
+// command a line on its input.
 //   focus_peer bystander  another program's window, which a window manager
 //                         gives the focus to when it has nowhere else to go
 //     count         prints "focused <n>": how often the focus came since
@@ -12,6 +13,9 @@
 //     next main     hides it and shows a main window "Main"
 //     next box      hides it and shows a box "Box"
 //     press         answers the box; then the dialog "B" shows
+//     dialog over   shows a modal dialog "C" over the shown window (the main
+//                   window), which stays shown
+//     close over    hides the dialog "C"
 //   quit            ends
 #include "platform/msgbox.h"
 #include "platform/widgets/focus_hand_over.h"
@@ -21,11 +25,16 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -54,6 +63,44 @@ class FocusCount : public QAbstractNativeEventFilter {
   int count_ = 0;
 };
 
+// Without the hand-over, the program's work before its next window lasts
+// until the window manager has given the keys to another program's window,
+// one of the windows it manages (20 s at most): one turn of the event loop,
+// as the hand-over has it, let the window manager see the first window go
+// on an idle machine, but on a loaded one it now and then saw it go only as
+// the next one came, and gave the keys to that at once.
+void WaitTillTheKeysGoToAnotherProgram(xcb_window_t hidden) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  static const char kClients[] = "_NET_CLIENT_LIST";
+  xcb_intern_atom_reply_t* clients =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kClients - 1, kClients), nullptr);
+  const xcb_atom_t managed = clients ? clients->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  std::free(clients);
+  if (managed == XCB_ATOM_NONE) return;  // no window manager
+  QElapsedTimer waited;
+  waited.start();
+  for (bool elsewhere = false; !elsewhere && waited.elapsed() < 20000;) {
+    QCoreApplication::processEvents();
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t window = focus ? focus->focus : static_cast<xcb_window_t>(XCB_NONE);
+    std::free(focus);
+    xcb_get_property_reply_t* list =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, managed, XCB_ATOM_WINDOW, 0, 4096),
+                               nullptr);
+    if (list && window != hidden) {
+      const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+      const int count = xcb_get_property_value_length(list) / static_cast<int>(sizeof(xcb_window_t));
+      elsewhere = std::find(ids, ids + count, window) != ids + count;
+    }
+    std::free(list);
+    if (!elsewhere) QThread::msleep(10);
+  }
+}
+
 std::unique_ptr<QDialog> Dialog(const QString& title, bool plain) {
   std::unique_ptr<QDialog> dialog = plain ? std::make_unique<QDialog>()
                                           : std::make_unique<platform::widgets::HandsFocusOn<QDialog>>();
@@ -74,7 +121,7 @@ int main(int argc, char** argv) {
   const bool plain = arguments.contains(QStringLiteral("plain"));
 
   QObject::connect(&app, &QGuiApplication::focusWindowChanged, [&](QWindow* window) {
-    if (window && !window->title().isEmpty()) Say("focus " + window->title());
+    if (window) Say("focus " + (window->title().isEmpty() ? QStringLiteral("-") : window->title()));
   });
   // Counted from the X server's own news: Qt leaves a focus it loses for a
   // moment unreported when it comes back at once.
@@ -82,6 +129,7 @@ int main(int argc, char** argv) {
   app.installNativeEventFilter(&focused);
 
   std::unique_ptr<QWidget> shown;
+  std::unique_ptr<QDialog> over;
   if (bystander) {
     shown = std::make_unique<QWidget>();
     shown->setWindowTitle(QStringLiteral("Bystander"));
@@ -103,10 +151,12 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents();
       Say(QString("focused %1").arg(focused.taken()));
     } else if (command == "next dialog" || command == "next main") {
+      const auto window = static_cast<xcb_window_t>(shown->winId());
       shown->hide();
       // The program's work before its next window (a file read, the
       // window made) lets the window manager see the first one go.
       QCoreApplication::processEvents();
+      if (plain) WaitTillTheKeysGoToAnotherProgram(window);
       if (command == "next dialog") {
         shown = Dialog(QStringLiteral("B"), plain);
       } else {
@@ -120,6 +170,12 @@ int main(int argc, char** argv) {
       (void)platform::MsgBox(QStringLiteral("Box"), platform::mb::OKOnly, QStringLiteral("Box"));
       shown = Dialog(QStringLiteral("B"), plain);
       shown->show();
+    } else if (command == "dialog over") {
+      over = Dialog(QStringLiteral("C"), plain);
+      over->setParent(shown.get(), over->windowFlags());
+      over->show();
+    } else if (command == "close over") {
+      if (over) over->hide();
     } else if (command == "press") {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->defaultButton()->click();
     }
