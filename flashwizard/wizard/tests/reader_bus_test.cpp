@@ -212,14 +212,20 @@ class WizardReaderBusTest : public ::testing::Test {
   // The keys brought to the list and the line heard. A line the wizard adds
   // between the keys and the list's telling moves the list on to it, and the
   // list then tells no line (the new one is announced as it comes): the keys
-  // leave the list and come back, once.
+  // leave the list and come back. Keys pressed as the discovery ends may meet
+  // the page as it changes its buttons: they go round again, a few times at
+  // most.
   Reached reachTheList() {
     Reached reached;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
       const qsizetype told = heard_.told.size();
       const std::size_t lines = lines_.size();
       reached.keyed = backTabToTheList();
-      if (reached.keyed.focus != QLatin1String("lstS1StatusList")) break;
+      if (reached.keyed.focus.isEmpty()) break;
+      if (reached.keyed.focus != QLatin1String("lstS1StatusList")) {
+        if (!stillRunning()) break;
+        continue;
+      }
       reached.heard = lineFocused(told, 10000);
       reached.running = stillRunning();
       if (!reached.heard.isEmpty() || !reached.running || lines_.size() == lines) break;
