@@ -241,7 +241,7 @@ class WizardReaderBusTest : public ::testing::Test {
   std::map<int, QString> lines_;  // the discovery list's lines, by row, as the peer told them
 };
 
-// The keys: on the discovery page, Tab, then Shift+Tab until the
+// A technician's keys: on the discovery page, Tab, then Shift+Tab until the
 // status list has the keys; during the discovery (as it waits for the
 // devices' answers, which it does the longest), and again after it.
 TEST_F(WizardReaderBusTest, TheDiscoveryListTakesTheKeysDuringAndAfterTheDiscoveryAndItsLineIsHeard) {
