@@ -6,16 +6,15 @@
 // desktop starts it. Where a reader listened, the keys reaching the
 // discovery page's status list ended the wizard (its focus event named a
 // line the list's interface could not give).
+#include "platform/testing/widgets/reader_desktop.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <map>
-#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,38 +44,13 @@ constexpr int kDiscoveryComplete = 11;
 class WizardReaderBusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "dbus-daemon"})
-      if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
-    ASSERT_TRUE(folder_.isValid());
-
-    xvfb_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-    ASSERT_TRUE(waitForLine(xvfb_, 20000)) << "no virtual X server";
-    const QByteArray display = xvfb_.readLine().trimmed();
-
-    // The session bus starts the accessibility bus when it is first asked for it.
-    const QString sessionAddress = "unix:path=" + folder_.filePath("session");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("DBUS_SESSION_BUS_ADDRESS", sessionAddress);
-    env.insert("XDG_RUNTIME_DIR", folder_.path());
-    session_.setProcessEnvironment(env);
-    session_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=" + sessionAddress});
-    ASSERT_TRUE(waitForLine(session_, 20000)) << "no session bus";
-    QString readerAddress;
-    {
-      QDBusConnection session = QDBusConnection::connectToBus(sessionAddress, "wizard reader test session");
-      const QDBusMessage reply =
-          session.call(QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
-                       QDBus::Block, 20000);
-      QDBusConnection::disconnectFromBus("wizard reader test session");
-      if (reply.errorName() == "org.freedesktop.DBus.Error.ServiceUnknown")
-        GTEST_SKIP() << "no accessibility bus to start (at-spi2-core is not installed)";
-      readerAddress = reply.arguments().value(0).toString();
-      ASSERT_FALSE(readerAddress.isEmpty()) << qPrintable(reply.errorMessage());
+    QString why;
+    switch (desktop_.start("1280x1024", "wizard reader test", &why)) {
+      case platform::testing::ReaderDesktop::Started::Skipped: GTEST_SKIP() << why.toStdString();
+      case platform::testing::ReaderDesktop::Started::Failed: FAIL() << why.toStdString();
+      case platform::testing::ReaderDesktop::Started::Yes: break;
     }
-    reader_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(readerAddress, "wizard reader test"));
-    ASSERT_TRUE(reader_->isConnected());
+    reader_ = &desktop_.reader();
 
     // A listener, as a screen reader is: registered for the focus events
     // before the program comes, which asks which events are listened for.
@@ -92,11 +66,7 @@ class WizardReaderBusTest : public ::testing::Test {
     ASSERT_TRUE(reader_->connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", &heard_,
                                  SLOT(stateChanged(QDBusMessage))));
 
-    env.insert("DISPLAY", ":" + QString::fromLatin1(display));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    env.insert("QT_ACCESSIBILITY", "1");
-    peer_.setProcessEnvironment(env);
+    peer_.setProcessEnvironment(desktop_.programEnvironment());
     peer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peer_.start(PALIX_WIZARD_READER_PEER, {"/FULL"});
     const QByteArray ready = next("ready", 60000);
@@ -110,14 +80,7 @@ class WizardReaderBusTest : public ::testing::Test {
       if (!peer_.waitForFinished(10000)) peer_.kill();
       peer_.waitForFinished();
     }
-    reader_.reset();
-    QDBusConnection::disconnectFromBus("wizard reader test");
-    for (QProcess* process : {&session_, &xvfb_}) {
-      if (process->state() == QProcess::NotRunning) continue;
-      process->terminate();
-      if (!process->waitForFinished(10000)) process->kill();
-      process->waitForFinished();
-    }
+    desktop_.stop();
   }
 
   // Waits for a whole line of the process, the test's own events (the bus's
@@ -233,9 +196,9 @@ class WizardReaderBusTest : public ::testing::Test {
     return reached;
   }
 
-  QTemporaryDir folder_;
-  QProcess xvfb_, session_, peer_;
-  std::unique_ptr<QDBusConnection> reader_;
+  platform::testing::ReaderDesktop desktop_;
+  QProcess peer_;
+  QDBusConnection* reader_ = nullptr;  // the desktop's
   FocusHeard heard_;
   QString name_;
   std::map<int, QString> lines_;  // the discovery list's lines, by row, as the peer told them

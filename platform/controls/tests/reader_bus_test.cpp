@@ -4,6 +4,8 @@
 // listens (offscreen Qt tells nothing). The program is a second process on a private
 // desktop of the test's own: a virtual X server and a session bus, on which
 // the accessibility bus is started as a desktop starts it.
+#include "platform/testing/widgets/reader_desktop.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -11,13 +13,10 @@
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
 #include <map>
-#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,43 +40,15 @@ qint64 Now() {
 class ReaderBusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "dbus-daemon"})
-      if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
-    ASSERT_TRUE(folder_.isValid());
-
-    xvfb_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-    const QByteArray display = ReadLine(xvfb_);
-    ASSERT_FALSE(display.isEmpty()) << "no virtual X server";
-
-    // The session bus starts the accessibility bus when it is first asked for it.
-    const QString sessionAddress = "unix:path=" + folder_.filePath("session");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("DBUS_SESSION_BUS_ADDRESS", sessionAddress);
-    env.insert("XDG_RUNTIME_DIR", folder_.path());
-    session_.setProcessEnvironment(env);
-    session_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=" + sessionAddress});
-    ASSERT_FALSE(ReadLine(session_).isEmpty()) << "no session bus";
-    {
-      QDBusConnection session = QDBusConnection::connectToBus(sessionAddress, "reader test session");
-      const QDBusMessage reply =
-          session.call(QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
-                       QDBus::Block, 20000);
-      QDBusConnection::disconnectFromBus("reader test session");
-      if (reply.errorName() == "org.freedesktop.DBus.Error.ServiceUnknown")
-        GTEST_SKIP() << "no accessibility bus to start (at-spi2-core is not installed)";
-      readerAddress_ = reply.arguments().value(0).toString();
-      ASSERT_FALSE(readerAddress_.isEmpty()) << qPrintable(reply.errorMessage());
+    QString why;
+    switch (desktop_.start("640x480", "reader test", &why)) {
+      case platform::testing::ReaderDesktop::Started::Skipped: GTEST_SKIP() << why.toStdString();
+      case platform::testing::ReaderDesktop::Started::Failed: FAIL() << why.toStdString();
+      case platform::testing::ReaderDesktop::Started::Yes: break;
     }
-    reader_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(readerAddress_, "reader test"));
-    ASSERT_TRUE(reader_->isConnected());
+    reader_ = &desktop_.reader();
 
-    env.insert("DISPLAY", ":" + QString::fromLatin1(display));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    env.insert("QT_ACCESSIBILITY", "1");
-    peer_.setProcessEnvironment(env);
+    peer_.setProcessEnvironment(desktop_.programEnvironment());
     peer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peer_.start(PALIX_READER_PEER);
     const QList<QByteArray> ready = ReadLine(peer_).split(' ');
@@ -92,14 +63,7 @@ class ReaderBusTest : public ::testing::Test {
       if (!peer_.waitForFinished(10000)) peer_.kill();
       peer_.waitForFinished();
     }
-    reader_.reset();
-    QDBusConnection::disconnectFromBus("reader test");
-    for (QProcess* process : {&session_, &xvfb_}) {
-      if (process->state() == QProcess::NotRunning) continue;
-      process->terminate();
-      if (!process->waitForFinished(10000)) process->kill();
-      process->waitForFinished();
-    }
+    desktop_.stop();
   }
 
   QDBusMessage call(const QString& interface, const QString& member, const QVariantList& arguments = {}) {
@@ -120,10 +84,9 @@ class ReaderBusTest : public ::testing::Test {
     peer_.waitForBytesWritten(5000);
   }
 
-  QTemporaryDir folder_;
-  QProcess xvfb_, session_, peer_;
-  QString readerAddress_;
-  std::unique_ptr<QDBusConnection> reader_;
+  platform::testing::ReaderDesktop desktop_;
+  QProcess peer_;
+  QDBusConnection* reader_ = nullptr;  // the desktop's
   QString name_, button_;
 };
 
