@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
 #include <QWidget>
@@ -78,25 +79,30 @@ void FitOnScreen(QWidget& window, QWidget& body, const QSize& design,
   platform::widgets::KeepFrameOnScreen(window, [&window, fitted, design, layout] {
     if (fitted) FitOnScreen(window, *fitted, design, layout);
   });
-  QSize room = design;
-  if (const QScreen* screen = window.screen()) {
-    const QMargins frame = FrameOf(window);
-    room = room.boundedTo(screen->availableGeometry().size().shrunkBy(frame));
-  }
+  // The room the screen has for the window's inside, and the room the body
+  // is laid out in: the design's size, or as much of it as the screen holds.
+  QSize screenRoom = design;
+  if (const QScreen* screen = window.screen())
+    screenRoom = screen->availableGeometry().size().shrunkBy(FrameOf(window));
+  const QSize room = design.boundedTo(screenRoom);
   const QSize needs = layout(room);
   body.setFixedSize(needs);
   // A scroll bar where the body is larger than the window, and where the
   // other bar leaves it too little room; the window takes the room a bar
-  // needs where its screen has it.
-  QSize size = needs.boundedTo(room);
-  const QWidget* area = body.parentWidget() ? body.parentWidget()->parentWidget() : nullptr;
-  const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+  // needs where its screen has it, beyond the design's size.
+  QSize size = needs.boundedTo(screenRoom);
+  const auto* area = body.parentWidget() ? qobject_cast<QScrollArea*>(body.parentWidget()->parentWidget()) : nullptr;
+  // A bar as thick as the area lays it out (its size hint), which a style
+  // may make thicker than its metric.
+  const int metric = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+  const int barAcross = area ? std::max(metric, area->horizontalScrollBar()->sizeHint().height()) : metric;
+  const int barDown = area ? std::max(metric, area->verticalScrollBar()->sizeHint().width()) : metric;
   bool across = needs.width() > size.width();
   bool down = needs.height() > size.height();
-  if (across) size.setHeight(std::min(room.height(), needs.height() + bar));
-  if (down) size.setWidth(std::min(room.width(), needs.width() + bar));
-  down = down || (across && needs.height() > size.height() - bar);
-  across = across || (down && needs.width() > size.width() - bar);
+  if (across) size.setHeight(std::min(screenRoom.height(), needs.height() + barAcross));
+  if (down) size.setWidth(std::min(screenRoom.width(), needs.width() + barDown));
+  down = down || (across && needs.height() > size.height() - barAcross);
+  across = across || (down && needs.width() > size.width() - barDown);
   window.setFixedSize(size);
   for (QWidget* w = body.parentWidget(); w && w != &window; w = w->parentWidget()) {
     auto* scroll = qobject_cast<QScrollArea*>(w);

@@ -18,7 +18,8 @@ QMargins FrameOf(QWidget& window);
 // fills the window.
 QWidget* ScrollingBody(QWidget& window);
 // The body takes the design's size and the window the same, or as much of it
-// as its screen holds with the window's frame: the body then scrolls, and the
+// as its screen holds with the window's frame: the body then scrolls, the
+// window growing by a scroll bar where the screen has the room, and the
 // control the keyboard reaches is brought into view. Fitted again when the
 // window is shown with a frame other than the one it was fitted by, and its
 // frame then moved onto the screen's free area.
