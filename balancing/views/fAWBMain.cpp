@@ -190,16 +190,8 @@ fAWBMain::fAWBMain() : m_view(std::make_shared<MainView>(this)) {
   for (int i = 0; i < 5; ++i) {
     fraTab[i] = new QWidget();
     fraTab[i]->setObjectName(QLatin1String(frames[i]));
-    auto* page = new QScrollArea();
-    page->setObjectName(QStringLiteral("scrTab%1").arg(i));
-    page->setFrameShape(QFrame::NoFrame);
-    page->setFocusPolicy(Qt::NoFocus);  // the keyboard reaches the page's controls, not the area
-    page->setWidgetResizable(true);
-    page->setWidget(fraTab[i]);
-    // The tab's own panel shows through, as under a plain page.
-    page->viewport()->setAutoFillBackground(false);
-    fraTab[i]->setAutoFillBackground(false);
-    ssTabMain->addTab(page, QLatin1String(tabs[i]));
+    ssTabMain->addTab(common::windows::ScrollingPage(*fraTab[i], QStringLiteral("scrTab%1").arg(i)),
+                      QLatin1String(tabs[i]));
   }
   common::names::NameTabPages(ssTabMain);
   fraMainButtons = Create<QWidget>(m_body, "fraMainButtons", {0, 0, 6615, 375});

@@ -20,8 +20,10 @@
 void fAWBMain::BuildJobTab() {
   ctlJobHeaderMain = new ctlJobHeader(fraTab[0]);
   ctlJobHeaderMain->setObjectName(QStringLiteral("ctlJobHeaderMain"));
-  // The control fills the tab's height at its design width.
-  ctlJobHeaderMain->setMinimumWidth(ctlJobHeaderMain->width());
+  // The control fills the tab's height at its design width, and keeps its
+  // design height: on a tab lower than that the page scrolls to its lowest
+  // controls.
+  ctlJobHeaderMain->setMinimumSize(ctlJobHeaderMain->size());
   auto* layout = new QVBoxLayout(fraTab[0]);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(ctlJobHeaderMain, 1, Qt::AlignLeft);

@@ -30,14 +30,17 @@ constexpr long kBadJobName = 3022;
 
 fCreateJob::fCreateJob() {
   const common::windows::DialogOpening opening(this, "fCreateJob", "300:Create New Job");
-  ctlJobHeaderCreate = new ctlJobHeader(this);
+  // On a screen too small for the dialog (a large scale factor) its
+  // controls scroll, the one the keyboard reaches brought into view.
+  QWidget* body = awbviews::ScrollingBody(*this);
+  ctlJobHeaderCreate = new ctlJobHeader(body);
   ctlJobHeaderCreate->setObjectName(QStringLiteral("ctlJobHeaderCreate"));
   twips::Place(ctlJobHeaderCreate, 120, 120, 7200, 5535);
   const char* buttons[] = {"110:OK", "111:Cancel", "112:Help"};
   const char* buttonNames[] = {"cmdOKCancelHelp0", "cmdOKCancelHelp1", "cmdOKCancelHelp2"};
   for (int i = 0; i < 3; ++i)
-    cmdOKCancelHelp[i] = Create<QPushButton>(this, buttonNames[i], {3630.0 + 1215 * i, 5775, 1095, 375}, buttons[i]);
-  setFixedSize(twips::ToPixelsX(7440), twips::ToPixelsY(6270));
+    cmdOKCancelHelp[i] = Create<QPushButton>(body, buttonNames[i], {3630.0 + 1215 * i, 5775, 1095, 375}, buttons[i]);
+  awbviews::FitOnScreen(*this, *body, QSize(twips::ToPixelsX(7440), twips::ToPixelsY(6270)));
   for (int i = 0; i < 3; ++i)
     common::boundary::Connect(cmdOKCancelHelp[i], &QPushButton::clicked, this, [this, i] { cmdOKCancelHelp_Click(i); });
   common::help::OnF1(this, [this] { ModHelp::ShowFormHelp(this); });

@@ -3,6 +3,7 @@
 #include "platform/widgets/window_frame.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 
@@ -53,12 +55,93 @@ class CutCellTips : public QObject {
   QAbstractItemView& view_;
 };
 
+// The value that shows the span [from, from + length) of a body in a view
+// of that length: wholly where it fits, else filling the view; the value
+// as it is where it already does.
+int Into(int value, int from, int length, int view) {
+  if (length <= view) return std::clamp(value, from + length - view, from);
+  return std::clamp(value, from, from + length - view);
+}
+
+// Qt's own area brings only the caret of a text box or the current cell of
+// a list into view: this one brings the whole control the keyboard reaches.
+class WholeControlArea : public QScrollArea {
+ public:
+  explicit WholeControlArea(QWidget* parent) : QScrollArea(parent) {}
+
+ protected:
+  bool focusNextPrevChild(bool next) override {
+    if (!QWidget::focusNextPrevChild(next)) return false;
+    if (QWidget* focus = QApplication::focusWidget()) BringIntoView(*focus);
+    return true;
+  }
+};
+
+// A tab's page that scrolls: the page itself until the holder is first
+// shown, then the page in a scroll area (made only for a page that shows).
+class ScrollingPageHolder : public QWidget {
+ public:
+  ScrollingPageHolder(QWidget& page, const QString& areaName) : page_(page), areaName_(areaName) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&page);
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    if (!area_) Wrap();
+    QWidget::showEvent(event);
+  }
+
+ private:
+  void Wrap() {
+    area_ = ScrollingArea(this);
+    area_->setObjectName(areaName_);
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setFocusPolicy(Qt::NoFocus);  // the keyboard reaches the page's controls, not the area
+    area_->setWidgetResizable(true);
+    delete layout()->replaceWidget(&page_, area_);
+    area_->setWidget(&page_);
+    // The holder's own background shows through, as under a plain page.
+    area_->viewport()->setAutoFillBackground(false);
+    page_.setAutoFillBackground(false);
+    area_->show();
+  }
+
+  QWidget& page_;
+  const QString areaName_;
+  QScrollArea* area_ = nullptr;
+};
+
 }  // namespace
+
+QWidget* ScrollingPage(QWidget& page, const QString& areaName) { return new ScrollingPageHolder(page, areaName); }
+
+void BringIntoView(QWidget& control) {
+  // From the innermost area out, each showing what the ones inside it show.
+  const QWidget* shown = &control;
+  QRect part = control.rect();
+  for (QWidget* p = control.parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(p);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(shown)) continue;
+    const QRect at(shown->mapTo(area->widget(), part.topLeft()), part.size());
+    QScrollBar* across = area->horizontalScrollBar();
+    QScrollBar* down = area->verticalScrollBar();
+    across->setValue(Into(across->value(), at.x(), at.width(), area->viewport()->width()));
+    down->setValue(Into(down->value(), at.y(), at.height(), area->viewport()->height()));
+    part =
+        QRect(area->widget()->mapTo(area->viewport(), at.topLeft()), at.size()).intersected(area->viewport()->rect());
+    shown = area->viewport();
+    if (part.isEmpty()) return;
+  }
+}
+
+QScrollArea* ScrollingArea(QWidget* parent) { return new WholeControlArea(parent); }
 
 QMargins FrameOf(QWidget& window) { return platform::widgets::FrameOf(window); }
 
 QWidget* ScrollingBody(QWidget& window) {
-  auto* area = new QScrollArea(&window);
+  QScrollArea* area = ScrollingArea(&window);
   area->setObjectName(QStringLiteral("scrBody"));
   area->setFrameShape(QFrame::NoFrame);
   area->setFocusPolicy(Qt::NoFocus);  // the keyboard reaches the controls, not the area

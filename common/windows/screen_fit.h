@@ -3,9 +3,11 @@
 // screen, a large scale factor) is fitted to it, and its controls scroll.
 #include <QMargins>
 #include <QSize>
+#include <QString>
 #include <functional>
 
 class QAbstractItemView;
+class QScrollArea;
 class QWidget;
 
 namespace common::windows {
@@ -14,8 +16,19 @@ namespace common::windows {
 // with one, until then that of a shown window of the program
 // (platform/widgets/window_frame.h).
 QMargins FrameOf(QWidget& window);
-// The body a window's controls stand on: a widget in a scroll area that
-// fills the window.
+// A scroll area that brings the control the keyboard reaches into view
+// whole, in it and in each area that holds it (a control larger than the
+// view fills it), where Qt's own brings only a text box's caret or a list's
+// current cell.
+QScrollArea* ScrollingArea(QWidget* parent = nullptr);
+// A page (a tab's) that scrolls where it has less room than its controls
+// need: the page in a scroll area as above, named so, made as the page is
+// first shown.
+QWidget* ScrollingPage(QWidget& page, const QString& areaName);
+// Brings the control into view so, in each scroll area that holds it.
+void BringIntoView(QWidget& control);
+// The body a window's controls stand on: a widget in a scroll area (as
+// above) that fills the window.
 QWidget* ScrollingBody(QWidget& window);
 // The body takes the design's size and the window the same, or as much of it
 // as its screen holds with the window's frame: the body then scrolls, the

@@ -299,12 +299,16 @@ class ScreenFit : public awbtest::WindowTest {
 TEST_F(ScreenFit, DISABLED_EveryWindowKeepsToTheScreenAndItsControlsCanBeReached) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_EQ(screen->devicePixelRatio(), 2.0);
-  ASSERT_EQ(screen->geometry().size() * 2, QSize(1280, 1024));
+  const QSize device = platform::testing::DeviceScreenSize();
+  ASSERT_TRUE(device == QSize(1280, 1024) || device == QSize(1366, 768) || device == QSize(1024, 768))
+      << device.width();
+  const QString at = QStringLiteral("_%1x%2").arg(device.width()).arg(device.height());
   using platform::testing::OffScreen;
   using platform::testing::OutOfReach;
+  using platform::testing::OutOfSight;
   using platform::testing::OutOfView;
-  const auto kept = [](QWidget* window) {
-    platform::testing::SaveShot(*window, window->objectName() + "_scale_2");
+  const auto kept = [&at](QWidget* window) {
+    platform::testing::SaveShot(*window, window->objectName() + "_scale_2" + at);
     EXPECT_EQ(OffScreen(*window), QString());
     EXPECT_EQ(OutOfReach(*window), QStringList()) << window->objectName().toStdString();
   };
@@ -320,7 +324,6 @@ TEST_F(ScreenFit, DISABLED_EveryWindowKeepsToTheScreenAndItsControlsCanBeReached
   // Tab from the first control round the window: each control the keys
   // reach is in sight, and so are the parts read beside it.
   const auto neighboursInSight = [](QWidget* first, const std::vector<QWidget*>& neighbours) {
-    using platform::testing::OutOfSight;
     QApplication::setActiveWindow(first->window());
     first->setFocus(Qt::TabFocusReason);
     QWidget* at = first;
@@ -379,7 +382,7 @@ TEST_F(ScreenFit, DISABLED_EveryWindowKeepsToTheScreenAndItsControlsCanBeReached
   ASSERT_TRUE(main->ssTabMain->isTabEnabled(2));
   main->ssTabMain->setCurrentIndex(2);
   platform::DoEvents();
-  platform::testing::SaveShot(*main, QStringLiteral("fAWBMain_equipment_scale_2"));
+  platform::testing::SaveShot(*main, QStringLiteral("fAWBMain_equipment_scale_2") + at);
   {
     platform::testing::RealModalLoop loop;
     loop.then([&](QWidget* setup) {
@@ -390,20 +393,48 @@ TEST_F(ScreenFit, DISABLED_EveryWindowKeepsToTheScreenAndItsControlsCanBeReached
         .then([&](QWidget* shown) {
           auto* window = static_cast<fAirBalance*>(shown);
           kept(window);
-          // The status values stay in sight beside the Step buttons.
-          neighboursInSight(window->cmdAction[0], {window->lblStatVal[0], window->lblStatVal[1], window->lblStatVal[2],
-                                                   window->lblStatVal[3]});
-          window->cmdAction[1]->setFocus(Qt::TabFocusReason);
-          platform::testing::SaveShot(*window, QStringLiteral("fAirBalance_step_scale_2"));
+          // The status values and their captions stay in sight beside the
+          // Step buttons, and each button's Step caption beside it.
+          neighboursInSight(window->cmdAction[0],
+                            {window->lblStatLabel[0], window->lblStatVal[0], window->lblStatLabel[1],
+                             window->lblStatVal[1], window->lblStatLabel[2], window->lblStatVal[2],
+                             window->lblStatLabel[3], window->lblStatVal[3]});
+          // Round the window by Tab: each Step button's caption beside it.
+          const std::size_t stepOf[] = {0, 1, 2, 2, 3, 4, 5};
+          QApplication::setActiveWindow(window);
+          window->cmdAction[0]->setFocus(Qt::TabFocusReason);
+          for (int i = 0; i < 60; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            for (std::size_t b = 0; b < window->cmdAction.size(); ++b) {
+              if (focus == window->cmdAction[b]) {
+                EXPECT_EQ(OutOfSight(*window->lblStep[stepOf[b]]), QString()) << "with the keys on its button";
+              }
+            }
+            QTest::keyClick(focus, Qt::Key_Tab);
+            if (QApplication::focusWidget() == window->cmdAction[0]) break;
+          }
+          ASSERT_EQ(QApplication::focusWidget(), window->cmdAction[0]);
+          platform::testing::SaveShot(*window, QStringLiteral("fAirBalance_step_scale_2") + at);
           tabbedIntoView(window->cmdResetScreen, window->cmdOKCancelHelp[1]);
+          platform::testing::SaveShot(*window, QStringLiteral("fAirBalance_close_scale_2") + at);
           tabbedIntoView(window->cmdOKCancelHelp[1], window->cmdOKCancelHelp[2]);
           PostClick(shown, "cmdOKCancelHelp1");
         });
     main->cmdAirBalance->click();
     EXPECT_FALSE(loop.closedAfterSteps());
   }
-  fCreateJob create;
-  shownKept(&create);
+  {
+    // Create New Job's buttons beneath the header's last control, each
+    // brought into view as the keys reach it.
+    fCreateJob create;
+    create.show();
+    platform::DoEvents();
+    kept(&create);
+    tabbedIntoView(create.ctlJobHeaderCreate->cmdAirFlowUnits, create.cmdOKCancelHelp[0]);
+    tabbedIntoView(create.cmdOKCancelHelp[0], create.cmdOKCancelHelp[1]);
+    tabbedIntoView(create.cmdOKCancelHelp[1], create.cmdOKCancelHelp[2]);
+    create.hide();
+  }
   fDlgAirFlowUnits units(main);
   shownKept(&units);
   fDlgCreateNewGroup group;
@@ -418,12 +449,15 @@ TEST_F(ScreenFit, DISABLED_EveryWindowKeepsToTheScreenAndItsControlsCanBeReached
   main->close();  // before the link goes
 }
 
-TEST_F(ScreenFit, AtAScaleFactorOfTwoEveryWindowFitsA1280By1024Screen) {
-  const platform::testing::ChildRun child =
-      platform::testing::RunOwnTestsAtScaleTwoOnA1280By1024Screen("ScreenFit.DISABLED_*");
-  EXPECT_TRUE(child.finished) << child.output;
-  EXPECT_EQ(child.exitCode, 0) << child.output;
-  EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+TEST_F(ScreenFit, AtAScaleFactorOfTwoEveryWindowFitsADesktopAndALaptopScreen) {
+  for (const QSize screen : {QSize(1280, 1024), QSize(1366, 768), QSize(1024, 768)}) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height()).toStdString());
+    const platform::testing::ChildRun child =
+        platform::testing::RunOwnTestsAtScaleTwoOn(screen, QStringLiteral("ScreenFit.DISABLED_*"));
+    EXPECT_TRUE(child.finished) << child.output;
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(JobUnits, SeenAndHeard, ::testing::Values(0L, 3L),

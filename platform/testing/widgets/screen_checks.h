@@ -9,7 +9,13 @@
 //
 // Each gives what breaks the rule, named, or nothing. Where
 // PALIX_SCREENSHOT_DIR names a folder, SaveShot leaves a picture there.
+// RunOwnTestsAtScaleTwoOn runs window tests in a child process at that scale
+// on a screen of the size asked (a laptop's 1366 x 768, an old 1024 x 768).
+#include "platform/testing/test_env.h"
+
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
 #include <QScrollArea>
@@ -107,6 +113,31 @@ inline void SaveShot(QWidget& window, const QString& name) {
   if (dir.isEmpty()) return;
   QDir().mkpath(dir);
   window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// RunOwnTests at Qt's scale factor 2 on one offscreen screen of that size
+// in device pixels (96 dpi).
+inline ChildRun RunOwnTestsAtScaleTwoOn(const QSize& screen, const QString& filter) {
+  QFile config(QDir(MakeTempFolder(QStringLiteral("screen"))).filePath(QStringLiteral("screen.json")));
+  const QByteArray description =
+      QStringLiteral(R"({"screens":[{"name":"S","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,"dpr":1}]})")
+          .arg(screen.width())
+          .arg(screen.height())
+          .toUtf8();
+  if (!config.open(QIODevice::WriteOnly) || config.write(description) < 0 || !config.flush()) {
+    ChildRun failed;
+    failed.output = "the screen description could not be written: " + config.errorString().toStdString();
+    return failed;
+  }
+  config.close();
+  return RunOwnTests(filter, {QStringLiteral("-platform"), "offscreen:configfile=" + config.fileName()},
+                     {QStringLiteral("QT_SCALE_FACTOR=2")});
+}
+
+// The screen's size in device pixels, as the child above was given it.
+inline QSize DeviceScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().size() * screen->devicePixelRatio() : QSize();
 }
 
 }  // namespace platform::testing
