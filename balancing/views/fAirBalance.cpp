@@ -263,6 +263,12 @@ void fAirBalance::LayoutSteps() {
     cmdResetScreen->setGeometry(at.reset);
     fraButtons->setGeometry(at.buttons);
   };
+  //
+  // Where it has less room across still than the steps with those frames
+  // beside them, the calibration and motor frames stand beside the status
+  // beneath the steps, and the grid, lower, beneath them all: the window
+  // then scrolls down only, and the status captions never pass out of sight
+  // beside their values.
   const auto layout = [place, wide, design, gap, stepsRight](const QSize& room) {
     if (room.width() >= design.width()) {
       place(wide);
@@ -272,12 +278,26 @@ void fAirBalance::LayoutSteps() {
     at.calibration.moveLeft(stepsRight + gap / 2);
     at.motor.moveLeft(stepsRight + gap / 2);
     const int across = std::max(at.calibration.right(), at.motor.right()) + 1 + gap / 2;
-    at.steps.setWidth(std::max(across, room.width() - at.steps.left() - gap));
     at.status.moveTopLeft(wide.grid.topLeft());
-    at.grid.setLeft(at.status.right() + 1 + gap);
-    at.grid.setRight(at.steps.width() - gap - 1);
-    at.grid.setHeight(at.status.height());
-    at.reset.moveTop(at.status.bottom() + 1 + gap);
+    if (at.steps.left() + across + gap <= room.width()) {
+      at.steps.setWidth(std::max(across, room.width() - at.steps.left() - gap));
+      at.grid.setLeft(at.status.right() + 1 + gap);
+      at.grid.setRight(at.steps.width() - gap - 1);
+      at.grid.setHeight(at.status.height());
+      at.reset.moveTop(at.status.bottom() + 1 + gap);
+    } else {
+      const int besideStatus = at.status.right() + 1 + gap;
+      at.calibration.moveTopLeft(QPoint(besideStatus, at.status.top()));
+      at.motor.moveTopLeft(
+          QPoint(besideStatus, at.calibration.bottom() + 1 + (wide.motor.top() - wide.calibration.bottom() - 1)));
+      const int narrowest = std::max({stepsRight + gap, at.calibration.right() + 1 + gap, at.motor.right() + 1 + gap});
+      // No wider than that: the bar down takes room across.
+      at.steps.setWidth(narrowest);
+      at.grid.moveTopLeft(QPoint(wide.grid.left(), std::max(at.status.bottom(), at.motor.bottom()) + 1 + gap));
+      at.grid.setRight(at.steps.width() - gap - 1);
+      at.grid.setHeight(at.status.height() * 2 / 3);
+      at.reset.moveTop(at.grid.bottom() + 1 + gap);
+    }
     at.steps.setHeight(at.reset.bottom() + 1 + (wide.steps.height() - wide.reset.bottom() - 1));
     at.buttons.moveTopLeft(QPoint(at.steps.right() + 1 - at.buttons.width(),
                                   at.steps.bottom() + 1 + (wide.buttons.top() - wide.steps.bottom() - 1)));

@@ -56,12 +56,10 @@ class CutCellTips : public QObject {
 };
 
 // The value that shows the span [from, from + length) of a body in a view
-// of that length: wholly where it fits, else filling the view; the value
-// as it is where it already does.
-int Into(int value, int from, int length, int view) {
-  if (length <= view) return std::clamp(value, from + length - view, from);
-  return std::clamp(value, from, from + length - view);
-}
+// of that length, wholly where it fits, else from its start: of the values
+// that do, the least, so that the view keeps as much as it can of what lies
+// before the span (a row's captions at its left, a page's heading above).
+int Into(int from, int length, int view) { return length <= view ? std::max(0, from + length - view) : from; }
 
 // Qt's own area brings only the caret of a text box or the current cell of
 // a list into view: this one brings the whole control the keyboard reaches.
@@ -127,8 +125,8 @@ void BringIntoView(QWidget& control) {
     const QRect at(shown->mapTo(area->widget(), part.topLeft()), part.size());
     QScrollBar* across = area->horizontalScrollBar();
     QScrollBar* down = area->verticalScrollBar();
-    across->setValue(Into(across->value(), at.x(), at.width(), area->viewport()->width()));
-    down->setValue(Into(down->value(), at.y(), at.height(), area->viewport()->height()));
+    across->setValue(Into(at.x(), at.width(), area->viewport()->width()));
+    down->setValue(Into(at.y(), at.height(), area->viewport()->height()));
     part =
         QRect(area->widget()->mapTo(area->viewport(), at.topLeft()), at.size()).intersected(area->viewport()->rect());
     shown = area->viewport();

@@ -18,8 +18,10 @@ namespace common::windows {
 QMargins FrameOf(QWidget& window);
 // A scroll area that brings the control the keyboard reaches into view
 // whole, in it and in each area that holds it (a control larger than the
-// view fills it), where Qt's own brings only a text box's caret or a list's
-// current cell.
+// view from its top left), where Qt's own brings only a text box's caret or
+// a list's current cell; scrolled no further right and down than that
+// needs, so that the captions at a row's left and the headings above stay
+// in sight where the view has room for them.
 QScrollArea* ScrollingArea(QWidget* parent = nullptr);
 // A page (a tab's) that scrolls where it has less room than its controls
 // need: the page in a scroll area as above, named so, made as the page is
