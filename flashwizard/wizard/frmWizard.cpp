@@ -95,14 +95,16 @@ frmWizard::frmWizard() : QDialog(nullptr, kWindowFlags) {
   buildNavBar();
   // The pages and the buttons stand on a body that scrolls on a screen too
   // small for the window.
-  QWidget* body = common::windows::ScrollingBody(*this);
-  auto* root = new QVBoxLayout(body);
+  body_ = common::windows::ScrollingBody(*this);
+  auto* root = new QVBoxLayout(body_);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
   root->addWidget(pageArea_);
-  root->addWidget(wizard::layout::line(this));
+  QWidget* rule = wizard::layout::line(this);
+  rule->setObjectName(QStringLiteral("linNav"));
+  root->addWidget(rule);
   root->addWidget(findChild<QWidget*>(QStringLiteral("picNav")));
-  common::windows::FitOnScreen(*this, *body, QSize(kPageWidth, kPageHeight + 56));
+  fitToScreen();
   connectTimers();
 
   // The window sees F1 before its controls.
@@ -111,6 +113,26 @@ frmWizard::frmWizard() : QDialog(nullptr, kWindowFlags) {
 }
 
 frmWizard::~frmWizard() = default;
+
+void frmWizard::fitToScreen() {
+  // On a screen with less room than the design the pages take the room
+  // there is, down to what each page built so far needs, with the buttons'
+  // row beneath them: the heading and the buttons stay in sight, and only
+  // the controls of a page that needs more room scroll.
+  const QWidget* rule = findChild<QWidget*>(QStringLiteral("linNav"));
+  const QWidget* nav = findChild<QWidget*>(QStringLiteral("picNav"));
+  const int below = rule->sizeHint().height() + nav->sizeHint().height();
+  const auto layout = [this, nav, below](const QSize& room) {
+    QSize least(nav->minimumSizeHint().width(), 0);
+    for (int i = 0; i < StepCount; ++i)
+      if (pageBuilt_[i]) least = least.expandedTo(fraStep[i]->minimumSizeHint());
+    const QSize page = QSize(room.width(), room.height() - below).expandedTo(least);
+    pageArea_->setFixedSize(page);
+    for (QFrame* frame : fraStep) frame->setGeometry(QRect(QPoint(0, 0), page));
+    return QSize(page.width(), page.height() + below);
+  };
+  common::windows::FitOnScreen(*this, *body_, QSize(kPageWidth, kPageHeight + below), layout);
+}
 
 void frmWizard::makePageFrame(int index, const QPixmap& wizardIcon) {
   auto* page = new QFrame(pageArea_);
@@ -171,6 +193,8 @@ void frmWizard::BuildPage(int page) {
   // Enter is the window's own (ApplyEnterRule): the buttons of a page built
   // after the window are no auto-default buttons either.
   for (QPushButton* b : fraStep[page]->findChildren<QPushButton*>()) b->setAutoDefault(false);
+  // A page may need more room than the window was fitted by.
+  if (body_) fitToScreen();
   if (outOfSight) {
     const OutOfSightStates quiet(frame);
     frame->setEnabled(false);

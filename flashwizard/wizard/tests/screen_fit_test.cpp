@@ -1,6 +1,8 @@
-// At a scale factor of 2 on a 1280 x 1024 screen: the wizard on each page and
-// its dialogs keep to the screen, frame and all, and every control the
-// keyboard reaches lies on it or on a body that scrolls it into view.
+// At a scale factor of 2 on a 1280 x 1024 screen, and on a laptop's 1366 x 768
+// and 1024 x 768: the wizard on each page and its dialogs keep to the screen,
+// frame and all, and every control the keyboard reaches lies on it or on a
+// body that scrolls it into view; the page's heading and the buttons' row
+// stay in sight as the keys move.
 #include "flashwizard/wizard/frmNIError.h"
 #include "flashwizard/wizard/frmOptions.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
@@ -10,18 +12,22 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <vector>
 
 namespace wizardtest {
 namespace {
 
 using platform::testing::OffScreen;
 using platform::testing::OutOfReach;
+using platform::testing::OutOfSight;
 using platform::testing::OutOfView;
 
 class WizardScreenFit : public WizardTest {
  protected:
   static void Kept(QWidget* window, const QString& where) {
-    platform::testing::SaveShot(*window, where + "_scale_2");
+    const QSize device = platform::testing::DeviceScreenSize();
+    platform::testing::SaveShot(*window,
+                                where + QStringLiteral("_scale_2_%1x%2").arg(device.width()).arg(device.height()));
     EXPECT_EQ(OffScreen(*window), QString()) << where.toStdString();
     EXPECT_EQ(OutOfReach(*window), QStringList()) << where.toStdString();
   }
@@ -31,8 +37,38 @@ class WizardScreenFit : public WizardTest {
 TEST_F(WizardScreenFit, DISABLED_ThePagesAndDialogsKeepToTheScreenAndTheirControlsCanBeReached) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_EQ(screen->devicePixelRatio(), 2.0);
-  ASSERT_EQ(screen->geometry().size() * 2, QSize(1280, 1024));
-  ToTargets("PVC100-210", [](platform::testing::ScriptedBoxes& b) { b.expect(wizardtest::Title, wizardtest::Silent); });
+  const QSize device = platform::testing::DeviceScreenSize();
+  ASSERT_TRUE(device == QSize(1280, 1024) || device == QSize(1366, 768) || device == QSize(1024, 768))
+      << device.width();
+  StartAndEnable();
+  ASSERT_TRUE(Discover());
+  Kept(window.get(), "discovery");
+  // Round the discovery page by Tab: the heading and every button of the
+  // row beneath stay in sight wherever the keys are.
+  QApplication::setActiveWindow(window.get());
+  QWidget* const first = window->lstS1StatusList;
+  first->setFocus(Qt::TabFocusReason);
+  const std::vector<QWidget*> beside = {window->findChild<QWidget*>("lblS1Txt"), window->button(WizardCmd::Help),
+                                        window->button(WizardCmd::Settings),     window->button(WizardCmd::Back),
+                                        window->button(WizardCmd::Next),         window->button(WizardCmd::Cancel)};
+  for (int i = 0; i < 20; ++i) {
+    QWidget* at = QApplication::focusWidget();
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(OutOfSight(*at), QString());
+    for (const QWidget* part : beside)
+      EXPECT_EQ(OutOfSight(*part), QString()) << "with the keys on " << at->objectName().toStdString();
+    QTest::keyClick(at, Qt::Key_Tab);
+    if (QApplication::focusWidget() == first) break;
+  }
+  Click(WizardCmd::Next);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
+  window->cboS2Files->setCurrentIndex(window->cboS2Files->findText("PVC100-210"));
+  {
+    platform::testing::ScriptedBoxes boxes;
+    boxes.expect(wizardtest::Title, wizardtest::Silent);
+    Click(WizardCmd::Next);
+  }
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
   Kept(window.get(), "targets");
   Tick(H(), 0);
   Click(WizardCmd::Next);
@@ -68,12 +104,15 @@ TEST_F(WizardScreenFit, DISABLED_ThePagesAndDialogsKeepToTheScreenAndTheirContro
   }
 }
 
-TEST(WizardScreen, AtAScaleFactorOfTwoTheWizardAndItsDialogsFitA1280By1024Screen) {
-  const platform::testing::ChildRun child =
-      platform::testing::RunOwnTestsAtScaleTwoOnA1280By1024Screen("WizardScreenFit.DISABLED_*");
-  EXPECT_TRUE(child.finished) << child.output;
-  EXPECT_EQ(child.exitCode, 0) << child.output;
-  EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+TEST(WizardScreen, AtAScaleFactorOfTwoTheWizardAndItsDialogsFitADesktopAndALaptopScreen) {
+  for (const QSize screen : {QSize(1280, 1024), QSize(1366, 768), QSize(1024, 768)}) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height()).toStdString());
+    const platform::testing::ChildRun child =
+        platform::testing::RunOwnTestsAtScaleTwoOn(screen, QStringLiteral("WizardScreenFit.DISABLED_*"));
+    EXPECT_TRUE(child.finished) << child.output;
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+  }
 }
 
 }  // namespace
