@@ -1361,7 +1361,7 @@ TEST(BuilderStartUp, OpensItsWindowOnDefaultsAndSaysWhatIsWrongWithTheSettingsSt
 TEST_F(MainWindow, DISABLED_TheBuildersWindowsKeepToTheScreenAndTheirControlsCanBeReached) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_EQ(screen->devicePixelRatio(), 2.0);
-  ASSERT_EQ(screen->geometry().size() * 2, QSize(1280, 1024));
+  ASSERT_EQ(platform::testing::DeviceScreenSize(), QSize(1280, 1024));
   const QRect area = screen->availableGeometry();
   const auto keptOn = [&](QWidget* window) {
     EXPECT_TRUE(area.contains(window->frameGeometry()))
@@ -1454,6 +1454,40 @@ TEST_F(MainWindow, DISABLED_TheBuildersWindowsKeepToTheScreenAndTheirControlsCan
   }
 }
 
+// Run by the test below in a process of its own, at that scale on each
+// screen: the workspace opened on a file shows each setting's name whole
+// beside its value, and the window with its status line keeps to the screen.
+TEST_F(MainWindow, DISABLED_TheBuildersWindowsWorkspaceShowsItsSettingsAndStatusOnTheScreen) {
+  const QSize device = platform::testing::DeviceScreenSize();
+  ASSERT_TRUE(device == QSize(1280, 1024) || device == QSize(1366, 768) || device == QSize(1024, 768))
+      << device.width();
+  const QString file = WritePcf(root_ + "/Beta/x.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=180\n");
+  modMain::g_oCmdLine = std::make_shared<cCmdLine>();
+  modMain::g_oCmdLine->Parse(file);
+  frmMain& w = Open();
+  platform::DoEvents();
+  EXPECT_EQ(platform::testing::OffScreen(w), QString());
+  ASSERT_TRUE(w.staStatus->isVisible());
+  EXPECT_EQ(platform::testing::OutOfSight(*w.staStatus), QString());
+  auto* grid = w.fraWorkspace->findChild<QTableWidget*>("grdValues");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(grid->isVisible());
+  ASSERT_GT(grid->rowCount(), 0);
+  platform::testing::SaveShot(
+      w, QStringLiteral("frmMain_workspace_scale_2_%1x%2").arg(device.width()).arg(device.height()));
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  for (int row = 0; row < grid->rowCount(); ++row) {
+    const QModelIndex index = grid->model()->index(row, 0);
+    const QString name = index.data().toString();
+    const QRect cell = grid->visualRect(index);
+    const QFontMetrics metrics(grid->font());
+    const QRect needs = metrics.boundingRect(QRect(0, 0, cell.width() - 2 * margin, 1 << 20),
+                                             grid->wordWrap() ? Qt::TextWordWrap : 0, name);
+    EXPECT_LE(needs.width(), cell.width() - 2 * margin) << name.toStdString();
+    EXPECT_LE(needs.height(), cell.height()) << name.toStdString();
+  }
+}
+
 // A setting's name cut at its column says itself whole as a tool tip; a
 // name that fits, on one line or wrapped on several, and a cell with a tip
 // of its own, keep theirs.
@@ -1497,12 +1531,22 @@ TEST(CutCellTips, ACutTextIsItsCellsToolTip) {
   QToolTip::hideText();
 }
 
-TEST(MainWindowScreen, AtAScaleFactorOfTwoTheBuildersWindowsFitA1280By1024Screen) {
+TEST(MainWindowScreen, AtAScaleFactorOfTwoTheBuildersWindowsFitADesktopAndALaptopScreen) {
   const platform::testing::ChildRun child =
       platform::testing::RunOwnTestsAtScaleTwoOnA1280By1024Screen("MainWindow.DISABLED_TheBuildersWindows*");
   EXPECT_TRUE(child.finished) << child.output;
   EXPECT_EQ(child.exitCode, 0) << child.output;
-  EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+  EXPECT_NE(child.output.find("[  PASSED  ] 2 tests"), std::string::npos) << child.output;
+  // The workspace on a laptop's screens.
+  for (const QSize screen : {QSize(1366, 768), QSize(1024, 768)}) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height()).toStdString());
+    const platform::testing::ChildRun laptop =
+        platform::testing::RunOwnTestsAtScaleTwoOn(screen,
+                                                   QStringLiteral("MainWindow.DISABLED_TheBuildersWindowsWorkspace*"));
+    EXPECT_TRUE(laptop.finished) << laptop.output;
+    EXPECT_EQ(laptop.exitCode, 0) << laptop.output;
+    EXPECT_NE(laptop.output.find("[  PASSED  ] 1 test"), std::string::npos) << laptop.output;
+  }
 }
 
 }  // namespace

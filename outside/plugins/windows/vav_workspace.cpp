@@ -17,13 +17,41 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 namespace plugins::windows {
 
 namespace {
+
+// Each setting's name shown whole beside its value: the name column takes
+// the room the value, unit and range leave, but no less than the longest
+// word of a name (the grid then scrolls across), and each row is as high as
+// its name wrapped at that width.
+void FitNames(QTableWidget& grid) {
+  constexpr int caption = VavWorkspace::ColCaption;
+  QHeaderView* header = grid.horizontalHeader();
+  const QFontMetrics metrics(grid.font());
+  int longest = 0;
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    if (const QTableWidgetItem* item = grid.item(row, caption))
+      for (const QString& word : item->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        longest = std::max(longest, metrics.horizontalAdvance(word));
+  }
+  const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) +
+                      grid.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &grid);
+  const int least = longest + margins;
+  int others = 0;
+  for (int column = 0; column < header->count(); ++column)
+    if (column != caption && !header->isSectionHidden(column)) others += header->sectionSize(column);
+  const bool room = grid.viewport()->width() - others >= least;
+  header->setSectionResizeMode(caption, room ? QHeaderView::Stretch : QHeaderView::Interactive);
+  if (!room) header->resizeSection(caption, least);
+  grid.resizeRowsToContents();
+}
 
 // The configuration values: Tab and Shift+Tab go from cell to cell and
 // leave the grid after its last and before its first cell; Ctrl+Tab and
@@ -38,6 +66,17 @@ class ValuesGrid : public QTableWidget {
   bool focusNextPrevChild(bool next) override {
     if (atEnd(next)) return QWidget::focusNextPrevChild(next);
     return QTableWidget::focusNextPrevChild(next);
+  }
+
+  void resizeEvent(QResizeEvent* event) override {
+    QTableWidget::resizeEvent(event);
+    // Once the grid has taken its new size: fitting the names may show or
+    // hide a scroll bar, which resizes the view again.
+    if (!fitting_) {
+      fitting_ = true;
+      FitNames(*this);
+      fitting_ = false;
+    }
   }
 
   void keyPressEvent(QKeyEvent* event) override {
@@ -113,6 +152,8 @@ class ValuesGrid : public QTableWidget {
     }
     return current.row() == (next ? rowCount() - 1 : 0) && current.column() == column;
   }
+
+  bool fitting_ = false;
 };
 
 }  // namespace
@@ -289,6 +330,7 @@ void VavWorkspace::fillRows(const vav::Configuration& c) {
   grdValues_->resizeColumnToContents(ColValue);
   grdValues_->resizeColumnToContents(ColUnit);
   grdValues_->resizeColumnToContents(ColRange);
+  FitNames(*grdValues_);
 }
 
 void VavWorkspace::valueEdited(int row, int column) {
