@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -269,7 +270,8 @@ void fAirBalance::LayoutSteps() {
   // beneath the steps, and the grid, lower, beneath them all: the window
   // then scrolls down only, and the status captions never pass out of sight
   // beside their values.
-  const auto layout = [place, wide, design, gap, stepsRight](const QSize& room) {
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const auto layout = [place, wide, design, gap, stepsRight, bar](const QSize& room) {
     if (room.width() >= design.width()) {
       place(wide);
       return design;
@@ -279,10 +281,9 @@ void fAirBalance::LayoutSteps() {
     at.motor.moveLeft(stepsRight + gap / 2);
     const int across = std::max(at.calibration.right(), at.motor.right()) + 1 + gap / 2;
     at.status.moveTopLeft(wide.grid.topLeft());
-    if (at.steps.left() + across + gap <= room.width()) {
-      at.steps.setWidth(std::max(across, room.width() - at.steps.left() - gap));
+    const bool besideSteps = at.steps.left() + across + gap <= room.width();
+    if (besideSteps) {
       at.grid.setLeft(at.status.right() + 1 + gap);
-      at.grid.setRight(at.steps.width() - gap - 1);
       at.grid.setHeight(at.status.height());
       at.reset.moveTop(at.status.bottom() + 1 + gap);
     } else {
@@ -299,6 +300,15 @@ void fAirBalance::LayoutSteps() {
       at.reset.moveTop(at.grid.bottom() + 1 + gap);
     }
     at.steps.setHeight(at.reset.bottom() + 1 + (wide.steps.height() - wide.reset.bottom() - 1));
+    if (besideSteps) {
+      // The steps take the room across there is, less the bar down where
+      // the window is lower than the body.
+      const int high = at.steps.bottom() + 1 + (wide.buttons.top() - wide.steps.bottom() - 1) + at.buttons.height() +
+                       (design.height() - wide.buttons.bottom() - 1);
+      const int width = room.width() - (high > room.height() ? bar : 0);
+      at.steps.setWidth(std::max(across, width - at.steps.left() - gap));
+      at.grid.setRight(at.steps.width() - gap - 1);
+    }
     at.buttons.moveTopLeft(QPoint(at.steps.right() + 1 - at.buttons.width(),
                                   at.steps.bottom() + 1 + (wide.buttons.top() - wide.steps.bottom() - 1)));
     place(at);
