@@ -16,6 +16,7 @@
 #include "platform/error.h"
 #include "platform/msgbox.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QPointer>
@@ -104,7 +105,7 @@ frmWizard::frmWizard() : QDialog(nullptr, kWindowFlags) {
   rule->setObjectName(QStringLiteral("linNav"));
   root->addWidget(rule);
   root->addWidget(findChild<QWidget*>(QStringLiteral("picNav")));
-  fitToScreen();
+  fitToScreen(visiblePage());
   connectTimers();
 
   // The window sees F1 before its controls.
@@ -114,19 +115,22 @@ frmWizard::frmWizard() : QDialog(nullptr, kWindowFlags) {
 
 frmWizard::~frmWizard() = default;
 
-void frmWizard::fitToScreen() {
+void frmWizard::fitToScreen(int shown) {
   // On a screen with less room than the design the pages take the room
-  // there is, down to what each page built so far needs, with the buttons'
-  // row beneath them: the heading and the buttons stay in sight, and only
-  // the controls of a page that needs more room scroll.
+  // there is, down to what the page shown needs, with the buttons' row
+  // beneath them: the heading and the buttons stay in sight, and the window
+  // scrolls only for a page that needs more room.
   const QWidget* rule = findChild<QWidget*>(QStringLiteral("linNav"));
   const QWidget* nav = findChild<QWidget*>(QStringLiteral("picNav"));
   const int below = rule->sizeHint().height() + nav->sizeHint().height();
-  const auto layout = [this, nav, below](const QSize& room) {
+  const auto layout = [this, nav, below, shown](const QSize& room) {
+    // The page shown needs at least its least size, and a page of wrapped
+    // texts the height they take at that width.
     QSize least(nav->minimumSizeHint().width(), 0);
-    for (int i = 0; i < StepCount; ++i)
-      if (pageBuilt_[i]) least = least.expandedTo(fraStep[i]->minimumSizeHint());
-    const QSize page = QSize(room.width(), room.height() - below).expandedTo(least);
+    if (shown >= 0) least = least.expandedTo(fraStep[shown]->minimumSizeHint());
+    QSize page = QSize(room.width(), room.height() - below).expandedTo(least);
+    if (shown >= 0 && fraStep[shown]->layout())
+      page.setHeight(std::max(page.height(), fraStep[shown]->layout()->totalMinimumHeightForWidth(page.width())));
     pageArea_->setFixedSize(page);
     for (QFrame* frame : fraStep) frame->setGeometry(QRect(QPoint(0, 0), page));
     return QSize(page.width(), page.height() + below);
@@ -193,8 +197,6 @@ void frmWizard::BuildPage(int page) {
   // Enter is the window's own (ApplyEnterRule): the buttons of a page built
   // after the window are no auto-default buttons either.
   for (QPushButton* b : fraStep[page]->findChildren<QPushButton*>()) b->setAutoDefault(false);
-  // A page may need more room than the window was fitted by.
-  if (body_) fitToScreen();
   if (outOfSight) {
     const OutOfSightStates quiet(frame);
     frame->setEnabled(false);
@@ -274,6 +276,8 @@ void frmWizard::placePage(int page, bool visible) {
     frame->setEnabled(visible);
   }
   if (visible) frame->setVisible(true);
+  // Fitted again to the page now shown.
+  if (visible && body_) fitToScreen(page);
 }
 
 int frmWizard::visiblePage() const {

@@ -203,9 +203,10 @@ class frmWizard : public QDialog, public IFDWizard {
   std::map<WizardCmd, QPushButton*> buttons_;
   std::map<WizardCmd, std::unique_ptr<Button>> adapters_;
   QWidget* pageArea_ = nullptr;
-  // The body the pages and the buttons' row stand on, fitted to the screen.
+  // The body the pages and the buttons' row stand on, fitted to the screen
+  // with the page shown (-1: none yet).
   QWidget* body_ = nullptr;
-  void fitToScreen();
+  void fitToScreen(int shown);
   platform::WindowTimer tmrDiscoveryComplete_{2000};
   // Counts from the discovery page's last line: a discovery that adds none
   // for a while says its last one again, so a reader knows it goes on.
