@@ -194,17 +194,34 @@ void FitOnScreen(QWidget& window, QWidget& body, const QSize& design,
   }
 }
 
-void KeepOnScreen(QWidget& window) {
+namespace {
+
+// The window's size bounded to what its screen's free area holds with the
+// window's frame; false without a screen.
+bool BoundToScreen(QWidget& window) {
   const QScreen* screen = window.screen();
-  if (!screen) return;
-  const QMargins frame = FrameOf(window);
-  const QRect area = screen->availableGeometry();
-  const QSize size = window.size().boundedTo(area.size().shrunkBy(frame));
+  if (!screen) return false;
+  const QSize size = window.size().boundedTo(screen->availableGeometry().size().shrunkBy(FrameOf(window)));
   if (size != window.size()) window.resize(size);
+  return true;
+}
+
+}  // namespace
+
+void KeepOnScreen(QWidget& window) {
+  if (!BoundToScreen(window)) return;
+  const QMargins frame = FrameOf(window);
+  const QRect area = window.screen()->availableGeometry();
   const QPoint at = window.geometry().topLeft() - QPoint(frame.left(), frame.top());
-  const QPoint kept = platform::widgets::KeptOn(area, at, size.grownBy(frame));
+  const QPoint kept = platform::widgets::KeptOn(area, at, window.size().grownBy(frame));
   if (kept != at) platform::widgets::PlaceFrameAt(window, kept);
-  platform::widgets::KeepFrameOnScreen(window);
+  // Bounded again once the window is shown with its own frame (a title bar
+  // taller than the one it was sized by would put its lowest line, the
+  // status line, below the screen), then moved onto the screen.
+  QPointer<QWidget> bounded(&window);
+  platform::widgets::KeepFrameOnScreen(window, [bounded] {
+    if (bounded) (void)BoundToScreen(*bounded);
+  });
 }
 
 void TipCutCells(QAbstractItemView& view) {
