@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace lonsim;
@@ -277,6 +278,49 @@ TEST(Description, TwoProgramsOnOneCopyEachKeepTheOthersChangesToTheSameDevice) {
     EXPECT_EQ(box->configProperties[minFlow].value, QByteArray::fromHex("0078"));
     EXPECT_EQ(box->configProperties[maxFlow].value, QByteArray::fromHex("0190"));
     EXPECT_EQ(box->firmwareRevision, "7.77");
+  }
+}
+
+// What an operation set goes to the file with that operation's write-back
+// only: a later change of another member leaves what another program wrote
+// since, a point or a top-level member alike.
+TEST(Description, WhatAnOperationSetIsWrittenOnceAndNotAgainWithTheNextChange) {
+  using fixture::kBox;
+  platform::ScopedVirtualClock clock;
+  const int minFlow = 3;  // one of the box's standard points
+  const QByteArray toolMin = QByteArray::fromHex("0078"), wizardMin = QByteArray::fromHex("0082");
+  struct Case {
+    const char* what;
+    std::function<void(Network&)> toolFirst, wizard, toolThen;
+    std::function<void(const Device&)> check;
+  };
+  const Case cases[] = {
+      {"a minimum flow, then the mode", [&](Network& n) { n.writeConfigProperty(kBox, minFlow, toolMin); },
+       [&](Network& n) { n.writeConfigProperty(kBox, minFlow, wizardMin); },
+       [](Network& n) { n.setModeState(kBox, 4, 1); },
+       [&](const Device& box) {
+         EXPECT_EQ(box.subMode, 1);
+         EXPECT_EQ(box.configProperties[minFlow].value, wizardMin) << "the wizard's minimum";
+       }},
+      {"the mode, then a minimum flow", [](Network& n) { n.setModeState(kBox, 4, 1); },
+       [](Network& n) { n.setModeState(kBox, 6, 0); },
+       [&](Network& n) { n.writeConfigProperty(kBox, minFlow, toolMin); },
+       [&](const Device& box) {
+         EXPECT_EQ(box.mode, 6) << "the wizard's mode";
+         EXPECT_EQ(box.subMode, 0);
+         EXPECT_EQ(box.configProperties[minFlow].value, toolMin);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = platform::testing::MakeTempFolder("set-once") + "/net.json";
+    WriteFile(path, TinyDescription());
+    auto tool = Network::OpenFile(path);    // the balancing tool
+    auto wizard = Network::OpenFile(path);  // the wizard, a second program on the same copy
+    c.toolFirst(*tool);
+    c.wizard(*wizard);
+    c.toolThen(*tool);
+    c.check(*Network::OpenFile(path)->findDevice(kBox));
   }
 }
 
