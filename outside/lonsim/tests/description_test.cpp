@@ -369,6 +369,21 @@ TEST(Description, AWriteBackKeepsDevicesAnotherProgramAddedOrRemovedAndTheFilesO
   EXPECT_NE(file->findDevice("0A0000000009"), nullptr);
 }
 
+// A device handed out to be changed (a test's fixture, the link's locations)
+// may be changed again after a write-back: that change goes to the file too.
+TEST(Description, AChangeThroughADeviceHeldAcrossWriteBacksIsWrittenBack) {
+  platform::ScopedVirtualClock clock;
+  const QString path = platform::testing::MakeTempFolder("held") + "/net.json";
+  WriteFile(path, TinyDescription());
+  auto net = Network::OpenFile(path);
+  Device* plain = net->editDevice(fixture::kPlain);
+  plain->name = "First";
+  net->save(fixture::kPlain);
+  plain->name = "Second";
+  net->save();
+  EXPECT_EQ(Network::OpenFile(path)->findDevice(fixture::kPlain)->name, "Second");
+}
+
 TEST(Description, AWriterThatDiedTakingTheLockDoesNotDelayTheWriteBack) {
   platform::ScopedVirtualClock clock;
   const QString path = platform::testing::MakeTempFolder("dead-writer") + "/net.json";
