@@ -367,6 +367,15 @@ TEST(Description, AWriteBackKeepsDevicesAnotherProgramAddedOrRemovedAndTheFilesO
   EXPECT_EQ(file->findDevice(kSilent)->name, "Quiet");
   EXPECT_EQ(file->findDevice(kSilent)->programId, "99F3A75202030410");
   EXPECT_NE(file->findDevice("0A0000000009"), nullptr);
+
+  // A device this program puts on the network goes to the file whole with the next write-back.
+  Device own = *net->findDevice(kPlain);
+  own.neuronId = "0A000000000A";
+  own.deviceId.clear();
+  net->addDevice(own);
+  net->save();
+  ASSERT_NE(Network::OpenFile(path)->findDevice("0A000000000A"), nullptr);
+  EXPECT_EQ(Network::OpenFile(path)->findDevice("0A000000000A")->name, "Plain");
 }
 
 // A device handed out to be changed (a test's fixture, the link's locations)
