@@ -408,9 +408,10 @@ bool HexToBytes(const QString& hex, QByteArray* bytes) {
 
 QString BytesToHex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex()).toUpper(); }
 
-Network::Loaded ParseDescription(const QByteArray& bytes, const QString& name) {
+Network::Loaded ParseDescription(QByteArray bytes, const QString& name) {
   const QJsonDocument doc = platform::ParseJson(bytes, name);
   RefuseWholeNumbersBeyond64Bits(bytes, name);
+  bytes = QByteArray();
   Reader r(name);
   if (!doc.isObject())
     platform::Raise(err::BadDescription,

@@ -25,7 +25,9 @@ struct Network::Loaded {
 // Parses a description; raises platform::Error 321 "<name>: line L, column C:
 // <reason>" for bad JSON and "<name>: <json path>: <what is wrong>" for a value
 // of the wrong kind or out of range. Safe on any bytes (the fuzz entry point).
-Network::Loaded ParseDescription(const QByteArray& bytes, const QString& name);
+// The bytes are let go once read (a site's whole file, when the caller handed
+// them over), before the devices are made.
+Network::Loaded ParseDescription(QByteArray bytes, const QString& name);
 
 // One device's entry, the index-th of the description name's devices, read as
 // the loader reads it (raises as ParseDescription does).

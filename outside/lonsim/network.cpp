@@ -102,8 +102,6 @@ Network::Network(Loaded&& loaded)
       extra_(std::move(loaded.extra)) {
   for (Device& d : loaded.devices) devices_.append(std::make_shared<Device>(std::move(d)));
   reindex();
-  if (!filePath_.isEmpty())
-    for (const auto& d : devices_) agreeWithFile(*d);
   loadedMs_ = NowMs();
   // "Stops answering after" with no step counts from now.
   for (const auto& d : devices_)
@@ -244,17 +242,30 @@ void Network::save(const QString& neuronId) {
     targets << d;
   }
   QJsonArray devs = top.value(QLatin1String("devices")).toArray();
+  const auto neuronIdOf = [&](qsizetype at) {
+    return devs.at(at).toObject().value(QLatin1String("neuronId")).toString();
+  };
+  // A write of many devices finds their entries through one index of the
+  // file's (the first entry of a Neuron ID); a write of one looks through them.
+  QHash<QString, qsizetype> entries;
+  if (targets.size() > 1) {
+    entries.reserve(devs.size());
+    for (qsizetype at = devs.size() - 1; at >= 0; --at) entries.insert(neuronIdOf(at).toUpper(), at);
+  }
+  const auto entryOf = [&](const QString& nid) -> qsizetype {
+    if (targets.size() > 1) return entries.value(nid.toUpper(), -1);
+    for (qsizetype at = 0; at < devs.size(); ++at)
+      if (neuronIdOf(at).compare(nid, Qt::CaseInsensitive) == 0) return at;
+    return -1;
+  };
   QList<QPair<Device*, std::optional<Device>>> written;  // the device as the file now holds it (none: as it is)
   for (Device* d : targets) {
-    const QJsonObject base = agreed_.value(d->neuronId);
-    const QSet<QString> set = set_.value(d->neuronId);
     const QJsonObject mine = DeviceToJson(*d);
-    const QString nid = d->neuronId;
-    const auto found = std::find_if(devs.begin(), devs.end(), [&](const QJsonValue& entry) {
-      return entry.toObject().value(QLatin1String("neuronId")).toString().compare(nid, Qt::CaseInsensitive) == 0;
-    });
-    const int at = static_cast<int>(found - devs.begin());
-    if (at == devs.size()) {
+    const auto agreed = agreed_.constFind(d->neuronId);
+    const QJsonObject base = agreed == agreed_.cend() ? mine : *agreed ? DeviceToJson(**agreed) : QJsonObject();
+    const QSet<QString> set = set_.value(d->neuronId);
+    const qsizetype at = entryOf(d->neuronId);
+    if (at < 0) {
       // Not in the file (another program took it out, or this one added it):
       // one that this program changed comes back whole, as an entry cannot
       // stand in part; one it did not change stays out.
@@ -266,7 +277,7 @@ void Network::save(const QString& neuronId) {
     QJsonObject entry = devs[at].toObject();
     TakeDeviceChanges(entry, base, mine, set);
     // Read as the loader will (and nothing written that it would refuse).
-    written.append({d, ParseDeviceEntry(entry, filePath_, at)});
+    written.append({d, ParseDeviceEntry(entry, filePath_, static_cast<int>(at))});
     devs[at] = entry;
   }
   top["devices"] = devs;
@@ -290,7 +301,9 @@ void Network::save(const QString& neuronId) {
 }
 
 void Network::agreeWithFile(const Device& d) {
-  agreed_.insert(d.neuronId, DeviceToJson(d));
+  // One handed out to be changed keeps its copy, as whoever holds it may
+  // change it again; any other agrees as it is.
+  if (const auto it = agreed_.find(d.neuronId); it != agreed_.end()) *it = d;
   set_.remove(d.neuronId);
 }
 
@@ -365,8 +378,11 @@ const Device* Network::findDeviceById(const QString& deviceId) const {
 }
 
 Device* Network::editDevice(const QString& neuronId) {
-  return Lookup(*this, byNeuronId_, devices_.size(), neuronId,
-                [](const Device& d) -> const QString& { return d.neuronId; });
+  Device* device = Lookup(*this, byNeuronId_, devices_.size(), neuronId,
+                          [](const Device& d) -> const QString& { return d.neuronId; });
+  // It may change from here on: what it agreed with the file as is kept first.
+  if (device && !filePath_.isEmpty() && !agreed_.contains(device->neuronId)) agreed_.insert(device->neuronId, *device);
+  return device;
 }
 
 Device& Network::addDevice(const Device& d) {
@@ -379,6 +395,7 @@ Device& Network::addDevice(const Device& d) {
   added->neuronId = added->neuronId.toUpper();
   if (added->deviceId.isEmpty() || findDeviceById(added->deviceId)) added->deviceId = newDeviceId();
   devices_.append(added);
+  if (!filePath_.isEmpty()) agreed_.insert(added->neuronId, std::nullopt);  // not in the file yet
   byNeuronId_.insert(added->neuronId, added.get());
   byDeviceId_.insert(added->deviceId.toUpper(), added.get());
   return *added;

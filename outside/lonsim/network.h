@@ -368,9 +368,14 @@ class Network : public std::enable_shared_from_this<Network> {
   mutable QHash<QString, Device*> byNeuronId_;
   mutable QHash<QString, Device*> byDeviceId_;
   QJsonObject extra_;  // members of the description this code does not model, kept as they are
-  // For write-back, by Neuron ID: each device's entry as it last agreed with
-  // the file, and what operations set since (even to the value it had).
-  QHash<QString, QJsonObject> agreed_;
+  // For write-back, by Neuron ID: each device as it last agreed with the
+  // file, and what operations set since (even to the value it had). A device
+  // is as it agreed until it is first handed out to be changed (editDevice,
+  // which every operation goes through): its copy is made then, sharing the
+  // device's texts and lists until either changes, and kept up to date at
+  // each write; so a load copies nothing. A device that never agreed with
+  // the file (one added since) has none (nullopt).
+  QHash<QString, std::optional<Device>> agreed_;
   QHash<QString, QSet<QString>> set_;
 };
 

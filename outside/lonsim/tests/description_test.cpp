@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace lonsim;
@@ -280,6 +281,49 @@ TEST(Description, TwoProgramsOnOneCopyEachKeepTheOthersChangesToTheSameDevice) {
   }
 }
 
+// What an operation set goes to the file with that operation's write-back
+// only: a later change of another member leaves what another program wrote
+// since, a point or a top-level member alike.
+TEST(Description, WhatAnOperationSetIsWrittenOnceAndNotAgainWithTheNextChange) {
+  using fixture::kBox;
+  platform::ScopedVirtualClock clock;
+  const int minFlow = 3;  // one of the box's standard points
+  const QByteArray toolMin = QByteArray::fromHex("0078"), wizardMin = QByteArray::fromHex("0082");
+  struct Case {
+    const char* what;
+    std::function<void(Network&)> toolFirst, wizard, toolThen;
+    std::function<void(const Device&)> check;
+  };
+  const Case cases[] = {
+      {"a minimum flow, then the mode", [&](Network& n) { n.writeConfigProperty(kBox, minFlow, toolMin); },
+       [&](Network& n) { n.writeConfigProperty(kBox, minFlow, wizardMin); },
+       [](Network& n) { n.setModeState(kBox, 4, 1); },
+       [&](const Device& box) {
+         EXPECT_EQ(box.subMode, 1);
+         EXPECT_EQ(box.configProperties[minFlow].value, wizardMin) << "the wizard's minimum";
+       }},
+      {"the mode, then a minimum flow", [](Network& n) { n.setModeState(kBox, 4, 1); },
+       [](Network& n) { n.setModeState(kBox, 6, 0); },
+       [&](Network& n) { n.writeConfigProperty(kBox, minFlow, toolMin); },
+       [&](const Device& box) {
+         EXPECT_EQ(box.mode, 6) << "the wizard's mode";
+         EXPECT_EQ(box.subMode, 0);
+         EXPECT_EQ(box.configProperties[minFlow].value, toolMin);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = platform::testing::MakeTempFolder("set-once") + "/net.json";
+    WriteFile(path, TinyDescription());
+    auto tool = Network::OpenFile(path);    // the balancing tool
+    auto wizard = Network::OpenFile(path);  // the wizard, a second program on the same copy
+    c.toolFirst(*tool);
+    c.wizard(*wizard);
+    c.toolThen(*tool);
+    c.check(*Network::OpenFile(path)->findDevice(kBox));
+  }
+}
+
 TEST(Description, AWriteBackKeepsDevicesAnotherProgramAddedOrRemovedAndTheFilesOwnForms) {
   using fixture::kBox;
   using fixture::kPlain;
@@ -323,6 +367,30 @@ TEST(Description, AWriteBackKeepsDevicesAnotherProgramAddedOrRemovedAndTheFilesO
   EXPECT_EQ(file->findDevice(kSilent)->name, "Quiet");
   EXPECT_EQ(file->findDevice(kSilent)->programId, "99F3A75202030410");
   EXPECT_NE(file->findDevice("0A0000000009"), nullptr);
+
+  // A device this program puts on the network goes to the file whole with the next write-back.
+  Device own = *net->findDevice(kPlain);
+  own.neuronId = "0A000000000A";
+  own.deviceId.clear();
+  net->addDevice(own);
+  net->save();
+  ASSERT_NE(Network::OpenFile(path)->findDevice("0A000000000A"), nullptr);
+  EXPECT_EQ(Network::OpenFile(path)->findDevice("0A000000000A")->name, "Plain");
+}
+
+// A device handed out to be changed (a test's fixture, the link's locations)
+// may be changed again after a write-back: that change goes to the file too.
+TEST(Description, AChangeThroughADeviceHeldAcrossWriteBacksIsWrittenBack) {
+  platform::ScopedVirtualClock clock;
+  const QString path = platform::testing::MakeTempFolder("held") + "/net.json";
+  WriteFile(path, TinyDescription());
+  auto net = Network::OpenFile(path);
+  Device* plain = net->editDevice(fixture::kPlain);
+  plain->name = "First";
+  net->save(fixture::kPlain);
+  plain->name = "Second";
+  net->save();
+  EXPECT_EQ(Network::OpenFile(path)->findDevice(fixture::kPlain)->name, "Second");
 }
 
 TEST(Description, AWriterThatDiedTakingTheLockDoesNotDelayTheWriteBack) {
