@@ -291,8 +291,8 @@ TEST_F(JobJournalTest, ATemporaryLeftByASaveCutOffGoesWithTheNextSave) {
   job_->Header()->setTechnician("Ann");
   ASSERT_TRUE(job_->Save());
   const QStringList left = QDir(folder_).entryList({"Site*"}, QDir::Files);
-  EXPECT_EQ(left, (QStringList{"Site.awb", "Site.awb.G37YrU", "Site.awb.lock", "Site.awb.saving-G37YrU.bak",
-                               "Sitex.awb.saving-G37YrU"}));
+  EXPECT_EQ(left, (QStringList{"Site.awb", "Site.awb.G37YrU", "Site.awb.held", "Site.awb.lock",
+                               "Site.awb.saving-G37YrU.bak", "Sitex.awb.saving-G37YrU"}));
 }
 
 TEST_F(JobJournalTest, AJournalThatCannotBeWrittenLeavesTheWholeJobInTheFile) {
@@ -494,7 +494,7 @@ TEST_F(JobJournalTest, AJournalThatCannotBeKeptOnAFullDiskIsStillFoldedAndTold) 
             "in. The journal could not be kept beside the job: No space left on device.");
   EXPECT_EQ(ReadAll(journalPath), lines.join('\n'));
   EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
-            (QStringList{"filler1", "filler4096", "Site.awb", "Site.awb.journal", "Site.awb.lock"}));
+            (QStringList{"filler1", "filler4096", "Site.awb", "Site.awb.held", "Site.awb.journal", "Site.awb.lock"}));
 }
 
 // The stamp alone tells the file again from the moment it is taken, so that

@@ -450,7 +450,7 @@ TEST_F(JobLockTest, ALockTheKernelCannotGiveIsMadeAsAHolderFileOrTold) {
       EXPECT_FALSE(job->HeldBy());
       const QString why = QStringLiteral(
                               "The lock %1 cannot be taken (%2), nor the lock file %3 made in its stead "
-                              "(File exists).")
+                              "(a folder stands in its place).")
                               .arg(lockName, c.reason, held);
       EXPECT_EQ(job->Unlockable(), why);
       ASSERT_TRUE(job->MaySaveUnlocked());
