@@ -553,8 +553,12 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
     (void)lock->setNote(note);
     return {lock, held.made, std::nullopt, false, {}, false, false, file};
   }
-  if (lock->heldElsewhere())
-    return {nullptr, nullptr, HolderOf(platform::FileLock::Note(file)), false, {}, false, false, file};
+  if (lock->heldElsewhere()) {
+    // The holder's own holder file names it where its note in the lock may not.
+    const HolderFileTry other = TryHolderFile(file, false, nullptr);
+    return {nullptr, nullptr, other.heldBy ? other.heldBy : HolderOf(platform::FileLock::Note(file)), false, {}, false,
+            false,   file};
+  }
   // No kernel lock to be had here: the holder file in its stead.
   HolderFileTry held = TryHolderFile(file, true, takingOverFrom, note + token);
   if (held.made) return {nullptr, held.made, std::nullopt, false, {}, false, false, file};

@@ -199,6 +199,10 @@ TEST_F(JobJournalTest, AJournalCutShortOrReplacedBetweenTwoSavesMakesTheNextSave
         QRegularExpression("\"file\":\"([0-9a-f]{40})\"").match(QString::fromLatin1(journal)).captured(1).toLatin1();
     return journal.replace(digest, QByteArray(40, '0'));
   };
+  // A record another program found (made before the job's own changes).
+  Job other(folder_);
+  const QByteArray another = WriteJournalRecord(*other.Devices()->Add(Nid(9), "", "VAV-9", true, true));
+  ASSERT_EQ(another.size(), WriteJournalRecord(*other.Devices()->Add(Nid(3), "", "VAV-3", true, true)).size());
   const struct {
     const char* what;
     std::function<QByteArray(const QByteArray&)> change;
@@ -208,6 +212,11 @@ TEST_F(JobJournalTest, AJournalCutShortOrReplacedBetweenTwoSavesMakesTheNextSave
       {"renamed over by a longer journal of another file",
        [&](const QByteArray& j) { return otherFile(j) + j.mid(j.indexOf('\n') + 1); }, false},
       {"written anew in place, as long, naming another file", otherFile, true},
+      // Another file of this file's journal: what this job knows of the one
+      // it wrote says nothing of it.
+      {"renamed over by a journal of this file, as long",
+       [&](const QByteArray& j) { return j.left(j.size() - another.size()) + another; }, false},
+      {"renamed over by a longer journal of this file", [&](const QByteArray& j) { return j + another; }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
