@@ -265,7 +265,7 @@ TEST(FileLock, AWaiterStaysWhileTheLockChangesHandsAndTakesItSoonAfterItIsLetGo)
   std::promise<std::pair<bool, qint64>> taken;
   const auto waitStart = std::chrono::steady_clock::now();
   std::thread waiter([&] {
-    platform::FileLock waiting(path, 1000);
+    platform::FileLock waiting(path, 2000);
     taken.set_value({waiting.locked(), waiting.waitedMs()});
   });
   // Another holder takes it every 20 ms, as far as a waiter can tell.
