@@ -239,7 +239,7 @@ bool Job::AppendToJournal(const QString& path) const {
   }
   QFile journal;
   const QString journalPath = JobJournalPath(LockedFile(path));
-  if (detail::OpenPlainFile(journalPath, QIODevice::WriteOnly | QIODevice::Append, journal) !=
+  if (detail::OpenPlainFile(journalPath, QIODevice::ReadWrite | QIODevice::Append, journal) !=
       detail::PlainFile::Opened)
     return false;  // the whole file is written, or the save refused
   // A journal is only ever appended to: records another program put there
@@ -249,9 +249,9 @@ bool Job::AppendToJournal(const QString& path) const {
   // names another file was put there since (cut short, or replaced by
   // another program): the whole file is written, and the journal stays.
   const QByteArray header = WriteJournalHeader(file_.digest);
-  const qint64 onDisk = journal.size();
   struct stat st {};
   if (::fstat(journal.handle(), &st) != 0) return false;
+  const qint64 onDisk = st.st_size;
   if (!file_.journal.isEmpty() &&
       (onDisk < file_.journal.size() || st.st_dev != file_.journalDevice || st.st_ino != file_.journalInode))
     return false;
@@ -259,13 +259,13 @@ bool Job::AppendToJournal(const QString& path) const {
   if (onDisk == 0) {
     bytes += header;
   } else {
-    QFile existing;
-    if (detail::OpenPlainFile(journalPath, QIODevice::ReadOnly, existing) != detail::PlainFile::Opened) return false;
-    if (existing.read(header.size()) != header) return false;
-    if (file_.journal.isEmpty()) {
-      (void)existing.seek(onDisk - 1);
-      if (existing.read(1) != "\n") return false;
-    }
+    // Read through the descriptor it is appended by: its first line, and
+    // (one this job has not read) its last byte.
+    QByteArray first(header.size(), Qt::Uninitialized);
+    if (::pread(journal.handle(), first.data(), size_t(first.size()), 0) != first.size() || first != header)
+      return false;
+    char last = 0;
+    if (file_.journal.isEmpty() && (::pread(journal.handle(), &last, 1, onDisk - 1) != 1 || last != '\n')) return false;
   }
   for (const auto& device : devices.unsaved_) bytes += WriteJournalRecord(*device);
   // On the disk before the save counts as done, as the whole file is.

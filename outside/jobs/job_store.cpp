@@ -286,7 +286,11 @@ QString JobHolder::Text() const {
 
 detail::PlainFile detail::OpenPlainFile(const QString& path, QIODevice::OpenMode mode, QFile& file) {
   const bool append = mode.testFlag(QIODevice::Append);
-  const int flags = (append ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  // Appended to and read back (ReadWrite | Append) through one descriptor.
+  const bool readToo = append && mode.testFlag(QIODevice::ReadOnly);
+  const QIODevice::OpenMode appendMode = (readToo ? QIODevice::ReadWrite : QIODevice::WriteOnly) | QIODevice::Append;
+  const int flags = (append ? (readToo ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC |
+                    O_NOCTTY;
   const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
   if (fd < 0) {
     const int error = errno;
@@ -294,7 +298,7 @@ detail::PlainFile detail::OpenPlainFile(const QString& path, QIODevice::OpenMode
     // A pipe no one reads opens for writing as "no such device"; a folder as "is a directory".
     if (error == ENXIO || error == EISDIR) return PlainFile::NotPlain;
     file.setFileName(path);
-    (void)file.open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::ReadOnly);
+    (void)file.open(append ? appendMode : QIODevice::ReadOnly);
     return PlainFile::CannotOpen;
   }
   struct stat st {};
@@ -304,8 +308,7 @@ detail::PlainFile detail::OpenPlainFile(const QString& path, QIODevice::OpenMode
   }
   // A plain file never waits: the descriptor may block as any other.
   (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (!file.open(fd, append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::ReadOnly,
-                 QFileDevice::AutoCloseHandle)) {
+  if (!file.open(fd, append ? appendMode : QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     return PlainFile::CannotOpen;
   }
