@@ -558,9 +558,13 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
   }
   if (lock->heldElsewhere()) {
     // The holder's own holder file names it where its note in the lock may not.
+    // (This process's own names it where the note does not.)
     const HolderFileTry other = TryHolderFile(file, false, nullptr);
-    return {nullptr, nullptr, other.heldBy ? other.heldBy : HolderOf(platform::FileLock::Note(file)), false, {}, false,
-            false,   file};
+    JobFileLock held;
+    held.heldBy = other.heldBy && !NamesThisProcess(*other.heldBy) ? *other.heldBy
+                                                                   : HolderOf(platform::FileLock::Note(file));
+    held.resolved = file;
+    return held;
   }
   // No kernel lock to be had here: the holder file in its stead.
   HolderFileTry held = TryHolderFile(file, true, takingOverFrom, note + token);
@@ -585,7 +589,7 @@ std::optional<JobHolder> detail::JobFileHolder(const QString& path) {
   // The holder file first: every holder keeps one where it can, and its note
   // is its own (a kernel holder may have found the lock's note unwritable).
   const HolderFileTry other = TryHolderFile(file, false, nullptr);
-  if (other.heldBy) return NamesThisProcess(*other.heldBy) ? std::nullopt : other.heldBy;
+  if (other.heldBy && !NamesThisProcess(*other.heldBy)) return other.heldBy;
   if (platform::FileLock::LockFileExists(file)) {
     const platform::FileLock probe(file, 0, 0666);
     if (probe.heldElsewhere()) {

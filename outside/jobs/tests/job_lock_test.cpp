@@ -145,14 +145,11 @@ TEST_F(JobLockTest, ACopyInAnotherProcessIsToldWhoHoldsTheJobAndNeverSavesOverIt
   EXPECT_FALSE(JobStore::Global().ReadJobHeader("Site", folder_)->HeldBy());
   {
     // A note that its holder could not replace (a lock file it may only
-    // read) names no one once its writer has ended on this computer: the
-    // holder's own holder file names it.
+    // read) names no one once its writer has ended on this computer.
     const detail::JobFileLock unnoted = detail::LockJobFile(path(), 0);
     ASSERT_TRUE(unnoted.lock);
     ASSERT_TRUE(unnoted.lock->setNote(
         QStringLiteral("%1\n%2\n%3\n%4\n").arg(held->user, held->host, "2026-12-17T09:00:00Z").arg(holder).toUtf8()));
-    EXPECT_EQ(open()->HeldBy().value_or(JobHolder{}).pid, getpid());
-    ASSERT_TRUE(QFile::remove(detail::HolderFilePath(path())));
     EXPECT_EQ(open()->HeldBy()->Text(), "another copy of the program (it did not say whose)");
   }
   const auto after = open();
