@@ -440,7 +440,9 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
   QElapsedTimer waited;
   waited.start();
   constexpr qint64 kTakeOverWaitMs = 2000;
-  for (int tries = 0; tries < 1000; ++tries) {
+  // Tried again while the file changes under this copy (a few times), and
+  // while another takes it over (for a while).
+  for (int changes = 0; changes < 64;) {
     if (make) {
       const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) {
@@ -456,6 +458,7 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0) {
       if (!make) return {};
+      ++changes;
       continue;  // gone meanwhile: made again
     }
     // Something that is no plain file stands at its name: it holds no one.
@@ -463,6 +466,7 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
     const std::optional<QByteArray> found = ReadSmallPlainFile(path);
     if (!found) {
       if (!make) return {};
+      ++changes;
       continue;
     }
     const JobHolder holder = NotedHolder(*found);
@@ -476,7 +480,7 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
     switch (TakeOverStale(file, path, *found, note, &claimer, &why)) {
       case TakeOver::Taken: return madeHere();
       case TakeOver::Failed: return {nullptr, std::nullopt, false, why};
-      case TakeOver::Changed: continue;
+      case TakeOver::Changed: ++changes; continue;
       case TakeOver::Busy:
         // Another copy is taking it over this moment: it holds the job once it has.
         if (waited.elapsed() >= kTakeOverWaitMs) return {nullptr, claimer, WhereRuns(claimer) == Runs::Elsewhere, {}};
