@@ -709,6 +709,70 @@ TEST_F(JobLockTest, AKernelHolderAndACopyWithNoKernelLockKeepEachOtherOut) {
   }
 }
 
+// A holder file left on another computer by a holder that ended: a copy
+// that then gets the kernel lock takes it over without a word where a kernel
+// holder left it (the kernel let that lock go), and is told, as ever, of a
+// copy that had no kernel lock. A copy with no kernel lock is told of either.
+TEST_F(JobLockTest, AKernelHoldersFileLeftOnAnotherComputerIsTakenByTheNextKernelHolder) {
+  const QString held = detail::HolderFilePath(path());
+  const struct {
+    const char* what;
+    bool leftByKernelHolder;
+    bool markRemoved;  // the same file, as a copy that notes no kernel lock would leave it
+    bool openerLocks;
+    bool taken;
+  } cases[] = {
+      {"a kernel holder's, opened with the kernel lock", true, false, true, true},
+      {"a kernel holder's unmarked, opened with the kernel lock", true, true, true, false},
+      {"a lockless copy's, opened with the kernel lock", false, false, true, false},
+      {"a kernel holder's, opened with no kernel lock", true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QByteArray left;
+    {
+      std::optional<platform::testing::ScopedKernelLockRefusal> refusal;
+      if (!c.leftByKernelHolder) refusal.emplace(ENOLCK);  // for the forked copy alone
+      Holder holding(folder_);
+      refusal.reset();
+      ASSERT_EQ(holding.said(), 'y');
+      holding.End();  // killed: its kernel lock is gone, its holder file stays
+      left = ReadAll(held);
+    }
+    // As left by the same copy on another computer.
+    QList<QByteArray> lines = left.split('\n');
+    ASSERT_GT(lines.size(), 5);
+    lines[1] = "bench-9";
+    ASSERT_EQ(lines[4].contains(" kernel 1"), c.leftByKernelHolder) << lines[4].toStdString();
+    if (c.markRemoved) lines[4].replace(" kernel 1", "");
+    left = lines.join('\n');
+    WriteAll(held, left);
+
+    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+    if (!c.openerLocks) refused.emplace(ENOLCK);
+    QString notice;
+    const auto job = open(&notice);
+    EXPECT_EQ(job->ReadOnly(), !c.taken);
+    if (c.taken) {
+      EXPECT_FALSE(job->HeldBy().has_value());
+      EXPECT_EQ(notice, "");
+      EXPECT_NE(ReadAll(held).toStdString(), left.toStdString());
+      job->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+      EXPECT_TRUE(job->Save());
+      job->Close();
+      EXPECT_FALSE(QFileInfo::exists(held));
+    } else {
+      EXPECT_EQ(job->HeldBy().value_or(JobHolder{}).host, "bench-9");
+      EXPECT_TRUE(job->MayTakeOver());
+      EXPECT_FALSE(job->Save());
+      job->Close();
+      EXPECT_EQ(ReadAll(held).toStdString(), left.toStdString()) << "another's holder file stays";
+    }
+    QFile::remove(held);
+  }
+  EXPECT_TRUE(NeuronIds(*open()).contains(Nid(3)));
+}
+
 // Copies opening the job at once over a stale holder file (its process
 // gone): one takes it over, the others are told at once that it holds it.
 TEST_F(JobLockTest, CopiesOpeningAtOnceOverAStaleHolderFileLeaveOneWritable) {
