@@ -296,8 +296,10 @@ QString Job::LockedFile(const QString& path) const {
 
 void Job::Close() const {
   closed_ = true;
-  lock_.reset();
+  // The holder file goes while the kernel lock still keeps the next holder
+  // out: one that finds it after would take it for a holder still there.
   holderFile_.reset();
+  lock_.reset();
   lockedPath_.clear();
   resolvedPath_.clear();
 }
