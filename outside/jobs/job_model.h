@@ -43,9 +43,6 @@ struct JobHolder {
   qint64 started = 0;
   QString boot{};
   QString machine{};
-  // Whether it holds the job by the kernel lock too (so noted in its holder
-  // file): once that lock is free, it has ended, wherever it ran.
-  bool kernel = false;
   // "alice on the computer bench-2, since 2026-12-17 09:31", as the
   // technician reads it.
   QString Text() const;

@@ -129,11 +129,9 @@ const QString& ThisHost() {
 
 // This copy's note in the lock of a job it holds: user, computer, since
 // (UTC) and process, a line each, then a line of what tells this process
-// apart: "started <start> boot <boot id> machine <machine id>", and
-// "kernel 1" after it where this copy holds the kernel lock (kernel). Copies
-// that know only the first four lines read those; the fifth is read word
-// pair by word pair, words not known passed over.
-QByteArray HolderNote(bool kernel) {
+// apart: "started <start> boot <boot id> machine <machine id>". Copies
+// that know only the first four lines read those.
+QByteArray HolderNote() {
   static const QByteArray who =
       [] {
         QString user;
@@ -147,8 +145,8 @@ QByteArray HolderNote(bool kernel) {
       if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
     return text.toUtf8() + '\n';
   };
-  const QByteArray process = "started " + QByteArray::number(OwnStart()) + " boot " + BootId() + " machine " +
-                             MachineId() + (kernel ? " kernel 1" : "") + '\n';
+  const QByteArray process =
+      "started " + QByteArray::number(OwnStart()) + " boot " + BootId() + " machine " + MachineId() + '\n';
   return line(QString::fromUtf8(who)) + line(ThisHost()) + line(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)) +
          line(QString::number(::getpid())) + process;
 }
@@ -200,7 +198,6 @@ JobHolder NotedHolder(const QByteArray& note) {
       if (words[i] == "started") holder.started = words[i + 1].toLongLong();
       else if (words[i] == "boot") holder.boot = QString::fromLatin1(words[i + 1]);
       else if (words[i] == "machine") holder.machine = QString::fromLatin1(words[i + 1]);
-      else if (words[i] == "kernel") holder.kernel = words[i + 1] == "1";
     }
   }
   return holder;
@@ -351,7 +348,7 @@ std::optional<QByteArray> ReadSmallPlainFile(const QString& path) {
 
 bool SameHolder(const JobHolder& a, const JobHolder& b) {
   return a.user == b.user && a.host == b.host && a.pid == b.pid && a.since == b.since && a.started == b.started &&
-         a.boot == b.boot && a.machine == b.machine && a.kernel == b.kernel;
+         a.boot == b.boot && a.machine == b.machine;
 }
 
 QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -432,13 +429,11 @@ TakeOver TakeOverStale(const QString& jobFile, const QString& target, const QByt
 
 // Makes the holder file of file holding note (make), or only looks at it.
 // One that names a process gone on this computer, or takingOverFrom, holds
-// no one; nor, for a copy that has just taken the kernel lock (kernelHeld),
-// does one of a kernel holder on another computer: the kernel let that
-// holder's lock go, so it has ended. Such a file is taken over by one copy
-// alone (TakeOverStale), or, only looked at, left as it is. Copies that find
-// another taking it over wait a moment for it, and are told who took it.
+// no one; it is taken over by one copy alone (TakeOverStale), or, only
+// looked at, left as it is. Copies that find another taking it over wait a
+// moment for it, and are told who took it.
 HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* takingOverFrom,
-                            const QByteArray& note = {}, bool kernelHeld = false) {
+                            const QByteArray& note = {}) {
   const QString path = detail::HolderFilePath(file);
   const QByteArray native = QFile::encodeName(path);
   const auto madeHere = [&] { return HolderFileTry{std::make_shared<detail::HolderFile>(path, note), {}, false, {}}; };
@@ -475,9 +470,7 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
       continue;
     }
     const JobHolder holder = NotedHolder(*found);
-    // (On this computer its process tells whether it has ended, as for any holder.)
-    const bool kernelLockGone = kernelHeld && holder.kernel && WhereRuns(holder) == Runs::Elsewhere;
-    if (!NamesAProcessGone(holder) && !kernelLockGone && !(takingOverFrom && SameHolder(holder, *takingOverFrom)))
+    if (!NamesAProcessGone(holder) && !(takingOverFrom && SameHolder(holder, *takingOverFrom)))
       // Another computer's holder cannot be asked whether it is still there:
       // the technician, told who it is, may take the job over.
       return {nullptr, holder, WhereRuns(holder) == Runs::Elsewhere, {}};
@@ -554,16 +547,15 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
     gone.noFolder = true;
     return gone;
   }
+  const QByteArray note = HolderNote();
+  const QByteArray token = QByteArray::number(QRandomGenerator::global()->generate64(), 16) + '\n';
   // Lock files of a shared jobs folder are as open to its users as the job files are.
   auto lock = std::make_shared<platform::FileLock>(file, waitMs, 0666);
-  const QByteArray note = HolderNote(lock->locked());
-  const QByteArray token = QByteArray::number(QRandomGenerator::global()->generate64(), 16) + '\n';
   if (lock->locked()) {
     // The holder file too, for copies that get no kernel lock here (another
     // computer's mount of the folder); one of such a copy holds the job all
-    // the same, one a kernel holder left does not. Where none can be made,
-    // the kernel lock holds it alone.
-    HolderFileTry held = TryHolderFile(file, true, takingOverFrom, note + token, true);
+    // the same. Where none can be made, the kernel lock holds it alone.
+    HolderFileTry held = TryHolderFile(file, true, takingOverFrom, note + token);
     if (held.heldBy) return {nullptr, nullptr, held.heldBy, held.mayTakeOver, {}, false, false, file};
     (void)lock->setNote(note);
     return {lock, held.made, std::nullopt, false, {}, false, false, file};

@@ -54,11 +54,9 @@ QString ResolvedJobFile(const QString& path);
 // the kernel lock's note does, then what tells the process apart and a token
 // of this holder's own). A copy that gets no kernel lock (on a computer whose
 // kernel gives it no lock there) holds the job by it alone; one that takes
-// the kernel lock makes it too, marked so, so that such a copy sees it, and
-// respects another's. A stale one (its process gone on this computer, or,
-// for a copy that has just taken the kernel lock, marked as a kernel
-// holder's) is taken over, one copy at a time: the others are told who took
-// it.
+// the kernel lock makes it too, so that such a copy sees it, and respects
+// another's. A stale one (its process gone on this computer) is taken over,
+// one copy at a time: the others are told who took it.
 class HolderFile {
  public:
   HolderFile(QString path, QByteArray note);
