@@ -23,6 +23,20 @@
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/rel --target palix_job_bench
 //   build/rel/bench/palix_job_bench
+//
+// The system calls of one journal append: each timed append of JournalAppend
+// is marked, outside its timing, by a getppid() before it and a getpgid()
+// after it, so that a trace counts what lies between:
+//
+//   strace -f -o trace build/rel/bench/palix_job_bench --benchmark_filter='JournalAppend/500/'
+//   awk '/getppid\(/{n=0;on=1;next} /getpgid\(/{if(on)print n;on=0;next} on{n++}' trace | sort -n | uniq -c
+//
+// and its instructions, run alone under callgrind (the inclusive count of
+// jobs::Job::Save over its calls):
+//
+//   valgrind --tool=callgrind --callgrind-out-file=cg.append build/rel/bench/palix_job_bench \
+//     --benchmark_filter='JournalAppend/500/' --benchmark_repetitions=1
+//   callgrind_annotate --inclusive=yes cg.append | grep 'jobs::Job::Save'
 #include "bench/bench_env.h"
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_model.h"
@@ -272,7 +286,9 @@ void JournalAppend(benchmark::State& state) {
     if (appended == 50) fresh();
     ++appended;
     add();
+    (void)::getppid();  // the trace's marks of one append (see the header)
     const double seconds = bench::Seconds([&] { StoreSave(*job); });
+    (void)::getpgid(0);
     return QFileInfo(journal).size() > 0 ? seconds : -1.0;
   };
   const QByteArray record = WriteJournalRecord(JobDevice("05C1FFFFFFFF", "99F3A75202030410", "VAV-new", true, true));

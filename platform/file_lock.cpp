@@ -61,8 +61,26 @@ FileLock::FileLock(const QString& path, int timeoutMs, int mode) : lockPath_(Loc
 }
 
 void FileLock::Take(const QByteArray& native, int timeoutMs, int mode) {
-  int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
-  const int openError = errno;
+  // Made here, the file gets its mode whole (the umask would take the other
+  // users' right to note themselves); found, it is opened as it is.
+  bool made = false;
+  int fd = -1;
+  int openError = 0;
+  for (int tries = 0; fd < 0 && tries < 4; ++tries) {
+    fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0) {
+      made = true;
+      (void)::fchmod(fd, mode_t(mode));
+      break;
+    }
+    if (errno != EEXIST) {
+      openError = errno;
+      break;
+    }
+    fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    openError = errno;
+    if (fd < 0 && openError != ENOENT) break;  // else removed meanwhile: made again
+  }
   // A lock file another user made may be one this user can only read: it
   // still locks (only the count and the note go unwritten).
   if (fd < 0 && openError == EACCES) fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -121,6 +139,13 @@ void FileLock::Take(const QByteArray& native, int timeoutMs, int mode) {
   }
   reason_ = QString::fromLocal8Bit(std::strerror(error));
   error_ = QStringLiteral("cannot lock %1: %2").arg(lockPath_, reason_);
+  // A lock file made for a lock the file system refuses locks no one: it
+  // goes again while it is still the empty one made here.
+  struct stat st {
+  }, named{};
+  if (made && ::fstat(fd, &st) == 0 && st.st_size == 0 && ::lstat(native.constData(), &named) == 0 &&
+      named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+    (void)::unlink(native.constData());
   ::close(fd);
 }
 

@@ -33,8 +33,11 @@ class FileLock {
   // Waits for the lock until timeoutMs of real time pass in which no other
   // holder took it (0: one try). A wait is a bounded system wait, not
   // program time: it never runs the program's clock.
-  // A lock file it makes gets mode (less the umask); one made by another
-  // user that this one may only read still locks.
+  // A lock file it makes gets mode, whatever the umask: in a folder other
+  // users share, each holder can write its count and note in it. One made
+  // by another user that this one may only read still locks. A lock file it
+  // made where the file system refuses the lock (not held by another) is
+  // removed again: it would lock no one.
   explicit FileLock(const QString& path, int timeoutMs = 20000, int mode = 0600);
   ~FileLock();
   FileLock(const FileLock&) = delete;

@@ -238,8 +238,8 @@ bool Job::AppendToJournal(const QString& path) const {
     file_.digest = JobFileDigest(found);
   }
   QFile journal;
-  const QString journalPath = JobJournalPath(detail::ResolvedJobFile(path));
-  if (detail::OpenPlainFile(journalPath, QIODevice::WriteOnly | QIODevice::Append, journal) !=
+  const QString journalPath = JobJournalPath(LockedFile(path));
+  if (detail::OpenPlainFile(journalPath, QIODevice::ReadWrite | QIODevice::Append, journal) !=
       detail::PlainFile::Opened)
     return false;  // the whole file is written, or the save refused
   // A journal is only ever appended to: records another program put there
@@ -249,9 +249,9 @@ bool Job::AppendToJournal(const QString& path) const {
   // names another file was put there since (cut short, or replaced by
   // another program): the whole file is written, and the journal stays.
   const QByteArray header = WriteJournalHeader(file_.digest);
-  const qint64 onDisk = journal.size();
   struct stat st {};
   if (::fstat(journal.handle(), &st) != 0) return false;
+  const qint64 onDisk = st.st_size;
   if (!file_.journal.isEmpty() &&
       (onDisk < file_.journal.size() || st.st_dev != file_.journalDevice || st.st_ino != file_.journalInode))
     return false;
@@ -259,13 +259,13 @@ bool Job::AppendToJournal(const QString& path) const {
   if (onDisk == 0) {
     bytes += header;
   } else {
-    QFile existing;
-    if (detail::OpenPlainFile(journalPath, QIODevice::ReadOnly, existing) != detail::PlainFile::Opened) return false;
-    if (existing.read(header.size()) != header) return false;
-    if (file_.journal.isEmpty()) {
-      (void)existing.seek(onDisk - 1);
-      if (existing.read(1) != "\n") return false;
-    }
+    // Read through the descriptor it is appended by: its first line, and
+    // (one this job has not read) its last byte.
+    QByteArray first(header.size(), Qt::Uninitialized);
+    if (::pread(journal.handle(), first.data(), size_t(first.size()), 0) != first.size() || first != header)
+      return false;
+    char last = 0;
+    if (file_.journal.isEmpty() && (::pread(journal.handle(), &last, 1, onDisk - 1) != 1 || last != '\n')) return false;
   }
   for (const auto& device : devices.unsaved_) bytes += WriteJournalRecord(*device);
   // On the disk before the save counts as done, as the whole file is.
@@ -290,17 +290,25 @@ bool Job::AppendToJournal(const QString& path) const {
   return true;
 }
 
+QString Job::LockedFile(const QString& path) const {
+  return lockedPath_ == path && !resolvedPath_.isEmpty() ? resolvedPath_ : detail::ResolvedJobFile(path);
+}
+
 void Job::Close() const {
   closed_ = true;
-  lock_.reset();
+  // The holder file goes while the kernel lock still keeps the next holder
+  // out: one that finds it after would take it for a holder still there.
   holderFile_.reset();
+  lock_.reset();
   lockedPath_.clear();
+  resolvedPath_.clear();
 }
 
 void Job::TakeLock(const QString& path, detail::JobFileLock taken) {
   lock_ = std::move(taken.lock);
   holderFile_ = std::move(taken.holderFile);
   lockedPath_ = lock_ || holderFile_ ? path : QString();
+  resolvedPath_ = lock_ || holderFile_ ? taken.resolved : QString();
   heldBy_ = std::move(taken.heldBy);
   mayTakeOver_ = taken.mayTakeOver;
   unlockable_ = std::move(taken.unlockable);
@@ -331,28 +339,52 @@ bool Job::HoldLock(const QString& path, QString* whyNot) const {
               .arg(QDir::toNativeSeparators(path), holder.Text());
     return false;
   };
+  const auto adopt = [&](detail::JobFileLock taken) {
+    lock_ = std::move(taken.lock);
+    holderFile_ = std::move(taken.holderFile);
+    lockedPath_ = lock_ || holderFile_ ? path : QString();
+    resolvedPath_ = lock_ || holderFile_ ? taken.resolved : QString();
+    return taken;
+  };
   if ((lock_ || holderFile_) && lockedPath_ == path) {
-    // A holder file another copy took over: this copy saves the job no more.
-    if (holderFile_ && !holderFile_->StillHeld()) {
+    // This copy holds the job: its kernel lock and its holder file say so,
+    // never a note it may not have been able to write or read. A copy that
+    // gets no kernel lock (on another computer's mount of the folder) sees
+    // none of this one's but its holder file, and makes its own only where
+    // none is: such a file in this one's place keeps this copy from saving
+    // over what that copy saves.
+    if (holderFile_) {
+      if (holderFile_->StillHeld()) return true;
+      const std::optional<JobHolder> other = detail::HolderFileHeldBy(resolvedPath_);
+      if (other && lock_) return heldElsewhere(*other);
+      if (!other) {
+        // Removed, and no one's since: a kernel holder holds the job still;
+        // one without makes its holder file again, unless another did.
+        holderFile_.reset();
+        if (lock_) return true;
+        if (adopt(detail::LockJobFile(path, 0)).taken()) return true;
+      }
       if (whyNot)
         *whyNot = QStringLiteral(
                       "The job file %1 was taken over by another copy of the program, by %2, so it was not saved "
                       "over.")
-                      .arg(QDir::toNativeSeparators(path), detail::JobFileHolder(path).value_or(JobHolder{}).Text());
+                      .arg(QDir::toNativeSeparators(path), other.value_or(JobHolder{}).Text());
       return false;
     }
-    // A copy that gets no kernel lock (on another computer's mount of the
-    // folder) sees none of this one's: its holder file keeps this copy from
-    // saving over what it saves.
-    const std::optional<JobHolder> other = lock_ ? detail::JobFileHolder(path) : std::nullopt;
+    // The kernel lock alone (no holder file could be made beside it).
+    struct stat st {};
+    if (::lstat(QFile::encodeName(detail::HolderFilePath(resolvedPath_)).constData(), &st) != 0) return true;
+    const std::optional<JobHolder> other = detail::HolderFileHeldBy(resolvedPath_);
     return other ? heldElsewhere(*other) : true;
   }
-  detail::JobFileLock taken = detail::LockJobFile(path, 0);
+  detail::JobFileLock taken = adopt(detail::LockJobFile(path, 0));
   if (taken.heldBy) return heldElsewhere(*taken.heldBy);
-  lock_ = std::move(taken.lock);
-  holderFile_ = std::move(taken.holderFile);
-  lockedPath_ = lock_ || holderFile_ ? path : QString();
   if (lock_ || holderFile_) return true;
+  // A jobs folder that is not there takes no job, locked or not.
+  if (taken.noFolder) {
+    if (whyNot) *whyNot = taken.unlockable + QStringLiteral(" Nothing was saved.");
+    return false;
+  }
   // A lock that cannot be had is never passed over unsaid: the job is saved
   // unlocked only once the technician, told why, lets it.
   unlockable_ = taken.unlockable;
@@ -420,7 +452,9 @@ bool Job::Save(QString* whyNot, QString* kept) const {
   };
   platform::WholeFileOptions options;
   options.onlyNew = true;
-  options.underLock = lock_ && lockedPath_ == path;
+  // Either lock keeps other writers of this file out: the temporaries of
+  // earlier writes cut off are this holder's to remove.
+  options.underLock = (lock_ || holderFile_) && lockedPath_ == path;
   if (file_.path == path && QFileInfo::exists(path)) {
     QByteArray found;
     if (!FileStillHeld(path, &found) && !keepFound(found.isEmpty() ? ReadFile(path) : std::optional<QByteArray>(found)))
@@ -455,7 +489,7 @@ bool Job::Save(QString* whyNot, QString* kept) const {
   // when it holds only what this job folded in or wrote; one holding
   // records of another program's stays, for the next opening to keep and
   // tell.
-  const QString journalPath = JobJournalPath(detail::ResolvedJobFile(path));
+  const QString journalPath = JobJournalPath(LockedFile(path));
   const std::optional<QByteArray> journal = ReadFile(journalPath);
   if (journal && *journal == knownJournal) (void)platform::RemoveFile(journalPath);
   FileHolds(path, bytes, 0);

@@ -37,6 +37,12 @@ struct JobHolder {
   QString host;
   QDateTime since;  // when it took the lock (invalid when not noted)
   qint64 pid = 0;
+  // What tells the process apart from a later one of the same number, where
+  // the note says it: its start (in clock ticks since the boot), the boot's
+  // id and the computer's id (0 and "" when not noted).
+  qint64 started = 0;
+  QString boot{};
+  QString machine{};
   // "alice on the computer bench-2, since 2026-12-17 09:31", as the
   // technician reads it.
   QString Text() const;
@@ -460,11 +466,15 @@ class Job {
   bool HoldLock(const QString& path, QString* whyNot) const;
   // Keeps the lock (or what keeps it from being had) taken for path.
   void TakeLock(const QString& path, detail::JobFileLock taken);
+  // The file path resolves to (its links followed): as it was locked, while
+  // this job holds path's lock.
+  QString LockedFile(const QString& path) const;
 
   mutable FileState file_;
   mutable std::shared_ptr<platform::FileLock> lock_;        // the lock of lockedPath_, while held
   mutable std::shared_ptr<detail::HolderFile> holderFile_;  // or the holder file made in its stead
   mutable QString lockedPath_;
+  mutable QString resolvedPath_;  // the file lockedPath_ resolves to, as it was locked
   mutable QString unlockable_;
   mutable bool manyNames_ = false;
   mutable bool mayTakeOver_ = false;

@@ -10,15 +10,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace jobs {
@@ -76,29 +81,106 @@ std::optional<QByteArray> ReadBytes(const QString& path) {
   return file.readAll();
 }
 
+// The first line of a small system file, without its end ("" when it
+// cannot be read).
+QByteArray FirstLineOf(const QByteArray& path) {
+  QFile file(QFile::decodeName(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readLine(256).trimmed();
+}
+
+// The id of the computer's boot and of the computer, read once.
+const QByteArray& BootId() {
+  static const QByteArray id = FirstLineOf("/proc/sys/kernel/random/boot_id");
+  return id;
+}
+const QByteArray& MachineId() {
+  static const QByteArray id = FirstLineOf("/etc/machine-id");
+  return id;
+}
+
+// When the process pid started, in clock ticks since the boot (the 22nd
+// field of /proc/<pid>/stat); 0 when there is no such process.
+qint64 StartOf(qint64 pid) {
+  const QByteArray stat = FirstLineOf("/proc/" + QByteArray::number(pid) + "/stat");
+  // The name (2nd field) may hold spaces and parentheses: the fields count from its end.
+  const qsizetype end = stat.lastIndexOf(')');
+  if (end < 0) return 0;
+  const QList<QByteArray> fields = stat.mid(end + 1).simplified().split(' ');
+  constexpr int kStartAfterName = 22 - 3;  // fields 3, 4, ... follow the name
+  return fields.size() > kStartAfterName ? fields[kStartAfterName].toLongLong() : 0;
+}
+
+// This process's start, read once a process (a forked child reads its own).
+qint64 OwnStart() {
+  thread_local pid_t of = 0;
+  thread_local qint64 started = 0;
+  if (of != ::getpid()) {
+    of = ::getpid();
+    started = StartOf(of);
+  }
+  return started;
+}
+
+const QString& ThisHost() {
+  static const QString host = QSysInfo::machineHostName();
+  return host;
+}
+
 // This copy's note in the lock of a job it holds: user, computer, since
-// (UTC) and process, a line each.
+// (UTC) and process, a line each, then a line of what tells this process
+// apart: "started <start> boot <boot id> machine <machine id>". Copies
+// that know only the first four lines read those.
 QByteArray HolderNote() {
-  QString user;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) user = QString::fromLocal8Bit(pw->pw_name);
-  if (user.isEmpty()) user = qEnvironmentVariable("USER");
+  static const QByteArray who =
+      [] {
+        QString user;
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) user = QString::fromLocal8Bit(pw->pw_name);
+        if (user.isEmpty()) user = qEnvironmentVariable("USER");
+        return user;
+      }()
+          .toUtf8();
   const auto line = [](QString text) {
     for (QChar& c : text)
       if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
     return text.toUtf8() + '\n';
   };
-  return line(user) + line(QSysInfo::machineHostName()) + line(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)) +
-         line(QString::number(::getpid()));
+  const QByteArray process =
+      "started " + QByteArray::number(OwnStart()) + " boot " + BootId() + " machine " + MachineId() + '\n';
+  return line(QString::fromUtf8(who)) + line(ThisHost()) + line(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)) +
+         line(QString::number(::getpid())) + process;
 }
 
-// Whose note names this computer and a process that is gone.
+// Where a noted holder runs, as far as its note tells.
+enum class Runs { Elsewhere, ThisBoot, EarlierBoot };
+Runs WhereRuns(const JobHolder& holder) {
+  if (holder.host != ThisHost()) return Runs::Elsewhere;
+  const bool machineKnown = !holder.machine.isEmpty() && !MachineId().isEmpty();
+  // Two computers of one name are told apart by their ids.
+  if (machineKnown && holder.machine.toUtf8() != MachineId()) return Runs::Elsewhere;
+  // A note of an older copy says nothing more: this computer, as its name says.
+  if (holder.boot.isEmpty() || BootId().isEmpty()) return Runs::ThisBoot;
+  if (holder.boot.toUtf8() == BootId()) return Runs::ThisBoot;
+  // Another boot: of this computer when its id says so, else of one of the same name.
+  return machineKnown ? Runs::EarlierBoot : Runs::Elsewhere;
+}
+
+// Whose note names this computer and a process that is gone: ended, or its
+// number now another process's.
 bool NamesAProcessGone(const JobHolder& holder) {
-  return holder.host == QSysInfo::machineHostName() && holder.pid > 0 && ::kill(pid_t(holder.pid), 0) != 0 &&
-         errno == ESRCH;
+  switch (WhereRuns(holder)) {
+    case Runs::Elsewhere: return false;
+    case Runs::EarlierBoot: return true;
+    case Runs::ThisBoot: break;
+  }
+  if (holder.pid <= 0) return false;
+  if (holder.started > 0) return StartOf(holder.pid) != holder.started;
+  return ::kill(pid_t(holder.pid), 0) != 0 && errno == ESRCH;
 }
 
 bool NamesThisProcess(const JobHolder& holder) {
-  return holder.host == QSysInfo::machineHostName() && holder.pid == ::getpid();
+  return WhereRuns(holder) == Runs::ThisBoot && holder.pid == ::getpid() &&
+         (holder.started == 0 || holder.started == OwnStart());
 }
 
 // The holder a note names (HolderNote), as it was written.
@@ -110,6 +192,14 @@ JobHolder NotedHolder(const QByteArray& note) {
   holder.host = QString::fromUtf8(lines[1]);
   holder.since = QDateTime::fromString(QString::fromUtf8(lines[2]), Qt::ISODate);
   holder.pid = lines[3].toLongLong();
+  if (lines.size() > 4 && lines[4].startsWith("started ")) {
+    const QList<QByteArray> words = lines[4].split(' ');
+    for (qsizetype i = 0; i + 1 < words.size(); i += 2) {
+      if (words[i] == "started") holder.started = words[i + 1].toLongLong();
+      else if (words[i] == "boot") holder.boot = QString::fromLatin1(words[i + 1]);
+      else if (words[i] == "machine") holder.machine = QString::fromLatin1(words[i + 1]);
+    }
+  }
   return holder;
 }
 
@@ -196,7 +286,11 @@ QString JobHolder::Text() const {
 
 detail::PlainFile detail::OpenPlainFile(const QString& path, QIODevice::OpenMode mode, QFile& file) {
   const bool append = mode.testFlag(QIODevice::Append);
-  const int flags = (append ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  // Appended to and read back (ReadWrite | Append) through one descriptor.
+  const bool readToo = append && mode.testFlag(QIODevice::ReadOnly);
+  const QIODevice::OpenMode appendMode = (readToo ? QIODevice::ReadWrite : QIODevice::WriteOnly) | QIODevice::Append;
+  const int flags = (append ? (readToo ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC |
+                    O_NOCTTY;
   const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
   if (fd < 0) {
     const int error = errno;
@@ -204,7 +298,7 @@ detail::PlainFile detail::OpenPlainFile(const QString& path, QIODevice::OpenMode
     // A pipe no one reads opens for writing as "no such device"; a folder as "is a directory".
     if (error == ENXIO || error == EISDIR) return PlainFile::NotPlain;
     file.setFileName(path);
-    (void)file.open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::ReadOnly);
+    (void)file.open(append ? appendMode : QIODevice::ReadOnly);
     return PlainFile::CannotOpen;
   }
   struct stat st {};
@@ -214,8 +308,7 @@ detail::PlainFile detail::OpenPlainFile(const QString& path, QIODevice::OpenMode
   }
   // A plain file never waits: the descriptor may block as any other.
   (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (!file.open(fd, append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::ReadOnly,
-                 QFileDevice::AutoCloseHandle)) {
+  if (!file.open(fd, append ? appendMode : QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     return PlainFile::CannotOpen;
   }
@@ -254,7 +347,18 @@ std::optional<QByteArray> ReadSmallPlainFile(const QString& path) {
 }
 
 bool SameHolder(const JobHolder& a, const JobHolder& b) {
-  return a.user == b.user && a.host == b.host && a.pid == b.pid && a.since == b.since;
+  return a.user == b.user && a.host == b.host && a.pid == b.pid && a.since == b.since && a.started == b.started &&
+         a.boot == b.boot && a.machine == b.machine;
+}
+
+QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// What stands at a name where a plain file was looked for.
+QString WhatStands(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return QStringLiteral("a folder stands in its place");
+  if (S_ISLNK(st.st_mode)) return QStringLiteral("a link stands in its place");
+  if (S_ISFIFO(st.st_mode)) return QStringLiteral("a pipe stands in its place");
+  return QStringLiteral("a device stands in its place");
 }
 
 // The holder file of a job file and what was found there.
@@ -262,61 +366,159 @@ struct HolderFileTry {
   std::shared_ptr<detail::HolderFile> made;
   std::optional<JobHolder> heldBy;
   bool mayTakeOver = false;
-  QString whyNot;  // why it could not be made (the system's reason)
+  QString whyNot;  // why it could not be made (the system's reason, or what stands there)
 };
 
-// Makes the holder file of file (make), or only looks at it. One that names
-// a process gone on this computer, or takingOverFrom, holds no one; it is
-// removed first, unless only looked at by one that holds no lock (a look
-// from the job list).
-HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* takingOverFrom, bool mayRemove = true) {
+// How taking a stale file over went.
+enum class TakeOver { Taken, Changed, Busy, Failed };
+
+// Replaces the file at target, found holding found (a holder that is gone),
+// with note, so that of the copies taking it over at once one alone does:
+// each first makes the claim of that content (a file named by its hash,
+// made exclusively, holding the claimer's note), checks under it that the
+// target still holds what was found, and renames its claim over it. A claim
+// whose claimer is gone is taken over the same way, by the claim of that
+// claim. Busy: a live copy holds the claim (claimer names it); Changed: the
+// target no longer holds what was found; Failed: why says why.
+TakeOver TakeOverStale(const QString& jobFile, const QString& target, const QByteArray& found, const QByteArray& note,
+                       JobHolder* claimer, QString* why, int depth = 0) {
+  if (depth > 4) return TakeOver::Busy;
+  const QByteArray hash = QCryptographicHash::hash(found, QCryptographicHash::Sha1).toHex().left(16);
+  const QString claim = platform::NameBeside(jobFile, QStringLiteral(".held.claim-") + QString::fromLatin1(hash));
+  const QByteArray native = QFile::encodeName(claim);
+  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    const bool written = ::write(fd, note.constData(), size_t(note.size())) == ssize_t(note.size());
+    const int error = errno != 0 ? errno : EIO;
+    ::close(fd);
+    if (!written) {
+      ::unlink(native.constData());
+      *why = Reason(error);
+      return TakeOver::Failed;
+    }
+  } else {
+    if (errno != EEXIST) {
+      *why = Reason(errno);
+      return TakeOver::Failed;
+    }
+    // Another copy is taking the same file over, or was ended doing it.
+    struct stat st {};
+    const std::optional<QByteArray> claimed = ReadSmallPlainFile(claim);
+    if (!claimed || ::lstat(native.constData(), &st) != 0) return TakeOver::Changed;
+    *claimer = NotedHolder(*claimed);
+    // A claim still empty is being written, unless it was left so long ago.
+    const bool unwritten = claimer->pid <= 0;
+    const bool left = unwritten ? ::time(nullptr) - st.st_mtim.tv_sec > 5 : NamesAProcessGone(*claimer);
+    if (!left) return TakeOver::Busy;
+    const TakeOver claimTaken = TakeOverStale(jobFile, claim, *claimed, note, claimer, why, depth + 1);
+    if (claimTaken != TakeOver::Taken) return claimTaken == TakeOver::Changed ? TakeOver::Changed : claimTaken;
+  }
+  // The claim is this copy's: the target is replaced only while it holds
+  // what was found.
+  if (ReadSmallPlainFile(target) != found) {
+    if (ReadSmallPlainFile(claim) == note) ::unlink(native.constData());
+    return TakeOver::Changed;
+  }
+  if (::rename(native.constData(), QFile::encodeName(target).constData()) != 0) {
+    *why = Reason(errno);
+    ::unlink(native.constData());
+    return TakeOver::Failed;
+  }
+  return TakeOver::Taken;
+}
+
+// Makes the holder file of file holding note (make), or only looks at it.
+// One that names a process gone on this computer, or takingOverFrom, holds
+// no one; it is taken over by one copy alone (TakeOverStale), or, only
+// looked at, left as it is. Copies that find another taking it over wait a
+// moment for it, and are told who took it.
+HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* takingOverFrom,
+                            const QByteArray& note = {}) {
   const QString path = detail::HolderFilePath(file);
   const QByteArray native = QFile::encodeName(path);
-  // A token after the note tells this holder's file from another's of the same second.
-  const QByteArray note = HolderNote() + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + '\n';
-  for (int tries = 0; tries < 4; ++tries) {
+  const auto madeHere = [&] { return HolderFileTry{std::make_shared<detail::HolderFile>(path, note), {}, false, {}}; };
+  QElapsedTimer waited;
+  waited.start();
+  constexpr qint64 kTakeOverWaitMs = 2000;
+  // Tried again while the file changes under this copy (a few times), and
+  // while another takes it over (for a while).
+  for (int changes = 0; changes < 64;) {
     if (make) {
       const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) {
         const bool written = ::write(fd, note.constData(), size_t(note.size())) == ssize_t(note.size());
         const int error = errno != 0 ? errno : EIO;
         ::close(fd);
-        if (written) return {std::make_shared<detail::HolderFile>(path, note), std::nullopt, false, {}};
+        if (written) return madeHere();
         ::unlink(native.constData());
-        return {nullptr, std::nullopt, false, QString::fromLocal8Bit(std::strerror(error))};
+        return {nullptr, std::nullopt, false, Reason(error)};
       }
-      if (errno != EEXIST) return {nullptr, std::nullopt, false, QString::fromLocal8Bit(std::strerror(errno))};
+      if (errno != EEXIST) return {nullptr, std::nullopt, false, Reason(errno)};
     }
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0) {
       if (!make) return {};
+      ++changes;
       continue;  // gone meanwhile: made again
     }
     // Something that is no plain file stands at its name: it holds no one.
-    const std::optional<QByteArray> found = S_ISREG(st.st_mode) ? ReadSmallPlainFile(path) : std::nullopt;
-    if (!found) return {nullptr, std::nullopt, false, QString::fromLocal8Bit(std::strerror(EEXIST))};
-    const JobHolder holder = NotedHolder(*found);
-    if (NamesAProcessGone(holder) || (takingOverFrom && SameHolder(holder, *takingOverFrom))) {
-      if (!mayRemove) return {};
-      // Removed only while it still holds what was read.
-      if (ReadSmallPlainFile(path) == found) ::unlink(native.constData());
+    if (!S_ISREG(st.st_mode)) return {nullptr, std::nullopt, false, WhatStands(st)};
+    const std::optional<QByteArray> found = ReadSmallPlainFile(path);
+    if (!found) {
       if (!make) return {};
+      ++changes;
       continue;
     }
-    // Another computer's holder cannot be asked whether it is still there:
-    // the technician, told who it is, may take the job over.
-    return {nullptr, holder, holder.host != QSysInfo::machineHostName(), {}};
+    const JobHolder holder = NotedHolder(*found);
+    if (!NamesAProcessGone(holder) && !(takingOverFrom && SameHolder(holder, *takingOverFrom)))
+      // Another computer's holder cannot be asked whether it is still there:
+      // the technician, told who it is, may take the job over.
+      return {nullptr, holder, WhereRuns(holder) == Runs::Elsewhere, {}};
+    if (!make) return {};
+    JobHolder claimer;
+    QString why;
+    switch (TakeOverStale(file, path, *found, note, &claimer, &why)) {
+      case TakeOver::Taken: return madeHere();
+      case TakeOver::Failed: return {nullptr, std::nullopt, false, why};
+      case TakeOver::Changed: ++changes; continue;
+      case TakeOver::Busy:
+        // Another copy is taking it over this moment: it holds the job once it has.
+        if (waited.elapsed() >= kTakeOverWaitMs) return {nullptr, claimer, WhereRuns(claimer) == Runs::Elsewhere, {}};
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+    }
   }
-  return {nullptr, std::nullopt, false, QString::fromLocal8Bit(std::strerror(EEXIST))};
+  return {nullptr, std::nullopt, false, Reason(EEXIST)};
+}
+
+// A file's identity and last change, or the defaults when nothing is there.
+template <typename Identity>
+Identity IdentityOf(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+          qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
 }
 
 }  // namespace
+
+detail::HolderFile::HolderFile(QString path, QByteArray note) : path_(std::move(path)), note_(std::move(note)) {
+  (void)StillHeld();
+}
 
 detail::HolderFile::~HolderFile() {
   if (StillHeld()) ::unlink(QFile::encodeName(path_).constData());
 }
 
-bool detail::HolderFile::StillHeld() const { return ReadSmallPlainFile(path_) == note_; }
+bool detail::HolderFile::StillHeld() const {
+  // The file as this holder last found it holding its note holds it still;
+  // any write or another file in its place changes its identity.
+  const auto now = IdentityOf<Identity>(path_);
+  if (now.size >= 0 && now == identity_) return true;
+  if (ReadSmallPlainFile(path_) != note_) return false;
+  identity_ = now;
+  return true;
+}
 
 detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const JobHolder* takingOverFrom) {
   const QString file = ResolvedJobFile(path);
@@ -333,30 +535,65 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
     many.manyNames = true;
     return many;
   }
+  // A jobs folder that is gone (a share not mounted) is told as such, not as a lock.
+  const QString folder = QFileInfo(file).absolutePath();
+  struct stat at {};
+  const int found = ::stat(QFile::encodeName(folder).constData(), &at);
+  const int error = found == 0 ? ENOTDIR : errno;
+  if ((found != 0 && (error == ENOENT || error == ENOTDIR)) || (found == 0 && !S_ISDIR(at.st_mode))) {
+    JobFileLock gone;
+    gone.unlockable =
+        QStringLiteral("The jobs folder %1 is not there (%2).").arg(QDir::toNativeSeparators(folder), Reason(error));
+    gone.noFolder = true;
+    return gone;
+  }
+  const QByteArray note = HolderNote();
+  const QByteArray token = QByteArray::number(QRandomGenerator::global()->generate64(), 16) + '\n';
   // Lock files of a shared jobs folder are as open to its users as the job files are.
   auto lock = std::make_shared<platform::FileLock>(file, waitMs, 0666);
   if (lock->locked()) {
-    // A holder file left by a copy that got no kernel lock here (another
-    // computer's mount of the folder) holds the job all the same.
-    HolderFileTry other = TryHolderFile(file, false, takingOverFrom);
-    if (other.heldBy) return {nullptr, nullptr, other.heldBy, other.mayTakeOver, {}, false};
-    (void)lock->setNote(HolderNote());
-    return {lock, nullptr, std::nullopt, false, {}, false};
+    // The holder file too, for copies that get no kernel lock here (another
+    // computer's mount of the folder); one of such a copy holds the job all
+    // the same. Where none can be made, the kernel lock holds it alone.
+    HolderFileTry held = TryHolderFile(file, true, takingOverFrom, note + token);
+    if (held.heldBy) return {nullptr, nullptr, held.heldBy, held.mayTakeOver, {}, false, false, file};
+    (void)lock->setNote(note);
+    return {lock, held.made, std::nullopt, false, {}, false, false, file};
   }
-  if (lock->heldElsewhere()) return {nullptr, nullptr, HolderOf(platform::FileLock::Note(file)), false, {}, false};
+  if (lock->heldElsewhere()) {
+    // The holder's own holder file names it where its note in the lock may not.
+    // (This process's own names it where the note does not.)
+    const HolderFileTry other = TryHolderFile(file, false, nullptr);
+    JobFileLock held;
+    held.heldBy = other.heldBy && !NamesThisProcess(*other.heldBy) ? *other.heldBy
+                                                                   : HolderOf(platform::FileLock::Note(file));
+    held.resolved = file;
+    return held;
+  }
   // No kernel lock to be had here: the holder file in its stead.
-  HolderFileTry held = TryHolderFile(file, true, takingOverFrom);
-  if (held.made) return {nullptr, held.made, std::nullopt, false, {}, false};
-  if (held.heldBy) return {nullptr, nullptr, held.heldBy, held.mayTakeOver, {}, false};
+  HolderFileTry held = TryHolderFile(file, true, takingOverFrom, note + token);
+  if (held.made) return {nullptr, held.made, std::nullopt, false, {}, false, false, file};
+  if (held.heldBy) return {nullptr, nullptr, held.heldBy, held.mayTakeOver, {}, false, false, file};
   JobFileLock none;
   none.unlockable = QStringLiteral("The lock %1 cannot be taken (%2), nor the lock file %3 made in its stead (%4).")
                         .arg(QDir::toNativeSeparators(lock->lockPath()), lock->reason(),
                              QDir::toNativeSeparators(HolderFilePath(file)), held.whyNot);
+  none.resolved = file;
   return none;
+}
+
+std::optional<JobHolder> detail::HolderFileHeldBy(const QString& resolvedFile) {
+  const HolderFileTry other = TryHolderFile(resolvedFile, false, nullptr);
+  if (!other.heldBy || NamesThisProcess(*other.heldBy)) return std::nullopt;
+  return other.heldBy;
 }
 
 std::optional<JobHolder> detail::JobFileHolder(const QString& path) {
   const QString file = ResolvedJobFile(path);
+  // The holder file first: every holder keeps one where it can, and its note
+  // is its own (a kernel holder may have found the lock's note unwritable).
+  const HolderFileTry other = TryHolderFile(file, false, nullptr);
+  if (other.heldBy && !NamesThisProcess(*other.heldBy)) return other.heldBy;
   if (platform::FileLock::LockFileExists(file)) {
     const platform::FileLock probe(file, 0, 0666);
     if (probe.heldElsewhere()) {
@@ -364,11 +601,7 @@ std::optional<JobHolder> detail::JobFileHolder(const QString& path) {
       if (!NamesThisProcess(holder)) return holder;
     }
   }
-  // Held by none, or by this process: a holder file of another copy may
-  // hold it all the same.
-  const HolderFileTry other = TryHolderFile(file, false, nullptr, false);
-  if (!other.heldBy || NamesThisProcess(*other.heldBy)) return std::nullopt;
-  return other.heldBy;
+  return std::nullopt;
 }
 
 QString detail::KeepBeside(const QString& path, const char* what, const QByteArray& bytes, QString* whyNot) {
@@ -487,21 +720,31 @@ bool JobStore::DeleteJob(const QString& jobName, const QString& jobsFolder) cons
   if (!file.exists()) return false;
   // A job another copy has open stays: that copy would write it back. The
   // lock is held through the deletion and goes with the job.
-  const detail::JobFileLock lock = detail::LockJobFile(path, 0);
+  detail::JobFileLock lock = detail::LockJobFile(path, 0);
   if (lock.heldBy) return false;
+  // Gone already, or a name too long to be there.
+  const auto removed = [](const QString& name) {
+    return platform::RemoveFile(name) || errno == ENOENT || errno == ENAMETOOLONG;
+  };
+  // What the journal held belongs to the job: it goes with it, and first, so
+  // that a deletion cut off halfway leaves the file with no journal rather
+  // than a journal that names a file no longer there (a new job of the name
+  // would open it as another version's). One that cannot go keeps the file.
+  const QString journal = JobJournalPath(path);
+  if (!removed(journal)) return false;
+  for (const QString& kept : KeptJournals(journal)) (void)removed(kept);
   // A read-only file goes too; a link goes without touching what it leads to
   // (nor the lock of that file).
   const bool link = QFileInfo(path).isSymLink();
   if (!link) file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-  if (!file.remove()) return false;
-  // What the journal held belongs to the job: it goes with it.
-  const QString journal = JobJournalPath(path);
-  QFile::remove(journal);
-  for (const QString& kept : KeptJournals(journal)) QFile::remove(kept);
+  if (!platform::RemoveFile(path)) return false;
+  const bool lockless = !lock.lock && lock.holderFile;
+  lock.holderFile.reset();  // the holder file goes with the job's holder
   if (lock.lock && !link) (void)lock.lock->removeLockFile();
-  // Where no kernel lock could be had, its file locked no one: it goes too
-  // (the holder file goes with lock).
-  if (lock.holderFile && !link) (void)::unlink(QFile::encodeName(platform::FileLock::LockPathOf(path)).constData());
+  // Where no kernel lock could be had, its file locked no one: it goes too.
+  if (lockless && !link) (void)removed(platform::FileLock::LockPathOf(path));
+  // The names gone are on the disk before the job counts as deleted.
+  (void)platform::SyncFolderOf(path);
   return true;
 }
 

@@ -48,36 +48,48 @@ bool NotPlainAt(const QString& path);
 // every copy locks, whatever path it opened the job by.
 QString ResolvedJobFile(const QString& path);
 
-// The lock file a job's holder makes where the file system gives no kernel
-// lock: "<job file>.held" beside the file the path resolves to (cut to fit as
-// the lock's name is), made exclusively and holding the holder's note (user,
-// computer, since and process, as the kernel lock's note does). A holder
-// that took the kernel lock respects one too: it was made by a copy on a
-// computer whose kernel gives it no lock there. Copies that know only the
-// kernel lock neither make nor read it.
+// The holder file of a job: "<job file>.held" beside the file the path
+// resolves to (cut to fit as the lock's name is), made exclusively by the
+// job's holder and holding its note (user, computer, since and process, as
+// the kernel lock's note does, then what tells the process apart and a token
+// of this holder's own). A copy that gets no kernel lock (on a computer whose
+// kernel gives it no lock there) holds the job by it alone; one that takes
+// the kernel lock makes it too, so that such a copy sees it, and respects
+// another's. A stale one (its process gone on this computer) is taken over,
+// one copy at a time: the others are told who took it.
 class HolderFile {
  public:
-  HolderFile(QString path, QByteArray note) : path_(std::move(path)), note_(std::move(note)) {}
+  HolderFile(QString path, QByteArray note);
   // Removes the file while it still holds this holder's note.
   ~HolderFile();
   HolderFile(const HolderFile&) = delete;
   HolderFile& operator=(const HolderFile&) = delete;
-  // True while the file still holds this holder's note (no other copy took the job over).
+  // True while the file still holds this holder's note (no other copy took
+  // the job over): told by the file's identity while it is unchanged, else
+  // by its content.
   bool StillHeld() const;
   const QString& path() const { return path_; }
 
  private:
+  struct Identity {
+    quint64 device = 0, inode = 0;
+    qint64 size = -1, changedNs = 0;
+    bool operator==(const Identity&) const = default;
+  };
   QString path_;
   QByteArray note_;
+  mutable Identity identity_;
 };
 QString HolderFilePath(const QString& jobFile);
 
 // The lock of the job file at path, taken (waiting up to waitMs) and noted
-// with who holds it, or, when another holds it, who that is. Where the
-// kernel gives no lock (a folder or a link at the lock's name, a file system
-// that refuses locks), the holder file is made in its stead; a stale one
-// (its process gone on this computer) is taken over, and so is the one of
-// takingOverFrom (the holder the technician was told of).
+// with who holds it, with the holder file beside it, or, when another holds
+// either, who that is. Where the kernel gives no lock (a folder or a link at
+// the lock's name, a file system that refuses locks), the holder file alone
+// holds it; a stale one (its process gone on this computer) is taken over,
+// and so is the one of takingOverFrom (the holder the technician was told
+// of). A kernel holder whose holder file cannot be made holds the job by the
+// kernel lock alone.
 struct JobFileLock {
   std::shared_ptr<platform::FileLock> lock;  // the kernel lock, when taken
   std::shared_ptr<HolderFile> holderFile;    // the holder file made in its stead, when made
@@ -88,14 +100,20 @@ struct JobFileLock {
   // one name (no lock of one name keeps a copy out that opens another).
   QString unlockable;
   bool manyNames = false;
+  // The jobs folder is not there (a share not mounted): unlockable says so.
+  bool noFolder = false;
+  QString resolved;  // the file the path resolves to, that is locked
   bool taken() const { return lock || holderFile; }
 };
 JobFileLock LockJobFile(const QString& path, int waitMs, const JobHolder* takingOverFrom = nullptr);
 // Who holds the lock of the job file at path, when another copy of the
 // program does (nothing when no one does, or this process's own jobs do):
-// its kernel lock, or its holder file. The lock is tried only when a lock
+// its holder file, or its kernel lock. The lock is tried only when a lock
 // file is there.
 std::optional<JobHolder> JobFileHolder(const QString& path);
+// Who holds the holder file beside the file resolvedFile (links followed
+// already), when another copy of the program does; the file only looked at.
+std::optional<JobHolder> HolderFileHeldBy(const QString& resolvedFile);
 }  // namespace detail
 
 class JobStore {
@@ -143,7 +161,9 @@ class JobStore {
   // Deletes the file of the job stored under jobName (also a read-only one)
   // and its journal, kept journals and lock included; False when the name is
   // no plain file name, there is no such file, another copy of the program
-  // has the job open (JobHeldBy) or it could not be deleted (then nothing is).
+  // has the job open (JobHeldBy) or its journal or the file could not be
+  // deleted (then the file stays). The journal goes first, so that a job
+  // deleted halfway leaves no journal beside another version of the file.
   bool DeleteJob(const QString& jobName, const QString& jobsFolder) const;
 };
 

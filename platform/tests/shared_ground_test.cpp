@@ -4,16 +4,21 @@
 #include "platform/file_lock.h"
 #include "platform/indexed_list.h"
 #include "platform/process_state.h"
+#include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <cstdint>
+#include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -245,4 +250,59 @@ TEST(FileLock, AHoldersNoteIsReadByOthersAndARemovedLockFileIsTakenAnewByItsWait
   waiter.reset();
   platform::FileLock fourth(path, 0);
   EXPECT_TRUE(fourth.locked());
+}
+
+// A waiter stays while the lock changes hands (each holder counts itself in
+// the lock file: here the count moves while one holds it 3 s, longer than
+// the wait's time-out), and takes the lock soon after it is let go: the
+// pause between its tries stays short however long it waited.
+TEST(FileLock, AWaiterStaysWhileTheLockChangesHandsAndTakesItSoonAfterItIsLetGo) {
+  const QString path = platform::testing::MakeTempFolder("lock") + "/store.json";
+  auto held = std::make_unique<platform::FileLock>(path);
+  ASSERT_TRUE(held->locked());
+  const int counted = ::open(QFile::encodeName(held->lockPath()).constData(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(counted, 0);
+  std::promise<std::pair<bool, qint64>> taken;
+  const auto waitStart = std::chrono::steady_clock::now();
+  std::thread waiter([&] {
+    platform::FileLock waiting(path, 2000);
+    taken.set_value({waiting.locked(), waiting.waitedMs()});
+  });
+  // Another holder takes it every 20 ms, as far as a waiter can tell.
+  for (std::uint64_t n = 2; std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(3); ++n) {
+    ASSERT_EQ(::pwrite(counted, &n, sizeof n, 0), ssize_t(sizeof n));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  held.reset();
+  const qint64 heldMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - waitStart).count();
+  const auto [locked, waitedMs] = taken.get_future().get();
+  waiter.join();
+  ::close(counted);
+  EXPECT_TRUE(locked) << "the waiter gave up while the lock changed hands";
+  EXPECT_LT(waitedMs - heldMs, 500) << "taken " << waitedMs - heldMs << " ms after it was let go";
+}
+
+// A lock file made gets its mode whatever the umask, so that each user of a
+// shared folder notes itself in it; one made where the file system refuses
+// the lock goes again, and one found there stays.
+TEST(FileLock, ALockFileGetsItsModeWholeAndOneMadeForALockRefusedGoes) {
+  const QString folder = platform::testing::MakeTempFolder("lock");
+  const mode_t umaskBefore = ::umask(022);
+  {
+    platform::FileLock shared(folder + "/job.awb", 0, 0666);
+    ASSERT_TRUE(shared.locked());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(shared.lockPath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+  }
+  ::umask(umaskBefore);
+  const platform::testing::ScopedKernelLockRefusal refused(ENOLCK);
+  platform::FileLock fresh(folder + "/fresh.awb", 0, 0666);
+  EXPECT_FALSE(fresh.locked());
+  EXPECT_FALSE(fresh.heldElsewhere());
+  EXPECT_FALSE(platform::FileLock::LockFileExists(folder + "/fresh.awb"));
+  platform::FileLock found(folder + "/job.awb", 0, 0666);
+  EXPECT_FALSE(found.locked());
+  EXPECT_TRUE(platform::FileLock::LockFileExists(folder + "/job.awb"));
 }

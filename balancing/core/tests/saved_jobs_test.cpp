@@ -455,7 +455,9 @@ TEST_F(SavedJobsTest, ASaveThatTheDiskCutsShortIsShownAndKeepsTheSavedFile) {
   // was cut short: the next open takes in its whole records, passes over the
   // cut one and says so.
   for (const QString& name : QDir(jobs()).entryList(QDir::Files | QDir::Hidden))
-    EXPECT_TRUE(name == "North.awb" || name == "North.awb.journal" || name == "North.awb.lock") << name.toStdString();
+    EXPECT_TRUE(name == "North.awb" || name == "North.awb.journal" || name == "North.awb.lock" ||
+                name == "North.awb.held")
+        << name.toStdString();
   QFile journal(QDir(jobs()).filePath("North.awb.journal"));
   ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
   write("North.awb.journal.damaged-20260101-101010", journal.readAll());  // kept under that name
@@ -544,7 +546,7 @@ TEST_F(SavedJobsTest, AJobThatCannotBeLockedIsToldWithWhyAndOpensAsTheTechnician
   const QString file = QDir(jobs()).filePath("A.awb");
   for (const QString& name : {file + ".lock", file + ".held"}) ASSERT_TRUE(QDir().mkdir(name));
   const QString why = "The lock " + file + ".lock cannot be taken (Is a directory), nor the lock file " + file +
-                      ".held made in its stead (File exists).";
+                      ".held made in its stead (a folder stands in its place).";
   const QString told =
       "The job A cannot be locked on this folder, so another copy of Palix Air and Water Balancing Tool could open "
       "it at the same time and save over it. Do you want to open it here read-only? Nothing you change or find in "
@@ -579,7 +581,7 @@ TEST_F(SavedJobsTest, AJobThatCannotBeLockedIsToldWithWhyAndOpensAsTheTechnician
     for (const QString& lock : {newFile + ".lock", newFile + ".held"}) ASSERT_TRUE(QDir().mkdir(lock));
     ASSERT_TRUE(saved.InitCurrentJob(name));
     const QString newWhy = "The lock " + newFile + ".lock cannot be taken (Is a directory), nor the lock file " +
-                           newFile + ".held made in its stead (File exists).";
+                           newFile + ".held made in its stead (a folder stands in its place).";
     boxes_
         .expect("Job Cannot Be Locked",
                 QString("The job %1 cannot be locked on this folder, so another copy of Palix Air and Water Balancing "

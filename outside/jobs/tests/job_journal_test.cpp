@@ -199,6 +199,10 @@ TEST_F(JobJournalTest, AJournalCutShortOrReplacedBetweenTwoSavesMakesTheNextSave
         QRegularExpression("\"file\":\"([0-9a-f]{40})\"").match(QString::fromLatin1(journal)).captured(1).toLatin1();
     return journal.replace(digest, QByteArray(40, '0'));
   };
+  // A record another program found (made before the job's own changes).
+  Job other(folder_);
+  const QByteArray another = WriteJournalRecord(*other.Devices()->Add(Nid(9), "", "VAV-9", true, true));
+  ASSERT_EQ(another.size(), WriteJournalRecord(*other.Devices()->Add(Nid(3), "", "VAV-3", true, true)).size());
   const struct {
     const char* what;
     std::function<QByteArray(const QByteArray&)> change;
@@ -208,6 +212,11 @@ TEST_F(JobJournalTest, AJournalCutShortOrReplacedBetweenTwoSavesMakesTheNextSave
       {"renamed over by a longer journal of another file",
        [&](const QByteArray& j) { return otherFile(j) + j.mid(j.indexOf('\n') + 1); }, false},
       {"written anew in place, as long, naming another file", otherFile, true},
+      // Another file of this file's journal: what this job knows of the one
+      // it wrote says nothing of it.
+      {"renamed over by a journal of this file, as long",
+       [&](const QByteArray& j) { return j.left(j.size() - another.size()) + another; }, false},
+      {"renamed over by a longer journal of this file", [&](const QByteArray& j) { return j + another; }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -291,8 +300,8 @@ TEST_F(JobJournalTest, ATemporaryLeftByASaveCutOffGoesWithTheNextSave) {
   job_->Header()->setTechnician("Ann");
   ASSERT_TRUE(job_->Save());
   const QStringList left = QDir(folder_).entryList({"Site*"}, QDir::Files);
-  EXPECT_EQ(left, (QStringList{"Site.awb", "Site.awb.G37YrU", "Site.awb.lock", "Site.awb.saving-G37YrU.bak",
-                               "Sitex.awb.saving-G37YrU"}));
+  EXPECT_EQ(left, (QStringList{"Site.awb", "Site.awb.G37YrU", "Site.awb.held", "Site.awb.lock",
+                               "Site.awb.saving-G37YrU.bak", "Sitex.awb.saving-G37YrU"}));
 }
 
 TEST_F(JobJournalTest, AJournalThatCannotBeWrittenLeavesTheWholeJobInTheFile) {
@@ -494,7 +503,7 @@ TEST_F(JobJournalTest, AJournalThatCannotBeKeptOnAFullDiskIsStillFoldedAndTold) 
             "in. The journal could not be kept beside the job: No space left on device.");
   EXPECT_EQ(ReadAll(journalPath), lines.join('\n'));
   EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
-            (QStringList{"filler1", "filler4096", "Site.awb", "Site.awb.journal", "Site.awb.lock"}));
+            (QStringList{"filler1", "filler4096", "Site.awb", "Site.awb.held", "Site.awb.journal", "Site.awb.lock"}));
 }
 
 // The stamp alone tells the file again from the moment it is taken, so that

@@ -8,6 +8,7 @@
 #include "outside/jobs/job_store.h"
 #include "platform/error.h"
 #include "platform/file_lock.h"
+#include "platform/testing/file_calls.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 
@@ -450,7 +451,7 @@ TEST_F(JobLockTest, ALockTheKernelCannotGiveIsMadeAsAHolderFileOrTold) {
       EXPECT_FALSE(job->HeldBy());
       const QString why = QStringLiteral(
                               "The lock %1 cannot be taken (%2), nor the lock file %3 made in its stead "
-                              "(File exists).")
+                              "(a folder stands in its place).")
                               .arg(lockName, c.reason, held);
       EXPECT_EQ(job->Unlockable(), why);
       ASSERT_TRUE(job->MaySaveUnlocked());
@@ -642,3 +643,201 @@ TEST_F(JobLockTest, AJobReachedThroughALinkIsLockedAsTheFileItLeadsTo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The number of a process that has ended (and been reaped).
+pid_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// A holder's note as copies of the program write it: the four lines older
+// copies read, then what tells the process apart (when given).
+QByteArray Note(const QString& host, qint64 pid, const QByteArray& process = {}) {
+  return "ann\n" + host.toUtf8() + "\n2026-12-17T09:00:00Z\n" + QByteArray::number(pid) + "\n" +
+         (process.isEmpty() ? QByteArray() : process + "\n") + "5eed\n";
+}
+
+QByteArray FirstLine(const char* path) { return ReadAll(path).trimmed(); }
+
+}  // namespace
+
+// The copy that holds the kernel lock saves its job however its note in the
+// lock went (a lock file another account made, that this one may only read,
+// holding that account's note), and the next copy is told who it is.
+TEST_F(JobLockTest, TheOnlyCopyRunningSavesItsJobThoughItCannotNoteItselfInTheLock) {
+  const QString lockName = path() + ".lock";
+  {
+    const detail::JobFileLock before = detail::LockJobFile(path(), 0);
+    ASSERT_TRUE(before.lock);
+    ASSERT_TRUE(before.lock->setNote(Note(QSysInfo::machineHostName(), EndedProcess())));
+  }
+  ASSERT_TRUE(
+      QFile::setPermissions(lockName, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  const platform::testing::PermissionsChecked checked;  // for the copy forked below too
+  Holder holding(folder_);
+  ASSERT_GT(holding.pid(), 0);
+  EXPECT_EQ(holding.said(), 'y') << "the only copy running did not save";
+  const std::optional<JobHolder> held = JobStore::Global().JobHeldBy("Site", folder_);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->pid, holding.pid());
+  EXPECT_EQ(open()->HeldBy().value_or(JobHolder{}).pid, holding.pid());
+  holding.End();
+  EXPECT_EQ(NeuronIds(*open()), (QStringList{Nid(1), Nid(2)}));
+}
+
+// A copy that gets no kernel lock and one that holds it, in either order:
+// the second is told who holds the job, and one alone is writable.
+TEST_F(JobLockTest, AKernelHolderAndACopyWithNoKernelLockKeepEachOtherOut) {
+  for (const bool kernelFirst : {true, false}) {
+    SCOPED_TRACE(kernelFirst ? "the kernel holder first" : "the copy with no kernel lock first");
+    std::optional<platform::testing::ScopedKernelLockRefusal> refusal;
+    if (!kernelFirst) refusal.emplace(ENOLCK);  // for the forked copy alone
+    Holder holding(folder_);
+    refusal.reset();
+    ASSERT_GT(holding.pid(), 0);
+    ASSERT_EQ(holding.said(), 'y');
+    if (kernelFirst) refusal.emplace(EIO);
+    const auto job = open();
+    EXPECT_TRUE(job->ReadOnly());
+    EXPECT_EQ(job->HeldBy().value_or(JobHolder{}).pid, holding.pid());
+    EXPECT_FALSE(job->MayTakeOver());
+    EXPECT_FALSE(job->Save());
+  }
+}
+
+// Copies opening the job at once over a stale holder file (its process
+// gone): one takes it over, the others are told at once that it holds it.
+TEST_F(JobLockTest, CopiesOpeningAtOnceOverAStaleHolderFileLeaveOneWritable) {
+  const QString held = detail::HolderFilePath(path());
+  constexpr int kCopies = 4;
+  const platform::testing::ScopedKernelLockRefusal refused(ENOLCK);
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(round);
+    WriteAll(held, Note(QSysInfo::machineHostName(), EndedProcess()));
+    int start[2], said[2];
+    ASSERT_EQ(pipe(start), 0);
+    ASSERT_EQ(pipe(said), 0);
+    std::vector<pid_t> copies;
+    for (int i = 0; i < kCopies; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        char go = 0;
+        (void)!read(start[0], &go, 1);
+        const auto job = JobStore::Global().OpenJob("Site", folder_);
+        const qint64 by = job->ReadOnly() ? job->HeldBy().value_or(JobHolder{}).pid : 0;
+        const qint64 line[2] = {getpid(), by};
+        (void)!write(said[1], line, sizeof line);
+        for (;;) pause();
+      }
+      copies.push_back(pid);
+    }
+    (void)!write(start[1], "gggg", kCopies);
+    std::vector<qint64> writable, toldOf;
+    for (int i = 0; i < kCopies; ++i) {
+      qint64 line[2] = {0, 0};
+      ASSERT_EQ(read(said[0], line, sizeof line), ssize_t(sizeof line));
+      if (line[1] == 0) writable.push_back(line[0]);
+      else toldOf.push_back(line[1]);
+    }
+    for (const pid_t pid : copies) kill(pid, SIGKILL);
+    for (const pid_t pid : copies) waitpid(pid, nullptr, 0);
+    for (int fd : {start[0], start[1], said[0], said[1]}) close(fd);
+    ASSERT_EQ(writable.size(), 1u);
+    for (const qint64 by : toldOf) EXPECT_EQ(by, writable.front()) << "told of another than the one writable";
+    EXPECT_EQ(QDir(folder_).entryList({"*.claim-*"}, QDir::Files | QDir::Hidden), QStringList{});
+  }
+}
+
+// A holder file tells its process apart from a later one of the same number
+// (its start, the boot) and its computer from another of the same name.
+TEST_F(JobLockTest, AHoldersLivenessIsToldByItsOwnProcessAndComputer) {
+  const QString host = QSysInfo::machineHostName();
+  const QByteArray boot = FirstLine("/proc/sys/kernel/random/boot_id");
+  const QByteArray machine = FirstLine("/etc/machine-id");
+  if (boot.isEmpty() || machine.isEmpty()) GTEST_SKIP() << "no boot or machine id here";
+  const QByteArray parentStart =
+      ReadAll(QStringLiteral("/proc/%1/stat").arg(getppid())).split(')').last().split(' ')[20];
+  const struct {
+    const char* what;
+    QByteArray note;
+    bool held;
+    bool mayTakeOver;
+  } cases[] = {
+      {"a live process of this computer",
+       Note(host, getppid(), "started " + parentStart + " boot " + boot + " machine " + machine), true, false},
+      {"its number now another process's", Note(host, getppid(), "started 1 boot " + boot + " machine " + machine),
+       false, false},
+      {"of an earlier boot of this computer",
+       Note(host, getppid(), "started " + parentStart + " boot 0-earlier machine " + machine), false, false},
+      {"another computer of the same name", Note(host, EndedProcess(), "started 1 boot 0-other machine 0ther"), true,
+       true},
+      {"an older copy's, its process gone", Note(host, EndedProcess()), false, false},
+      {"an older copy's, its process there", Note(host, getppid()), true, false},
+  };
+  for (const bool kernel : {true, false}) {
+    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+    if (!kernel) refused.emplace(ENOLCK);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (kernel ? ", kernel lock taken" : ", locks refused"));
+      WriteAll(detail::HolderFilePath(path()), c.note);
+      const auto job = open();
+      EXPECT_EQ(job->ReadOnly(), c.held);
+      EXPECT_EQ(job->MayTakeOver(), c.mayTakeOver);
+      job->Close();
+      QFile::remove(detail::HolderFilePath(path()));
+    }
+  }
+}
+
+// Deleting a job: the journal first, then the file, then the folder to the
+// disk; a journal that cannot go keeps the file, and says so.
+TEST_F(JobLockTest, DeletingAJobRemovesItsJournalFirstAndFailsWhenItCannot) {
+  {
+    const auto job = open();
+    job->Devices()->Add(Nid(2), "", "VAV-2", true, true);
+    ASSERT_TRUE(job->Save());
+  }
+  const QString journal = JobJournalPath(path());
+  ASSERT_TRUE(QFileInfo::exists(journal));
+  {
+    platform::testing::RecordedFileCalls calls(folder_);
+    calls.Fail("unlink Site.awb.journal", EIO);
+    EXPECT_FALSE(JobStore::Global().DeleteJob("Site", folder_));
+    EXPECT_EQ(calls.Take(), QStringList{"unlink Site.awb.journal"});
+  }
+  EXPECT_TRUE(QFileInfo::exists(path()));
+  EXPECT_EQ(NeuronIds(*open()), (QStringList{Nid(1), Nid(2)}));
+  platform::testing::RecordedFileCalls calls(folder_);
+  EXPECT_TRUE(JobStore::Global().DeleteJob("Site", folder_));
+  EXPECT_EQ(calls.Take(), (QStringList{"unlink Site.awb.journal", "unlink Site.awb", "fsync folder"}));
+  EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
+}
+
+// A first save into a jobs folder that is not there says so, not a lock's
+// trouble; with no kernel lock, a save removes what an earlier write cut off
+// left, and the lock file made for nothing goes.
+TEST_F(JobLockTest, ASaveSaysTheFolderIsGoneAndLeavesNoLitterWithoutKernelLocks) {
+  const QString gone = folder_ + "/unmounted";
+  Job job(gone);
+  job.Header()->setJobName("Site");
+  QString whyNot;
+  EXPECT_FALSE(job.Save(&whyNot));
+  EXPECT_EQ(whyNot, "The jobs folder " + gone + " is not there (No such file or directory). Nothing was saved.");
+
+  ASSERT_TRUE(QFile::remove(path() + ".lock"));
+  const platform::testing::ScopedKernelLockRefusal refused(ENOLCK);
+  const QString cutOff = path() + ".saving-G37YrU";
+  WriteAll(cutOff, "cut off");
+  {
+    const auto held = open();
+    ASSERT_FALSE(held->ReadOnly());
+    held->Header()->setTechnician("Ann");
+    ASSERT_TRUE(held->Save());
+    EXPECT_FALSE(QFileInfo::exists(cutOff)) << "a temporary of a write cut off stayed";
+  }
+  EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Site.awb"});
+}
