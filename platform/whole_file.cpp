@@ -5,6 +5,9 @@
 #include "platform/process_state.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
 #include <QRandomGenerator>
 #include <atomic>
 #include <cerrno>
@@ -95,31 +98,94 @@ bool IsRandomPart(const char* part) {
   return part[kRandom] == '\0';
 }
 
-// Removes the temporaries of stem's file that writes cut off left behind:
-// under the file's lock no other writer is writing one.
-void RemoveStaleTemporaries(const QByteArray& stem) {
+// The names a writer tries first for its temporary, in this order: a small
+// set, so that the next writer under the file's lock finds the ones a write
+// cut off left by trying each name, without reading the folder (which may
+// hold thousands of files). A writer that finds them all taken (writers
+// without the lock at the same time) draws random ones.
+constexpr const char* kKnownParts[] = {"000000", "000001", "000002", "000003"};
+
+// Whether entry names a temporary of a copy kept of the file called name
+// (platform::KeepBeside) as writes of an earlier version named them:
+// "<name>.<what>-yyyyMMdd-hhmmss[-n].saving-" and six random characters.
+bool IsKeptCopyTemporary(const char* entry, const QByteArray& name) {
+  const qsizetype length = static_cast<qsizetype>(std::strlen(entry));
+  constexpr qsizetype kSaving = 8;  // ".saving-"
+  if (length <= name.size() + 1 + kSaving + kRandom ||
+      std::strncmp(entry, name.constData(), size_t(name.size())) != 0 || entry[name.size()] != '.')
+    return false;
+  const char* saving = entry + length - kRandom - kSaving;
+  if (std::strncmp(saving, ".saving-", size_t(kSaving)) != 0 || !IsRandomPart(saving + kSaving)) return false;
+  static const QRegularExpression kept(QStringLiteral("^[a-z-]+-\\d{8}-\\d{6}(-\\d+)?$"));
+  const QString middle = QString::fromLatin1(entry + name.size() + 1, saving - entry - name.size() - 1);
+  return kept.match(middle).hasMatch();
+}
+
+// Reads the folder for temporaries of stem's file (the file called name)
+// that no known name covers: those of an earlier version's writes, and of
+// the copies kept of the file, which it named apart.
+void SweepFolder(const QByteArray& stem, const QByteArray& name) {
   const qsizetype slash = stem.lastIndexOf('/');
   const QByteArray start = stem.mid(slash + 1);
   DIR* dir = ::opendir(FolderOf(stem).constData());
   if (!dir) return;
   while (const dirent* entry = ::readdir(dir)) {
-    if (std::strncmp(entry->d_name, start.constData(), static_cast<size_t>(start.size())) != 0) continue;
-    if (IsRandomPart(entry->d_name + start.size()))
+    const bool own = std::strncmp(entry->d_name, start.constData(), static_cast<size_t>(start.size())) == 0 &&
+                     IsRandomPart(entry->d_name + start.size());
+    if (own || IsKeptCopyTemporary(entry->d_name, name))
       (void)CurrentFileCalls().unlink((stem.left(slash + 1) + entry->d_name).constData());
   }
   ::closedir(dir);
 }
 
-// Makes a temporary file of stem (six random characters after it) with the
-// rights rw-rw-rw- less the process's umask, as a new file gets (mkostemp
-// gives rw------- only, and reading the umask means changing it for every
-// thread); its name goes to name.
+// The files whose folder this program has read for older temporaries.
+QMutex g_sweptMutex;
+QSet<QByteArray> g_swept;
+
+// Removes the temporaries of stem's file (called name) that writes cut off
+// left behind: under the file's lock no other writer is writing one. The
+// known names are tried one by one; the folder is read only the first time
+// the program writes the file under its lock, or when a write was cut off
+// since (one of the known names is there), for the names no known one covers.
+void RemoveStaleTemporaries(const QByteArray& stem, const QByteArray& name) {
+  bool cutOff = false;
+  for (const char* part : kKnownParts) {
+    const QByteArray temporary = stem + part;
+    struct stat st {};
+    if (::lstat(temporary.constData(), &st) != 0) continue;
+    cutOff = true;
+    (void)CurrentFileCalls().unlink(temporary.constData());
+  }
+  bool first = false;
+  {
+    const QMutexLocker locker(&g_sweptMutex);
+    if (!g_swept.contains(stem)) {
+      g_swept.insert(stem);
+      first = true;
+    }
+  }
+  if (first || cutOff) SweepFolder(stem, name);
+}
+
+// Makes a temporary file of stem (six characters after it: a known part, or
+// random ones once every known name is taken) with the rights rw-rw-rw-
+// less the process's umask, as a new file gets (mkostemp gives rw------- only,
+// and reading the umask means changing it for every thread); its name goes
+// to name.
 int MakeTemporary(const QByteArray& stem, QByteArray& name) {
+  const auto make = [&] {
+    return CurrentFileCalls().open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  };
+  for (const char* part : kKnownParts) {
+    name = stem + part;
+    const int fd = make();
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = stem;
     for (qsizetype i = 0; i < kRandom; ++i)
       name += kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters - 1))];
-    const int fd = CurrentFileCalls().open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = make();
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -165,8 +231,11 @@ int SyncFolder(const QByteArray& folder) {
 WholeFileWrite WriteWholeFileAs(const QString& path, const QByteArray& bytes, const WholeFileOptions& options) {
   const detail::FileCalls& calls = CurrentFileCalls();
   const QByteArray finalName = FinalName(QFile::encodeName(path));
-  const QByteArray stem = TemporaryStem(finalName);
-  if (options.underLock) RemoveStaleTemporaries(stem);
+  // A copy kept of a file is written as a temporary of that file's, so that
+  // the file's next writer under its lock removes one a write cut off left.
+  const QByteArray stem =
+      TemporaryStem(options.temporaryOf.isEmpty() ? finalName : QFile::encodeName(options.temporaryOf));
+  if (options.underLock) RemoveStaleTemporaries(stem, finalName.mid(finalName.lastIndexOf('/') + 1));
   QByteArray temporary;
   const int fd = MakeTemporary(stem, temporary);
   if (fd < 0) return {Reason(errno)};
