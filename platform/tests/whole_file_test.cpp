@@ -296,3 +296,25 @@ TEST(WholeFile, WritesCutOffAfterTheFirstLockedWriteStillGoWithTheNext) {
   EXPECT_EQ(Entries(folder), (QStringList{"J.awb", "K.awb.saving-000000"}));
   EXPECT_EQ(ReadAll(path), "locked again");
 }
+
+// A folder this user may write but not read cannot be opened to be synced:
+// the save is done all the same (its names are the system's to write).
+TEST(WholeFile, AFolderThatMayBeWrittenButNotReadIsSavedIn) {
+  const QString folder = platform::testing::MakeTempFolder("unread");
+  const QString path = folder + "/a.json";
+  WriteAll(path, "old");
+  ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  std::vector<std::pair<QString, platform::WholeFileWrite>> written;
+  {
+    platform::testing::PermissionsChecked checked;
+    written.emplace_back("plain", platform::WriteWholeFileAs(path, "new", {}));
+    written.emplace_back("under the lock", platform::WriteWholeFileAs(path, "newer", {.underLock = true}));
+  }
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  for (const auto& [what, write] : written) {
+    EXPECT_EQ(write.why, "") << what.toStdString();
+    EXPECT_TRUE(write.inPlace) << what.toStdString();
+  }
+  EXPECT_EQ(ReadAll(path), "newer");
+  EXPECT_EQ(Entries(folder), QStringList{"a.json"});
+}
