@@ -5,9 +5,6 @@
 #include "platform/process_state.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QRegularExpression>
-#include <QSet>
 #include <QRandomGenerator>
 #include <atomic>
 #include <cerrno>
@@ -105,48 +102,76 @@ bool IsRandomPart(const char* part) {
 // without the lock at the same time) draws random ones.
 constexpr const char* kKnownParts[] = {"000000", "000001", "000002", "000003"};
 
-// Whether entry names a temporary of a copy kept of the file called name
-// (platform::KeepBeside) as writes of an earlier version named them:
-// "<name>.<what>-yyyyMMdd-hhmmss[-n].saving-" and six random characters.
-bool IsKeptCopyTemporary(const char* entry, const QByteArray& name) {
-  const qsizetype length = static_cast<qsizetype>(std::strlen(entry));
+bool IsDigits(const char* from, qsizetype count) {
+  for (qsizetype i = 0; i < count; ++i)
+    if (from[i] < '0' || from[i] > '9') return false;
+  return true;
+}
+
+// Whether the count bytes at middle are the part a copy kept of a file
+// (platform::KeepBeside) adds to its name: "<what>-yyyyMMdd-hhmmss[-n]",
+// what made of small letters and dashes.
+bool IsKeptPart(const char* middle, qsizetype count) {
+  qsizetype digit = 0;
+  while (digit < count && (middle[digit] < '0' || middle[digit] > '9')) {
+    if ((middle[digit] < 'a' || middle[digit] > 'z') && middle[digit] != '-') return false;
+    ++digit;
+  }
+  // what, its dash, the date, a dash and the time.
+  if (digit < 2 || middle[digit - 1] != '-' || count - digit < 15 || !IsDigits(middle + digit, 8) ||
+      middle[digit + 8] != '-' || !IsDigits(middle + digit + 9, 6))
+    return false;
+  const qsizetype rest = count - digit - 15;
+  return rest == 0 || (rest >= 2 && middle[digit + 15] == '-' && IsDigits(middle + digit + 16, rest - 1));
+}
+
+// Whether entry (length bytes) names a temporary of a copy kept of the file
+// called name as writes of an earlier version named them:
+// "<name>.<kept part>.saving-" and six random characters.
+bool IsKeptCopyTemporary(const char* entry, qsizetype length, const QByteArray& name) {
   constexpr qsizetype kSaving = 8;  // ".saving-"
-  if (length <= name.size() + 1 + kSaving + kRandom ||
-      std::strncmp(entry, name.constData(), size_t(name.size())) != 0 || entry[name.size()] != '.')
+  if (length <= name.size() + 1 + kSaving + kRandom || entry[name.size()] != '.' ||
+      std::memcmp(entry, name.constData(), size_t(name.size())) != 0)
     return false;
   const char* saving = entry + length - kRandom - kSaving;
-  if (std::strncmp(saving, ".saving-", size_t(kSaving)) != 0 || !IsRandomPart(saving + kSaving)) return false;
-  static const QRegularExpression kept(QStringLiteral("^[a-z-]+-\\d{8}-\\d{6}(-\\d+)?$"));
-  const QString middle = QString::fromLatin1(entry + name.size() + 1, saving - entry - name.size() - 1);
-  return kept.match(middle).hasMatch();
+  if (std::memcmp(saving, ".saving-", size_t(kSaving)) != 0 || !IsRandomPart(saving + kSaving)) return false;
+  return IsKeptPart(entry + name.size() + 1, saving - entry - name.size() - 1);
 }
 
 // Reads the folder for temporaries of stem's file (the file called name)
-// that no known name covers: those of an earlier version's writes, and of
-// the copies kept of the file, which it named apart.
+// that no known name covers: those of writes that found the known names
+// taken or of an earlier version's, and of the copies kept of the file,
+// which it named apart. Each entry's name is only compared, byte by byte,
+// with the two starts such a temporary has: a folder of thousands of other
+// files is read in one pass.
 void SweepFolder(const QByteArray& stem, const QByteArray& name) {
   const qsizetype slash = stem.lastIndexOf('/');
   const QByteArray start = stem.mid(slash + 1);
   DIR* dir = ::opendir(FolderOf(stem).constData());
   if (!dir) return;
+  QByteArray entryPath = stem.left(slash + 1);
+  const qsizetype folderLength = entryPath.size();
   while (const dirent* entry = ::readdir(dir)) {
-    const bool own = std::strncmp(entry->d_name, start.constData(), static_cast<size_t>(start.size())) == 0 &&
-                     IsRandomPart(entry->d_name + start.size());
-    if (own || IsKeptCopyTemporary(entry->d_name, name))
-      (void)CurrentFileCalls().unlink((stem.left(slash + 1) + entry->d_name).constData());
+    const char* entryName = entry->d_name;
+    // Neither start is empty: one byte rules out most of the folder.
+    if (entryName[0] != start.constData()[0] && entryName[0] != name.constData()[0]) continue;
+    const qsizetype length = static_cast<qsizetype>(std::strlen(entryName));
+    const bool own = length == start.size() + kRandom &&
+                     std::memcmp(entryName, start.constData(), static_cast<size_t>(start.size())) == 0 &&
+                     IsRandomPart(entryName + start.size());
+    if (!own && !IsKeptCopyTemporary(entryName, length, name)) continue;
+    entryPath.truncate(folderLength);
+    entryPath.append(entryName, length);
+    (void)CurrentFileCalls().unlink(entryPath.constData());
   }
   ::closedir(dir);
 }
 
-// The files whose folder this program has read for older temporaries.
-QMutex g_sweptMutex;
-QSet<QByteArray> g_swept;
-
 // Removes the temporaries of stem's file (called name) that writes cut off
 // left behind: under the file's lock no other writer is writing one. The
-// known names are tried one by one; the folder is read only the first time
-// the program writes the file under its lock, or when a write was cut off
-// since (one of the known names is there), for the names no known one covers.
+// known names are tried one by one; only where one of them is there (a
+// write was cut off, so others may have been too, with the known names
+// taken) is the folder read, for the names no known one covers.
 void RemoveStaleTemporaries(const QByteArray& stem, const QByteArray& name) {
   bool cutOff = false;
   for (const char* part : kKnownParts) {
@@ -156,15 +181,7 @@ void RemoveStaleTemporaries(const QByteArray& stem, const QByteArray& name) {
     cutOff = true;
     (void)CurrentFileCalls().unlink(temporary.constData());
   }
-  bool first = false;
-  {
-    const QMutexLocker locker(&g_sweptMutex);
-    if (!g_swept.contains(stem)) {
-      g_swept.insert(stem);
-      first = true;
-    }
-  }
-  if (first || cutOff) SweepFolder(stem, name);
+  if (cutOff) SweepFolder(stem, name);
 }
 
 // Makes a temporary file of stem (six characters after it: a known part, or

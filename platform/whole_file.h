@@ -25,8 +25,9 @@ struct WholeFileOptions {
   // writer is writing it: the temporaries that earlier writes of the file
   // left when they were cut off (the program killed) are removed first,
   // those of the copies kept of it (platform::KeepBeside) too. The folder is
-  // not read for them (it may hold thousands of files) but the first time
-  // the program writes the file so, or after a write of it was cut off.
+  // not read for them (it may hold thousands of files) unless a write of
+  // the file was found cut off (its temporary under one of the first names
+  // a writer tries).
   bool underLock = false;
   // The temporary is named as one of the file at this path (in the same
   // folder) is, so that that file's writer under its lock removes it when

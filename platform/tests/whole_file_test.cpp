@@ -256,6 +256,10 @@ TEST(WholeFile, AWriterUnderTheLockRemovesItsOwnStaleTemporariesOfThatFileAlone)
                      "K.awb.saving-G37YrU",
                      "J.awb.other-version-20260101-101010",
                      "J.awb.other-version-2026.saving-G37YrU",
+                     "J.awb.other-version-20260101-101010-.saving-G37YrU",
+                     "J.awb.Other-version-20260101-101010.saving-G37YrU",
+                     "J.awb.-20260101-101010.saving-G37YrU",
+                     "J.awb.other-version-20260101-1010101.saving-G37YrU",
                      "K.awb.other-version-20260101-101010.saving-G37YrU"};
   for (const QString& name : others.mid(1)) WriteAll(folder + "/" + name, "another's");
   for (const QString& name : stale) EXPECT_TRUE(name.contains(".saving-")) << name.toStdString();

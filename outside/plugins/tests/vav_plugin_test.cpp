@@ -431,8 +431,11 @@ TEST_F(Server, AFolderThatTakesNoLockFileWritesNothingAndKeepsTheChange) {
   EXPECT_EQ(ReadAll(file), Header(kCooling) + "\n");
   EXPECT_EQ(plugIn.configuration()->text("KFactor"), "2.000");
 
-  // A write cut off earlier (the program killed) left its temporary: the
-  // next write, under the lock, removes it, and nothing else.
+  // Writes cut off earlier (the program killed) left their temporaries, one
+  // under the writer's first name, one under a name drawn when the first
+  // ones were taken: the next write, under the lock, removes them, and
+  // nothing else.
+  WriteAll(folder + "/box.pcf.saving-000000", "cut off");
   WriteAll(folder + "/box.pcf.saving-LPzPD3", "cut off");
   WriteAll(folder + "/box.pcf.LPzPD3", "another program's");
   ASSERT_TRUE(plugIn.setValue("DuctArea", "1.5"));
