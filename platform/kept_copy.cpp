@@ -97,7 +97,9 @@ QString KeepBeside(const QString& path, const QString& what, const QByteArray& b
   for (const QString& kept : KeptCopies(path, {what}))
     if (QFileInfo(kept).size() == bytes.size() && ReadBytes(kept) == bytes) return QFileInfo(kept).fileName();
   const QString aside = FreeKeptName(path, what);
-  if (const QString why = TryWriteWholeFile(aside, bytes); !why.isEmpty()) {
+  // Written as a temporary of the file's own: one a write cut off left goes
+  // with the file's next write under its lock.
+  if (const QString why = TryWriteWholeFile(aside, bytes, {.temporaryOf = path}); !why.isEmpty()) {
     if (whyNot) *whyNot = why;
     return QString();
   }

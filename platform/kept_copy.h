@@ -31,7 +31,8 @@ QString FreeKeptName(const QString& path, const QString& what);
 // The copies kept beside path as any of whats, with their folder.
 QStringList KeptCopies(const QString& path, const QStringList& whats);
 
-// Keeps bytes beside the file at path as what (platform::TryWriteWholeFile);
+// Keeps bytes beside the file at path as what (platform::TryWriteWholeFile,
+// its temporary named as one of the file's: WholeFileOptions::temporaryOf);
 // bytes already kept so are not kept again. Returns the name (no folder)
 // they are kept under, or "" with the reason in whyNot (when given).
 QString KeepBeside(const QString& path, const QString& what, const QByteArray& bytes, QString* whyNot);

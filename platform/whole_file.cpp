@@ -95,31 +95,114 @@ bool IsRandomPart(const char* part) {
   return part[kRandom] == '\0';
 }
 
-// Removes the temporaries of stem's file that writes cut off left behind:
-// under the file's lock no other writer is writing one.
-void RemoveStaleTemporaries(const QByteArray& stem) {
+// The names a writer tries first for its temporary, in this order: a small
+// set, so that the next writer under the file's lock finds the ones a write
+// cut off left by trying each name, without reading the folder (which may
+// hold thousands of files). A writer that finds them all taken (writers
+// without the lock at the same time) draws random ones.
+constexpr const char* kKnownParts[] = {"000000", "000001", "000002", "000003"};
+
+bool IsDigits(const char* from, qsizetype count) {
+  for (qsizetype i = 0; i < count; ++i)
+    if (from[i] < '0' || from[i] > '9') return false;
+  return true;
+}
+
+// Whether the count bytes at middle are the part a copy kept of a file
+// (platform::KeepBeside) adds to its name: "<what>-yyyyMMdd-hhmmss[-n]",
+// what made of small letters and dashes.
+bool IsKeptPart(const char* middle, qsizetype count) {
+  qsizetype digit = 0;
+  while (digit < count && (middle[digit] < '0' || middle[digit] > '9')) {
+    if ((middle[digit] < 'a' || middle[digit] > 'z') && middle[digit] != '-') return false;
+    ++digit;
+  }
+  // what, its dash, the date, a dash and the time.
+  if (digit < 2 || middle[digit - 1] != '-' || count - digit < 15 || !IsDigits(middle + digit, 8) ||
+      middle[digit + 8] != '-' || !IsDigits(middle + digit + 9, 6))
+    return false;
+  const qsizetype rest = count - digit - 15;
+  return rest == 0 || (rest >= 2 && middle[digit + 15] == '-' && IsDigits(middle + digit + 16, rest - 1));
+}
+
+// Whether entry (length bytes) names a temporary of a copy kept of the file
+// called name as writes of an earlier version named them:
+// "<name>.<kept part>.saving-" and six random characters.
+bool IsKeptCopyTemporary(const char* entry, qsizetype length, const QByteArray& name) {
+  constexpr qsizetype kSaving = 8;  // ".saving-"
+  if (length <= name.size() + 1 + kSaving + kRandom || entry[name.size()] != '.' ||
+      std::memcmp(entry, name.constData(), size_t(name.size())) != 0)
+    return false;
+  const char* saving = entry + length - kRandom - kSaving;
+  if (std::memcmp(saving, ".saving-", size_t(kSaving)) != 0 || !IsRandomPart(saving + kSaving)) return false;
+  return IsKeptPart(entry + name.size() + 1, saving - entry - name.size() - 1);
+}
+
+// Reads the folder for temporaries of stem's file (the file called name)
+// that no known name covers: those of writes that found the known names
+// taken or of an earlier version's, and of the copies kept of the file,
+// which it named apart. Each entry's name is only compared, byte by byte,
+// with the two starts such a temporary has: a folder of thousands of other
+// files is read in one pass.
+void SweepFolder(const QByteArray& stem, const QByteArray& name) {
   const qsizetype slash = stem.lastIndexOf('/');
   const QByteArray start = stem.mid(slash + 1);
   DIR* dir = ::opendir(FolderOf(stem).constData());
   if (!dir) return;
+  QByteArray entryPath = stem.left(slash + 1);
+  const qsizetype folderLength = entryPath.size();
   while (const dirent* entry = ::readdir(dir)) {
-    if (std::strncmp(entry->d_name, start.constData(), static_cast<size_t>(start.size())) != 0) continue;
-    if (IsRandomPart(entry->d_name + start.size()))
-      (void)CurrentFileCalls().unlink((stem.left(slash + 1) + entry->d_name).constData());
+    const char* entryName = entry->d_name;
+    // Neither start is empty: one byte rules out most of the folder.
+    if (entryName[0] != start.constData()[0] && entryName[0] != name.constData()[0]) continue;
+    const qsizetype length = static_cast<qsizetype>(std::strlen(entryName));
+    const bool own = length == start.size() + kRandom &&
+                     std::memcmp(entryName, start.constData(), static_cast<size_t>(start.size())) == 0 &&
+                     IsRandomPart(entryName + start.size());
+    if (!own && !IsKeptCopyTemporary(entryName, length, name)) continue;
+    entryPath.truncate(folderLength);
+    entryPath.append(entryName, length);
+    (void)CurrentFileCalls().unlink(entryPath.constData());
   }
   ::closedir(dir);
 }
 
-// Makes a temporary file of stem (six random characters after it) with the
-// rights rw-rw-rw- less the process's umask, as a new file gets (mkostemp
-// gives rw------- only, and reading the umask means changing it for every
-// thread); its name goes to name.
+// Removes the temporaries of stem's file (called name) that writes cut off
+// left behind: under the file's lock no other writer is writing one. The
+// known names are tried one by one; only where one of them is there (a
+// write was cut off, so others may have been too, with the known names
+// taken) is the folder read, for the names no known one covers.
+void RemoveStaleTemporaries(const QByteArray& stem, const QByteArray& name) {
+  bool cutOff = false;
+  for (const char* part : kKnownParts) {
+    const QByteArray temporary = stem + part;
+    struct stat st {};
+    if (::lstat(temporary.constData(), &st) != 0) continue;
+    cutOff = true;
+    (void)CurrentFileCalls().unlink(temporary.constData());
+  }
+  if (cutOff) SweepFolder(stem, name);
+}
+
+// Makes a temporary file of stem (six characters after it: a known part, or
+// random ones once every known name is taken) with the rights rw-rw-rw-
+// less the process's umask, as a new file gets (mkostemp gives rw------- only,
+// and reading the umask means changing it for every thread); its name goes
+// to name.
 int MakeTemporary(const QByteArray& stem, QByteArray& name) {
+  const auto make = [&] {
+    return CurrentFileCalls().open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  };
+  for (const char* part : kKnownParts) {
+    name = stem + part;
+    const int fd = make();
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = stem;
     for (qsizetype i = 0; i < kRandom; ++i)
       name += kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters - 1))];
-    const int fd = CurrentFileCalls().open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = make();
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -165,8 +248,11 @@ int SyncFolder(const QByteArray& folder) {
 WholeFileWrite WriteWholeFileAs(const QString& path, const QByteArray& bytes, const WholeFileOptions& options) {
   const detail::FileCalls& calls = CurrentFileCalls();
   const QByteArray finalName = FinalName(QFile::encodeName(path));
-  const QByteArray stem = TemporaryStem(finalName);
-  if (options.underLock) RemoveStaleTemporaries(stem);
+  // A copy kept of a file is written as a temporary of that file's, so that
+  // the file's next writer under its lock removes one a write cut off left.
+  const QByteArray stem =
+      TemporaryStem(options.temporaryOf.isEmpty() ? finalName : QFile::encodeName(options.temporaryOf));
+  if (options.underLock) RemoveStaleTemporaries(stem, finalName.mid(finalName.lastIndexOf('/') + 1));
   QByteArray temporary;
   const int fd = MakeTemporary(stem, temporary);
   if (fd < 0) return {Reason(errno)};

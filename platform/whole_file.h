@@ -1,8 +1,9 @@
 #pragma once
 // Writing a file that takes the place of an old one: the one way every
 // program saves a file. The new file is written beside the old one, under a
-// temporary name of the writer's own ("<name>.saving-" and six random
-// characters, within the file system's limit of a name: platform::NameBeside),
+// temporary name of the writer's own ("<name>.saving-" and six characters,
+// within the file system's limit of a name: platform::NameBeside; the first
+// of a few known ones that is free, else random ones),
 // and takes its place only once all of it is on the disk (every byte, the
 // sync to disk and the rename checked); the folder is then synced too, so
 // that the new name outlasts a power cut, and only then is the save done. A
@@ -22,8 +23,16 @@ struct WholeFileOptions {
   bool onlyNew = false;
   // The caller holds the file's lock (platform::FileLock), so no other
   // writer is writing it: the temporaries that earlier writes of the file
-  // left when they were cut off (the program killed) are removed first.
+  // left when they were cut off (the program killed) are removed first,
+  // those of the copies kept of it (platform::KeepBeside) too. The folder is
+  // not read for them (it may hold thousands of files) unless a write of
+  // the file was found cut off (its temporary under one of the first names
+  // a writer tries).
   bool underLock = false;
+  // The temporary is named as one of the file at this path (in the same
+  // folder) is, so that that file's writer under its lock removes it when
+  // a write cut it off: for a copy kept beside that file.
+  QString temporaryOf = {};
 };
 
 // What a write came to.

@@ -3,8 +3,13 @@
 #include "platform/error.h"
 #include "platform/file_lock.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plugins::vav {
 
@@ -13,6 +18,23 @@ namespace {
 // How long a change waits for the lock of its file: another copy holds it
 // only while it reads the file again and writes it.
 constexpr int kWriteLockWaitMs = 2000;
+
+// Whether a lock was refused by the folder's file system for every copy (a
+// network share without lock service), not by another holder.
+bool GivesNoLocks(const QString& reason) {
+  for (const int error : {ENOLCK, EIO, ENOTSUP, EOPNOTSUPP, ENOSYS, EINVAL})
+    if (reason == QString::fromLocal8Bit(std::strerror(error))) return true;
+  return false;
+}
+
+// Removes the lock file at lockPath when no holder ever counted itself in
+// it (it is empty): the one this write made for a lock it did not get.
+void RemoveEmptyLockFile(const QString& lockPath) {
+  const QByteArray native = QFile::encodeName(lockPath);
+  struct stat st {};
+  if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+    (void)::unlink(native.constData());
+}
 
 }  // namespace
 
@@ -34,6 +56,7 @@ void VavPlugIn::RunFeature(int index, const QString& path) {
   if (!model_) return;
   if (path != path_ || !configuration_) {
     path_ = path;
+    toldNoLocks_ = false;
     configuration_.reset();
     held_.reset();
     problem_.clear();
@@ -58,6 +81,7 @@ void VavPlugIn::SetWorkspaceCaption(const QString& caption) {
 void VavPlugIn::ClearWorkspace() {
   feature_ = None;
   path_.clear();
+  toldNoLocks_ = false;
   configuration_.reset();
   held_.reset();
   heldBytes_.clear();
@@ -85,14 +109,24 @@ bool VavPlugIn::writeFile(const QString& name, QString* why, QString* told) {
   // a link meets the others; lock files of a shared folder are as open to
   // its users as its files are.
   const QString resolved = QFileInfo(path_).canonicalFilePath();
-  platform::FileLock lock(resolved.isEmpty() ? path_ : resolved, kWriteLockWaitMs, 0666);
+  const QString lockedPath = resolved.isEmpty() ? path_ : resolved;
+  const bool lockFileWasThere = platform::FileLock::LockFileExists(lockedPath);
+  platform::FileLock lock(lockedPath, kWriteLockWaitMs, 0666);
   // The lock file goes with the write: nothing but the file stays in its
   // folder (a copy waiting meanwhile takes the lock on a new lock file).
   struct LetGo {
     platform::FileLock& lock;
     ~LetGo() { (void)lock.removeLockFile(); }
   } letGo{lock};
-  if (!lock.locked()) {
+  // A folder that gives no locks (a share without lock service) refuses
+  // every copy alike: the change is written once the file has been read
+  // again, as another copy's change made before it stays; the technician is
+  // told so once for the file.
+  const bool noLocks = !lock.locked() && !lock.heldElsewhere() && GivesNoLocks(lock.reason());
+  // A lock file made here for a lock that was not had is not left behind;
+  // one a holder counted itself in (or that was there before) stays.
+  if (!lock.locked() && !lockFileWasThere) RemoveEmptyLockFile(lock.lockPath());
+  if (!lock.locked() && !noLocks) {
     *why = QStringLiteral(
                "%1 could not be locked before the change was written over it, so it was not written (it is kept "
                "here and written with the next change): %2")
@@ -168,13 +202,22 @@ bool VavPlugIn::writeFile(const QString& name, QString* why, QString* told) {
   }
   if (configuration_->modified()) {
     try {
-      configuration_->Save(path_, /*underLock=*/true);
+      configuration_->Save(path_, /*underLock=*/lock.locked());
     } catch (const std::exception&) {
       *why = (told->isEmpty() ? QString() : *told + QLatin1Char(' ')) + platform::ErrorText(platform::CurrentError());
       return false;
     }
     held_ = configuration_;
     heldBytes_ = configuration_->bytes();
+  }
+  if (noLocks && !toldNoLocks_) {
+    toldNoLocks_ = true;
+    const QString note =
+        QStringLiteral(
+            "The folder of %1 gives no locks (%2): each change is written once the file has been read again, but "
+            "one another copy writes at the same moment may be lost.")
+            .arg(fileName, lock.reason());
+    *told = told->isEmpty() ? note : *told + QLatin1Char(' ') + note;
   }
   if (!made) *why = *told;
   return made;

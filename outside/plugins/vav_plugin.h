@@ -38,7 +38,8 @@ class VavPlugIn : public DevicePlugIn, public PlugInStatus {
   // Why the file could not be opened or the last change not be written; for
   // an open file whose values break their order (a minimum above its
   // maximum), what is wrong with them; after a change written into a file
-  // another program had changed meanwhile, what was found there.
+  // another program had changed meanwhile, what was found there; after the
+  // first change written in a folder that gives no locks, that it gives none.
   const QString& problem() const { return problem_; }
   const ProgramIdInfo& programIdInfo() const { return *programIdInfo_; }
   // The summary of the open file, one fact a line.
@@ -59,8 +60,12 @@ class VavPlugIn : public DevicePlugIn, public PlugInStatus {
   // The file is read again and written under its lock ("<file>.lock" beside
   // the file the path leads to, which stays there), so another copy's
   // change waits for this one's write and is made on it. When the lock cannot be had (another copy
-  // holds it past a short wait, or the folder refuses it) nothing is
+  // holds it past a short wait, or no lock file can be made) nothing is
   // written: the change is kept in the workspace and problem() says why.
+  // A folder whose file system gives no locks at all (a share without lock
+  // service) has the change written after the file was read again alone,
+  // and problem() says so with the first such change of the file; no lock
+  // file made for it stays.
   bool setValue(const QString& name, const QString& text);
 
   // Raised whenever anything the workspace shows changed.
@@ -90,6 +95,8 @@ class VavPlugIn : public DevicePlugIn, public PlugInStatus {
   std::optional<Configuration> held_;
   QByteArray heldBytes_;
   QString problem_;
+  // Whether the technician was told that the file's folder gives no locks.
+  bool toldNoLocks_ = false;
 };
 
 }  // namespace plugins::vav

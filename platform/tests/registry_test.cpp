@@ -229,6 +229,7 @@ TEST(Registry, ATemporaryLeftByAWriteCutOffGoesWithTheNextChange) {
   const QString file = FreshFile();
   RegistryStore store(file);
   store.SetString(Hive::HKCU, "K", "x", "one");
+  WriteAll(file + ".saving-000000", "cut off");
   WriteAll(file + ".saving-oEIXkX", "cut off");
   store.SetString(Hive::HKCU, "K", "x", "two");
   EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),

@@ -243,16 +243,28 @@ TEST(WholeFile, AWriterUnderTheLockRemovesItsOwnStaleTemporariesOfThatFileAlone)
     ADD_FAILURE() << "no temporary left";
     return QString();
   };
-  const QStringList stale{cutOff("J.awb"), cutOff("J.awb"), cutOff(longName)};
+  // A copy kept of the file by an earlier version, cut off: its temporary
+  // was named after the copy's name.
+  const QString keptTemporary = "J.awb.other-version-20260101-101010-2.saving-G37YrU";
+  WriteAll(folder + "/" + keptTemporary, "cut off");
+  const QStringList stale{cutOff("J.awb"), cutOff("J.awb"), cutOff(longName), keptTemporary};
   const QString otherFiles = cutOff(longOther);
   QStringList others{otherFiles,
                      "J.awb.G37YrU",
                      "J.awb.saving-G37Yr",
                      "J.awb.saving-G37YrU.bak",
                      "K.awb.saving-G37YrU",
-                     "J.awb.other-version-20260101-101010"};
+                     "J.awb.other-version-20260101-101010",
+                     "J.awb.other-version-2026.saving-G37YrU",
+                     "J.awb.other-version-20260101-101010-.saving-G37YrU",
+                     "J.awb.Other-version-20260101-101010.saving-G37YrU",
+                     "J.awb.-20260101-101010.saving-G37YrU",
+                     "J.awb.other-version-20260101-1010101.saving-G37YrU",
+                     "K.awb.other-version-20260101-101010.saving-G37YrU"};
   for (const QString& name : others.mid(1)) WriteAll(folder + "/" + name, "another's");
   for (const QString& name : stale) EXPECT_TRUE(name.contains(".saving-")) << name.toStdString();
+  EXPECT_EQ(stale[0], "J.awb.saving-000000");
+  EXPECT_EQ(stale[1], "J.awb.saving-000001");
 
   EXPECT_EQ(platform::TryWriteWholeFile(folder + "/J.awb", "not locked"), "");
   EXPECT_EQ(Entries(folder).size(), stale.size() + others.size() + 1);
@@ -261,4 +273,52 @@ TEST(WholeFile, AWriterUnderTheLockRemovesItsOwnStaleTemporariesOfThatFileAlone)
   others << "J.awb" << longName;
   others.sort();
   EXPECT_EQ(Entries(folder), others);
+}
+
+// After the first write of a file under its lock, the next one still
+// removes what a write cut off since left (another copy killed while it
+// wrote): the file's own temporaries, those of a copy kept of it, and, with
+// them, any other left by writes that found the known names taken.
+TEST(WholeFile, WritesCutOffAfterTheFirstLockedWriteStillGoWithTheNext) {
+  const QString folder = platform::testing::MakeTempFolder("stale");
+  const QString path = folder + "/J.awb";
+  ASSERT_EQ(platform::TryWriteWholeFile(path, "locked", {.underLock = true}), "");
+  {
+    platform::testing::RecordedFileCalls calls(folder);
+    calls.Fail("fsync J.awb.saving-XXXXXX", EIO);
+    calls.Fail("unlink J.awb.saving-XXXXXX", EIO);
+    EXPECT_EQ(platform::TryWriteWholeFile(path, "cut off"), "Input/output error");
+    QString why;
+    EXPECT_EQ(platform::KeepBeside(path, "other-version", "theirs", &why), "");
+    EXPECT_EQ(why, "Input/output error");
+  }
+  WriteAll(folder + "/J.awb.saving-G37YrU", "cut off");
+  WriteAll(folder + "/K.awb.saving-000000", "another file's");
+  EXPECT_EQ(Entries(folder), (QStringList{"J.awb", "J.awb.saving-000000", "J.awb.saving-000001", "J.awb.saving-G37YrU",
+                                          "K.awb.saving-000000"}));
+  EXPECT_EQ(platform::TryWriteWholeFile(path, "locked again", {.underLock = true}), "");
+  EXPECT_EQ(Entries(folder), (QStringList{"J.awb", "K.awb.saving-000000"}));
+  EXPECT_EQ(ReadAll(path), "locked again");
+}
+
+// A folder this user may write but not read cannot be opened to be synced:
+// the save is done all the same (its names are the system's to write).
+TEST(WholeFile, AFolderThatMayBeWrittenButNotReadIsSavedIn) {
+  const QString folder = platform::testing::MakeTempFolder("unread");
+  const QString path = folder + "/a.json";
+  WriteAll(path, "old");
+  ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  std::vector<std::pair<QString, platform::WholeFileWrite>> written;
+  {
+    platform::testing::PermissionsChecked checked;
+    written.emplace_back("plain", platform::WriteWholeFileAs(path, "new", {}));
+    written.emplace_back("under the lock", platform::WriteWholeFileAs(path, "newer", {.underLock = true}));
+  }
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  for (const auto& [what, write] : written) {
+    EXPECT_EQ(write.why, "") << what.toStdString();
+    EXPECT_TRUE(write.inPlace) << what.toStdString();
+  }
+  EXPECT_EQ(ReadAll(path), "newer");
+  EXPECT_EQ(Entries(folder), QStringList{"a.json"});
 }

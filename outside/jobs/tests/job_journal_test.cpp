@@ -295,7 +295,7 @@ TEST_F(JobJournalTest, ASaveAndAJournalsFirstRecordAreOnTheDiskWithTheirFolderBe
 // it and nothing else.
 TEST_F(JobJournalTest, ATemporaryLeftByASaveCutOffGoesWithTheNextSave) {
   const QStringList others{"Site.awb.G37YrU", "Site.awb.saving-G37YrU.bak", "Sitex.awb.saving-G37YrU"};
-  for (const QString& name : others + QStringList{"Site.awb.saving-G37YrU"})
+  for (const QString& name : others + QStringList{"Site.awb.saving-000000", "Site.awb.saving-G37YrU"})
     WriteAll(QDir(folder_).filePath(name), "cut off");
   job_->Header()->setTechnician("Ann");
   ASSERT_TRUE(job_->Save());

@@ -408,12 +408,14 @@ TEST(Description, AWriterThatDiedTakingTheLockDoesNotDelayTheWriteBack) {
 }
 
 // A write-back cut off (the program killed) leaves its temporary beside the
-// copy: the next write-back, under the copy's lock, removes it.
+// copy (under the writer's first name, or one drawn when the first ones were
+// taken): the next write-back, under the copy's lock, removes them.
 TEST(Description, ATemporaryLeftByAWriteBackCutOffGoesWithTheNextOne) {
   platform::ScopedVirtualClock clock;
   const QString folder = platform::testing::MakeTempFolder("cut-off");
   const QString path = folder + "/net.json";
   WriteFile(path, TinyDescription());
+  WriteFile(path + ".saving-000000", "cut off");
   WriteFile(path + ".saving-oEIXkX", "cut off");
   auto net = Network::OpenFile(path);
   net->setModeState(fixture::kBox, 4, 1);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -430,8 +431,11 @@ TEST_F(Server, AFolderThatTakesNoLockFileWritesNothingAndKeepsTheChange) {
   EXPECT_EQ(ReadAll(file), Header(kCooling) + "\n");
   EXPECT_EQ(plugIn.configuration()->text("KFactor"), "2.000");
 
-  // A write cut off earlier (the program killed) left its temporary: the
-  // next write, under the lock, removes it, and nothing else.
+  // Writes cut off earlier (the program killed) left their temporaries, one
+  // under the writer's first name, one under a name drawn when the first
+  // ones were taken: the next write, under the lock, removes them, and
+  // nothing else.
+  WriteAll(folder + "/box.pcf.saving-000000", "cut off");
   WriteAll(folder + "/box.pcf.saving-LPzPD3", "cut off");
   WriteAll(folder + "/box.pcf.LPzPD3", "another program's");
   ASSERT_TRUE(plugIn.setValue("DuctArea", "1.5"));
@@ -439,6 +443,57 @@ TEST_F(Server, AFolderThatTakesNoLockFileWritesNothingAndKeepsTheChange) {
   EXPECT_EQ(there.text("KFactor"), "2.000");
   EXPECT_EQ(there.text("DuctArea"), "1.500");
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"box.pcf", "box.pcf.LPzPD3"}));
+}
+
+// A folder whose file system gives no locks (a share without lock service):
+// each change is written once the file has been read again, another copy's
+// change made meanwhile stays, the technician is told once, and nothing but
+// the file is left in the folder (no lock file made for the lock not had).
+// A lock file that was there before (another computer's holder) stays.
+// With no refusal the same changes are written under the lock, untold.
+TEST_F(Server, AFolderThatGivesNoLocksHasEachChangeWrittenAndNothingLeftBeside) {
+  const auto info = infoOf("99F3A75202030410");
+  for (const int refusal : {ENOLCK, EIO, 0}) {
+    SCOPED_TRACE(refusal);
+    const QString folder = platform::testing::MakeTempFolder("nolocks");
+    const QString file = WritePcf(folder + "/box.pcf", Header(kCooling) + "\n");
+    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+    if (refusal != 0) refused.emplace(refusal);
+    vav::VavPlugIn plugIn(*info);
+    vav::VavPlugIn other(*info);
+    plugIn.RunFeature(vav::VavPlugIn::EditValues, file);
+    other.RunFeature(vav::VavPlugIn::EditValues, file);
+    ASSERT_TRUE(plugIn.setValue("KFactor", "2")) << plugIn.problem().toStdString();
+    const QString note = refusal == 0 ? QString()
+                                      : "The folder of box.pcf gives no locks (" +
+                                            QString::fromLocal8Bit(std::strerror(refusal)) +
+                                            "): each change is written once the file has been read again, but one "
+                                            "another copy writes at the same moment may be lost.";
+    EXPECT_EQ(plugIn.problem(), note);
+    EXPECT_EQ(vav::Configuration::Read(file, Cooling()).text("KFactor"), "2.000");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"box.pcf"});
+
+    // Told once: the next change of the file is written untold; the other
+    // copy's change is made on this one's.
+    ASSERT_TRUE(plugIn.setValue("DuctArea", "1.5"));
+    EXPECT_EQ(plugIn.problem(), "");
+    ASSERT_TRUE(other.setValue("MinAirflow", "300"));
+    EXPECT_TRUE(other.problem().startsWith("box.pcf had been changed by another program"))
+        << other.problem().toStdString();
+    EXPECT_TRUE(other.problem().endsWith(note)) << other.problem().toStdString();
+    const QByteArray count("\x05\0\0\0\0\0\0\0", 8);
+    WriteAll(folder + "/box.pcf.lock", count);
+    ASSERT_TRUE(plugIn.setValue("KFactor", "3"));
+    const auto there = vav::Configuration::Read(file, Cooling());
+    EXPECT_EQ(there.text("KFactor"), "3.000");
+    EXPECT_EQ(there.text("DuctArea"), "1.500");
+    EXPECT_EQ(there.text("MinAirflow"), "300");
+    const QStringList left = refusal != 0 ? QStringList{"box.pcf", "box.pcf.lock"} : QStringList{"box.pcf"};
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
+    if (refusal != 0) {
+      EXPECT_EQ(ReadAll(folder + "/box.pcf.lock"), count) << "another's lock file stays";
+    }
+  }
 }
 
 // Two copies in two processes, each changing a value of its own as fast as
