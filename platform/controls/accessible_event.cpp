@@ -1,5 +1,7 @@
 #include "platform/controls/accessible_event.h"
 
+#include "platform/controls/accessible_text.h"
+
 #include "platform/clock.h"
 #include "platform/process_state.h"
 
@@ -279,6 +281,7 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
   // A reader has come: the bridge stands on the bus once the layer has
   // finished with the news, before any call of the reader's.
   void accessibilityActiveChanged(bool active) override {
+    if (active) InstallTextAccessibility();
     if (!active || bridge_) return;
     QMetaObject::invokeMethod(
         this,
@@ -339,6 +342,7 @@ Q_COREAPP_STARTUP_FUNCTION(WatchReaderQuestions)
 void AnswerReaderWhileSleeping() {
   QCoreApplication* application = QCoreApplication::instance();
   if (!application) return;
+  InstallTextAccessibility();
   if (!g_readerQuestions) {
     g_readerQuestions = new ReaderQuestions(application);
     application->installEventFilter(g_readerQuestions);
