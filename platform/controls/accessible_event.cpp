@@ -292,9 +292,15 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
         Qt::QueuedConnection);
   }
 
-  // Else the bridge is found as its first call goes by.
+  // Else the bridge is found as its first call goes by. A widget's event
+  // comes once the application object stands, its widgets' accessibility
+  // factory installed: the text boxes' goes before it.
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!bridge_ && event->type() == QEvent::MetaCall) takeOver(watched);
+    if (!textsInstalled_ && watched->isWidgetType()) {
+      textsInstalled_ = true;
+      InstallTextAccessibility();
+    }
     return false;
   }
 
@@ -326,6 +332,7 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
   }
 
   QPointer<QObject> bridge_;
+  bool textsInstalled_ = false;
   QObject* const others_;  // the calls that wait for the event loop
   QThread thread_;
   BridgeCalls* calls_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
-#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QFontMetrics>
@@ -340,25 +339,7 @@ class AccessibleSpinBox : public QAccessibleWidget,
   }
 };
 
-QAccessibleInterface* TextFactory(const QString& className, QObject* object);
-
-// The layer asks the factory installed last first, and the widgets' own
-// factory, which answers for a line edit, is installed as the application
-// object is made, after the routines that run as it is made: the factory
-// here goes last again once the application object stands (as its first
-// interface is asked for, and as its events begin).
-void InstallLast() {
-  QAccessible::removeFactory(&TextFactory);
-  QAccessible::installFactory(&TextFactory);
-}
-
-bool g_installedLast = false;
-
 QAccessibleInterface* TextFactory(const QString&, QObject* object) {
-  if (!g_installedLast && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    g_installedLast = true;
-    InstallLast();
-  }
   if (auto* edit = qobject_cast<QLineEdit*>(object)) return new AccessibleLineEdit(edit);
   if (auto* box = qobject_cast<QAbstractSpinBox*>(object)) return new AccessibleSpinBox(box);
   return nullptr;
@@ -367,9 +348,10 @@ QAccessibleInterface* TextFactory(const QString&, QObject* object) {
 }  // namespace
 
 void InstallTextAccessibility() {
-  InstallLast();
-  if (QCoreApplication* application = QCoreApplication::instance())
-    QMetaObject::invokeMethod(application, &InstallLast, Qt::QueuedConnection);
+  // Asked before those installed earlier: the layer asks the factory
+  // installed last first.
+  QAccessible::removeFactory(&TextFactory);
+  QAccessible::installFactory(&TextFactory);
 }
 
 }  // namespace controls
