@@ -13,7 +13,7 @@
 // own gives every offset an empty run, and a reader that reads the box run
 // by run, as Orca does, loses characters of it), and a cell editor without a
 // name of its own is named by its cell, its column's header and its row
-// ("Measured 3").
+// ("Measured, row 3").
 #include <QAccessible>
 #include <QString>
 

@@ -217,11 +217,17 @@ TEST_F(TextBoxes, ACellEditorIsNamedByItsCell) {
   QWidget* tableEditor = table->indexWidget(table->currentIndex());
   ASSERT_NE(gridEditor, nullptr);
   ASSERT_NE(tableEditor, nullptr);
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(gridEditor)->text(QAccessible::Name), QStringLiteral("Measured 2"));
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(tableEditor)->text(QAccessible::Name), QStringLiteral("Value 3"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(gridEditor)->text(QAccessible::Name),
+            QStringLiteral("Measured, row 2"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(tableEditor)->text(QAccessible::Name),
+            QStringLiteral("Value, row 3"));
   int start = -1, end = -1;
   TextOf(gridEditor)->attributes(0, &start, &end);
   EXPECT_EQ(end, 2) << "the value one run";
+  // A row with a header of its own goes by it.
+  table->setVerticalHeaderLabels({QStringLiteral("Supply"), QStringLiteral("Return"), QStringLiteral("Exhaust")});
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(tableEditor)->text(QAccessible::Name),
+            QStringLiteral("Value, Exhaust"));
   tableEditor->setAccessibleName(QStringLiteral("Minimum airflow"));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(tableEditor)->text(QAccessible::Name),
             QStringLiteral("Minimum airflow"));
