@@ -3,6 +3,7 @@
 #include "common/windows/announcement.h"
 #include "common/windows/event_boundary.h"
 #include "common/windows/key_rules.h"
+#include "platform/controls/accessible_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -10,7 +11,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -41,7 +41,7 @@ constexpr const char* kCaptionProperty = "palixSpokenCaption";
 // tells whether the list is open. A change of choice while the technician
 // is on the box is announced: a reader passes over the box's own change
 // events.
-class NamedComboBox : public QAccessibleWidget, public QAccessibleTextInterface {
+class NamedComboBox : public QAccessibleWidget, public controls::BoundedText {
  public:
   explicit NamedComboBox(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {
     static constexpr const char* kAnnounced = "palixChoiceAnnounced";
@@ -128,96 +128,6 @@ class NamedComboBox : public QAccessibleWidget, public QAccessibleTextInterface 
   QString choice() const { return editor() ? editor()->text() : box()->currentText(); }
 };
 
-// A text box named by its caption, as a screen reader reads it: as the
-// platform's own box, save that its whole text is one run of attributes.
-// The platform's box gives every offset an empty run, and a reader that
-// reads the box's line run by run as the focus comes (Orca) loses its last
-// character, and a value of one character whole ("Number of Outlets" heard
-// without its "1").
-class SpokenLineEdit : public QAccessibleWidget,
-                       public QAccessibleTextInterface,
-                       public QAccessibleEditableTextInterface {
- public:
-  explicit SpokenLineEdit(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
-
-  void* interface_cast(QAccessible::InterfaceType t) override {
-    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-    if (t == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
-    return QAccessibleWidget::interface_cast(t);
-  }
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return shown();
-    const QString text = QAccessibleWidget::text(t);
-    return text.isEmpty() && t == QAccessible::Description ? edit()->placeholderText() : text;
-  }
-  void setText(QAccessible::Text t, const QString& text) override {
-    if (t != QAccessible::Value) return QAccessibleWidget::setText(t, text);
-    if (!edit()->isReadOnly()) edit()->setText(text);
-  }
-  QAccessible::State state() const override {
-    QAccessible::State s = QAccessibleWidget::state();
-    if (edit()->isReadOnly()) s.readOnly = true;
-    else s.editable = true;
-    s.selectableText = true;
-    if (edit()->echoMode() != QLineEdit::Normal) s.passwordEdit = true;
-    return s;
-  }
-
-  // --- QAccessibleTextInterface
-  void addSelection(int start, int end) override { setSelection(0, start, end); }
-  void removeSelection(int) override { edit()->deselect(); }
-  void setSelection(int, int start, int end) override { edit()->setSelection(start, end - start); }
-  void selection(int index, int* start, int* end) const override {
-    *start = *end = 0;
-    if (index != 0 || !edit()->hasSelectedText()) return;
-    *start = edit()->selectionStart();
-    *end = edit()->selectionEnd();
-  }
-  int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
-  int cursorPosition() const override { return edit()->cursorPosition(); }
-  void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
-  QString text(int start, int end) const override {
-    const QString t = shown();
-    if (end < 0 || end > t.size()) end = static_cast<int>(t.size());
-    return start < 0 || start >= end ? QString() : t.mid(start, end - start);
-  }
-  int characterCount() const override { return static_cast<int>(shown().size()); }
-  QRect characterRect(int offset) const override {
-    const QString t = shown();
-    if (offset < 0 || offset >= t.size()) return {};
-    // The text stands from the left of the box's contents (the box's own
-    // margin of two pixels), as far as it is not scrolled.
-    const QFontMetrics metrics = edit()->fontMetrics();
-    const QRect contents = edit()->contentsRect().marginsRemoved(edit()->textMargins());
-    const QRect local(contents.left() + 2 + metrics.horizontalAdvance(t.left(offset)), contents.top(),
-                      metrics.horizontalAdvance(t.at(offset)), contents.height());
-    return QRect(edit()->mapToGlobal(local.topLeft()), local.size());
-  }
-  int offsetAtPoint(const QPoint& point) const override {
-    return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
-  }
-  void scrollToSubstring(int start, int) override { edit()->setCursorPosition(start); }
-  QString attributes(int, int* start, int* end) const override {
-    *start = 0;
-    *end = characterCount();
-    return {};
-  }
-
-  // --- QAccessibleEditableTextInterface
-  void deleteText(int start, int end) override { replaceText(start, end, QString()); }
-  void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
-  void replaceText(int start, int end, const QString& text) override {
-    if (edit()->isReadOnly()) return;
-    QString t = edit()->text();
-    if (start < 0 || start > end || end > t.size()) return;
-    edit()->setText(t.replace(start, end - start, text));
-  }
-
- private:
-  QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
-  QString shown() const { return edit()->echoMode() == QLineEdit::Normal ? edit()->text() : edit()->displayText(); }
-};
-
 // A value label as a screen reader hears it: by what it shows alone (its
 // caption and units labels are read beside it), nothing while it shows
 // nothing; its caption, where it has one, labels it.
@@ -285,13 +195,8 @@ QLabel* LabelIn(const QObject* object, const char* property) {
   return qobject_cast<QLabel*>(object->property(property).value<QPointer<QObject>>().data());
 }
 
-// Marks a text box heard through SpokenLineEdit.
-constexpr const char* kSpokenEditProperty = "palixSpokenEdit";
-
 QAccessibleInterface* SpokenInterface(const QString&, QObject* object) {
   if (auto* box = qobject_cast<QComboBox*>(object)) return new NamedComboBox(box);
-  if (auto* edit = qobject_cast<QLineEdit*>(object); edit && edit->property(kSpokenEditProperty).toBool())
-    return new SpokenLineEdit(edit);
   auto* label = qobject_cast<QLabel*>(object);
   if (label && label->property(kCaptionProperty).isValid())
     return new CaptionedValue(label, LabelIn(label, kCaptionProperty));
@@ -312,7 +217,7 @@ void UseSpokenInterface(QObject* control) {
   QAccessible::installFactory(&SpokenInterface);  // once: a factory installed is not added again
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
   if (face && !dynamic_cast<NamedComboBox*>(face) && !dynamic_cast<CaptionedValue*>(face) &&
-      !dynamic_cast<TabPage*>(face) && !dynamic_cast<TabHolder*>(face) && !dynamic_cast<SpokenLineEdit*>(face))
+      !dynamic_cast<TabPage*>(face) && !dynamic_cast<TabHolder*>(face))
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
 }
 
@@ -365,10 +270,6 @@ void Speak(QWidget* control, const QString& name) {
   control->setAccessibleName(name);
   if (QWidget* part = SpokenPart(control)) part->setAccessibleName(name);
   if (qobject_cast<QComboBox*>(control)) UseSpokenInterface(control);
-  if (qobject_cast<QLineEdit*>(control)) {
-    control->setProperty(kSpokenEditProperty, true);
-    UseSpokenInterface(control);
-  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/controls/accessible_event.h"
 
+#include "platform/controls/accessible_text.h"
+
 #include "platform/clock.h"
 #include "platform/process_state.h"
 
@@ -279,6 +281,7 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
   // A reader has come: the bridge stands on the bus once the layer has
   // finished with the news, before any call of the reader's.
   void accessibilityActiveChanged(bool active) override {
+    if (active) InstallTextAccessibility();
     if (!active || bridge_) return;
     QMetaObject::invokeMethod(
         this,
@@ -289,9 +292,15 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
         Qt::QueuedConnection);
   }
 
-  // Else the bridge is found as its first call goes by.
+  // Else the bridge is found as its first call goes by. A widget's event
+  // comes once the application object stands, its widgets' accessibility
+  // factory installed: the text boxes' goes before it.
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!bridge_ && event->type() == QEvent::MetaCall) takeOver(watched);
+    if (!textsInstalled_ && watched->isWidgetType()) {
+      textsInstalled_ = true;
+      InstallTextAccessibility();
+    }
     return false;
   }
 
@@ -323,6 +332,7 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
   }
 
   QPointer<QObject> bridge_;
+  bool textsInstalled_ = false;
   QObject* const others_;  // the calls that wait for the event loop
   QThread thread_;
   BridgeCalls* calls_ = nullptr;
@@ -339,6 +349,7 @@ Q_COREAPP_STARTUP_FUNCTION(WatchReaderQuestions)
 void AnswerReaderWhileSleeping() {
   QCoreApplication* application = QCoreApplication::instance();
   if (!application) return;
+  InstallTextAccessibility();
   if (!g_readerQuestions) {
     g_readerQuestions = new ReaderQuestions(application);
     application->installEventFilter(g_readerQuestions);

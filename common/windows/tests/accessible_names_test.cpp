@@ -407,6 +407,11 @@ TEST(AccessibleNames, ABoxIsHeardWithItsChoiceOnTheFocusAndAtEveryChange) {
   ASSERT_NE(box->textInterface(), nullptr);
   EXPECT_EQ(box->textInterface()->text(0, -1), "PVC100-210.dnl");
   EXPECT_EQ(box->textInterface()->characterCount(), 14);
+  // Asked at the end of the choice, as a reader asks after a word move, it answers.
+  int start = -1;
+  int end = -1;
+  EXPECT_EQ(box->textInterface()->textBeforeOffset(14, QAccessible::WordBoundary, &start, &end), "dnl");
+  EXPECT_EQ(box->textInterface()->textAtOffset(14, QAccessible::LineBoundary, &start, &end), "PVC100-210.dnl");
   EXPECT_EQ(Heard(files), "File name");
   EXPECT_EQ(Heard(files, QAccessible::Value), "PVC100-210.dnl");
 

@@ -776,6 +776,48 @@ TEST_F(MainWindow, TheWorkspaceTakesTheKeysAndGivesThemBackToTheSelectedFile) {
   EXPECT_EQ(w.ListSelectedRows(), QList<int>{selected});
 }
 
+// A reader tells of a cell only what changed since the cell it was on last:
+// the values opened from the file list's first file (a cell of the first
+// row, as the first setting's) say the first setting's row, which the
+// reader takes for no change; opened from another row, the reader hears the
+// row itself and nothing more is said.
+TEST_F(MainWindow, TheValuesOpenedFromTheListsFirstFileSayTheFirstSetting) {
+  const QString first = WritePcf(root_ + "/Beta/a.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=150\n");
+  const QString second = WritePcf(root_ + "/Beta/b.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=180\n");
+  modMain::g_oCmdLine = std::make_shared<cCmdLine>();
+  modMain::g_oCmdLine->Parse(second);
+  frmMain& w = Open();
+  QApplication::setActiveWindow(&w);
+  platform::DoEvents();
+  const auto focus = [] { return QApplication::focusWidget(); };
+  struct Opening {
+    QString file;
+    int row;  // in the list, the first file 1
+    QStringList said;
+  };
+  for (const Opening& opening :
+       {Opening{first, 1, {"Minimum airflow setpoint 150 cfm 0 - 5000"}}, Opening{second, 2, {}}}) {
+    const QString& file = opening.file;
+    SCOPED_TRACE(file.toStdString());
+    QTest::keyClick(focus(), Qt::Key_Escape);
+    platform::DoEvents();
+    ASSERT_FALSE(w.fraWorkspace->isVisible());
+    w.fgList->setFocus(Qt::OtherFocusReason);
+    w.setListCurrentRow(opening.row);
+    platform::DoEvents();
+    ASSERT_EQ(focus(), w.fgList);
+    ASSERT_EQ(w.CurrentFilePath(), file);
+    platform::testing::AccessibleEvents heard;
+    w.mnuPIFeature_Click(plugins::vav::VavPlugIn::EditValues);
+    platform::DoEvents();
+    QCoreApplication::processEvents();
+    auto* grid = w.fraWorkspace->findChild<QTableWidget*>("grdValues");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(focus(), grid);
+    EXPECT_EQ(heard.announcements(), opening.said);
+  }
+}
+
 TEST_F(MainWindow, AMinimumAirflowAboveTheMaximumIsRefusedWithTheRuleAndNothingIsWritten) {
   const QByteArray content = Header(kCooling) + "\nPalixVAV 1\nMinAirflow=180\nMaxAirflow=800\n";
   const QString file = WritePcf(root_ + "/Beta/x.pcf", content);

@@ -7,7 +7,9 @@
 #include "platform/controls/accessible_event.h"
 #include "platform/controls/announcement.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -250,16 +252,33 @@ void VavWorkspace::AttachPlugIn(const std::shared_ptr<const PlugInInfo>& info, c
 }
 
 void VavWorkspace::takeFocus() {
+  // A reader tells of a cell only what changed since the cell it was on
+  // last, in whatever table: the row when its row differs, the column's
+  // header when its column does (a window brought forward makes it forget
+  // that cell). Coming from a cell of the first row of another list of this
+  // window (the file list, its first file), the first setting's row is no
+  // change to it, and the value would be heard without the setting's name:
+  // the row is said with it.
+  const auto* from = qobject_cast<const QAbstractItemView*>(QApplication::focusWidget());
+  const bool sameRowAsBefore = from && from != grdValues_ && from->window() == window() &&
+                               from->currentIndex().isValid() && from->currentIndex().row() == 0;
   // Once the window has shown the frame that holds the workspace.
   QMetaObject::invokeMethod(
       this,
-      [this] {
-        platform::boundary::Run([this] {
+      [this, sameRowAsBefore] {
+        platform::boundary::Run([this, sameRowAsBefore] {
           if (!isVisible()) return;
           QWidget* page = pages_->currentWidget();
           if (page == grdValues_ && grdValues_->rowCount() > 0) {
             grdValues_->setCurrentCell(0, ColValue);
             grdValues_->setFocus(Qt::OtherFocusReason);
+            if (sameRowAsBefore) {
+              QStringList row;
+              for (int part : {ColCaption, ColValue, ColUnit, ColRange})
+                if (const QTableWidgetItem* cell = grdValues_->item(0, part)) row << cell->text();
+              row.removeAll(QString());
+              controls::speech::Announce(this, row.join(QLatin1Char(' ')));
+            }
           } else if (page == txtSummary_) {
             txtSummary_->setFocus(Qt::OtherFocusReason);
           } else {

@@ -188,4 +188,60 @@ TEST_F(ReaderBusTest, AGridsCurrentCellSetFromCodeElsewhereTellsNoFocus) {
   EXPECT_GT(told.value(4).toInt(), 0) << "no focus told with the keys in the grid: the reader hears nothing here";
 }
 
+// The text calls a reader makes as the caret moves (after a word move: the
+// word at the old and the new offset), at the start, the middle and the end
+// of every kind of text box, at every boundary a reader names: each answered
+// at once with a piece of the box's text, and the program answers after.
+// Asked at the end of a line edit's text, the layer's own answer never came
+// back; the calls' own timeout ends the wait for it.
+TEST_F(ReaderBusTest, EveryTextBoxAnswersTheTextCallsAtEveryBoundaryAndOffset) {
+  tell("texts");
+  QList<QByteArray> told = ReadLine(peer_).split(' ');
+  ASSERT_EQ(told.takeFirst(), "texts");
+  ASSERT_EQ(told.size(), 6);
+  const auto text = [&](const QString& path, const QString& member, const QVariantList& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(name_, path, "org.a11y.atspi.Text", member);
+    message.setArguments(arguments);
+    const qint64 asked = Now();
+    const QDBusMessage reply = reader_->call(message, QDBus::Block, 5000);
+    EXPECT_LT(Now() - asked, kAnsweredWithinMs) << qPrintable(member);
+    return reply;
+  };
+  for (const QByteArray& box : told) {
+    const QString what = QString::fromLatin1(box.split('=').value(0));
+    const QString path = QString::fromLatin1(box.split('=').value(1));
+    SCOPED_TRACE(qPrintable(what));
+    ASSERT_TRUE(path.startsWith('/')) << "no cell editor open";
+    const QString whole = text(path, "GetText", {0, -1}).arguments().value(0).toString();
+    ASSERT_FALSE(whole.isEmpty());
+    const int length = static_cast<int>(whole.size());
+    // The boundaries a reader names: a character, a word's start and end, a
+    // sentence's, a line's.
+    for (uint boundary = 0; boundary <= 6; ++boundary) {
+      for (const int offset : {0, length / 2, length}) {
+        for (const char* member : {"GetTextAtOffset", "GetTextBeforeOffset", "GetTextAfterOffset"}) {
+          SCOPED_TRACE(testing::Message() << member << " boundary " << boundary << " offset " << offset);
+          const QDBusMessage reply = text(path, member, {offset, boundary});
+          ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+          const QString piece = reply.arguments().value(0).toString();
+          const int start = reply.arguments().value(1).toInt();
+          const int end = reply.arguments().value(2).toInt();
+          // No piece there: empty, at -1 or in the text.
+          if (start == -1 && end == -1) {
+            EXPECT_EQ(piece, QString());
+            continue;
+          }
+          ASSERT_TRUE(0 <= start && start <= end && end <= length) << start << " " << end;
+          EXPECT_EQ(piece, whole.mid(start, end - start));
+        }
+      }
+    }
+    // The line at the end of a box of one line is the whole line.
+    if (!whole.contains('\n')) {
+      EXPECT_EQ(text(path, "GetTextAtOffset", {length, 5u}).arguments().value(0).toString(), whole);
+    }
+  }
+  EXPECT_EQ(buttonName(), "Press");
+}
+
 }  // namespace

@@ -11,6 +11,10 @@
 //                keys to the grid and sets it again; prints "grid elsewhere
 //                <n> here <m>", the focus events of the grid that reached the
 //                reader each time
+//   texts        shows a window of text boxes: a line edit, a spin box, an
+//                editable combo box, a grid and a table each with a cell
+//                editor open, a text of several lines; prints "texts" and
+//                "<what>=<path>" for each (the box a reader asks)
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
 // clicked; <t> is the monotonic clock's milliseconds, which the test shares.
@@ -22,17 +26,27 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 
 namespace {
 
 using platform::testing::Say;
+
+QString PathOf(QObject* object) {
+  return QString("/org/a11y/atspi/accessible/%1")
+      .arg(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
+}
 
 QString Now() {
   timespec now{};
@@ -107,6 +121,40 @@ int main(int argc, char** argv) {
       grid->setCol(1);
       controls::SetQtAccessibleEventListener(nullptr);
       Say(QString("grid elsewhere %1 here %2").arg(news[0]).arg(news[1]));
+    } else if (line == "texts") {
+      auto* textsWindow = new QWidget(&window, Qt::Window);
+      auto* textsLayout = new QVBoxLayout(textsWindow);
+      auto* edit = new QLineEdit("Minimum airflow 938");
+      auto* spin = new QSpinBox;
+      spin->setRange(0, 5000);
+      spin->setValue(150);
+      auto* combo = new QComboBox;
+      combo->setEditable(true);
+      combo->addItem("Job one");
+      auto* grid = new controls::FlexGrid;
+      grid->setCols(3);
+      grid->setRows(3);
+      grid->setFixedRows(1);
+      grid->setFixedCols(1);
+      grid->setTextMatrix(0, 1, "Measured");
+      grid->setTextMatrix(1, 1, "938");
+      grid->setEditable(true);
+      auto* table = new QTableWidget(2, 2);
+      table->setHorizontalHeaderLabels({"Setting", "Value"});
+      table->setItem(0, 1, new QTableWidgetItem("150"));
+      auto* summary = new QPlainTextEdit("First line.\nSecond line, the last");
+      for (QWidget* w : std::initializer_list<QWidget*>{edit, spin, combo, grid, table, summary})
+        textsLayout->addWidget(w);
+      textsWindow->show();
+      QApplication::processEvents();
+      static_cast<QAbstractItemView*>(grid)->edit(grid->model()->index(0, 1));
+      table->edit(table->model()->index(0, 1));
+      QApplication::processEvents();
+      QWidget* gridEditor = grid->indexWidget(grid->model()->index(0, 1));
+      QWidget* tableEditor = table->indexWidget(table->model()->index(0, 1));
+      Say(QString("texts edit=%1 spin=%2 combo=%3 grid=%4 table=%5 summary=%6")
+              .arg(PathOf(edit), PathOf(spin), PathOf(combo->lineEdit()), gridEditor ? PathOf(gridEditor) : "none",
+                   tableEditor ? PathOf(tableEditor) : "none", PathOf(summary)));
     } else if (line == "quit") {
       app.quit();
     }
