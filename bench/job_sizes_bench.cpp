@@ -34,8 +34,8 @@
 // and its instructions, run alone under callgrind (the inclusive count of
 // jobs::Job::Save over its calls):
 //
-//   valgrind --tool=callgrind --callgrind-out-file=cg.append build/rel/bench/palix_job_bench \
-//     --benchmark_filter='JournalAppend/500/' --benchmark_repetitions=1
+//   valgrind --tool=callgrind --callgrind-out-file=cg.append build/rel/bench/palix_job_bench
+//     --benchmark_filter='JournalAppend/500/' --benchmark_repetitions=1   (one command line)
 //   callgrind_annotate --inclusive=yes cg.append | grep 'jobs::Job::Save'
 #include "bench/bench_env.h"
 #include "outside/jobs/job_file.h"
