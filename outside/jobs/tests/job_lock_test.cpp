@@ -830,14 +830,18 @@ TEST_F(JobLockTest, ASaveSaysTheFolderIsGoneAndLeavesNoLitterWithoutKernelLocks)
 
   ASSERT_TRUE(QFile::remove(path() + ".lock"));
   const platform::testing::ScopedKernelLockRefusal refused(ENOLCK);
-  const QString cutOff = path() + ".saving-G37YrU";
-  WriteAll(cutOff, "cut off");
+  // A write cut off leaves its temporary under the writer's first name, and
+  // one of an earlier version's writes may lie beside it.
+  const QStringList cutOff{path() + ".saving-000000", path() + ".saving-G37YrU"};
+  for (const QString& temporary : cutOff) WriteAll(temporary, "cut off");
   {
     const auto held = open();
     ASSERT_FALSE(held->ReadOnly());
     held->Header()->setTechnician("Ann");
     ASSERT_TRUE(held->Save());
-    EXPECT_FALSE(QFileInfo::exists(cutOff)) << "a temporary of a write cut off stayed";
+    for (const QString& temporary : cutOff)
+      EXPECT_FALSE(QFileInfo::exists(temporary))
+          << "a temporary of a write cut off stayed: " << temporary.toStdString();
   }
   EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Site.awb"});
 }
