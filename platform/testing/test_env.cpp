@@ -64,12 +64,14 @@ ChildRun RunOwnTests(const QString& filter, const QStringList& arguments, const 
   return run;
 }
 
-ChildRun RunOwnTestsAtScaleTwoOnA1280By1024Screen(const QString& filter) {
+ChildRun RunOwnTestsAtScaleTwoOn(const QSize& screen, const QString& filter) {
   QFile config(QDir(MakeTempFolder(QStringLiteral("screen"))).filePath(QStringLiteral("screen.json")));
-  if (!config.open(QIODevice::WriteOnly) ||
-      config.write(R"({"screens":[{"name":"S","x":0,"y":0,"width":1280,"height":1024,"logicalDpi":96,"dpr":1}]})") <
-          0 ||
-      !config.flush()) {
+  const QByteArray description =
+      QStringLiteral(R"({"screens":[{"name":"S","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,"dpr":1}]})")
+          .arg(screen.width())
+          .arg(screen.height())
+          .toUtf8();
+  if (!config.open(QIODevice::WriteOnly) || config.write(description) < 0 || !config.flush()) {
     ChildRun failed;
     failed.output = "the screen description could not be written: " + config.errorString().toStdString();
     return failed;
@@ -77,6 +79,10 @@ ChildRun RunOwnTestsAtScaleTwoOnA1280By1024Screen(const QString& filter) {
   config.close();
   return RunOwnTests(filter, {QStringLiteral("-platform"), "offscreen:configfile=" + config.fileName()},
                      {QStringLiteral("QT_SCALE_FACTOR=2")});
+}
+
+ChildRun RunOwnTestsAtScaleTwoOnA1280By1024Screen(const QString& filter) {
+  return RunOwnTestsAtScaleTwoOn(QSize(1280, 1024), filter);
 }
 
 }  // namespace platform::testing

@@ -1,6 +1,7 @@
 #pragma once
 // Keeps every test away from the user's real settings, registry, windows and
 // network description: each test process gets its own temporary folders.
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -33,8 +34,10 @@ struct ChildRun {
 // "NAME=value" settings added to its environment).
 ChildRun RunOwnTests(const QString& filter, const QStringList& arguments = {}, const QStringList& environment = {});
 
-// RunOwnTests at Qt's scale factor 2 on one offscreen screen of 1280 x 1024
-// (96 dpi): what a technician with twice the font size sees.
+// RunOwnTests at Qt's scale factor 2 on one offscreen screen of that size in
+// device pixels (96 dpi): what a technician with twice the font size sees.
+ChildRun RunOwnTestsAtScaleTwoOn(const QSize& screen, const QString& filter);
+// The same on 1280 x 1024.
 ChildRun RunOwnTestsAtScaleTwoOnA1280By1024Screen(const QString& filter);
 
 }  // namespace platform::testing

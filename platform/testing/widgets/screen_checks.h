@@ -115,26 +115,7 @@ inline void SaveShot(QWidget& window, const QString& name) {
   window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
-// RunOwnTests at Qt's scale factor 2 on one offscreen screen of that size
-// in device pixels (96 dpi).
-inline ChildRun RunOwnTestsAtScaleTwoOn(const QSize& screen, const QString& filter) {
-  QFile config(QDir(MakeTempFolder(QStringLiteral("screen"))).filePath(QStringLiteral("screen.json")));
-  const QByteArray description =
-      QStringLiteral(R"({"screens":[{"name":"S","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,"dpr":1}]})")
-          .arg(screen.width())
-          .arg(screen.height())
-          .toUtf8();
-  if (!config.open(QIODevice::WriteOnly) || config.write(description) < 0 || !config.flush()) {
-    ChildRun failed;
-    failed.output = "the screen description could not be written: " + config.errorString().toStdString();
-    return failed;
-  }
-  config.close();
-  return RunOwnTests(filter, {QStringLiteral("-platform"), "offscreen:configfile=" + config.fileName()},
-                     {QStringLiteral("QT_SCALE_FACTOR=2")});
-}
-
-// The screen's size in device pixels, as the child above was given it.
+// The screen's size in device pixels, as RunOwnTestsAtScaleTwoOn gave it to this child.
 inline QSize DeviceScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().size() * screen->devicePixelRatio() : QSize();
