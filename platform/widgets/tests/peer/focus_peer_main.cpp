@@ -8,7 +8,11 @@
 //                   the last count
 //   focus_peer program [plain]
 //                   a start dialog "A", modal, the only window shown (plain:
-//                   without the focus handed over as it hides)
+//                   without the focus handed over as it hides); prints
+//                   "started" once the X server gives it the keys (a window
+//                   manager may take the program for active before it does,
+//                   and drop the request on a loaded machine: it is asked
+//                   again)
 //     next dialog   hides the shown window and at once shows a modal dialog "B"
 //     next main     hides it and shows a main window "Main"
 //     next box      hides it and shows a box "Box"
@@ -83,6 +87,17 @@ class FocusCount {
  private:
   xcb_connection_t* connection_;
 };
+
+// Whether the X server's keyboard focus is on the window.
+bool HasTheKeys(xcb_window_t window) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return false;
+  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  const bool has = focus && focus->focus == window;
+  std::free(focus);
+  return has;
+}
 
 // Without the hand-over, the program's work before its next window lasts
 // until the window manager has given the keys to another program's window,
@@ -160,6 +175,18 @@ int main(int argc, char** argv) {
   shown->show();
   // Asked for where no window manager gives it.
   shown->activateWindow();
+  QTimer started;
+  if (!bystander) {
+    QObject::connect(&started, &QTimer::timeout, [&, asked = 0]() mutable {
+      if (HasTheKeys(static_cast<xcb_window_t>(shown->winId()))) {
+        started.stop();
+        Say(QStringLiteral("started"));
+      } else if (++asked % 10 == 0) {
+        shown->activateWindow();
+      }
+    });
+    started.start(50);
+  }
 
   auto run = [&](const std::string& command) {
     if (command == "quit") {
