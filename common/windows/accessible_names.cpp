@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 #include <utility>
@@ -288,6 +289,9 @@ void ReadWithCaption(QLabel* value, QLabel* caption) {
 void NameTabPages(QTabWidget* tabs) {
   tabs->setProperty(kTabsProperty, true);
   UseSpokenInterface(tabs);
+  // The bar's scroll arrows, made with the bar, take Tab unless told.
+  for (QToolButton* arrow : tabs->tabBar()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+    arrow->setFocusPolicy(Qt::NoFocus);
   for (QStackedWidget* stack : tabs->findChildren<QStackedWidget*>(Qt::FindDirectChildrenOnly)) {
     UseSpokenInterface(stack);
     for (QWidget* page : stack->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) UseSpokenInterface(page);

@@ -40,7 +40,9 @@ void ReadWithCaption(QLabel* value, QLabel* caption);
 QString WithCaption(const QLabel* value, const QLabel* caption, const QLabel* units = nullptr);
 // Each page of the tab widget is announced by its tab's text (as it shows
 // at the time); the tab widget and its stack of pages are announced by no
-// name of their own, so a reader that comes onto a page names it once.
+// name of their own, so a reader that comes onto a page names it once. The
+// arrows that scroll a bar of more tabs than it shows are no Tab stops (the
+// tab list moves with the arrow keys).
 void NameTabPages(QTabWidget* tabs);
 // Every frame of the window is named by its own caption (a frame inside
 // another would otherwise be announced by the outer one's).

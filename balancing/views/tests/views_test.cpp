@@ -532,9 +532,10 @@ TEST_F(ViewsTest, TheLaterTabsAreMadeWhenTheWindowShowsInTheirPlaceInTheChain) {
     if (next->focusPolicy() & Qt::TabFocus) chain << next->objectName();
     next = next->nextInFocusChain();
   } while (next != w->treMain && chain.size() < 200);
-  // (A radio group is one stop; the tab widget and its scroll buttons are Qt's.)
+  // (A radio group is one stop; the tab widget's is Qt's, and the tab bar's
+  // scroll arrows are none.)
   EXPECT_EQ(chain.join(' '),
-            "treMain ssTabMain ScrollLeftButton ScrollRightButton qt_tabwidget_tabbar "
+            "treMain ssTabMain qt_tabwidget_tabbar "
             "txtJob0 txtJob1 txtJob2 txtJob3 txtJob4 txtJob5 txtJob6 txtJob7 txtJob8 txtJob9 optUnits0 "
             "cmdAirFlowUnits cmdSaveJob "
             "cboSelectGroup cmdNewGroup cmdDeleteGroup fgUnassigned cmdGroupAction0 cmdGroupAction1 cmdGroupAction2 "

@@ -23,6 +23,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <utility>
@@ -281,6 +283,39 @@ TEST(AccessibleNames, EachTabPageIsHeardByItsTabAsItShowsNow) {
     EXPECT_EQ(Heard(holder), "") << holder->metaObject()->className();
     EXPECT_NE(QAccessible::queryAccessibleInterface(holder)->role(), QAccessible::LayeredPane);
   }
+}
+
+// A bar of more tabs than it has room for shows its scroll arrows: Tab and
+// Shift+Tab go from the tab list to the controls beside it, never onto an arrow.
+TEST(AccessibleNames, TheTabBarsScrollArrowsAreNoTabStops) {
+  QDialog window;
+  auto* before = new QPushButton("Before", &window);
+  auto* tabs = new QTabWidget(&window);
+  for (const char* caption : {"General", "Units", "Air Balance", "Water", "Overrides", "Groups"}) {
+    auto* page = new QWidget;
+    new QPushButton(caption, page);
+    tabs->addTab(page, caption);
+  }
+  common::names::NameTabPages(tabs);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(before);
+  layout->addWidget(tabs);
+  window.resize(160, 200);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  const QList<QToolButton*> arrows = tabs->tabBar()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(arrows.size(), 2);
+  ASSERT_TRUE(std::any_of(arrows.begin(), arrows.end(), [](const QToolButton* arrow) { return arrow->isVisible(); }))
+      << "the bar has room for every tab";
+  for (const QToolButton* arrow : arrows)
+    EXPECT_EQ(arrow->focusPolicy(), Qt::NoFocus) << qPrintable(arrow->objectName());
+
+  tabs->tabBar()->setFocus();
+  QTest::keyClick(tabs->tabBar(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), before);
+  tabs->tabBar()->setFocus();
+  QTest::keyClick(tabs->tabBar(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), tabs->currentWidget()->findChild<QPushButton*>());
 }
 
 TEST(AccessibleNames, AScreenReaderHearsABoxByItsLabelAValueWithItsCaptionAndAFrameByItsOwnCaption) {

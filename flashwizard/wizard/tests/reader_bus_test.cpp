@@ -38,7 +38,8 @@ class FocusHeard : public QObject {
   }
 };
 
-// A program state of the wizard's engine (fdw_types.h): discovery complete.
+// Program states of the wizard's engine (fdw_types.h).
+constexpr int kDiscovering = 9;
 constexpr int kDiscoveryComplete = 11;
 
 class WizardReaderBusTest : public ::testing::Test {
@@ -133,7 +134,7 @@ class WizardReaderBusTest : public ::testing::Test {
   QString ask(const QString& path, const QString& interface, const QString& member, const QVariantList& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(name_, path, interface, member);
     call.setArguments(arguments);
-    const QDBusMessage reply = reader_->call(call, QDBus::Block, 10000);
+    const QDBusMessage reply = reader_->call(call, QDBus::Block, 30000);
     const QVariant answer = reply.arguments().value(0);
     return answer.canConvert<QDBusVariant>() ? answer.value<QDBusVariant>().variant().toString() : answer.toString();
   }
@@ -189,7 +190,7 @@ class WizardReaderBusTest : public ::testing::Test {
         if (!stillRunning()) break;
         continue;
       }
-      reached.heard = lineFocused(told, 10000);
+      reached.heard = lineFocused(told, 30000);
       reached.running = stillRunning();
       if (!reached.heard.isEmpty() || !reached.running || lines_.size() == lines) break;
     }
@@ -205,10 +206,15 @@ class WizardReaderBusTest : public ::testing::Test {
 };
 
 // A technician's keys: on the discovery page, Tab, then Shift+Tab until the
-// status list has the keys; during the discovery (as it waits for the
-// devices' answers, which it does the longest), and again after it.
+// status list has the keys; during the discovery, as it waits for the
+// devices' answers, and again after it. The wizard's own timed work is held
+// from the discovery's first line until the keys have been heard there, so
+// the keys meet the discovery under way however slow the machine.
 TEST_F(WizardReaderBusTest, TheDiscoveryListTakesTheKeysDuringAndAfterTheDiscoveryAndItsLineIsHeard) {
+  tell("hold Discovering on domain");
+  ASSERT_FALSE(next("holding").isEmpty()) << "the wizard's state manager was not there to hold";
   tell("next");
+  ASSERT_FALSE(next("held", 120000).isEmpty()) << "the discovery did not start";
   const auto seen = [&](const QString& start) {
     for (const auto& [row, text] : lines_)
       if (text.startsWith(start)) return true;
@@ -220,22 +226,23 @@ TEST_F(WizardReaderBusTest, TheDiscoveryListTakesTheKeysDuringAndAfterTheDiscove
         return seen("Discovering on domain") || peer_.state() == QProcess::NotRunning;
       },
       60000))
-      << "the discovery did not start";
+      << "the discovery's line never came to the list";
 
   const Reached during = reachTheList();
   ASSERT_EQ(during.keyed.focus.toStdString(), "lstS1StatusList") << "the keys never reached the discovery list";
-  EXPECT_NE(during.keyed.state, kDiscoveryComplete) << "the discovery had ended before the keys reached the list";
+  EXPECT_EQ(during.keyed.state, kDiscovering);
   ASSERT_TRUE(during.running) << "the wizard ended as the keys reached its discovery list, status " << peer_.exitCode();
   ASSERT_GE(during.keyed.currentRow, 0);
   EXPECT_EQ(during.heard.toStdString(), lines_[during.keyed.currentRow].toStdString());
 
   // After the discovery: its last line.
+  tell("release");
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         next("line", 100);
         return seen("11 devices found.") || peer_.state() == QProcess::NotRunning;
       },
-      90000))
+      120000))
       << "the discovery did not end";
   ASSERT_EQ(peer_.state(), QProcess::Running);
   const Reached after = reachTheList();

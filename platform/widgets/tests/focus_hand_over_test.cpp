@@ -114,7 +114,7 @@ class FocusHandOverTest : public ::testing::Test {
     if (windowManager_.state() == QProcess::NotRunning) startDesktop();
     if (HasFatalFailure()) return -1;
     start(program_, plain ? QStringList{"program", "plain"} : QStringList{"program"});
-    EXPECT_TRUE(ReadUntil(program_, "focus A")) << "the program's start dialog never had the focus";
+    EXPECT_TRUE(ReadUntil(program_, "started")) << "the program's start dialog never had the focus";
     (void)bystanderFocused();
     for (const auto& [command, next] : steps) {
       tell(program_, command);
@@ -176,7 +176,7 @@ TEST_F(FocusHandOverTest, ADialogClosedOverTheShownMainWindowLeavesTheKeysOnTheM
 // it (else the keyboard would stay with the holder).
 TEST_F(FocusHandOverTest, WithNoWindowManagerTheNextWindowStillGetsTheFocus) {
   start(program_, {"program"});
-  ASSERT_TRUE(ReadUntil(program_, "focus A"));
+  ASSERT_TRUE(ReadUntil(program_, "started"));
   tell(program_, "next main");
   QByteArray seen;
   EXPECT_TRUE(ReadUntil(program_, "focus Main", &seen)) << seen.constData();

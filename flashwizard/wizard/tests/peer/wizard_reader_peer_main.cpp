@@ -9,6 +9,14 @@
 //                Shift+Tab); prints "keyed <object name of the control that
 //                has the keys then> <the program state, a number> <the
 //                discovery list's current row, -1 for none>"
+//   hold <text>  holds the wizard's own timed work (its timers, the link's
+//                and the network's steps) from the moment it says a status
+//                line that starts with the text; prints "holding", and
+//                "held" once the line has come. The keys and a reader's
+//                questions are answered meanwhile: the wizard stands as it
+//                does while it waits for the network, however long the
+//                test's keys take on a loaded machine.
+//   release      lets the held work go on, in its order
 //   ping         prints "pong"
 //   quit         ends at once
 // and prints "line <row> <text>" as each line comes to the discovery page's
@@ -22,6 +30,8 @@
 #include "flashwizard/wizard/wizard_program.h"
 #include "platform/app.h"
 #include "platform/boundary.h"
+#include "platform/clock.h"
+#include "platform/event.h"
 #include "platform/testing/peer_commands.h"
 #include "platform/widgets/real_boxes.h"
 
@@ -34,12 +44,72 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using platform::testing::Say;
+
+// The real clock, whose callbacks can be held: one that falls due while held
+// waits, in its order, until the hold is let go. Qt's own events (the keys,
+// the commands, a reader's questions) go on meanwhile.
+class HoldingClock : public platform::Clock {
+ public:
+  std::int64_t elapsedMs() const override { return real_.elapsedMs(); }
+  QDateTime now() const override { return real_.now(); }
+  void sleep(int ms) override { real_.sleep(ms); }
+  void doEvents() override { real_.doEvents(); }
+  platform::CallbackId schedule(int delayMs, std::function<void()> fn) override {
+    const platform::CallbackId id = ++nextId_;
+    pending_[id] = Pending{std::move(fn), arm(id, delayMs)};
+    return id;
+  }
+  void cancel(platform::CallbackId id) override {
+    const auto it = pending_.find(id);
+    if (it == pending_.end()) return;
+    if (it->second.realId != 0) real_.cancel(it->second.realId);
+    pending_.erase(it);
+  }
+
+  void hold() { holding_ = true; }
+  void release() {
+    holding_ = false;
+    for (const platform::CallbackId id : std::exchange(held_, {}))
+      if (const auto it = pending_.find(id); it != pending_.end()) it->second.realId = arm(id, 0);
+  }
+
+ private:
+  struct Pending {
+    std::function<void()> fn;
+    platform::CallbackId realId = 0;  // 0 while held
+  };
+  platform::CallbackId arm(platform::CallbackId id, int delayMs) {
+    return real_.schedule(delayMs, [this, id] { fire(id); });
+  }
+  void fire(platform::CallbackId id) {
+    const auto it = pending_.find(id);
+    if (it == pending_.end()) return;
+    if (holding_) {
+      it->second.realId = 0;
+      held_.push_back(id);
+      return;
+    }
+    std::function<void()> fn = std::move(it->second.fn);
+    pending_.erase(it);
+    fn();
+  }
+
+  platform::RealClock real_;
+  platform::CallbackId nextId_ = 0;
+  std::map<platform::CallbackId, Pending> pending_;
+  std::vector<platform::CallbackId> held_;
+  bool holding_ = false;
+};
 
 QString FocusName() {
   const QWidget* focus = QApplication::focusWidget();
@@ -55,6 +125,9 @@ int main(int argc, char** argv) {
   fdw::UseFDWStringTable();
   MMain::SetWizardParts(wizard::WizardParts());
   platform::boundary::SetUnhandledErrorEnd(wizard::UnhandledErrorEnd());
+  HoldingClock clock;
+  platform::SetCurrentClock(&clock);
+  platform::Subscription holdAt;
 
   // Ready once the window shows and the bridge's object stands on the reader's bus.
   QTimer watch;
@@ -101,6 +174,16 @@ int main(int argc, char** argv) {
       ::_exit(0);
     } else if (line == QLatin1String("ping")) {
       Say(QStringLiteral("pong"));
+    } else if (line.startsWith(QLatin1String("hold ")) && MMain::FDStateMgr()) {
+      holdAt = MMain::FDStateMgr()->LinkStatus.subscribe([&clock, &holdAt, start = line.mid(5)](QString& status) {
+        if (!status.startsWith(start)) return;
+        clock.hold();
+        Say(QStringLiteral("held"));
+        holdAt.reset();
+      });
+      Say(QStringLiteral("holding"));
+    } else if (line == QLatin1String("release")) {
+      clock.release();
     } else if (line == QLatin1String("next") && window) {
       clickNext = true;
     } else if (line.startsWith(QLatin1String("key ")) && window) {
@@ -122,5 +205,6 @@ int main(int argc, char** argv) {
   });
 
   MMain::StartWizard();
+  platform::SetCurrentClock(nullptr);
   return platform::boundary::ExitStatus();
 }

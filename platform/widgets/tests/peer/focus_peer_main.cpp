@@ -8,7 +8,11 @@
 //                   the last count
 //   focus_peer program [plain]
 //                   a start dialog "A", modal, the only window shown (plain:
-//                   without the focus handed over as it hides)
+//                   without the focus handed over as it hides); prints
+//                   "started" once the X server gives it the keys (a window
+//                   manager may take the program for active before it does,
+//                   and drop the request on a loaded machine: it is asked
+//                   again)
 //     next dialog   hides the shown window and at once shows a modal dialog "B"
 //     next main     hides it and shows a main window "Main"
 //     next box      hides it and shows a box "Box"
@@ -22,7 +26,6 @@
 #include "platform/widgets/real_boxes.h"
 #include "platform/testing/peer_commands.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -44,24 +47,57 @@ namespace {
 
 using platform::testing::Say;
 
-// How often the X server gave the program's windows the focus.
-class FocusCount : public QAbstractNativeEventFilter {
+// How often the X server gave a window the focus, from the server's own news
+// on a connection of its own: Qt leaves a focus it loses for a moment
+// unreported when it comes back at once, and its reader thread may not yet
+// have read the news the server has sent. A round trip on this connection
+// brings in every event the server sent before it, so a count taken after a
+// window of the program has the focus holds every focus the other window got
+// before.
+class FocusCount {
  public:
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_FOCUS_IN) return false;
-    const auto* in = static_cast<const xcb_focus_in_event_t*>(message);
-    if (in->mode == XCB_NOTIFY_MODE_NORMAL && in->detail != XCB_NOTIFY_DETAIL_POINTER &&
-        in->detail != XCB_NOTIFY_DETAIL_POINTER_ROOT && in->detail != XCB_NOTIFY_DETAIL_NONE)
-      ++count_;
-    return false;
+  // Starts counting before the window shows.
+  explicit FocusCount(xcb_window_t window) : connection_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(connection_)) return;
+    const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   }
-  int taken() { return std::exchange(count_, 0); }
+  ~FocusCount() { xcb_disconnect(connection_); }
+  FocusCount(const FocusCount&) = delete;
+  FocusCount& operator=(const FocusCount&) = delete;
+
+  // The focus the window got since the last call, -1 when the server is gone.
+  int taken() {
+    if (xcb_connection_has_error(connection_)) return -1;
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    int count = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+      if ((event->response_type & 0x7f) == XCB_FOCUS_IN) {
+        const auto* in = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        if (in->mode == XCB_NOTIFY_MODE_NORMAL && in->detail != XCB_NOTIFY_DETAIL_POINTER &&
+            in->detail != XCB_NOTIFY_DETAIL_POINTER_ROOT && in->detail != XCB_NOTIFY_DETAIL_NONE)
+          ++count;
+      }
+      std::free(event);
+    }
+    return count;
+  }
 
  private:
-  int count_ = 0;
+  xcb_connection_t* connection_;
 };
+
+// Whether the X server's keyboard focus is on the window.
+bool HasTheKeys(xcb_window_t window) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return false;
+  xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  const bool has = focus && focus->focus == window;
+  std::free(focus);
+  return has;
+}
 
 // Without the hand-over, the program's work before its next window lasts
 // until the window manager has given the keys to another program's window,
@@ -123,11 +159,6 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &QGuiApplication::focusWindowChanged, [&](QWindow* window) {
     if (window) Say("focus " + (window->title().isEmpty() ? QStringLiteral("-") : window->title()));
   });
-  // Counted from the X server's own news: Qt leaves a focus it loses for a
-  // moment unreported when it comes back at once.
-  FocusCount focused;
-  app.installNativeEventFilter(&focused);
-
   std::unique_ptr<QWidget> shown;
   std::unique_ptr<QDialog> over;
   if (bystander) {
@@ -139,17 +170,29 @@ int main(int argc, char** argv) {
     shown = Dialog(QStringLiteral("A"), plain);
   }
   if (!bystander) shown->resize(240, 120);
+  std::unique_ptr<FocusCount> focused;
+  if (bystander) focused = std::make_unique<FocusCount>(static_cast<xcb_window_t>(shown->winId()));
   shown->show();
   // Asked for where no window manager gives it.
   shown->activateWindow();
+  QTimer started;
+  if (!bystander) {
+    QObject::connect(&started, &QTimer::timeout, [&, asked = 0]() mutable {
+      if (HasTheKeys(static_cast<xcb_window_t>(shown->winId()))) {
+        started.stop();
+        Say(QStringLiteral("started"));
+      } else if (++asked % 10 == 0) {
+        shown->activateWindow();
+      }
+    });
+    started.start(50);
+  }
 
   auto run = [&](const std::string& command) {
     if (command == "quit") {
       app.quit();
-    } else if (command == "count") {
-      // The window system's news that came before the question first.
-      QCoreApplication::processEvents();
-      Say(QString("focused %1").arg(focused.taken()));
+    } else if (command == "count" && focused) {
+      Say(QString("focused %1").arg(focused->taken()));
     } else if (command == "next dialog" || command == "next main") {
       const auto window = static_cast<xcb_window_t>(shown->winId());
       shown->hide();
