@@ -304,11 +304,17 @@ void Job::Close() const {
   resolvedPath_.clear();
 }
 
-void Job::TakeLock(const QString& path, detail::JobFileLock taken) {
+bool Job::KeepLock(const QString& path, detail::JobFileLock& taken) const {
   lock_ = std::move(taken.lock);
   holderFile_ = std::move(taken.holderFile);
-  lockedPath_ = lock_ || holderFile_ ? path : QString();
-  resolvedPath_ = lock_ || holderFile_ ? taken.resolved : QString();
+  const bool held = lock_ || holderFile_;
+  lockedPath_ = held ? path : QString();
+  resolvedPath_ = held ? taken.resolved : QString();
+  return held;
+}
+
+void Job::TakeLock(const QString& path, detail::JobFileLock taken) {
+  (void)KeepLock(path, taken);
   heldBy_ = std::move(taken.heldBy);
   mayTakeOver_ = taken.mayTakeOver;
   unlockable_ = std::move(taken.unlockable);
@@ -339,13 +345,6 @@ bool Job::HoldLock(const QString& path, QString* whyNot) const {
               .arg(QDir::toNativeSeparators(path), holder.Text());
     return false;
   };
-  const auto adopt = [&](detail::JobFileLock taken) {
-    lock_ = std::move(taken.lock);
-    holderFile_ = std::move(taken.holderFile);
-    lockedPath_ = lock_ || holderFile_ ? path : QString();
-    resolvedPath_ = lock_ || holderFile_ ? taken.resolved : QString();
-    return taken;
-  };
   if ((lock_ || holderFile_) && lockedPath_ == path) {
     // This copy holds the job: its kernel lock and its holder file say so,
     // never a note it may not have been able to write or read. A copy that
@@ -355,14 +354,16 @@ bool Job::HoldLock(const QString& path, QString* whyNot) const {
     // over what that copy saves.
     if (holderFile_) {
       if (holderFile_->StillHeld()) return true;
-      const std::optional<JobHolder> other = detail::HolderFileHeldBy(resolvedPath_);
+      std::optional<JobHolder> other = detail::HolderFileHeldBy(resolvedPath_);
       if (other && lock_) return heldElsewhere(*other);
       if (!other) {
         // Removed, and no one's since: a kernel holder holds the job still;
         // one without makes its holder file again, unless another did.
         holderFile_.reset();
         if (lock_) return true;
-        if (adopt(detail::LockJobFile(path, 0)).taken()) return true;
+        detail::JobFileLock again = detail::LockJobFile(path, 0);
+        if (KeepLock(path, again)) return true;
+        other = again.heldBy;
       }
       if (whyNot)
         *whyNot = QStringLiteral(
@@ -377,9 +378,9 @@ bool Job::HoldLock(const QString& path, QString* whyNot) const {
     const std::optional<JobHolder> other = detail::HolderFileHeldBy(resolvedPath_);
     return other ? heldElsewhere(*other) : true;
   }
-  detail::JobFileLock taken = adopt(detail::LockJobFile(path, 0));
+  detail::JobFileLock taken = detail::LockJobFile(path, 0);
+  if (KeepLock(path, taken)) return true;
   if (taken.heldBy) return heldElsewhere(*taken.heldBy);
-  if (lock_ || holderFile_) return true;
   // A jobs folder that is not there takes no job, locked or not.
   if (taken.noFolder) {
     if (whyNot) *whyNot = taken.unlockable + QStringLiteral(" Nothing was saved.");

@@ -466,6 +466,9 @@ class Job {
   bool HoldLock(const QString& path, QString* whyNot) const;
   // Keeps the lock (or what keeps it from being had) taken for path.
   void TakeLock(const QString& path, detail::JobFileLock taken);
+  // Keeps what of taken holds path (its kernel lock, its holder file);
+  // True when anything does.
+  bool KeepLock(const QString& path, detail::JobFileLock& taken) const;
   // The file path resolves to (its links followed): as it was locked, while
   // this job holds path's lock.
   QString LockedFile(const QString& path) const;

@@ -709,6 +709,20 @@ TEST_F(JobLockTest, AKernelHolderAndACopyWithNoKernelLockKeepEachOtherOut) {
   }
 }
 
+// A copy that holds the job by its holder file alone, whose file was removed
+// by hand with no other copy's in its place, makes it again and saves.
+TEST_F(JobLockTest, AHolderFileRemovedUnderItsCopyIsMadeAgainAndTheSaveGoesOn) {
+  const platform::testing::ScopedKernelLockRefusal refused(ENOLCK);
+  const auto job = open();
+  ASSERT_FALSE(job->ReadOnly());
+  const QString held = detail::HolderFilePath(path());
+  ASSERT_TRUE(QFile::remove(held));
+  job->Header()->setTechnician("Ann");
+  QString whyNot;
+  EXPECT_TRUE(job->Save(&whyNot)) << whyNot.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(held));
+}
+
 // Copies opening the job at once over a stale holder file (its process
 // gone): one takes it over, the others are told at once that it holds it.
 TEST_F(JobLockTest, CopiesOpeningAtOnceOverAStaleHolderFileLeaveOneWritable) {
