@@ -85,6 +85,7 @@ void FileLock::Take(const QByteArray& native, int timeoutMs, int mode) {
   // still locks (only the count and the note go unwritten).
   if (fd < 0 && openError == EACCES) fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
+    errorNumber_ = openError;
     reason_ = QString::fromLocal8Bit(std::strerror(openError));
     error_ = QStringLiteral("cannot open %1: %2").arg(lockPath_, reason_);
     return;
@@ -97,6 +98,7 @@ void FileLock::Take(const QByteArray& native, int timeoutMs, int mode) {
     fd_ = fd;
     error_.clear();
     reason_.clear();
+    errorNumber_ = 0;
     heldElsewhere_ = false;
   };
   int error = TryKernelLock(fd);
@@ -133,10 +135,12 @@ void FileLock::Take(const QByteArray& native, int timeoutMs, int mode) {
   }
   if (error == EWOULDBLOCK || error == EINTR) {
     heldElsewhere_ = true;
+    errorNumber_ = 0;
     error_ = QStringLiteral("%1 is held by another program").arg(lockPath_);
     ::close(fd);
     return;
   }
+  errorNumber_ = error;
   reason_ = QString::fromLocal8Bit(std::strerror(error));
   error_ = QStringLiteral("cannot lock %1: %2").arg(lockPath_, reason_);
   // A lock file made for a lock the file system refuses locks no one: it

@@ -51,6 +51,8 @@ class FileLock {
   // reason() is the system's reason ("Permission denied", ...).
   bool heldElsewhere() const { return heldElsewhere_; }
   const QString& reason() const { return reason_; }
+  // The system's error number behind reason() (0 while held or held elsewhere).
+  int errorNumber() const { return errorNumber_; }
   // The lock file's path.
   const QString& lockPath() const { return lockPath_; }
   // Real milliseconds the lock took to take (or to fail).
@@ -76,6 +78,7 @@ class FileLock {
   QString error_;
   QString reason_;
   bool heldElsewhere_ = false;
+  int errorNumber_ = 0;
   int fd_ = -1;
   qint64 waitedMs_ = 0;
 };

@@ -3,13 +3,9 @@
 #include "platform/error.h"
 #include "platform/file_lock.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace plugins::vav {
 
@@ -21,19 +17,11 @@ constexpr int kWriteLockWaitMs = 2000;
 
 // Whether a lock was refused by the folder's file system for every copy (a
 // network share without lock service), not by another holder.
-bool GivesNoLocks(const QString& reason) {
+bool GivesNoLocks(const platform::FileLock& lock) {
+  if (lock.locked() || lock.heldElsewhere()) return false;
   for (const int error : {ENOLCK, EIO, ENOTSUP, EOPNOTSUPP, ENOSYS, EINVAL})
-    if (reason == QString::fromLocal8Bit(std::strerror(error))) return true;
+    if (lock.errorNumber() == error) return true;
   return false;
-}
-
-// Removes the lock file at lockPath when no holder ever counted itself in
-// it (it is empty): the one this write made for a lock it did not get.
-void RemoveEmptyLockFile(const QString& lockPath) {
-  const QByteArray native = QFile::encodeName(lockPath);
-  struct stat st {};
-  if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-    (void)::unlink(native.constData());
 }
 
 }  // namespace
@@ -109,9 +97,7 @@ bool VavPlugIn::writeFile(const QString& name, QString* why, QString* told) {
   // a link meets the others; lock files of a shared folder are as open to
   // its users as its files are.
   const QString resolved = QFileInfo(path_).canonicalFilePath();
-  const QString lockedPath = resolved.isEmpty() ? path_ : resolved;
-  const bool lockFileWasThere = platform::FileLock::LockFileExists(lockedPath);
-  platform::FileLock lock(lockedPath, kWriteLockWaitMs, 0666);
+  platform::FileLock lock(resolved.isEmpty() ? path_ : resolved, kWriteLockWaitMs, 0666);
   // The lock file goes with the write: nothing but the file stays in its
   // folder (a copy waiting meanwhile takes the lock on a new lock file).
   struct LetGo {
@@ -122,10 +108,8 @@ bool VavPlugIn::writeFile(const QString& name, QString* why, QString* told) {
   // every copy alike: the change is written once the file has been read
   // again, as another copy's change made before it stays; the technician is
   // told so once for the file.
-  const bool noLocks = !lock.locked() && !lock.heldElsewhere() && GivesNoLocks(lock.reason());
-  // A lock file made here for a lock that was not had is not left behind;
-  // one a holder counted itself in (or that was there before) stays.
-  if (!lock.locked() && !lockFileWasThere) RemoveEmptyLockFile(lock.lockPath());
+  // (The lock file it made for a lock refused so goes with the refusal.)
+  const bool noLocks = GivesNoLocks(lock);
   if (!lock.locked() && !noLocks) {
     *why = QStringLiteral(
                "%1 could not be locked before the change was written over it, so it was not written (it is kept "
