@@ -713,39 +713,68 @@ std::optional<JobHolder> JobStore::JobHeldBy(const QString& jobName, const QStri
   return detail::JobFileHolder(JobFilePath(jobsFolder, jobName));
 }
 
-bool JobStore::DeleteJob(const QString& jobName, const QString& jobsFolder) const {
-  if (!IsPlainJobName(jobName)) return false;
+bool JobStore::DeleteJob(const QString& jobName, const QString& jobsFolder, QString* whyNot) const {
+  const auto fail = [whyNot](const QString& why) {
+    if (whyNot) *whyNot = why;
+    return false;
+  };
+  if (whyNot) whyNot->clear();
+  if (!IsPlainJobName(jobName)) return fail(QStringLiteral("\"%1\" cannot be the name of a job file.").arg(jobName));
   const QString path = JobFilePath(jobsFolder, jobName);
+  const QString fileName = QFileInfo(path).fileName();
   QFile file(path);
-  if (!file.exists()) return false;
+  if (!file.exists()) return fail(QStringLiteral("%1: %2").arg(path, Reason(ENOENT)));
   // A job another copy has open stays: that copy would write it back. The
   // lock is held through the deletion and goes with the job.
   detail::JobFileLock lock = detail::LockJobFile(path, 0);
-  if (lock.heldBy) return false;
-  // Gone already, or a name too long to be there.
-  const auto removed = [](const QString& name) {
-    return platform::RemoveFile(name) || errno == ENOENT || errno == ENAMETOOLONG;
+  if (lock.heldBy)
+    return fail(QStringLiteral("%1 is open in another copy of the program: %2.").arg(fileName, lock.heldBy->Text()));
+  // 0 when the file at name is gone (already, or a name too long to be
+  // there), else why not.
+  const auto remove = [](const QString& name) {
+    return platform::RemoveFile(name) || errno == ENOENT || errno == ENAMETOOLONG ? 0 : errno;
   };
-  // What the journal held belongs to the job: it goes with it, and first, so
-  // that a deletion cut off halfway leaves the file with no journal rather
-  // than a journal that names a file no longer there (a new job of the name
-  // would open it as another version's). One that cannot go keeps the file.
-  const QString journal = JobJournalPath(path);
-  if (!removed(journal)) return false;
-  for (const QString& kept : KeptJournals(journal)) (void)removed(kept);
-  // A read-only file goes too; a link goes without touching what it leads to
-  // (nor the lock of that file).
+  // The file goes first: until it has, the job is whole (its journal
+  // beside it), and once it has, there is no job, whatever else is left. A
+  // journal left (the deletion cut off) names a file no longer there: it is
+  // never taken into another file, and beside a new job's file of the name
+  // it is kept and told as another version's (job_file.h). A read-only
+  // file goes too; a link goes without touching what it leads to (nor the
+  // lock of that file).
   const bool link = QFileInfo(path).isSymLink();
   if (!link) file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-  if (!platform::RemoveFile(path)) return false;
+  if (const int error = remove(path); error != 0)
+    return fail(
+        QStringLiteral("%1 could not be removed (%2): the job is kept as it was.").arg(fileName, Reason(error)));
+  // What is left once the file has gone is told: the deletion is not done.
+  QStringList left;
+  const auto removeOrTell = [&](const char* what, const QString& name) {
+    if (const int error = remove(name); error != 0)
+      left << QStringLiteral("%1 %2 could not be removed (%3).")
+                  .arg(QString::fromLatin1(what), QFileInfo(name).fileName(), Reason(error));
+  };
+  const QString journal = JobJournalPath(path);
+  removeOrTell("Its journal", journal);
+  for (const QString& kept : KeptJournals(journal)) removeOrTell("The copy of its journal", kept);
+  // The holder file goes with the job's holder: one left would name this
+  // copy to the others for as long as it runs. (The holder tries again as
+  // it lets go: only one still there is told.)
   const bool lockless = !lock.lock && lock.holderFile;
-  lock.holderFile.reset();  // the holder file goes with the job's holder
+  const QString held = lock.holderFile && lock.holderFile->StillHeld() ? lock.holderFile->path() : QString();
+  const int heldError = held.isEmpty() ? 0 : remove(held);
+  lock.holderFile.reset();
+  if (struct stat st{}; heldError != 0 && ::lstat(QFile::encodeName(held).constData(), &st) == 0)
+    left << QStringLiteral("Its lock file %1 could not be removed (%2).")
+                .arg(QFileInfo(held).fileName(), Reason(heldError));
   if (lock.lock && !link) (void)lock.lock->removeLockFile();
   // Where no kernel lock could be had, its file locked no one: it goes too.
-  if (lockless && !link) (void)removed(platform::FileLock::LockPathOf(path));
+  if (lockless && !link) (void)remove(platform::FileLock::LockPathOf(path));
   // The names gone are on the disk before the job counts as deleted.
-  (void)platform::SyncFolderOf(path);
-  return true;
+  if (const QString unsynced = platform::SyncFolderOf(path); !unsynced.isEmpty())
+    left << QStringLiteral("Its folder could not be written to the disk (%1): a power cut may bring the job back.")
+                .arg(unsynced);
+  if (left.isEmpty()) return true;
+  return fail(QStringLiteral("%1 was removed. %2").arg(fileName, left.join(QLatin1Char(' '))));
 }
 
 }  // namespace jobs

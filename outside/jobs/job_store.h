@@ -159,12 +159,16 @@ class JobStore {
   std::optional<JobHolder> JobHeldBy(const QString& jobName, const QString& jobsFolder) const;
 
   // Deletes the file of the job stored under jobName (also a read-only one)
-  // and its journal, kept journals and lock included; False when the name is
-  // no plain file name, there is no such file, another copy of the program
-  // has the job open (JobHeldBy) or its journal or the file could not be
-  // deleted (then the file stays). The journal goes first, so that a job
-  // deleted halfway leaves no journal beside another version of the file.
-  bool DeleteJob(const QString& jobName, const QString& jobsFolder) const;
+  // and its journal, kept journals and lock included; False, with the
+  // reason in whyNot (when given), when the name is no plain file name,
+  // there is no such file, another copy of the program has the job open
+  // (JobHeldBy) or the file could not be removed (then the job stays as it
+  // was), and also when the file went but its journal, a kept journal or
+  // its holder file could not, or its folder could not be put on the disk.
+  // The file goes first, so that a deletion cut off at any point leaves the
+  // job whole or gone: a journal left beside no file is never taken into
+  // another file (job_file.h).
+  bool DeleteJob(const QString& jobName, const QString& jobsFolder, QString* whyNot = nullptr) const;
 };
 
 }  // namespace jobs

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace platform::testing {
@@ -27,7 +28,10 @@ auto Made(const QString& line, Call call) -> decltype(call()) {
     errno = error;
     return -1;
   }
-  return call();
+  g_recorder->KillIfAt(line, false);
+  const auto result = call();
+  g_recorder->KillIfAt(line, true);
+  return result;
 }
 
 int Open(const char* path, int flags, mode_t mode) {
@@ -75,6 +79,10 @@ QStringList RecordedFileCalls::Take() {
 int RecordedFileCalls::Record(const QString& line) {
   lines_ << line;
   return failures_.value(line, 0);
+}
+
+void RecordedFileCalls::KillIfAt(const QString& line, bool made) const {
+  if (const auto kill = kills_.constFind(line); kill != kills_.cend() && *kill == made) ::raise(SIGKILL);
 }
 
 QString RecordedFileCalls::Name(const char* path) const {

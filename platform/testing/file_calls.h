@@ -29,9 +29,15 @@ class RecordedFileCalls {
   // Every later call of that line fails with error (an errno value) instead
   // of being made; it is still recorded.
   void Fail(const QString& line, int error) { failures_[line] = error; }
+  // The process is killed (SIGKILL) at the first later call of that line:
+  // before it is made, or once it is (made). For a forked child.
+  void KillAt(const QString& line, bool made) { kills_[line] = made; }
 
   // The line of a call, and the error it is to fail with (0: made).
   int Record(const QString& line);
+  // Kills the process where that line's call was to be killed, before the
+  // call (made false) or after it.
+  void KillIfAt(const QString& line, bool made) const;
   QString Name(const char* path) const;
   QString NameOf(int fd) const;
 
@@ -39,6 +45,7 @@ class RecordedFileCalls {
   QString folder_;
   QStringList lines_;
   QMap<QString, int> failures_;
+  QMap<QString, bool> kills_;
 };
 
 }  // namespace platform::testing

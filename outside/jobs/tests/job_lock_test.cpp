@@ -11,12 +11,14 @@
 #include "platform/testing/file_calls.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -807,28 +809,125 @@ TEST_F(JobLockTest, AHoldersLivenessIsToldByItsOwnProcessAndComputer) {
   }
 }
 
-// Deleting a job: the journal first, then the file, then the folder to the
-// disk; a journal that cannot go keeps the file, and says so.
-TEST_F(JobLockTest, DeletingAJobRemovesItsJournalFirstAndFailsWhenItCannot) {
-  {
+// Deleting a job: the file first, then its journal, a journal kept beside
+// it and its holder file, then the folder to the disk. A deletion that
+// fails at any of these, or is cut off there (the program killed before or
+// after the call), leaves the job whole (every device, its journal's too)
+// or gone from the list and from opening; one that leaves anything of it
+// says so. A new job of the name, after one cut off, holds only its own
+// devices.
+TEST_F(JobLockTest, ADeletionFailedOrCutOffAtAnyStepLeavesTheJobWholeOrGone) {
+  const QString kept = "Site.awb.journal.damaged-20260101-101010";
+  const QStringList steps{"unlink Site.awb", "unlink Site.awb.journal", "unlink " + kept, "unlink Site.awb.held",
+                          "fsync folder"};
+  // The job with a device in its file and one in its journal, and a journal kept beside it.
+  const auto makeJob = [&] {
+    folder_ = platform::testing::MakeTempFolder("jobs");
+    SetUp();
     const auto job = open();
     job->Devices()->Add(Nid(2), "", "VAV-2", true, true);
     ASSERT_TRUE(job->Save());
-  }
-  const QString journal = JobJournalPath(path());
-  ASSERT_TRUE(QFileInfo::exists(journal));
+    ASSERT_TRUE(QFileInfo::exists(JobJournalPath(path())));
+    WriteAll(folder_ + "/" + kept, "kept\n");
+  };
+  // Whether the job is whole, else that it is gone: not listed, opening as
+  // a new job, and a new job of its name holds its own devices alone.
+  const auto wholeOrGone = [&](bool whole) {
+    EXPECT_EQ(JobStore::Global().ReadJobHeader("Site", folder_) != nullptr, whole);
+    QString notice;
+    if (whole) {
+      EXPECT_EQ(NeuronIds(*open(&notice)), (QStringList{Nid(1), Nid(2)}));
+      EXPECT_EQ(notice, "");
+      return;
+    }
+    {
+      const auto job = open(&notice);
+      EXPECT_EQ(NeuronIds(*job), QStringList{});
+      EXPECT_FALSE(job->ReadOnly());
+      job->Devices()->Add(Nid(7), "", "VAV-7", true, true);
+      QString whyNot;
+      EXPECT_TRUE(job->Save(&whyNot)) << whyNot.toStdString();
+    }
+    EXPECT_EQ(NeuronIds(*open(&notice)), QStringList{Nid(7)});
+  };
+
+  makeJob();
   {
     platform::testing::RecordedFileCalls calls(folder_);
-    calls.Fail("unlink Site.awb.journal", EIO);
-    EXPECT_FALSE(JobStore::Global().DeleteJob("Site", folder_));
-    EXPECT_EQ(calls.Take(), QStringList{"unlink Site.awb.journal"});
+    QString whyNot;
+    EXPECT_TRUE(JobStore::Global().DeleteJob("Site", folder_, &whyNot)) << whyNot.toStdString();
+    EXPECT_EQ(calls.Take(), steps);
   }
-  EXPECT_TRUE(QFileInfo::exists(path()));
-  EXPECT_EQ(NeuronIds(*open()), (QStringList{Nid(1), Nid(2)}));
-  platform::testing::RecordedFileCalls calls(folder_);
-  EXPECT_TRUE(JobStore::Global().DeleteJob("Site", folder_));
-  EXPECT_EQ(calls.Take(), (QStringList{"unlink Site.awb.journal", "unlink Site.awb", "fsync folder"}));
   EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
+
+  const QString eio = QString::fromLocal8Bit(std::strerror(EIO));
+  const QStringList told{"Site.awb could not be removed (" + eio + "): the job is kept as it was.",
+                         "Site.awb was removed. Its journal Site.awb.journal could not be removed (" + eio + ").",
+                         "Site.awb was removed. The copy of its journal " + kept + " could not be removed (" + eio +
+                             ").",
+                         "",  // the holder removes it as it lets go
+                         "Site.awb was removed. Its folder could not be written to the disk (" + eio +
+                             "): a power cut may bring the job back."};
+  for (int step = 0; step < steps.size(); ++step) {
+    SCOPED_TRACE(steps[step].toStdString());
+    makeJob();
+    {
+      platform::testing::RecordedFileCalls calls(folder_);
+      calls.Fail(steps[step], EIO);
+      QString whyNot;
+      EXPECT_EQ(JobStore::Global().DeleteJob("Site", folder_, &whyNot), told[step].isEmpty());
+      EXPECT_EQ(whyNot, told[step]);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder_ + "/Site.awb.held"));
+    wholeOrGone(step == 0);
+
+    for (const bool made : {false, true}) {
+      SCOPED_TRACE(made ? "killed after the call" : "killed before the call");
+      makeJob();
+      const pid_t child = fork();
+      if (child == 0) {
+        platform::testing::RecordedFileCalls calls(folder_);
+        calls.KillAt(steps[step], made);
+        (void)JobStore::Global().DeleteJob("Site", folder_);
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      wholeOrGone(step == 0 && !made);
+    }
+  }
+
+  // What cannot go once the file and its journal have (the folder no
+  // longer to be written in) is told, each; the job is gone all the same.
+  makeJob();
+  static QString folder;
+  folder = folder_;
+  static const platform::detail::FileCalls closingTheFolder = [] {
+    platform::detail::FileCalls calls = platform::detail::SystemFileCalls();
+    calls.unlink = [](const char* name) {
+      const int removed = platform::detail::SystemFileCalls().unlink(name);
+      if (QFile::decodeName(name).endsWith(".journal"))
+        (void)QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+      return removed;
+    };
+    return calls;
+  }();
+  QString whyNot;
+  bool deleted = false;
+  {
+    platform::testing::PermissionsChecked checked;
+    platform::detail::UseFileCalls(&closingTheFolder);
+    deleted = JobStore::Global().DeleteJob("Site", folder_, &whyNot);
+    platform::detail::UseFileCalls(nullptr);
+  }
+  ASSERT_TRUE(QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(whyNot, "Site.awb was removed. The copy of its journal " + kept + " could not be removed (" + denied +
+                        "). Its lock file Site.awb.held could not be removed (" + denied + ").");
+  ASSERT_TRUE(QFile::remove(folder_ + "/Site.awb.held"));
+  wholeOrGone(false);
 }
 
 // A first save into a jobs folder that is not there says so, not a lock's
