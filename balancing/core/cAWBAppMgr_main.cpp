@@ -90,9 +90,15 @@ void cAWBAppMgr::m_frmWelcome_DeleteJobFromDisk(const QString& sJobName) {
   }
   // Another copy would write it back, too.
   if (m_oSavedJobs->TellIfHeldElsewhere(sJobName)) return;
-  if (m_oSavedJobs->DeleteJob(sJobName)) {
+  QString whyNot;
+  bool bGone = false;
+  if (m_oSavedJobs->DeleteJob(sJobName, &whyNot, &bGone)) {
     if (m_frmWelcome) m_frmWelcome->setJobListData(m_oSavedJobs->JobHeaders());
     return;
   }
-  MMain::ShowResMessage(3062, MMain::LoadResText(3063).replace(QLatin1Char('|'), sJobName), platform::mb::OKOnly);
+  QString sText = MMain::LoadResText(3063).replace(QLatin1Char('|'), sJobName);
+  if (!whyNot.isEmpty()) sText += QStringLiteral("\n\n") + whyNot;
+  MMain::ShowResMessage(3062, sText, platform::mb::OKOnly);
+  // A job whose file went, with something of it left, is listed no more.
+  if (bGone && m_frmWelcome) m_frmWelcome->setJobListData(m_oSavedJobs->JobHeaders());
 }

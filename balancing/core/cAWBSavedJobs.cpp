@@ -291,14 +291,18 @@ bool cAWBSavedJobs::SaveNewJob() {
   return SaveCurrentJob();
 }
 
-bool cAWBSavedJobs::DeleteJob(const QString& sJobName) {
+bool cAWBSavedJobs::DeleteJob(const QString& sJobName, QString* whyNot, bool* gone) {
+  if (whyNot) whyNot->clear();
+  if (gone) *gone = false;
   if (!m_colJobHeaders) return false;
   for (const auto& header : *m_colJobHeaders) {
     if (header->JobName() != sJobName) continue;
     // The job this object opened is saved no more: it would write the file back.
     if (m_oJob && IsOpenJob(sJobName)) m_oJob->Close();
     // The name comes from the file's header: the store takes it only when it is a plain file name.
-    return JobStore().DeleteJob(sJobName, m_sJobsFolder);
+    if (JobStore().DeleteJob(sJobName, m_sJobsFolder, whyNot)) return true;
+    if (gone) *gone = IsPlainJobName(sJobName) && !QFileInfo::exists(JobFilePath(m_sJobsFolder, sJobName));
+    return false;
   }
   return false;
 }

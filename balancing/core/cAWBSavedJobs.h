@@ -78,9 +78,11 @@ class cAWBSavedJobs {
   // Deletes the file of the job of that name in the last listing (also a
   // read-only one) with its journal and lock; False for a name the last listing
   // lacks, a header name that is no plain file name, a job another copy of
-  // the tool has open, or a failed deletion. The open job, when it is that
-  // one, saves nothing after.
-  bool DeleteJob(const QString& sJobName);
+  // the tool has open, or a failed deletion, with the store's reason in
+  // whyNot (when given; "" for a name the listing lacks). A deletion that
+  // failed after the job's file went (jobs::JobStore::DeleteJob) sets gone
+  // (when given). The open job, when it is that one, saves nothing after.
+  bool DeleteJob(const QString& sJobName, QString* whyNot = nullptr, bool* gone = nullptr);
 
   const QString& JobsFolder() const { return m_sJobsFolder; }
 

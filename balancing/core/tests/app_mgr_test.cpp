@@ -4,6 +4,11 @@
 #include "balancing/core/tests/airbalance_fakes.h"
 #include "outside/link/link_manager.h"
 #include "platform/boundary.h"
+#include "platform/testing/file_calls.h"
+#include "platform/testing/file_system_cases.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -38,18 +43,37 @@ TEST_F(AppMgrTest, CreatingAJobSavesItUnderItsNameAndLeavesNoTemporaryJob) {
   EXPECT_FALSE(QFile::exists(QDir(jobs()).filePath(QString(cAWBAppMgr::kTempJobName) + ".awb")));
 }
 
+// A failure is told with the store's reason; a deletion that failed once
+// the job's file went (its journal left) lists the job no more.
 TEST_F(AppMgrTest, DeletingAJobRefreshesTheListOrReportsTheFailure) {
   writeJob("A");
   writeJob("B");
+  writeJob("C");
+  writeJob("D");
+  platform::testing::WriteAll(QDir(jobs()).filePath("D.awb.journal"), "");
+  const QString failed =
+      "An error occurred while deleting the file %1.awb. This file may already have been deleted "
+      "by another process.";
+  const QString eio = QString::fromLocal8Bit(std::strerror(EIO));
+  boxes_.expect("File Deletion Error", failed.arg("Gone")).answer(platform::mr::OK);
   boxes_
       .expect("File Deletion Error",
-              "An error occurred while deleting the file Gone.awb. This file may already have been deleted by "
-              "another process.")
+              failed.arg("C") + "\n\nC.awb could not be removed (" + eio + "): the job is kept as it was.")
       .answer(platform::mr::OK);
-  EXPECT_TRUE(run({Open("B", {"A", "Gone"})}));
+  boxes_
+      .expect("File Deletion Error", failed.arg("D") +
+                                         "\n\nD.awb was removed. Its journal D.awb.journal could not "
+                                         "be removed (" +
+                                         eio + ").")
+      .answer(platform::mr::OK);
+  platform::testing::RecordedFileCalls calls(jobs());
+  calls.Fail("unlink C.awb", EIO);
+  calls.Fail("unlink D.awb.journal", EIO);
+  EXPECT_TRUE(run({Open("B", {"A", "Gone", "C", "D"})}));
   EXPECT_FALSE(QFile::exists(QDir(jobs()).filePath("A.awb")));
-  // The first list, then the list after the deletion; the failure shows none.
-  EXPECT_EQ(script_.listsShown, (std::vector<QStringList>{{"A", "B"}, {"B"}}));
+  EXPECT_TRUE(QFile::exists(QDir(jobs()).filePath("C.awb")));
+  // The first list, then the list after each deletion the job went with.
+  EXPECT_EQ(script_.listsShown, (std::vector<QStringList>{{"A", "B", "C", "D"}, {"B", "C", "D"}, {"B", "C"}}));
 }
 
 TEST_F(AppMgrTest, OpenAnotherJobDoesNotDeleteTheJobStillOpen) {
