@@ -74,11 +74,37 @@ bool OpenJobFile(const QString& path, QFile& file) {
   return true;
 }
 
+// Up to count more bytes of the job file at path open in file (fewer only
+// at its end), read by the system's own calls so that a failure names the
+// system's error. Raises 75 when it cannot be read.
+QByteArray ReadMore(const QString& path, QFile& file, qint64 count) {
+  QByteArray bytes(count, Qt::Uninitialized);
+  qint64 done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(file.handle(), bytes.data() + done, size_t(count - done));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      platform::Raise(platform::err::PathFileAccess,
+                      QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    done += n;
+  }
+  bytes.truncate(done);
+  return bytes;
+}
+
 // The bytes of a job file, or nothing when it does not exist.
 std::optional<QByteArray> ReadBytes(const QString& path) {
   QFile file;
   if (!OpenJobFile(path, file)) return std::nullopt;
-  return file.readAll();
+  constexpr qint64 kChunk = 256 * 1024;
+  QByteArray bytes;
+  for (;;) {
+    const QByteArray more = ReadMore(path, file, kChunk);
+    bytes += more;
+    if (more.size() < kChunk) return bytes;
+  }
 }
 
 // The first line of a small system file, without its end ("" when it
@@ -689,11 +715,9 @@ std::shared_ptr<JobHeader> JobStore::ReadJobHeader(const QString& jobName, const
     QByteArray bytes;
     std::shared_ptr<JobHeader> header;
     for (qint64 chunk = 64 * 1024; !header; chunk *= 2) {
-      const QByteArray more = file.read(chunk);
-      if (file.error() != QFileDevice::NoError)
-        platform::Raise(platform::err::PathFileAccess, QStringLiteral("%1: %2").arg(path, file.errorString()));
+      const QByteArray more = ReadMore(path, file, chunk);
       bytes += more;
-      header = ReadJobFileHeader(bytes, QFileInfo(path).fileName(), more.isEmpty() || file.atEnd());
+      header = ReadJobFileHeader(bytes, QFileInfo(path).fileName(), more.size() < chunk);
     }
     // A listed job must open, and it opens by its header's name.
     if (!IsPlainJobName(header->JobName()))

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <unistd.h>
@@ -350,6 +351,23 @@ TEST_F(JobStoreTest, DamagedFileIsReportedByNameAndLeftAsItWas) {
   EXPECT_TRUE(JobStore::Global().ReadJobHeader("Truncated", folder_));
   EXPECT_FALSE(JobStore::Global().ReadJobHeader("Later", folder_));
   EXPECT_TRUE(JobStore::Global().ReadJobHeader("WrongKind", folder_));
+}
+
+// A job file the disk fails to read (EIO: here a file that gives it at its
+// first byte) is told with the system's reason, at open and in the list.
+TEST_F(JobStoreTest, AFileTheDiskCannotReadIsToldWithTheSystemsReason) {
+  ASSERT_TRUE(QFile::link("/proc/self/mem", path("Unread")));
+  const QString told = path("Unread") + ": " + QString::fromLocal8Bit(std::strerror(EIO));
+  try {
+    JobStore::Global().OpenJob("Unread", folder_);
+    ADD_FAILURE() << "opened";
+  } catch (const platform::Error& e) {
+    EXPECT_EQ(e.number(), platform::err::PathFileAccess);
+    EXPECT_EQ(e.description(), told);
+  }
+  QString whyNot;
+  EXPECT_FALSE(JobStore::Global().ReadJobHeader("Unread", folder_, &whyNot));
+  EXPECT_EQ(whyNot, told);
 }
 
 TEST_F(JobStoreTest, EmptyGroupNameInAFileIsNoGroup) {
