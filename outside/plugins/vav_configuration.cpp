@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace plugins::vav {
 
@@ -85,11 +87,13 @@ Configuration Configuration::Read(const QString& path, const Model& model, QByte
                     platform::StandardText(platform::err::FileNotFound) + QStringLiteral(": '%1'").arg(path));
   QFile file;
   const pcf::PlainFile opened = pcf::OpenPlainFile(path, file);
+  const int error = errno;  // the open's, when it failed
   if (opened == pcf::PlainFile::NotPlain)
     Refuse(path, QStringLiteral("the name is not that of a plain file (a pipe, a device or a socket stands there)"));
   if (opened != pcf::PlainFile::Opened)
     platform::Raise(platform::err::PathFileAccess,
-                    platform::StandardText(platform::err::PathFileAccess) + QStringLiteral(": '%1'").arg(path));
+                    platform::StandardText(platform::err::PathFileAccess) +
+                        QStringLiteral(": '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
   if (file.size() > MaxFileSize) Refuse(path, QStringLiteral("the file is larger than a configuration can be"));
   const QByteArray bytes = file.read(MaxFileSize + 1);
   if (read) *read = bytes;

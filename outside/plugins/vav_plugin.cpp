@@ -123,9 +123,9 @@ bool VavPlugIn::writeFile(const QString& name, QString* why, QString* told) {
     there = Configuration::Read(path_, *model_, &found);
   } catch (const std::exception&) {
     *why = QStringLiteral(
-               "%1 could not be read again before the change was written over it, so it was not written (it is "
-               "kept here and written with the next change): %2")
-               .arg(fileName, platform::ErrorText(platform::CurrentError()));
+               "%1 could not be read again before the change was written over it (%2), so nothing was written: "
+               "the change is kept here and written with the next change.")
+               .arg(fileName, platform::CurrentError().description());
     return false;
   }
   ReadAgain.raise();

@@ -566,17 +566,32 @@ TEST_F(Server, TwoCopiesInTwoProcessesChangingValuesAtOnceLoseNoChange) {
   EXPECT_EQ(there.text("DuctArea"), QString::number(0.1 + kChanges * 0.001, 'f', 3));
 }
 
-// A file gone or no longer a configuration file is not written over.
+// A file unreadable a moment, gone or no longer a configuration file is
+// not written over, and the technician is told that nothing was written.
 TEST_F(Server, AFileThatCannotBeReadAgainIsNotWrittenOver) {
   const auto info = infoOf("99F3A75202030410");
   const QString file = WritePcf(folder_ + "/box.pcf", Header(kCooling) + "\n");
   vav::VavPlugIn plugIn(*info);
   plugIn.RunFeature(vav::VavPlugIn::EditValues, file);
   ASSERT_NE(plugIn.configuration(), nullptr);
+  const auto notWritten = [](const QString& why) {
+    return "box.pcf could not be read again before the change was written over it (" + why +
+           "), so nothing was written: the change is kept here and written with the next change.";
+  };
+  {
+    const platform::testing::ScopedKernelLockRefusal refused(ENOLCK);
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::WriteOwner));
+    platform::testing::PermissionsChecked checked;
+    EXPECT_FALSE(plugIn.setValue("KFactor", "2"));
+  }
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  EXPECT_EQ(plugIn.problem(),
+            notWritten("Path/File access error: '" + file + "': " + QString::fromLocal8Bit(std::strerror(EACCES))));
+  EXPECT_EQ(ReadAll(file), Header(kCooling) + "\n");
   ASSERT_TRUE(QFile::remove(file));
   EXPECT_FALSE(plugIn.setValue("KFactor", "2"));
   EXPECT_FALSE(QFileInfo::exists(file));
-  EXPECT_TRUE(plugIn.problem().startsWith("box.pcf could not be read again")) << plugIn.problem().toStdString();
+  EXPECT_EQ(plugIn.problem(), notWritten("File not found: '" + file + "'"));
 
   WritePcf(file, "another program's notes");
   EXPECT_FALSE(plugIn.setValue("KFactor", "3"));
