@@ -243,6 +243,21 @@ int SyncFolder(const QByteArray& folder) {
   return error;
 }
 
+// Why the file finalName could not be replaced, as the system says it,
+// and, where that is because its folder has the sticky bit (a folder
+// several users share, in which only a file's owner, or the folder's, may
+// replace it) and the file is another user's, so said.
+QString ReplaceRefusal(int error, const QByteArray& finalName) {
+  const QString why = Reason(error);
+  if (error != EPERM && error != EACCES) return why;
+  struct stat folder {
+  }, file{};
+  if (::stat(FolderOf(finalName).constData(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 ||
+      folder.st_uid == ::geteuid() || ::lstat(finalName.constData(), &file) != 0 || file.st_uid == ::geteuid())
+    return why;
+  return why + QStringLiteral(" (the folder lets only the file's owner replace it)");
+}
+
 }  // namespace
 
 WholeFileWrite WriteWholeFileAs(const QString& path, const QByteArray& bytes, const WholeFileOptions& options) {
@@ -259,6 +274,7 @@ WholeFileWrite WriteWholeFileAs(const QString& path, const QByteArray& bytes, co
   // The new file takes the old one's permission bits; a new file keeps the
   // usual ones it was made with.
   int error = 0;
+  int replaceError = 0;  // the rename over the old file failed so
   struct stat old {};
   if (::stat(finalName.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
   // A write the disk cuts short comes back as a short count, the reason on
@@ -274,11 +290,12 @@ WholeFileWrite WriteWholeFileAs(const QString& path, const QByteArray& bytes, co
   if (calls.close(fd) != 0 && error == 0) error = errno;
   if (error == 0) {
     if (options.onlyNew) error = PlaceAsNew(temporary, finalName);
-    else if (calls.rename(temporary.constData(), finalName.constData(), 0) != 0) error = errno;
+    else if (calls.rename(temporary.constData(), finalName.constData(), 0) != 0) replaceError = error = errno;
   }
   if (error != 0) {
     (void)calls.unlink(temporary.constData());
-    return {Reason(error), false, options.onlyNew && error == EEXIST};
+    return {replaceError != 0 ? ReplaceRefusal(replaceError, finalName) : Reason(error), false,
+            options.onlyNew && error == EEXIST};
   }
   // The rename is the folder's: until the folder is on the disk too, a power
   // cut can bring the old file back (or take a new one away).

@@ -15,9 +15,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -299,6 +302,37 @@ TEST(WholeFile, WritesCutOffAfterTheFirstLockedWriteStillGoWithTheNext) {
   EXPECT_EQ(platform::TryWriteWholeFile(path, "locked again", {.underLock = true}), "");
   EXPECT_EQ(Entries(folder), (QStringList{"J.awb", "K.awb.saving-000000"}));
   EXPECT_EQ(ReadAll(path), "locked again");
+}
+
+// In a folder with the sticky bit that is another user's (one that several
+// users share), only a file's owner may replace it: a write over another
+// user's file says so, and leaves it as it was and nothing beside it; one
+// over this user's own is made.
+TEST(WholeFile, AnotherUsersFileInASharedFolderWithTheStickyBitIsToldAsSuch) {
+  const QString folder = platform::testing::MakeTempFolder("sticky") + "/shared";
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const QString theirs = folder + "/theirs.awb";
+  const QString mine = folder + "/mine.awb";
+  WriteAll(theirs, "theirs");
+  WriteAll(mine, "mine");
+  constexpr uid_t kOther = 4242;
+  if (::chown(QFile::encodeName(folder).constData(), kOther, kOther) != 0 ||
+      ::chown(QFile::encodeName(theirs).constData(), kOther, kOther) != 0)
+    GTEST_SKIP() << "files cannot be given to another user here";
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
+  QString overTheirs, overMine;
+  {
+    platform::testing::PermissionsChecked checked;
+    overTheirs = platform::TryWriteWholeFile(theirs, "new");
+    overMine = platform::TryWriteWholeFile(mine, "new");
+  }
+  EXPECT_EQ(overTheirs,
+            QString::fromLocal8Bit(std::strerror(EPERM)) + " (the folder lets only the file's owner replace it)");
+  EXPECT_EQ(ReadAll(theirs), "theirs");
+  EXPECT_EQ(overMine, "");
+  EXPECT_EQ(ReadAll(mine), "new");
+  EXPECT_EQ(Entries(folder), (QStringList{"mine.awb", "theirs.awb"}));
 }
 
 // A folder this user may write but not read cannot be opened to be synced:
