@@ -285,7 +285,8 @@ TEST(FileLock, AWaiterStaysWhileTheLockChangesHandsAndTakesItSoonAfterItIsLetGo)
 
 // A lock file made gets its mode whatever the umask, so that each user of a
 // shared folder notes itself in it; one made where the file system refuses
-// the lock goes again, and one found there stays.
+// the lock goes again, and one found there stays, an empty one too (another
+// copy's, made a moment ago and not yet counted in).
 TEST(FileLock, ALockFileGetsItsModeWholeAndOneMadeForALockRefusedGoes) {
   const QString folder = platform::testing::MakeTempFolder("lock");
   const mode_t umaskBefore = ::umask(022);
@@ -305,4 +306,8 @@ TEST(FileLock, ALockFileGetsItsModeWholeAndOneMadeForALockRefusedGoes) {
   platform::FileLock found(folder + "/job.awb", 0, 0666);
   EXPECT_FALSE(found.locked());
   EXPECT_TRUE(platform::FileLock::LockFileExists(folder + "/job.awb"));
+  platform::testing::WriteAll(platform::FileLock::LockPathOf(folder + "/other.awb"), "");
+  platform::FileLock foundEmpty(folder + "/other.awb", 0, 0666);
+  EXPECT_FALSE(foundEmpty.locked());
+  EXPECT_TRUE(platform::FileLock::LockFileExists(folder + "/other.awb")) << "another's empty lock file stays";
 }

@@ -11,6 +11,7 @@
 #include "platform/testing/test_env.h"
 #include "platform/whole_file.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -302,6 +303,51 @@ TEST(WholeFile, WritesCutOffAfterTheFirstLockedWriteStillGoWithTheNext) {
   EXPECT_EQ(platform::TryWriteWholeFile(path, "locked again", {.underLock = true}), "");
   EXPECT_EQ(Entries(folder), (QStringList{"J.awb", "K.awb.saving-000000"}));
   EXPECT_EQ(ReadAll(path), "locked again");
+}
+
+// Without the file's lock another copy may be writing it this moment (on a
+// share, slowly): a write without the lock removes none of the file's
+// temporaries, however old or empty, whatever it writes (the file, a new
+// one, a copy kept beside it); the next write under the lock removes them.
+TEST(WholeFile, AWriteWithoutTheLockRemovesNoTemporaryHoweverOld) {
+  const QString folder = platform::testing::MakeTempFolder("unlocked");
+  const QString path = folder + "/J.awb";
+  const QStringList theirs{"J.awb.saving-000000", "J.awb.saving-000001",
+                           "J.awb.saving-000002", "J.awb.saving-000003",
+                           "J.awb.saving-G37YrU", "J.awb.other-version-20260101-101010.saving-G37YrU"};
+  const QDateTime longAgo = QDateTime::currentDateTimeUtc().addDays(-30);
+  for (const QString& name : theirs) {
+    WriteAll(folder + "/" + name, name.endsWith("0") ? "" : "half a job");
+    QFile file(folder + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+  }
+  const auto leftAsTheyWere = [&](const char* after) {
+    for (const QString& name : theirs)
+      EXPECT_TRUE(QFileInfo::exists(folder + "/" + name)) << after << ": " << name.toStdString();
+  };
+  ASSERT_EQ(platform::TryWriteWholeFile(path, "new", {}), "");
+  leftAsTheyWere("a write of the file");
+  ASSERT_EQ(platform::TryWriteWholeFile(folder + "/J.awb.kept", "kept", {.temporaryOf = path}), "");
+  leftAsTheyWere("a copy kept beside it");
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_EQ(platform::TryWriteWholeFile(path, "made", {.onlyNew = true}), "");
+  leftAsTheyWere("a new file");
+  EXPECT_EQ(Entries(folder).size(), theirs.size() + 2);
+  ASSERT_EQ(platform::TryWriteWholeFile(path, "locked", {.underLock = true}), "");
+  EXPECT_EQ(Entries(folder), (QStringList{"J.awb", "J.awb.kept"}));
+}
+
+// A write cut off while another writer had the first name (a write without
+// the lock at the same time) left its temporary under a later one: the next
+// write under the lock tries every known name, not only those up to the
+// first that is free, and removes it.
+TEST(WholeFile, ACutOffWritesTemporaryUnderALaterKnownNameGoesWithTheNextLockedWrite) {
+  const QString folder = platform::testing::MakeTempFolder("stale");
+  const QString path = folder + "/J.awb";
+  for (const char* part : {"000001", "000003"}) WriteAll(path + ".saving-" + part, "cut off");
+  ASSERT_EQ(platform::TryWriteWholeFile(path, "locked", {.underLock = true}), "");
+  EXPECT_EQ(Entries(folder), QStringList{"J.awb"});
 }
 
 // In a folder with the sticky bit that is another user's (one that several

@@ -453,7 +453,8 @@ TEST_F(Server, AFolderThatTakesNoLockFileWritesNothingAndKeepsTheChange) {
 // With no refusal the same changes are written under the lock, untold.
 TEST_F(Server, AFolderThatGivesNoLocksHasEachChangeWrittenAndNothingLeftBeside) {
   const auto info = infoOf("99F3A75202030410");
-  for (const int refusal : {ENOLCK, EIO, 0}) {
+  // EINVAL too: some file systems refuse the lock call so.
+  for (const int refusal : {ENOLCK, EIO, EINVAL, 0}) {
     SCOPED_TRACE(refusal);
     const QString folder = platform::testing::MakeTempFolder("nolocks");
     const QString file = WritePcf(folder + "/box.pcf", Header(kCooling) + "\n");
