@@ -489,8 +489,8 @@ Found ReadFound(const QString& path) {
 
 // The same file with the same note: nothing replaced or rewrote it.
 bool SameFound(const Found& a, const Found& b) {
-  return a.what == Found::Plain && b.what == Found::Plain && a.st.st_dev == b.st.st_dev &&
-         a.st.st_ino == b.st.st_ino && a.note == b.note;
+  return a.what == Found::Plain && b.what == Found::Plain && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino &&
+         a.note == b.note;
 }
 
 qint64 Ns(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
@@ -774,10 +774,10 @@ void RemoveLeftovers(const QString& file, const QByteArray& note, bool tookOver)
   while (const dirent* entry = ::readdir(dir)) {
     const QByteArray name(entry->d_name);
     const QByteArray path = QFile::encodeName(folder) + '/' + name;
-    if ((left && EndsIn(name, ownStem, kLetters, kRandom)) || (cutOff && EndsIn(name, temporaryStem, kLetters, kRandom)))
+    if ((left && EndsIn(name, ownStem, kLetters, kRandom)) ||
+        (cutOff && EndsIn(name, temporaryStem, kLetters, kRandom)))
       (void)calls.unlink(path.constData());
-    else if (left && EndsIn(name, olderClaimStem, "0123456789abcdef", 16))
-      olderClaims << QFile::decodeName(path);
+    else if (left && EndsIn(name, olderClaimStem, "0123456789abcdef", 16)) olderClaims << QFile::decodeName(path);
   }
   ::closedir(dir);
   // An older copy's claim goes once its claimer is gone.

@@ -48,7 +48,9 @@ pid_t EndedProcess() {
 QByteArray FirstLine(const char* path) { return ReadAll(path).trimmed(); }
 
 // When the process pid started (the 22nd field of its stat).
-QByteArray StartOf(pid_t pid) { return ReadAll(QStringLiteral("/proc/%1/stat").arg(pid)).split(')').last().split(' ')[20]; }
+QByteArray StartOf(pid_t pid) {
+  return ReadAll(QStringLiteral("/proc/%1/stat").arg(pid)).split(')').last().split(' ')[20];
+}
 
 // A holder's note as copies of the program write it: the four lines older
 // copies read, then what tells the process apart (when given), then a token.
@@ -90,7 +92,8 @@ QString OlderClaim(const QString& jobFile, const QByteArray& found) {
 std::string Opened(const Job& job) {
   if (!job.ReadOnly()) return "writable";
   std::string said = "read-only";
-  if (job.HeldBy()) said += ", held by " + job.HeldBy()->Text().toStdString() + " (" + std::to_string(job.HeldBy()->pid) + ")";
+  if (job.HeldBy())
+    said += ", held by " + job.HeldBy()->Text().toStdString() + " (" + std::to_string(job.HeldBy()->pid) + ")";
   if (job.MayTakeOver()) said += ", take-over offered";
   if (!job.Unlockable().isEmpty()) said += ": " + job.Unlockable().toStdString();
   return said;
@@ -415,8 +418,8 @@ TEST_F(HolderFileTest, ATakeOverOnAFullDiskFailsAndSaysWhy) {
   }
   QString whyNot;
   EXPECT_FALSE(job->TakeOver(&whyNot));
-  EXPECT_EQ(whyNot, "The job file " + path() + " could not be taken over from " + CarolsText() +
-                        ", as the lock file " + held() + " could not be made in its place (No space left on device).");
+  EXPECT_EQ(whyNot, "The job file " + path() + " could not be taken over from " + CarolsText() + ", as the lock file " +
+                        held() + " could not be made in its place (No space left on device).");
   EXPECT_EQ(Opened(*job), "read-only, held by " + CarolsText().toStdString() + " (77), take-over offered");
   EXPECT_EQ(ReadAll(held()), CarolsNote());
   job->Devices()->Add(Nid(2), "", "VAV-2", true, true);
@@ -472,9 +475,14 @@ TEST_F(HolderFileTest, WhatEndedCopiesLeftGoesWithTheNextOpen) {
     std::optional<platform::testing::ScopedKernelLockRefusal> refused;
     if (!kernel) refused.emplace(ENOLCK);
     const QByteArray gone = Note(QSysInfo::machineHostName(), EndedProcess(), "started 1");
-    const QStringList left{path() + ".journal.saving-000000", path() + ".journal.saving-000001",
-                           path() + ".journal.saving-Qx7Ab2", held() + ".new", held() + ".new-Zy81pQ",
-                           Claim(path(), 1), Claim(path(), 2), OlderClaim(path(), "a note since gone")};
+    const QStringList left{path() + ".journal.saving-000000",
+                           path() + ".journal.saving-000001",
+                           path() + ".journal.saving-Qx7Ab2",
+                           held() + ".new",
+                           held() + ".new-Zy81pQ",
+                           Claim(path(), 1),
+                           Claim(path(), 2),
+                           OlderClaim(path(), "a note since gone")};
     for (const QString& name : left) WriteAll(name, name.contains("claim") ? gone : QByteArray("cut off"));
     OpensWritableAndLeavesNothing(device++);
   }
