@@ -458,8 +458,19 @@ TEST_F(HolderFileTest, AKernelHolderWhoseHolderFileWasRemovedMakesItAgainAndKeep
     });
     EXPECT_EQ(other.said(), holder + ", not saved");
   }
+  // Removed again: until the next save the kernel lock alone keeps a copy
+  // that takes kernel locks out.
+  ASSERT_TRUE(QFile::remove(held()));
+  {
+    Copy other([&] {
+      const auto there = open();
+      return QByteArray(Opened(*there).c_str()) + (there->Save() ? ", saved" : ", not saved");
+    });
+    EXPECT_EQ(other.said(), holder + ", not saved");
+  }
   job->Devices()->Add(Nid(3), "", "VAV-3", true, true);
   EXPECT_TRUE(job->Save(&whyNot)) << whyNot.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(held()));
   job->Close();
   EXPECT_EQ(files(), QStringList{"Site.awb"});
 }
