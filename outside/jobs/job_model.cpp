@@ -352,31 +352,31 @@ bool Job::HoldLock(const QString& path, QString* whyNot) const {
     // none of this one's but its holder file, and makes its own only where
     // none is: such a file in this one's place keeps this copy from saving
     // over what that copy saves.
-    if (holderFile_) {
-      if (holderFile_->StillHeld()) return true;
-      std::optional<JobHolder> other = detail::HolderFileHeldBy(resolvedPath_);
-      if (other && lock_) return heldElsewhere(*other);
-      if (!other) {
-        // Removed, and no one's since: a kernel holder holds the job still;
-        // one without makes its holder file again, unless another did.
-        holderFile_.reset();
-        if (lock_) return true;
-        detail::JobFileLock again = detail::LockJobFile(path, 0);
-        if (KeepLock(path, again)) return true;
-        other = again.heldBy;
-      }
-      if (whyNot)
-        *whyNot = QStringLiteral(
-                      "The job file %1 was taken over by another copy of the program, by %2, so it was not saved "
-                      "over.")
-                      .arg(QDir::toNativeSeparators(path), other.value_or(JobHolder{}).Text());
-      return false;
+    if (holderFile_ && holderFile_->StillHeld()) return true;
+    std::optional<JobHolder> other = detail::HolderFileHeldBy(resolvedPath_);
+    if (lock_) {
+      if (other) return heldElsewhere(*other);
+      // Removed under it (by hand, by a tool that syncs the folder), or
+      // never made: a kernel holder keeps its kernel lock and makes its
+      // holder file again, so that copies without kernel locks see it.
+      detail::HolderFileRemade again = detail::RemakeHolderFile(resolvedPath_);
+      if (again.heldBy) return heldElsewhere(*again.heldBy);
+      holderFile_ = std::move(again.made);  // none made: the kernel lock alone holds it
+      return true;
     }
-    // The kernel lock alone (no holder file could be made beside it).
-    struct stat st {};
-    if (::lstat(QFile::encodeName(detail::HolderFilePath(resolvedPath_)).constData(), &st) != 0) return true;
-    const std::optional<JobHolder> other = detail::HolderFileHeldBy(resolvedPath_);
-    return other ? heldElsewhere(*other) : true;
+    if (!other) {
+      // Removed, and no one's since: made again, unless another did.
+      holderFile_.reset();
+      detail::JobFileLock again = detail::LockJobFile(path, 0);
+      if (KeepLock(path, again)) return true;
+      other = again.heldBy;
+    }
+    if (whyNot)
+      *whyNot = QStringLiteral(
+                    "The job file %1 was taken over by another copy of the program, by %2, so it was not saved "
+                    "over.")
+                    .arg(QDir::toNativeSeparators(path), other.value_or(JobHolder{}).Text());
+    return false;
   }
   detail::JobFileLock taken = detail::LockJobFile(path, 0);
   if (KeepLock(path, taken)) return true;
@@ -456,6 +456,9 @@ bool Job::Save(QString* whyNot, QString* kept) const {
   // Either lock keeps other writers of this file out: the temporaries of
   // earlier writes cut off are this holder's to remove.
   options.underLock = (lock_ || holderFile_) && lockedPath_ == path;
+  // What copies ended beside the job left (a read-only one killed keeping
+  // its journal) goes with a whole save, as with an opening.
+  if (options.underLock) detail::RemoveLeftovers(LockedFile(path));
   if (file_.path == path && QFileInfo::exists(path)) {
     QByteArray found;
     if (!FileStillHeld(path, &found) && !keepFound(found.isEmpty() ? ReadFile(path) : std::optional<QByteArray>(found)))

@@ -39,10 +39,13 @@ struct JobHolder {
   qint64 pid = 0;
   // What tells the process apart from a later one of the same number, where
   // the note says it: its start (in clock ticks since the boot), the boot's
-  // id and the computer's id (0 and "" when not noted).
+  // id, the computer's id and its pid namespace (the inode of
+  // /proc/self/ns/pid: a number means another process in another one) (0
+  // and "" when not noted).
   qint64 started = 0;
   QString boot{};
   QString machine{};
+  QString pidns{};
   // "alice on the computer bench-2, since 2026-12-17 09:31", as the
   // technician reads it.
   QString Text() const;

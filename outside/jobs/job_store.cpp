@@ -4,20 +4,23 @@
 #include "platform/error.h"
 #include "platform/file_lock.h"
 #include "platform/kept_copy.h"
+#include "platform/process_state.h"
 #include "platform/whole_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSysInfo>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <pwd.h>
@@ -25,6 +28,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace jobs {
 
@@ -125,8 +129,40 @@ const QByteArray& MachineId() {
   return id;
 }
 
+// Whether /proc shows the processes of this process's pid namespace: its
+// /proc/self is this process's own number. Else (a /proc of another
+// namespace, or none) the numbers it shows are not the ones notes give.
+// Read once a process (a forked child reads its own).
+bool ProcShowsThisNamespace() {
+  thread_local pid_t of = 0;
+  thread_local bool shows = false;
+  if (of != ::getpid()) {
+    of = ::getpid();
+    char target[32];
+    const ssize_t n = ::readlink("/proc/self", target, sizeof target - 1);
+    shows = n > 0 && QByteArray(target, n) == QByteArray::number(of);
+  }
+  return shows;
+}
+
+// This process's pid namespace: the inode /proc/self/ns/pid names ("" when
+// it cannot be read), read once a process.
+const QByteArray& OwnPidNamespace() {
+  thread_local pid_t of = 0;
+  thread_local QByteArray ns;
+  if (of != ::getpid()) {
+    of = ::getpid();
+    char target[64];
+    const ssize_t n = ::readlink("/proc/self/ns/pid", target, sizeof target - 1);
+    const QByteArray link = n > 0 ? QByteArray(target, n) : QByteArray();  // "pid:[4026531836]"
+    const qsizetype open = link.indexOf('['), close = link.lastIndexOf(']');
+    ns = open >= 0 && close > open + 1 ? link.mid(open + 1, close - open - 1) : QByteArray();
+  }
+  return ns;
+}
+
 // When the process pid started, in clock ticks since the boot (the 22nd
-// field of /proc/<pid>/stat); 0 when there is no such process.
+// field of /proc/<pid>/stat); 0 when /proc shows no such process.
 qint64 StartOf(qint64 pid) {
   const QByteArray stat = FirstLineOf("/proc/" + QByteArray::number(pid) + "/stat");
   // The name (2nd field) may hold spaces and parentheses: the fields count from its end.
@@ -137,13 +173,14 @@ qint64 StartOf(qint64 pid) {
   return fields.size() > kStartAfterName ? fields[kStartAfterName].toLongLong() : 0;
 }
 
-// This process's start, read once a process (a forked child reads its own).
+// This process's start, read once a process (a forked child reads its own);
+// 0 where /proc does not show this process's namespace.
 qint64 OwnStart() {
   thread_local pid_t of = 0;
   thread_local qint64 started = 0;
   if (of != ::getpid()) {
     of = ::getpid();
-    started = StartOf(of);
+    started = ProcShowsThisNamespace() ? StartOf(of) : 0;
   }
   return started;
 }
@@ -155,8 +192,9 @@ const QString& ThisHost() {
 
 // This copy's note in the lock of a job it holds: user, computer, since
 // (UTC) and process, a line each, then a line of what tells this process
-// apart: "started <start> boot <boot id> machine <machine id>". Copies
-// that know only the first four lines read those.
+// apart: "started <start> boot <boot id> machine <machine id> pidns <pid
+// namespace>" (words read in pairs: copies that do not know a pair pass it
+// over). Copies that know only the first four lines read those.
 QByteArray HolderNote() {
   static const QByteArray who =
       [] {
@@ -171,10 +209,10 @@ QByteArray HolderNote() {
       if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
     return text.toUtf8() + '\n';
   };
-  const QByteArray process =
-      "started " + QByteArray::number(OwnStart()) + " boot " + BootId() + " machine " + MachineId() + '\n';
+  QByteArray process = "started " + QByteArray::number(OwnStart()) + " boot " + BootId() + " machine " + MachineId();
+  if (!OwnPidNamespace().isEmpty()) process += " pidns " + OwnPidNamespace();
   return line(QString::fromUtf8(who)) + line(ThisHost()) + line(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)) +
-         line(QString::number(::getpid())) + process;
+         line(QString::number(::getpid())) + process + '\n';
 }
 
 // Where a noted holder runs, as far as its note tells.
@@ -191,22 +229,36 @@ Runs WhereRuns(const JobHolder& holder) {
   return machineKnown ? Runs::EarlierBoot : Runs::Elsewhere;
 }
 
-// Whose note names this computer and a process that is gone: ended, or its
-// number now another process's.
-bool NamesAProcessGone(const JobHolder& holder) {
+// What this copy can tell of a noted holder's process: Gone (ended, or its
+// number now another process's), There, or Unseen: it may be there, and
+// this copy cannot tell (another computer's; a note of another pid
+// namespace, whose numbers are not this one's; a process /proc does not
+// show, as it hides another account's, while the system says a process of
+// that number is there). A holder this copy cannot see counts as there, and
+// the technician may take the job over from it.
+enum class Seen { Gone, There, Unseen };
+Seen SeenHolder(const JobHolder& holder) {
   switch (WhereRuns(holder)) {
-    case Runs::Elsewhere: return false;
-    case Runs::EarlierBoot: return true;
+    case Runs::Elsewhere: return Seen::Unseen;
+    case Runs::EarlierBoot: return Seen::Gone;
     case Runs::ThisBoot: break;
   }
-  if (holder.pid <= 0) return false;
-  if (holder.started > 0) return StartOf(holder.pid) != holder.started;
-  return ::kill(pid_t(holder.pid), 0) != 0 && errno == ESRCH;
+  if (!holder.pidns.isEmpty() && holder.pidns.toLatin1() != OwnPidNamespace()) return Seen::Unseen;
+  if (holder.pid <= 0) return Seen::Unseen;
+  if (const qint64 start = ProcShowsThisNamespace() ? StartOf(holder.pid) : 0; start > 0)
+    return holder.started > 0 && start != holder.started ? Seen::Gone : Seen::There;
+  // /proc does not show it: no such process, or one hidden from this copy.
+  if (::kill(pid_t(holder.pid), 0) == 0) return holder.started > 0 ? Seen::Unseen : Seen::There;
+  return errno == ESRCH ? Seen::Gone : Seen::Unseen;  // EPERM: another account's process is there
 }
+
+// Whose note names this computer and a process that is gone.
+bool NamesAProcessGone(const JobHolder& holder) { return SeenHolder(holder) == Seen::Gone; }
 
 bool NamesThisProcess(const JobHolder& holder) {
   return WhereRuns(holder) == Runs::ThisBoot && holder.pid == ::getpid() &&
-         (holder.started == 0 || holder.started == OwnStart());
+         (holder.started == 0 || holder.started == OwnStart()) &&
+         (holder.pidns.isEmpty() || holder.pidns.toLatin1() == OwnPidNamespace());
 }
 
 // The holder a note names (HolderNote), as it was written.
@@ -224,6 +276,7 @@ JobHolder NotedHolder(const QByteArray& note) {
       if (words[i] == "started") holder.started = words[i + 1].toLongLong();
       else if (words[i] == "boot") holder.boot = QString::fromLatin1(words[i + 1]);
       else if (words[i] == "machine") holder.machine = QString::fromLatin1(words[i + 1]);
+      else if (words[i] == "pidns") holder.pidns = QString::fromLatin1(words[i + 1]);
     }
   }
   return holder;
@@ -364,17 +417,9 @@ QString detail::HolderFilePath(const QString& jobFile) {
 
 namespace {
 
-// The bytes of the plain file at path (nothing when it is missing or no
-// plain file), never waiting on what stands there.
-std::optional<QByteArray> ReadSmallPlainFile(const QString& path) {
-  QFile file;
-  if (detail::OpenPlainFile(path, QIODevice::ReadOnly, file) != detail::PlainFile::Opened) return std::nullopt;
-  return file.read(64 * 1024);
-}
-
 bool SameHolder(const JobHolder& a, const JobHolder& b) {
   return a.user == b.user && a.host == b.host && a.pid == b.pid && a.since == b.since && a.started == b.started &&
-         a.boot == b.boot && a.machine == b.machine;
+         a.boot == b.boot && a.machine == b.machine && a.pidns == b.pidns;
 }
 
 QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -387,129 +432,459 @@ QString WhatStands(const struct stat& st) {
   return QStringLiteral("a device stands in its place");
 }
 
+// The system calls that make, replace and remove the holder file and its
+// claims (detail::UseHolderFileCalls).
+std::atomic<const platform::detail::FileCalls*> g_holderCalls{nullptr};
+const platform::state::Registration kHolderCallsState(
+    "holder-file calls", platform::state::Kind::MustEnd, [] { return g_holderCalls.load() != nullptr; },
+    [] { g_holderCalls.store(nullptr); });
+const platform::detail::FileCalls& Calls() {
+  const platform::detail::FileCalls* calls = g_holderCalls.load();
+  return calls ? *calls : platform::detail::SystemFileCalls();
+}
+
+// A copy that finds another taking a holder file over waits this long for
+// it to be done before it is told who holds the job.
+constexpr qint64 kTakeOverWaitMs = 2000;
+// A holder file or claim found empty, cut short or unreadable may be one
+// being written this moment (by an older copy, which makes the file before
+// it writes its note, or where the file system makes no links) for this
+// long after its last change; after that it holds no one.
+constexpr qint64 kBeingWrittenNs = 1'000'000'000;
+// The most claims a take-over climbs (one a copy ended at its claim's
+// rename left).
+constexpr int kMostClaims = 4096;
+
+// The n-th claim of the holder file of jobFile: the first claims the
+// holder file, each one after claims the one before it.
+QString ClaimPath(const QString& jobFile, int n) {
+  return platform::NameBeside(jobFile, QStringLiteral(".held.claim-%1").arg(n));
+}
+// The name a copy writes its note under before it links it into place:
+// ".held.new", or, while that one is taken, ".held.new-" and six random
+// characters.
+QString OwnNotePath(const QString& jobFile, const QByteArray& random) {
+  return platform::NameBeside(jobFile, random.isEmpty() ? QStringLiteral(".held.new")
+                                                        : QStringLiteral(".held.new-") + QString::fromLatin1(random));
+}
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr qsizetype kRandom = 6;
+
+// What stands at the name of a holder file or claim, as it was read.
+struct Found {
+  enum What { Missing, Plain, Other } what = Missing;
+  struct stat st {};
+  std::optional<QByteArray> note;  // its bytes, when a plain file could be read
+};
+
+// Reads the holder file or claim at path, never waiting on what stands there.
+Found ReadFound(const QString& path) {
+  Found found;
+  const QByteArray native = QFile::encodeName(path);
+  if (::lstat(native.constData(), &found.st) != 0) return found;
+  if (!S_ISREG(found.st.st_mode)) {
+    found.what = Found::Other;
+    return found;
+  }
+  found.what = Found::Plain;
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) found.what = Found::Missing;
+    return found;  // unreadable
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    found.st = st;
+    found.what = Found::Other;
+    return found;
+  }
+  if (st.st_ino != 0) found.st = st;  // the file read, should another have taken the name meanwhile
+  QByteArray bytes(64 * 1024, Qt::Uninitialized);
+  qsizetype done = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+    if (n > 0 && (done += n) < bytes.size()) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n >= 0) found.note = bytes.left(done);
+    break;
+  }
+  ::close(fd);
+  return found;
+}
+
+// The same file with the same note: nothing replaced or rewrote it.
+bool SameFound(const Found& a, const Found& b) {
+  return a.what == Found::Plain && b.what == Found::Plain && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino &&
+         a.note == b.note;
+}
+
+qint64 Ns(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+qint64 NowNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return Ns(now);
+}
+
+// Whom a holder file or claim found holds for. NoOne: it is empty, cut
+// short or unreadable (a copy ended while it wrote it, an older copy's, a
+// power cut that kept the name and not the data), and not being written;
+// BeingWritten: so, but changed a moment ago (waited for); Gone, There or
+// Unseen: what this copy can tell of the holder its note names (SeenHolder),
+// the holder the technician takes the job over from (takingOverFrom)
+// counting as gone. holder: the one its note names.
+enum class Holds { NoOne, BeingWritten, Gone, There, Unseen };
+Holds Judge(const Found& found, const JobHolder* takingOverFrom, JobHolder* holder) {
+  *holder = {};
+  // A whole note has its four lines at least, each ended.
+  if (!found.note || found.note->count('\n') < 4) {
+    if (takingOverFrom && SameHolder(*holder, *takingOverFrom)) return Holds::Gone;  // told as "it did not say whose"
+    return NowNs() - Ns(found.st.st_mtim) < kBeingWrittenNs ? Holds::BeingWritten : Holds::NoOne;
+  }
+  *holder = NotedHolder(*found.note);
+  if (takingOverFrom && SameHolder(*holder, *takingOverFrom)) return Holds::Gone;
+  switch (SeenHolder(*holder)) {
+    case Seen::Gone: return Holds::Gone;
+    case Seen::There: return Holds::There;
+    case Seen::Unseen: break;
+  }
+  return Holds::Unseen;
+}
+
+// Removes the file at path that this copy made under its own name (its
+// identity in mine), unless another took the name since.
+void RemoveOwnName(const QByteArray& path, const struct stat& mine) {
+  struct stat st {};
+  if (::lstat(path.constData(), &st) == 0 && st.st_dev == mine.st_dev && st.st_ino == mine.st_ino)
+    (void)Calls().unlink(path.constData());
+}
+
+// Removes the claim at path while it holds this copy's note.
+void RemoveOwnClaim(const QString& path, const QByteArray& note) {
+  const Found found = ReadFound(path);
+  if (found.what == Found::Plain && found.note == note) (void)Calls().unlink(QFile::encodeName(path).constData());
+}
+
+// Writes the whole note to fd, readable by every account that shares the
+// folder (a note another copy cannot read holds no one): 0, or the system's
+// error number.
+int WriteNote(int fd, const QByteArray& note) {
+  if (::fchmod(fd, 0644) != 0) return errno;
+  for (qsizetype done = 0; done < note.size();) {
+    const ssize_t n = Calls().write(fd, note.constData() + done, size_t(note.size() - done));
+    if (n > 0) done += n;
+    else if (n == 0) return EIO;
+    else if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// A file system that refuses a way of placing a file, rather than the file.
+bool LinksRefused(int error) {
+  return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+bool RenamesRefused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP; }
+
+// Makes the file at target (the holder file of jobFile, or one of its
+// claims) hold note, whole, in one step, and only where no file has its
+// name: the note is written under a name of this copy's own beside it
+// (OwnNotePath) and linked to target, which fails where target is taken,
+// so that no copy ever finds it made and not yet written. Where the file
+// system makes no links (some shares refuse them), a rename that replaces
+// nothing puts it there; where it has neither, the note is written into
+// target made exclusively, as older copies write it (a copy ended between
+// the two leaves it empty, and such a file holds no one once it is no longer
+// being written: Judge). 0, or the system's error number (EEXIST: the name
+// is taken).
+int PlaceNote(const QString& jobFile, const QString& target, const QByteArray& note) {
+  const platform::detail::FileCalls& calls = Calls();
+  const QByteArray to = QFile::encodeName(target);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    QByteArray own = QFile::encodeName(OwnNotePath(jobFile, {}));
+    int fd = calls.open(own.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    for (int tries = 0; fd < 0 && errno == EEXIST && tries < 100; ++tries) {
+      QByteArray random;
+      for (qsizetype i = 0; i < kRandom; ++i)
+        random += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+      own = QFile::encodeName(OwnNotePath(jobFile, random));
+      fd = calls.open(own.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    }
+    if (fd < 0) return errno;
+    struct stat mine {};
+    int error = ::fstat(fd, &mine) == 0 ? WriteNote(fd, note) : errno;
+    if (calls.close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (error != 0) {
+      RemoveOwnName(own, mine);
+      return error;
+    }
+    if (calls.link(own.constData(), to.constData()) == 0) {
+      RemoveOwnName(own, mine);
+      return 0;
+    }
+    error = errno;
+    if (error == EEXIST) {
+      // A share may answer a link it made as refused (its answer lost, the
+      // request sent again): the name holds this note then.
+      struct stat st {};
+      const bool placed = ::lstat(to.constData(), &st) == 0 && st.st_dev == mine.st_dev && st.st_ino == mine.st_ino;
+      RemoveOwnName(own, mine);
+      return placed ? 0 : EEXIST;
+    }
+    struct stat st {};
+    // Its own name removed under it (a holder clearing what ended copies left): written again.
+    if (error == ENOENT && ::lstat(own.constData(), &st) != 0) continue;
+    if (!LinksRefused(error)) {
+      RemoveOwnName(own, mine);
+      return error;
+    }
+    if (calls.rename(own.constData(), to.constData(), RENAME_NOREPLACE) == 0) return 0;
+    error = errno;
+    RemoveOwnName(own, mine);
+    if (!RenamesRefused(error)) return error;
+    // Neither: made exclusively, and written.
+    fd = calls.open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    error = WriteNote(fd, note);
+    if (calls.close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (error != 0) (void)calls.unlink(to.constData());
+    return error;
+  }
+  return ENOENT;
+}
+
+// How taking a file over went.
+enum class TakeOver { Taken, Changed, Busy, Failed };
+
+// A take-over under way: what it is for, and what came of it.
+struct Claiming {
+  Claiming(QString file, QByteArray ownNote, const JobHolder* takingOverFrom = nullptr)
+      : jobFile(std::move(file)), note(std::move(ownNote)), technician(takingOverFrom) {}
+  QString jobFile;
+  QByteArray note;                        // the note this copy puts in its place
+  const JobHolder* technician = nullptr;  // the holder the technician takes the job over from
+  JobHolder claimer;                      // Busy: the copy that claims it
+  bool claimerUnseen = false;             // Busy: one this copy cannot see (another computer's)
+  QString why;                            // Failed: why
+};
+
+// Replaces the file at target (the holder file of the job file, or, from
+// level 1 on, its level-th claim), found holding no one as found, with this
+// copy's note, so that of the copies taking it over at once one alone does:
+// each first makes the claim of it whole (PlaceNote: one copy alone makes
+// it), checks under it that target still holds what was found, and renames
+// its claim over it. A claim whose claimer is gone (or that holds no one) is
+// taken over the same way, by the claim after it, and so on up a chain of
+// claims that copies ended at any step left; each claim then takes the place
+// of the one below it, down to target, so none is left. Claims of copies
+// this copy cannot see (another computer's) are never taken over, unless
+// the technician takes the job over: then they go too. Busy: a copy claims
+// it (c.claimer); Changed: target (or a claim) no longer holds what was
+// found; Failed: c.why says why.
+TakeOver TakeOverStale(Claiming& c, int level, const QString& target, const Found& found) {
+  std::vector<std::pair<QString, Found>> chain{{target, found}};
+  for (;;) {
+    const int next = level + int(chain.size());
+    if (next > kMostClaims) {
+      c.why = QStringLiteral("more than %1 claims of it were left").arg(kMostClaims);
+      return TakeOver::Failed;
+    }
+    const QString claim = ClaimPath(c.jobFile, next);
+    const int placed = PlaceNote(c.jobFile, claim, c.note);
+    if (placed == 0) break;
+    if (placed != EEXIST) {
+      c.why = Reason(placed);
+      return TakeOver::Failed;
+    }
+    Found claimed = ReadFound(claim);
+    if (claimed.what == Found::Missing) return TakeOver::Changed;  // let go meanwhile
+    if (claimed.what == Found::Other) {
+      c.why = QDir::toNativeSeparators(claim) + QStringLiteral(": ") + WhatStands(claimed.st);
+      return TakeOver::Failed;
+    }
+    JobHolder claimer;
+    const Holds holds = Judge(claimed, nullptr, &claimer);
+    const bool left = holds == Holds::NoOne || holds == Holds::Gone ||
+                      (c.technician && (holds == Holds::Unseen || SameHolder(claimer, *c.technician)));
+    if (!left) {
+      c.claimer = claimer;
+      c.claimerUnseen = holds == Holds::Unseen || holds == Holds::BeingWritten;
+      return TakeOver::Busy;
+    }
+    chain.emplace_back(claim, std::move(claimed));
+  }
+  // The last claim is this copy's: each claim takes the place of the one it
+  // claims only while that one holds what was found.
+  for (size_t i = chain.size(); i-- > 0;) {
+    const QString mine = ClaimPath(c.jobFile, level + int(i) + 1);
+    const auto& [under, was] = chain[i];
+    if (!SameFound(ReadFound(under), was)) {
+      RemoveOwnClaim(mine, c.note);
+      return TakeOver::Changed;
+    }
+    if (Calls().rename(QFile::encodeName(mine).constData(), QFile::encodeName(under).constData(), 0) != 0) {
+      c.why = Reason(errno);
+      RemoveOwnClaim(mine, c.note);
+      return TakeOver::Failed;
+    }
+  }
+  return TakeOver::Taken;
+}
+
+// Whether the first claim of the holder file of jobFile names holder.
+bool ClaimedBy(const QString& jobFile, const JobHolder& holder) {
+  const Found claimed = ReadFound(ClaimPath(jobFile, 1));
+  return claimed.note && claimed.note->count('\n') >= 4 && SameHolder(NotedHolder(*claimed.note), holder);
+}
+
+// The start of names beside the file at path under ending, whose last
+// count characters (of ending's end) vary: as NameBeside gives them.
+QByteArray StemBeside(const QString& path, const QString& ending, qsizetype count) {
+  const QByteArray name = QFile::encodeName(QFileInfo(platform::NameBeside(path, ending)).fileName());
+  return name.left(name.size() - count);
+}
+
+// Whether name is stem and count characters of letters.
+bool EndsIn(const QByteArray& name, const QByteArray& stem, const char* letters, qsizetype count) {
+  if (!name.startsWith(stem) || name.size() - stem.size() != count) return false;
+  for (qsizetype i = stem.size(); i < name.size(); ++i)
+    if (!std::strchr(letters, name[i])) return false;
+  return true;
+}
+
+// The names the whole-file writer (platform/whole_file.h) tries first for
+// its temporary of a file, in its order.
+constexpr const char* kKnownTemporaries[] = {"000000", "000001", "000002", "000003"};
+
+// Removes what copies ended while they made the holder file of file or took
+// it over left beside it, once this copy holds the job (note is its note):
+// notes written under a copy's own name and never linked into place, claims
+// of claimers gone (taken over as the holder file is, then removed), and
+// the temporaries of copies kept of the job's journal (KeepJournal) whose
+// writes were cut off. Each name is tried as it stands; the folder is read
+// (for the names drawn at random, and the claims older copies named by the
+// note they claimed) only where something was left, or this copy took the
+// holder file over from a holder gone.
+void RemoveLeftovers(const QString& file, const QByteArray& note, bool tookOver) {
+  const platform::detail::FileCalls& calls = Calls();
+  const auto removed = [&](const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    return ::lstat(native.constData(), &st) == 0 && calls.unlink(native.constData()) == 0;
+  };
+  bool left = tookOver;
+  if (removed(OwnNotePath(file, {}))) left = true;
+  const QString firstClaim = ClaimPath(file, 1);
+  if (const Found claimed = ReadFound(firstClaim); claimed.what == Found::Plain) {
+    left = true;
+    JobHolder claimer;
+    const Holds holds = Judge(claimed, nullptr, &claimer);
+    Claiming claiming(file, note);
+    if ((holds == Holds::NoOne || holds == Holds::Gone) &&
+        TakeOverStale(claiming, 1, firstClaim, claimed) == TakeOver::Taken)
+      RemoveOwnClaim(firstClaim, note);
+  }
+  const QString journal = JobJournalPath(file);
+  bool cutOff = false;
+  const QString temporary = platform::NameBeside(journal, QStringLiteral(".saving-XXXXXX"));
+  for (const char* part : kKnownTemporaries)
+    if (removed(temporary.left(temporary.size() - kRandom) + QLatin1String(part))) cutOff = true;
+  if (!left && !cutOff) return;
+
+  const QByteArray ownStem = StemBeside(file, QStringLiteral(".held.new-XXXXXX"), kRandom);
+  const QByteArray olderClaimStem = StemBeside(file, QStringLiteral(".held.claim-0123456789abcdef"), 16);
+  const QByteArray temporaryStem = StemBeside(journal, QStringLiteral(".saving-XXXXXX"), kRandom);
+  const QString folder = QFileInfo(file).absolutePath();
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) return;
+  QStringList olderClaims;
+  while (const dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    if ((left && EndsIn(name, ownStem, kLetters, kRandom)) ||
+        (cutOff && EndsIn(name, temporaryStem, kLetters, kRandom)))
+      (void)calls.unlink(path.constData());
+    else if (left && EndsIn(name, olderClaimStem, "0123456789abcdef", 16)) olderClaims << QFile::decodeName(path);
+  }
+  ::closedir(dir);
+  // An older copy's claim goes once its claimer is gone.
+  for (const QString& claim : olderClaims) {
+    const Found claimed = ReadFound(claim);
+    JobHolder claimer;
+    const Holds holds = Judge(claimed, nullptr, &claimer);
+    if (claimed.what == Found::Plain && (holds == Holds::NoOne || holds == Holds::Gone))
+      (void)calls.unlink(QFile::encodeName(claim).constData());
+  }
+}
+
 // The holder file of a job file and what was found there.
 struct HolderFileTry {
   std::shared_ptr<detail::HolderFile> made;
   std::optional<JobHolder> heldBy;
   bool mayTakeOver = false;
-  QString whyNot;  // why it could not be made (the system's reason, or what stands there)
+  QString whyNot;        // why it could not be made (the system's reason, or what stands there)
+  bool blocked = false;  // whyNot: another's stands there, which could not be taken over
 };
 
-// How taking a stale file over went.
-enum class TakeOver { Taken, Changed, Busy, Failed };
-
-// Replaces the file at target, found holding found (a holder that is gone),
-// with note, so that of the copies taking it over at once one alone does:
-// each first makes the claim of that content (a file named by its hash,
-// made exclusively, holding the claimer's note), checks under it that the
-// target still holds what was found, and renames its claim over it. A claim
-// whose claimer is gone is taken over the same way, by the claim of that
-// claim. Busy: a live copy holds the claim (claimer names it); Changed: the
-// target no longer holds what was found; Failed: why says why.
-TakeOver TakeOverStale(const QString& jobFile, const QString& target, const QByteArray& found, const QByteArray& note,
-                       JobHolder* claimer, QString* why, int depth = 0) {
-  if (depth > 4) return TakeOver::Busy;
-  const QByteArray hash = QCryptographicHash::hash(found, QCryptographicHash::Sha1).toHex().left(16);
-  const QString claim = platform::NameBeside(jobFile, QStringLiteral(".held.claim-") + QString::fromLatin1(hash));
-  const QByteArray native = QFile::encodeName(claim);
-  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    const bool written = ::write(fd, note.constData(), size_t(note.size())) == ssize_t(note.size());
-    const int error = errno != 0 ? errno : EIO;
-    ::close(fd);
-    if (!written) {
-      ::unlink(native.constData());
-      *why = Reason(error);
-      return TakeOver::Failed;
-    }
-  } else {
-    if (errno != EEXIST) {
-      *why = Reason(errno);
-      return TakeOver::Failed;
-    }
-    // Another copy is taking the same file over, or was ended doing it.
-    struct stat st {};
-    const std::optional<QByteArray> claimed = ReadSmallPlainFile(claim);
-    if (!claimed || ::lstat(native.constData(), &st) != 0) return TakeOver::Changed;
-    *claimer = NotedHolder(*claimed);
-    // A claim still empty is being written, unless it was left so long ago.
-    const bool unwritten = claimer->pid <= 0;
-    const bool left = unwritten ? ::time(nullptr) - st.st_mtim.tv_sec > 5 : NamesAProcessGone(*claimer);
-    if (!left) return TakeOver::Busy;
-    const TakeOver claimTaken = TakeOverStale(jobFile, claim, *claimed, note, claimer, why, depth + 1);
-    if (claimTaken != TakeOver::Taken) return claimTaken == TakeOver::Changed ? TakeOver::Changed : claimTaken;
-  }
-  // The claim is this copy's: the target is replaced only while it holds
-  // what was found.
-  if (ReadSmallPlainFile(target) != found) {
-    if (ReadSmallPlainFile(claim) == note) ::unlink(native.constData());
-    return TakeOver::Changed;
-  }
-  if (::rename(native.constData(), QFile::encodeName(target).constData()) != 0) {
-    *why = Reason(errno);
-    ::unlink(native.constData());
-    return TakeOver::Failed;
-  }
-  return TakeOver::Taken;
-}
-
 // Makes the holder file of file holding note (make), or only looks at it.
-// One that names a process gone on this computer, or takingOverFrom, holds
-// no one; it is taken over by one copy alone (TakeOverStale), or, only
-// looked at, left as it is. Copies that find another taking it over wait a
-// moment for it, and are told who took it.
+// One that holds no one (Judge: empty, or its holder gone on this computer),
+// or takingOverFrom's, is taken over by one copy alone (TakeOverStale), or,
+// only looked at, left as it is; a copy claiming it then is named, as it
+// will hold the job. Copies that find another taking it over wait a moment
+// for it, and are told who took it; once this copy holds it, what ended
+// copies left beside it goes (RemoveLeftovers).
 HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* takingOverFrom,
                             const QByteArray& note = {}) {
   const QString path = detail::HolderFilePath(file);
-  const QByteArray native = QFile::encodeName(path);
-  const auto madeHere = [&] { return HolderFileTry{std::make_shared<detail::HolderFile>(path, note), {}, false, {}}; };
+  const auto madeHere = [&](bool tookOver) {
+    RemoveLeftovers(file, note, tookOver);
+    return HolderFileTry{std::make_shared<detail::HolderFile>(path, note), {}, false, {}};
+  };
   QElapsedTimer waited;
   waited.start();
-  constexpr qint64 kTakeOverWaitMs = 2000;
+  int placeError = 0;  // why this copy's note could not be placed (another's may stand there)
   // Tried again while the file changes under this copy (a few times), and
-  // while another takes it over (for a while).
+  // while another takes it over or writes it (for a while).
   for (int changes = 0; changes < 64;) {
-    if (make) {
-      const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        const bool written = ::write(fd, note.constData(), size_t(note.size())) == ssize_t(note.size());
-        const int error = errno != 0 ? errno : EIO;
-        ::close(fd);
-        if (written) return madeHere();
-        ::unlink(native.constData());
-        return {nullptr, std::nullopt, false, Reason(error)};
-      }
-      if (errno != EEXIST) return {nullptr, std::nullopt, false, Reason(errno)};
+    if (make && placeError == 0) {
+      const int placed = PlaceNote(file, path, note);
+      if (placed == 0) return madeHere(false);
+      if (placed != EEXIST) placeError = placed;
     }
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0) {
+    const Found found = ReadFound(path);
+    if (found.what == Found::Missing) {
       if (!make) return {};
+      if (placeError != 0) return {nullptr, std::nullopt, false, Reason(placeError)};
       ++changes;
       continue;  // gone meanwhile: made again
     }
     // Something that is no plain file stands at its name: it holds no one.
-    if (!S_ISREG(st.st_mode)) return {nullptr, std::nullopt, false, WhatStands(st)};
-    const std::optional<QByteArray> found = ReadSmallPlainFile(path);
-    if (!found) {
-      if (!make) return {};
-      ++changes;
-      continue;
+    if (found.what == Found::Other) return {nullptr, std::nullopt, false, WhatStands(found.st)};
+    JobHolder holder;
+    const Holds holds = Judge(found, takingOverFrom, &holder);
+    // Another computer's holder cannot be asked whether it is still there,
+    // nor one this copy cannot see: the technician, told who it is, may
+    // take the job over (from it, or from a copy it found taking it over).
+    if ((holds == Holds::There || holds == Holds::Unseen) &&
+        !(takingOverFrom && !takingOverFrom->host.isEmpty() && ClaimedBy(file, *takingOverFrom)))
+      return {nullptr, holder, holds == Holds::Unseen, {}};
+    if (!make) {
+      // A copy taking it over holds the job once it has.
+      const Found claimed = ReadFound(ClaimPath(file, 1));
+      JobHolder claimer;
+      const Holds claim = claimed.what == Found::Plain ? Judge(claimed, nullptr, &claimer) : Holds::NoOne;
+      if (claim == Holds::There || claim == Holds::Unseen) return {nullptr, claimer, claim == Holds::Unseen, {}};
+      return {};
     }
-    const JobHolder holder = NotedHolder(*found);
-    if (!NamesAProcessGone(holder) && !(takingOverFrom && SameHolder(holder, *takingOverFrom)))
-      // Another computer's holder cannot be asked whether it is still there:
-      // the technician, told who it is, may take the job over.
-      return {nullptr, holder, WhereRuns(holder) == Runs::Elsewhere, {}};
-    if (!make) return {};
-    JobHolder claimer;
-    QString why;
-    switch (TakeOverStale(file, path, *found, note, &claimer, &why)) {
-      case TakeOver::Taken: return madeHere();
-      case TakeOver::Failed: return {nullptr, std::nullopt, false, why};
+    Claiming claiming(file, note, takingOverFrom);
+    TakeOver took = TakeOver::Busy;
+    if (holds != Holds::BeingWritten) took = TakeOverStale(claiming, 0, path, found);
+    switch (took) {
+      case TakeOver::Taken: return madeHere(true);
+      case TakeOver::Failed: return {nullptr, std::nullopt, false, claiming.why, true};
       case TakeOver::Changed: ++changes; continue;
       case TakeOver::Busy:
-        // Another copy is taking it over this moment: it holds the job once it has.
-        if (waited.elapsed() >= kTakeOverWaitMs) return {nullptr, claimer, WhereRuns(claimer) == Runs::Elsewhere, {}};
+        if (holds == Holds::BeingWritten) claiming.claimerUnseen = true;
+        if (waited.elapsed() >= kTakeOverWaitMs) return {nullptr, claiming.claimer, claiming.claimerUnseen, {}};
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         continue;
     }
@@ -519,30 +894,41 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
 
 // A file's identity and last change, or the defaults when nothing is there.
 template <typename Identity>
+Identity IdentityOf(const struct stat& st) {
+  return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), Ns(st.st_ctim)};
+}
+template <typename Identity>
 Identity IdentityOf(const QString& path) {
   struct stat st {};
   if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
-  return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-          qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+  return IdentityOf<Identity>(st);
 }
 
 }  // namespace
+
+void detail::UseHolderFileCalls(const platform::detail::FileCalls* calls) { g_holderCalls.store(calls); }
 
 detail::HolderFile::HolderFile(QString path, QByteArray note) : path_(std::move(path)), note_(std::move(note)) {
   (void)StillHeld();
 }
 
 detail::HolderFile::~HolderFile() {
-  if (StillHeld()) ::unlink(QFile::encodeName(path_).constData());
+  if (StillHeld()) (void)Calls().unlink(QFile::encodeName(path_).constData());
 }
 
 bool detail::HolderFile::StillHeld() const {
-  // The file as this holder last found it holding its note holds it still;
-  // any write or another file in its place changes its identity.
+  // The file as this holder last found it holding its note holds it still:
+  // any write or another file in its place changes its identity, once the
+  // identity was taken long enough after its last change that a write
+  // within the same tick of the file system's clock cannot leave its change
+  // time as it was (detail::gStampSettleNs, as a job file's stamp).
   const auto now = IdentityOf<Identity>(path_);
-  if (now.size >= 0 && now == identity_) return true;
-  if (ReadSmallPlainFile(path_) != note_) return false;
-  identity_ = now;
+  if (settled_ && now.size >= 0 && now == identity_) return true;
+  const Found found = ReadFound(path_);
+  if (found.what != Found::Plain || found.note != note_) return false;
+  identity_ = IdentityOf<Identity>(found.st);
+  const bool wholeSeconds = identity_.changedNs % 1'000'000'000 == 0;
+  settled_ = NowNs() - identity_.changedNs >= (wholeSeconds ? 20 : 1) * detail::gStampSettleNs;
   return true;
 }
 
@@ -580,9 +966,23 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
   if (lock->locked()) {
     // The holder file too, for copies that get no kernel lock here (another
     // computer's mount of the folder); one of such a copy holds the job all
-    // the same. Where none can be made, the kernel lock holds it alone.
+    // the same. Where none can be made, the kernel lock holds it alone,
+    // but for the technician's take-over: the copy it takes the job over
+    // from sees no kernel lock of this one's, only a holder file in its
+    // own one's place, so one that cannot be made fails it.
     HolderFileTry held = TryHolderFile(file, true, takingOverFrom, note + token);
     if (held.heldBy) return {nullptr, nullptr, held.heldBy, held.mayTakeOver, {}, false, false, file};
+    if (!held.made && takingOverFrom) {
+      JobFileLock failed;
+      failed.unlockable = QStringLiteral(
+                              "The job file %1 could not be taken over from %2, as the lock file %3 could not be "
+                              "made in its place (%4).")
+                              .arg(QDir::toNativeSeparators(file), takingOverFrom->Text(),
+                                   QDir::toNativeSeparators(HolderFilePath(file)), held.whyNot);
+      failed.resolved = file;
+      return failed;
+    }
+    if (!held.made) jobs::RemoveLeftovers(file, note + token, false);
     (void)lock->setNote(note);
     return {lock, held.made, std::nullopt, false, {}, false, false, file};
   }
@@ -606,6 +1006,18 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
                              QDir::toNativeSeparators(HolderFilePath(file)), held.whyNot);
   none.resolved = file;
   return none;
+}
+
+detail::HolderFileRemade detail::RemakeHolderFile(const QString& resolvedFile) {
+  const QByteArray token = QByteArray::number(QRandomGenerator::global()->generate64(), 16) + '\n';
+  HolderFileTry held = TryHolderFile(resolvedFile, true, nullptr, HolderNote() + token);
+  if (held.heldBy && NamesThisProcess(*held.heldBy)) held.heldBy.reset();
+  return {std::move(held.made), std::move(held.heldBy)};
+}
+
+void detail::RemoveLeftovers(const QString& resolvedFile) {
+  const QByteArray token = QByteArray::number(QRandomGenerator::global()->generate64(), 16) + '\n';
+  jobs::RemoveLeftovers(resolvedFile, HolderNote() + token, false);
 }
 
 std::optional<JobHolder> detail::HolderFileHeldBy(const QString& resolvedFile) {

@@ -15,6 +15,10 @@
 #include <optional>
 #include <utility>
 
+namespace platform::detail {
+struct FileCalls;
+}  // namespace platform::detail
+
 namespace jobs {
 
 // True for a name that can stand as a file name in the jobs folder: not
@@ -49,14 +53,23 @@ bool NotPlainAt(const QString& path);
 QString ResolvedJobFile(const QString& path);
 
 // The holder file of a job: "<job file>.held" beside the file the path
-// resolves to (cut to fit as the lock's name is), made exclusively by the
-// job's holder and holding its note (user, computer, since and process, as
-// the kernel lock's note does, then what tells the process apart and a token
-// of this holder's own). A copy that gets no kernel lock (on a computer whose
+// resolves to (cut to fit as the lock's name is), made by the job's holder
+// whole in one step, only where none is (its note written under a name of
+// its own, "<job file>.held.new" or ".held.new-XXXXXX", and linked into
+// place), and holding its note (user, computer, since and process, as the
+// kernel lock's note does, then what tells the process apart and a token of
+// this holder's own). A copy that gets no kernel lock (on a computer whose
 // kernel gives it no lock there) holds the job by it alone; one that takes
 // the kernel lock makes it too, so that such a copy sees it, and respects
-// another's. A stale one (its process gone on this computer) is taken over,
-// one copy at a time: the others are told who took it.
+// another's. A stale one (its process gone on this computer) holds no one,
+// nor does one found empty, cut short or unreadable (an older copy's, or one
+// a power cut kept the name of and not the data) once it is not being
+// written: it is taken over, one copy at a time, by claims made whole the
+// same way ("<job file>.held.claim-1", and ".held.claim-2", ... for a claim
+// whose claimer ended), and the others are told who took it. A holder this
+// copy cannot see (another computer's, one of another pid namespace, a
+// process /proc hides) counts as there, and may be taken over by the
+// technician's word (LockJobFile's takingOverFrom), its claims with it.
 class HolderFile {
  public:
   HolderFile(QString path, QByteArray note);
@@ -65,8 +78,9 @@ class HolderFile {
   HolderFile(const HolderFile&) = delete;
   HolderFile& operator=(const HolderFile&) = delete;
   // True while the file still holds this holder's note (no other copy took
-  // the job over): told by the file's identity while it is unchanged, else
-  // by its content.
+  // the job over): told by the file's identity while it is unchanged (once
+  // that identity was taken long enough after the file's last change to
+  // tell a write within the same tick of its clock), else by its content.
   bool StillHeld() const;
   const QString& path() const { return path_; }
 
@@ -79,8 +93,13 @@ class HolderFile {
   QString path_;
   QByteArray note_;
   mutable Identity identity_;
+  mutable bool settled_ = false;  // identity_ tells any later write
 };
 QString HolderFilePath(const QString& jobFile);
+// For tests: the system calls (platform/whole_file.h's table) that make,
+// replace and remove holder files and their claims; calls (nullptr: the
+// system's) take their place.
+void UseHolderFileCalls(const platform::detail::FileCalls* calls);
 
 // The lock of the job file at path, taken (waiting up to waitMs) and noted
 // with who holds it, with the holder file beside it, or, when another holds
@@ -88,8 +107,12 @@ QString HolderFilePath(const QString& jobFile);
 // the lock's name, a file system that refuses locks), the holder file alone
 // holds it; a stale one (its process gone on this computer) is taken over,
 // and so is the one of takingOverFrom (the holder the technician was told
-// of). A kernel holder whose holder file cannot be made holds the job by the
-// kernel lock alone.
+// of, or a copy found taking its file over). A kernel holder whose holder
+// file cannot be made holds the job by the kernel lock alone, but for the
+// technician's take-over, which fails then (unlockable says why). Once it
+// holds the job, what copies ended making the holder file or taking it over
+// left beside it goes, and so do the temporaries of copies of the journal
+// kept (JobStore::OpenJob) whose writes were cut off.
 struct JobFileLock {
   std::shared_ptr<platform::FileLock> lock;  // the kernel lock, when taken
   std::shared_ptr<HolderFile> holderFile;    // the holder file made in its stead, when made
@@ -114,6 +137,18 @@ std::optional<JobHolder> JobFileHolder(const QString& path);
 // Who holds the holder file beside the file resolvedFile (links followed
 // already), when another copy of the program does; the file only looked at.
 std::optional<JobHolder> HolderFileHeldBy(const QString& resolvedFile);
+// For the holder of the kernel lock of resolvedFile whose holder file is
+// gone (removed under it) or could not be made: the holder file made again
+// (a stale one taken over), or, when another copy's stands there, who that
+// is; neither when it cannot be made.
+struct HolderFileRemade {
+  std::shared_ptr<HolderFile> made;
+  std::optional<JobHolder> heldBy;
+};
+HolderFileRemade RemakeHolderFile(const QString& resolvedFile);
+// For the holder of the lock of resolvedFile: removes what copies ended
+// beside it left, as LockJobFile does once it takes the lock.
+void RemoveLeftovers(const QString& resolvedFile);
 }  // namespace detail
 
 class JobStore {

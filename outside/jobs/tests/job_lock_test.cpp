@@ -791,6 +791,8 @@ TEST_F(JobLockTest, AHoldersLivenessIsToldByItsOwnProcessAndComputer) {
        Note(host, getppid(), "started " + parentStart + " boot 0-earlier machine " + machine), false, false},
       {"another computer of the same name", Note(host, EndedProcess(), "started 1 boot 0-other machine 0ther"), true,
        true},
+      // Another boot, and no computer's id to tell whether it was this one's.
+      {"another boot, no computer's id noted", Note(host, EndedProcess(), "started 1 boot 0-other"), true, true},
       {"an older copy's, its process gone", Note(host, EndedProcess()), false, false},
       {"an older copy's, its process there", Note(host, getppid()), true, false},
   };
