@@ -69,7 +69,10 @@ void UpDown::SetValue(long value) {
   value = std::clamp(value, min_, max_);
   const QString text = QString::number(value);
   if (buddy_->text() == text) return;
-  buddy_->setText(text);
+  {
+    const StepWritten step(buddy_);
+    buddy_->setText(text);
+  }
   QAccessibleValueChangeEvent changed(buddy_, static_cast<qlonglong>(value));
   SendAccessibleEvent(changed);
 }

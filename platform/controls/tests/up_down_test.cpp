@@ -100,6 +100,17 @@ TEST_F(UpDownTest, AReaderHearsASpinButtonAndEachStepAsItsNewValue) {
   box_->setText("1");
   QTest::keyClick(box_, Qt::Key_Down);  // at the least: nothing changes, nothing is told
   EXPECT_EQ(told_, (QStringList{"89", "88", "87"}));
+  // The caret and selection a step's text moves are not told: a reader told
+  // them reads the box again after the value.
+  QAccessibleTextCursorEvent caret(box_, 2);
+  QAccessibleTextSelectionEvent selection(box_, 0, 0);
+  EXPECT_TRUE(controls::ReachesReader(caret));
+  EXPECT_TRUE(controls::ReachesReader(selection));
+  {
+    const controls::StepWritten step(box_);
+    EXPECT_FALSE(controls::ReachesReader(caret));
+    EXPECT_FALSE(controls::ReachesReader(selection));
+  }
 
   // A box with no up-down is a plain text box.
   QLineEdit plain(&window_);
