@@ -182,8 +182,20 @@ bool ctlJobHeader::LoadHeaderData(const std::shared_ptr<jobs::JobHeader>& oJobHe
     }
   }
   m_bLoading = false;
+  m_loadedFields = ShownFields();
   return true;
 }
+
+ctlJobHeader::Fields ctlJobHeader::ShownFields() const {
+  Fields fields;
+  for (size_t i = 0; i < txtJob.size(); ++i) fields.texts[i] = txtJob[i]->text();
+  fields.englishUnits = optUnits[0]->isChecked();
+  fields.siUnits = optUnits[1]->isChecked();
+  fields.airflowUnits = m_eAirflowUnits == -1 ? 0 : m_eAirflowUnits;
+  return fields;
+}
+
+bool ctlJobHeader::FieldsChangedSinceLoad() const { return ShownFields() != m_loadedFields; }
 
 bool ctlJobHeader::JobNameExists() const { return !txtJob[kJobNameField]->text().isEmpty(); }
 
@@ -199,10 +211,11 @@ bool ctlJobHeader::JobFieldsValid(long& eErrorMessage) {
 
 void ctlJobHeader::SaveJobHeader() {
   if (!m_oHeader) platform::Raise(platform::err::ObjectRequired);
-  for (size_t i = 0; i < kHeaderTexts.size(); ++i) std::invoke(kHeaderTexts[i].set, *m_oHeader, txtJob[i]->text());
-  m_oHeader->setEnglishUnits(optUnits[0]->isChecked());
-  m_oHeader->setSIUnits(optUnits[1]->isChecked());
-  m_oHeader->setSIAirflowUnits(m_eAirflowUnits == -1 ? 0 : m_eAirflowUnits);
+  const Fields fields = ShownFields();
+  for (size_t i = 0; i < kHeaderTexts.size(); ++i) std::invoke(kHeaderTexts[i].set, *m_oHeader, fields.texts[i]);
+  m_oHeader->setEnglishUnits(fields.englishUnits);
+  m_oHeader->setSIUnits(fields.siUnits);
+  m_oHeader->setSIAirflowUnits(fields.airflowUnits);
   m_oHeader.reset();
   SaveHeaderData.raise();
 }

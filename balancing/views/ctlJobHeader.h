@@ -38,6 +38,9 @@ class ctlJobHeader : public QWidget {
   bool JobFieldsValid(long& eErrorMessage);
   // A field was typed in or a unit chosen since the first load.
   bool DisplayedDataChanged() const { return m_bChanged; }
+  // The fields differ from the header as the last load showed it (a text
+  // typed, a unit chosen): a Save would write what the header does not hold.
+  bool FieldsChangedSinceLoad() const;
   // Writes the fields into the header last loaded, as they stand, and raises
   // SaveHeaderData. (The Save button first asks ConfirmJobDate.)
   void SaveJobHeader();
@@ -82,6 +85,15 @@ class ctlJobHeader : public QWidget {
   void txtJob_Validate(int Index);
   void cmdSaveJob_Click();
   QString AirflowUnitsCaption() const;
+  // The fields as a Save writes them.
+  struct Fields {
+    std::array<QString, 10> texts;
+    bool englishUnits = false;
+    bool siUnits = false;
+    long airflowUnits = 0;
+    bool operator==(const Fields&) const = default;
+  };
+  Fields ShownFields() const;
 
   bool m_bCreateMode = false;
   bool m_bLoading = true;
@@ -91,4 +103,5 @@ class ctlJobHeader : public QWidget {
   short m_iFailedField = -1;
   long m_eFailedMessage = -1;
   std::shared_ptr<jobs::JobHeader> m_oHeader;
+  Fields m_loadedFields;  // as the last load left them
 };

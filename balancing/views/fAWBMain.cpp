@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <algorithm>
@@ -82,7 +83,9 @@ class fAWBMain::MainView : public IAWBMain {
     if (w_) w_->repaint();
   }
   void Unload() override {
-    if (w_) w_->close();
+    if (!w_) return;
+    w_->m_bUnloadByProgram = true;
+    w_->close();
   }
   void RestartAWBMainApp() override {
     if (w_) w_->RestartAWBMainApp();
@@ -345,7 +348,10 @@ bool fAWBMain::StartAWBMainApp() {
   }
   if (result && m_oAppMgr) {
     const auto mgr = m_oAppMgr;  // the manager unloads this window when the technician quits
-    if (mgr->RunAWBApp()) result = LoadJobHeader();
+    if (mgr->RunAWBApp()) {
+      m_bHeaderSaveFailed = false;  // a job opened from its file
+      result = LoadJobHeader();
+    }
   }
   return result;
 }
@@ -367,8 +373,16 @@ void fAWBMain::Form_Activate() {
 }
 
 void fAWBMain::closeEvent(QCloseEvent* event) {
-  // The close box leaves the job as Exit does; an unload by the program asks nothing.
-  if (event->spontaneous() && !m_bUnloaded) common::boundary::Run([this] { ReleaseOverridesBeforeLeaving(); });
+  // Every close leaves the job as Exit does (the close box, Alt+F4, the
+  // session's end), asking once; an unload by the program asks nothing.
+  if (!m_bUnloaded && !m_bUnloadByProgram) {
+    bool leave = false;
+    if (!m_bLeaving) (void)common::boundary::Run([&] { leave = BeforeLeaving(); });
+    if (!leave) {
+      event->ignore();
+      return;
+    }
+  }
   QWidget::closeEvent(event);
   if (m_bUnloaded) return;
   m_bUnloaded = true;
@@ -381,6 +395,13 @@ void fAWBMain::closeEvent(QCloseEvent* event) {
 
 void fAWBMain::ReleaseOverridesBeforeLeaving() {
   if (const auto mgr = m_oAppMgr) mgr->ReleaseOverridesBeforeLeaving();
+}
+
+bool fAWBMain::BeforeLeaving() {
+  const QScopedValueRollback leaving(m_bLeaving, true);
+  if (!AskToSaveHeaderChanges()) return false;
+  ReleaseOverridesBeforeLeaving();
+  return true;
 }
 
 void fAWBMain::RestartAWBMainApp() {
@@ -425,12 +446,14 @@ void fAWBMain::cmdMainAction_Click(int Index) {
       tmrAirflow.setEnabled(bTimerRan);
       break;
     case 1:
-      ReleaseOverridesBeforeLeaving();
+      if (!BeforeLeaving()) {
+        tmrAirflow.setEnabled(bTimerRan);  // the job stays open
+        break;
+      }
       RestartAWBMainApp();
       break;
     case 2:
-      ReleaseOverridesBeforeLeaving();
-      close();
+      if (!close()) tmrAirflow.setEnabled(bTimerRan);  // the technician stays
       break;
     case 3:
       ModHelp::ShowFormHelp(this);

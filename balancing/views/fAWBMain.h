@@ -158,6 +158,10 @@ class fAWBMain : public QWidget {
   // Before Exit, the close box and Open Another Job: the boxes this run
   // still overrides, through the manager.
   void ReleaseOverridesBeforeLeaving();
+  // Before the technician leaves the job (Exit, the close box, the session's
+  // end, Open Another Job), once: the header's unsaved changes offered for
+  // saving, then the boxes still overridden. False: the technician stays.
+  bool BeforeLeaving();
 
  private:
   class MainView;
@@ -169,6 +173,15 @@ class fAWBMain : public QWidget {
   void ChainJobTab();
   void ctlJobHeaderMain_SaveHeaderData();
   platform::Subscription m_jobHeaderSaved;
+  // Header changes the job's file does not hold: typed and not saved, or
+  // saved by a Save that could not write the file and not by a save since.
+  // A job opened read-only has none (it saves nothing, as the technician
+  // was told as it opened).
+  bool HeaderChangesUnsaved() const;
+  // Asks 3002 about them: Yes saves them as Save does, No lets them go,
+  // Cancel (Escape) keeps them. True: the technician may leave the job.
+  bool AskToSaveHeaderChanges();
+  bool m_bHeaderSaveFailed = false;  // the last Save of the header could not write the file
   void BuildGroupsTab();
   void ConnectGroupsTab();
   void LayoutGroupsTab();
@@ -225,7 +238,9 @@ class fAWBMain : public QWidget {
   bool m_bRestartPending = false;
   bool m_bShowResultsGrid = false;
   bool m_bUnloaded = false;
-  bool m_bLaidOut = false;  // the window's load has localised and named its controls
+  bool m_bUnloadByProgram = false;  // the manager unloads the window (the technician quit the welcome dialog)
+  bool m_bLeaving = false;          // BeforeLeaving's questions are up
+  bool m_bLaidOut = false;          // the window's load has localised and named its controls
   bool m_bLaterTabsBuilt = false;
   int m_iCurrentTab = 0;
 };

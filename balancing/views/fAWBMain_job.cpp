@@ -9,6 +9,7 @@
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
 #include "outside/jobs/job_model.h"
+#include "platform/msgbox.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -46,7 +47,33 @@ bool fAWBMain::LoadJobHeader() {
 void fAWBMain::ctlJobHeaderMain_SaveHeaderData() {
   constexpr int kJobSaved = 3221;
   m_view->SaveCurrentJob.raise();
+  m_bHeaderSaveFailed = !(m_oAppMgr && m_oAppMgr->CurrentJobSaved());
   // The file written changes nothing in sight: it is said.
-  if (m_oAppMgr && m_oAppMgr->CurrentJobSaved()) common::speech::Announce(this, MMain::LoadResText(kJobSaved));
+  if (!m_bHeaderSaveFailed) common::speech::Announce(this, MMain::LoadResText(kJobSaved));
   (void)LoadJobHeader();
+}
+
+bool fAWBMain::HeaderChangesUnsaved() const {
+  const auto job = m_oAppMgr ? m_oAppMgr->CurrentJob() : nullptr;
+  if (!job || job->ReadOnly()) return false;
+  if (ctlJobHeaderMain->FieldsChangedSinceLoad()) return true;
+  return m_bHeaderSaveFailed && !m_oAppMgr->CurrentJobSaved();
+}
+
+bool fAWBMain::AskToSaveHeaderChanges() {
+  constexpr long kUnsavedWork = 3002;
+  if (!HeaderChangesUnsaved()) return true;
+  // As the create-job dialog asks, with Cancel: the window is about to go.
+  // Enter (Yes) keeps the work; Escape and the box's close box (Cancel) leave
+  // everything as it was.
+  const int answer =
+      MMain::ShowResMessage(kUnsavedWork, QString(), platform::mb::YesNoCancel + platform::mb::DefaultButton1);
+  if (answer == platform::mr::No) return true;
+  if (answer != platform::mr::Yes) return false;
+  // Saved as the tab's Save saves, in sight: a date refused or a file not
+  // written is told, and the technician stays with the change.
+  if (ssTabMain->currentIndex() != static_cast<int>(AWBMainTab::Job)) setShowMainTab(AWBMainTab::Job);
+  if (!ctlJobHeaderMain->ConfirmJobDate()) return false;
+  ctlJobHeaderMain->SaveJobHeader();
+  return !m_bHeaderSaveFailed;
 }

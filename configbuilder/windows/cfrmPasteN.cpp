@@ -12,6 +12,7 @@
 #include "configbuilder/workspace/modMain.h"
 #include "platform/clock.h"
 #include "platform/controls/flex_grid.h"
+#include "platform/controls/up_down.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/window_frame.h"
 
@@ -23,9 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QRegularExpression>
-#include <QToolButton>
 #include <cmath>
 
 namespace {
@@ -50,38 +49,6 @@ double WidthOf(const QWidget* w) { return twips::FromPixelsX(w->width()); }
 double HeightOf(const QWidget* w) { return twips::FromPixelsY(w->height()); }
 
 }  // namespace
-
-UpDownControl::UpDownControl(QLineEdit* buddy, long min, long max, QWidget* parent)
-    : QWidget(parent), buddy_(buddy), min_(min), max_(max) {
-  up_ = new QToolButton(this);
-  up_->setArrowType(Qt::UpArrow);
-  up_->setObjectName(QStringLiteral("up"));
-  up_->setAccessibleName(QStringLiteral("Up"));
-  up_->setAutoRepeat(true);
-  up_->setFocusPolicy(Qt::NoFocus);
-  down_ = new QToolButton(this);
-  down_->setArrowType(Qt::DownArrow);
-  down_->setObjectName(QStringLiteral("down"));
-  down_->setAccessibleName(QStringLiteral("Down"));
-  down_->setAutoRepeat(true);
-  down_->setFocusPolicy(Qt::NoFocus);
-  common::boundary::Connect(up_, &QToolButton::clicked, this, [this] { StepBy(1); });
-  common::boundary::Connect(down_, &QToolButton::clicked, this, [this] { StepBy(-1); });
-}
-
-void UpDownControl::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const int half = height() / 2;
-  up_->setGeometry(0, 0, width(), half);
-  down_->setGeometry(0, half, width(), height() - half);
-}
-
-void UpDownControl::StepBy(int delta) {
-  long value = cfrmPasteN::NumberValue(buddy_->text()) + delta;
-  if (value < min_) value = min_;
-  if (value > max_) value = max_;
-  buddy_->setText(QString::number(value));
-}
 
 cfrmPasteN::cfrmPasteN(QWidget* parent) : QDialog(parent) {
   const common::windows::DialogOpening opening(this, "cfrmPasteN");
@@ -117,7 +84,7 @@ cfrmPasteN::cfrmPasteN(QWidget* parent) : QDialog(parent) {
     box->setMaxLength(maxLength[i]);
     box->installEventFilter(this);
     txtNumber[static_cast<size_t>(i)] = box;
-    auto* upDown = new UpDownControl(box, limits[i][0], limits[i][1], picEdit);
+    auto* upDown = new controls::UpDown(box, limits[i][0], limits[i][1], picEdit, &cfrmPasteN::NumberValue);
     upDown->setObjectName(QStringLiteral("updNumber%1").arg(i));
     updNumber[static_cast<size_t>(i)] = upDown;
     const double top = rowOf[i] * kRowPitch;
@@ -252,8 +219,8 @@ void cfrmPasteN::Form_Load() {
   Place(lblHeader[0], kMargin, kMargin, widest, kRowHeight);
   Place(lblSrcFilename, LeftOf(picEdit) + x, kMargin, kClientWidth - kMargin - LeftOf(picEdit) - x, kRowHeight);
   // The tip box right of the up-down controls, from row 1 to row 3.
-  const UpDownControl* first = updNumber[3];
-  const UpDownControl* last = updNumber[2];
+  const controls::UpDown* first = updNumber[3];
+  const controls::UpDown* last = updNumber[2];
   const double tipLeft = LeftOf(first) + WidthOf(first) + LeftOf(picEdit);
   const double tipTop = TopOf(first);
   Place(picTip, tipLeft, tipTop, editWidth - tipLeft, TopOf(last) + HeightOf(last) - tipTop);

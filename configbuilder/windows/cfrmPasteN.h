@@ -17,30 +17,11 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 namespace controls {
 class FlexGrid;
-}
-
-// The up-down control beside a number box: steps the box's value by 1
-// between its limits and writes it into the box.
-class UpDownControl : public QWidget {
-  Q_OBJECT
-
- public:
-  UpDownControl(QLineEdit* buddy, long min, long max, QWidget* parent);
-  void StepBy(int delta);
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  QLineEdit* buddy_;
-  long min_, max_;
-  QToolButton* up_;
-  QToolButton* down_;
-};
+class UpDown;
+}  // namespace controls
 
 class cfrmPasteN : public QDialog, public PasteNWindow {
   Q_OBJECT
@@ -77,8 +58,8 @@ class cfrmPasteN : public QDialog, public PasteNWindow {
   std::array<QLabel*, 6> lblHeader{};
   QLabel* lblSrcFilename;
   QFrame* picEdit;
-  std::array<QLineEdit*, 4> txtNumber{};  // elements 1 to 3
-  std::array<UpDownControl*, 4> updNumber{};
+  std::array<QLineEdit*, 4> txtNumber{};         // elements 1 to 3
+  std::array<controls::UpDown*, 4> updNumber{};  // each bound to its txtNumber
   QLineEdit* txtFilename;
   QLabel* lblExFilename;
   QFrame* picTip;

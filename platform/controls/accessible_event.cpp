@@ -44,6 +44,12 @@ const platform::state::Registration kEnablingState(
     "widget enabled as one", platform::state::Kind::Reset, [] { return g_enablingAsOne != nullptr; },
     [] { g_enablingAsOne = nullptr; });
 
+// The box whose text a step writes (StepWritten), for the length of the write.
+const QWidget* g_stepWritten = nullptr;
+const platform::state::Registration kStepState(
+    "box a step writes", platform::state::Kind::Reset, [] { return g_stepWritten != nullptr; },
+    [] { g_stepWritten = nullptr; });
+
 // How many TextsOfTheFocusOnly live.
 int g_textsOfTheFocusOnly = 0;
 const platform::state::Registration kTextsState(
@@ -390,6 +396,9 @@ bool ReachesReader(QAccessibleEvent& event) {
     enabledOnly.disabled = true;
     if (static_cast<QAccessibleStateChangeEvent&>(event).changedStates() == enabledOnly) return false;
   }
+  if ((event.type() == QAccessible::TextCaretMoved || event.type() == QAccessible::TextSelectionChanged) && widget &&
+      widget == g_stepWritten)
+    return false;
   return event.type() != QAccessible::ValueChanged || ValueChangeTold(event);
 }
 
@@ -404,6 +413,9 @@ void SetEnabledAsOne(QWidget* widget, bool enabled) {
   const QScopedValueRollback<const QWidget*> asOne(g_enablingAsOne, widget);
   widget->setEnabled(enabled);
 }
+
+StepWritten::StepWritten(const QWidget* box) : before_(g_stepWritten) { g_stepWritten = box; }
+StepWritten::~StepWritten() { g_stepWritten = before_; }
 
 void SetTabEnabledAsOne(QTabWidget* tabs, int index, bool enabled) {
   const QScopedValueRollback<const QWidget*> asOne(g_enablingAsOne, tabs->widget(index));

@@ -67,4 +67,19 @@ class TextsOfTheFocusOnly {
   TextsOfTheFocusOnly& operator=(const TextsOfTheFocusOnly&) = delete;
 };
 
+// While one lives, the caret and selection the box's new text moves (a step
+// of its up-down control written into it) are not told a reader: the
+// value's change says the step, and a reader told the caret moved reads the
+// box again, told the selection dropped says "Text unselected".
+class StepWritten {
+ public:
+  explicit StepWritten(const QWidget* box);
+  ~StepWritten();
+  StepWritten(const StepWritten&) = delete;
+  StepWritten& operator=(const StepWritten&) = delete;
+
+ private:
+  const QWidget* before_;
+};
+
 }  // namespace controls

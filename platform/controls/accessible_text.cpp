@@ -1,5 +1,7 @@
 #include "platform/controls/accessible_text.h"
 
+#include "platform/controls/up_down.h"
+
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QDoubleSpinBox>
@@ -134,15 +136,32 @@ QString CellName(const QAbstractItemView& view, const QModelIndex& cell) {
 // A line edit as a screen reader reads it: as the platform's own box, save
 // that its whole text is one run of attributes and its boundaries are
 // answered by BoundedText, and that a cell editor without a name is named
-// by its cell.
-class AccessibleLineEdit : public QAccessibleWidget, public BoundedText, public QAccessibleEditableTextInterface {
+// by its cell. The buddy of an up-down control is a spin button whose value
+// is the control's.
+class AccessibleLineEdit : public QAccessibleWidget,
+                           public BoundedText,
+                           public QAccessibleEditableTextInterface,
+                           public QAccessibleValueInterface {
  public:
   explicit AccessibleLineEdit(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
 
   void* interface_cast(QAccessible::InterfaceType t) override {
     if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
     if (t == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+    if (t == QAccessible::ValueInterface && upDown()) return static_cast<QAccessibleValueInterface*>(this);
     return QAccessibleWidget::interface_cast(t);
+  }
+  QAccessible::Role role() const override { return upDown() ? QAccessible::SpinBox : QAccessible::EditableText; }
+
+  // --- QAccessibleValueInterface: the up-down control's
+  QVariant currentValue() const override { return upDown() ? QVariant::fromValue(upDown()->Value()) : QVariant(); }
+  void setCurrentValue(const QVariant& value) override {
+    if (UpDown* control = upDown(); control && !edit()->isReadOnly()) control->SetValue(value.toLongLong());
+  }
+  QVariant maximumValue() const override { return upDown() ? QVariant::fromValue(upDown()->Max()) : QVariant(); }
+  QVariant minimumValue() const override { return upDown() ? QVariant::fromValue(upDown()->Min()) : QVariant(); }
+  QVariant minimumStepSize() const override {
+    return upDown() ? QVariant::fromValue(upDown()->Increment()) : QVariant();
   }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Value) return shown();
@@ -220,6 +239,7 @@ class AccessibleLineEdit : public QAccessibleWidget, public BoundedText, public 
 
  private:
   QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
+  UpDown* upDown() const { return UpDown::Of(edit()); }
   QString shown() const { return edit()->echoMode() == QLineEdit::Normal ? edit()->text() : edit()->displayText(); }
 };
 

@@ -613,7 +613,10 @@ TEST_F(JobHeaderTest, ACreatedJobKeepsItsHeaderAndTheJobTabSavesItsChanges) {
   }
   QFile::setPermissions(jobs(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-  // Open Another Job: the tab shows the other job's header.
+  // Open Another Job: the change the file lacks is offered for saving
+  // first; then the tab shows the other job's header.
+  boxes_.expect("Unsaved Work", "You have made changes that were not saved.\n\nWould you like to save them now?")
+      .answer(platform::mr::No);
   platform::testing::RealModalLoop again;
   again.then([](QWidget* welcome) { PostClick(welcome, "optWelcome1"); }).then([](QWidget* welcome) {
     SelectWelcomeJob(welcome, 0);

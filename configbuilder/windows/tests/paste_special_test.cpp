@@ -9,6 +9,7 @@
 #include "configbuilder/workspace/cFileOps.h"
 #include "platform/clock.h"
 #include "platform/controls/flex_grid.h"
+#include "platform/controls/up_down.h"
 #include "platform/testing/widgets/accessible_events.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
@@ -138,6 +139,27 @@ TEST_F(PasteSpecial, BoxesRefuseWhatTheyCannotHoldAndEmptyBoxesDisablePaste) {
   w.txtNumber[1]->setText("0");
   w.updNumber[1]->findChild<QToolButton*>("down")->click();
   EXPECT_EQ(w.txtNumber[1]->text(), "0");
+  // The boxes' own keys step them as their arrows do, and a reader hears
+  // each as a spin button.
+  const struct {
+    QLineEdit* box;
+    const char* from;
+    Qt::Key key;
+    const char* to;
+  } steps[] = {
+      {copies, "5", Qt::Key_Up, "6"},
+      {copies, "95", Qt::Key_PageUp, "99"},
+      {w.txtNumber[1], "10", Qt::Key_Down, "9"},
+      {w.txtNumber[1], "10", Qt::Key_PageDown, "0"},
+      {w.txtNumber[2], "1", Qt::Key_Down, "1"},
+      {w.txtNumber[2], "1", Qt::Key_PageUp, "11"},
+  };
+  for (const auto& step : steps) {
+    step.box->setText(step.from);
+    QTest::keyClick(step.box, step.key);
+    EXPECT_EQ(step.box->text(), step.to) << step.box->objectName().toStdString() << " " << step.from;
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(step.box)->role(), QAccessible::SpinBox);
+  }
   EXPECT_EQ(cfrmPasteN::NumberValue("12abc"), 12);
   EXPECT_EQ(cfrmPasteN::NumberValue("abc"), 0);
   EXPECT_EQ(cfrmPasteN::NumberValue("2.5"), 3);
