@@ -1,5 +1,6 @@
 #include "platform/widgets/screen_fit.h"
 
+#include "platform/boundary.h"
 #include "platform/widgets/window_frame.h"
 
 #include <QApplication>
@@ -25,10 +26,18 @@ namespace {
 int Into(int from, int length, int view) { return length <= view ? std::max(0, from + length - view) : from; }
 
 // Qt's own area brings only the caret of a text box or the current cell of
-// a list into view: this one brings the whole control the keyboard reaches.
+// a list into view: this one brings the whole control the keyboard reaches,
+// and the control that has the focus as its window opens (a dialog's
+// default button) or that a key gives it (an access key), not the one a
+// click gives it, which is in view where it was clicked.
 class WholeControlArea : public QScrollArea {
  public:
-  explicit WholeControlArea(QWidget* parent) : QScrollArea(parent) {}
+  explicit WholeControlArea(QWidget* parent) : QScrollArea(parent) {
+    boundary::Connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (now && widget() && widget()->isAncestorOf(now) && QGuiApplication::mouseButtons() == Qt::NoButton)
+        BringIntoView(*now);
+    });
+  }
 
  protected:
   bool focusNextPrevChild(bool next) override {

@@ -153,6 +153,23 @@ TEST(ShowFit, AWindowThatFitsShowsAsItIsAndOneOfAFixedSizeThatDoesNotScrollsWith
   }
 }
 
+// The control that has the focus as a dialog opens (the one its code gave
+// it, at the bottom) is brought into view.
+TEST(ShowFit, TheControlThatHasTheFocusAsADialogOpensIsInView) {
+  QDialog probe;
+  probe.show();
+  const QSize room = Room(probe);
+  probe.hide();
+  Placed placed(room + QSize(0, 200));
+  placed.ok->setFocus();
+  placed.dialog->show();
+  QApplication::setActiveWindow(placed.dialog.get());
+  QApplication::processEvents();
+  ASSERT_NE(placed.dialog->findChild<QScrollArea*>(QStringLiteral("scrFitted")), nullptr);
+  ASSERT_EQ(QApplication::focusWidget(), placed.ok);
+  EXPECT_EQ(NotWhollyInView(*placed.ok), QString());
+}
+
 TEST(ShowFit, ADialogLaidOutTallerThanItsScreenScrollsAndOneThatMayBeResizedIsBounded) {
   // Laid out and fixed at its layout's size, as a message box is.
   QDialog box;
