@@ -279,7 +279,7 @@ TEST(BringIntoView, AControlBroughtIntoViewIsInViewWholeItsLowerRightCornerToo) 
 // Run by the test below on a desktop of its own with a real window manager,
 // whose frame a window learns only once mapped: each window is the
 // program's only one, sized before its frame is known by a frame of none.
-TEST(ShowFitOnADesktop, DISABLED_AWindowSizedBeforeItsFrameIsKnownIsFittedAgainWithIt) {
+TEST(ShowFitOnADesktop, DISABLED_EachWindowIsFittedAgainOnceItsFrameIsKnown) {
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_EQ(screen->geometry().size(), QSize(1024, 768));
   const QSize big = screen->availableGeometry().size() + QSize(100, 100);
