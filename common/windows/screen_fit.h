@@ -1,13 +1,15 @@
 #pragma once
 // Windows kept to their screen: a window larger than its screen (a small
 // screen, a large scale factor) is fitted to it, and its controls scroll.
+// Every window is fitted so as it is shown (platform/widgets/screen_fit.h);
+// a window whose parts take the room there is fits itself with the calls
+// below, which are the platform's own.
+#include "platform/widgets/screen_fit.h"
+
 #include <QMargins>
-#include <QSize>
 #include <QString>
-#include <functional>
 
 class QAbstractItemView;
-class QScrollArea;
 class QWidget;
 
 namespace common::windows {
@@ -16,40 +18,15 @@ namespace common::windows {
 // with one, until then that of a shown window of the program
 // (platform/widgets/window_frame.h).
 QMargins FrameOf(QWidget& window);
-// A scroll area that brings the control the keyboard reaches into view
-// whole, in it and in each area that holds it (a control larger than the
-// view from its top left), where Qt's own brings only a text box's caret or
-// a list's current cell; scrolled no further right and down than that
-// needs, so that the captions at a row's left and the headings above stay
-// in sight where the view has room for them.
-QScrollArea* ScrollingArea(QWidget* parent = nullptr);
+using platform::widgets::BringIntoView;
+using platform::widgets::FitOnScreen;
+using platform::widgets::KeepOnScreen;
+using platform::widgets::ScrollingArea;
+using platform::widgets::ScrollingBody;
 // A page (a tab's) that scrolls where it has less room than its controls
-// need: the page in a scroll area as above, named so, made as the page is
-// first shown.
+// need: the page in a scroll area (ScrollingArea), named so, made as the
+// page is first shown.
 QWidget* ScrollingPage(QWidget& page, const QString& areaName);
-// Brings the control into view so, in each scroll area that holds it.
-void BringIntoView(QWidget& control);
-// The body a window's controls stand on: a widget in a scroll area (as
-// above) that fills the window.
-QWidget* ScrollingBody(QWidget& window);
-// The body takes the design's size and the window the same, or as much of it
-// as its screen holds with the window's frame: the body then scrolls, the
-// window growing by a scroll bar where the screen has the room, and the
-// control the keyboard reaches is brought into view. Fitted again when the
-// window is shown with a frame other than the one it was fitted by, and its
-// frame then moved onto the screen's free area.
-void FitOnScreen(QWidget& window, QWidget& body, const QSize& design);
-// The same for a window whose parts take the room there is: layout lays the
-// body out in the room (the design's size, or as much of it as the screen
-// holds with the window's frame) and gives the body's size, which is larger
-// than the room only where a part cannot shrink further; laid out again when
-// the window is fitted again.
-void FitOnScreen(QWidget& window, QWidget& body, const QSize& design,
-                 const std::function<QSize(const QSize& room)>& layout);
-// A window that may be resized: its size bounded to what its screen's free
-// area holds with the window's frame, and its frame moved onto that area
-// (again once the window is shown with its own frame).
-void KeepOnScreen(QWidget& window);
 // A cell of the view whose text its column cuts shows the whole text as its
 // tool tip (a cell with a tool tip of its own keeps it).
 void TipCutCells(QAbstractItemView& view);

@@ -11,6 +11,7 @@
 #include "platform/strings.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/real_modal.h"
+#include "platform/testing/widgets/screen_checks.h"
 #include "platform/windowdir.h"
 
 #include <QApplication>
@@ -320,11 +321,22 @@ TEST_F(MenuWindow, EveryButtonHasTheNameOfWhatItDoes) {
     EXPECT_EQ(button->accessibleName(), QString::fromUtf8(name)) << row;
   }
   // ... by the rule every program's windows keep, the restart notice's too
-  // (made, not shown: showing it ends the tool).
+  // (shown, not loaded: its load ends the tool).
   EXPECT_EQ(common::names::NameRuleBreaches(menu.get()), QStringList());
   EXPECT_EQ(menu->picPanel->accessibleName(), "Palix");
   frmRestart restart;
+  restart.show();
   EXPECT_EQ(common::names::NameRuleBreaches(&restart), QStringList());
+}
+
+// The walk above, of every window of the main menu, at twice the size on a
+// laptop's screens: each window fits, its controls in reach and in view.
+TEST(MenuWindowScreen, AtAScaleFactorOfTwoEveryWindowFitsALaptopScreen) {
+  QStringList checked;
+  EXPECT_EQ(platform::testing::EveryWindowShownOnALaptop(QStringLiteral("MenuWindow.EveryButtonHasTheNameOfWhatItDoes"),
+                                                         &checked),
+            QStringList());
+  EXPECT_TRUE(checked.contains(QStringLiteral("FPalixMain"))) << checked.join(' ').toStdString();
 }
 
 TEST_F(MenuWindow, TabFromExitSkipsThePanelBothWays) {

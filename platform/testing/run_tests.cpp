@@ -25,7 +25,8 @@ namespace {
 
 // Switches a developer sets for the tests themselves, not read by the code
 // under test.
-const QStringList kTestSwitches = {QStringLiteral("PALIX_SCREENSHOT_DIR"), QStringLiteral("PALIX_WRITE_DEMO_IMAGES")};
+const QStringList kTestSwitches = {QStringLiteral("PALIX_SCREENSHOT_DIR"), QStringLiteral("PALIX_WRITE_DEMO_IMAGES"),
+                                   QStringLiteral("PALIX_CHECK_EVERY_WINDOW")};
 
 class ProcessStateCheck : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo&) override {

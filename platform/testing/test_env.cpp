@@ -64,7 +64,7 @@ ChildRun RunOwnTests(const QString& filter, const QStringList& arguments, const 
   return run;
 }
 
-ChildRun RunOwnTestsAtScaleTwoOn(const QSize& screen, const QString& filter) {
+ChildRun RunOwnTestsAtScaleTwoOn(const QSize& screen, const QString& filter, const QStringList& environment) {
   QFile config(QDir(MakeTempFolder(QStringLiteral("screen"))).filePath(QStringLiteral("screen.json")));
   const QByteArray description =
       QStringLiteral(R"({"screens":[{"name":"S","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,"dpr":1}]})")
@@ -78,7 +78,7 @@ ChildRun RunOwnTestsAtScaleTwoOn(const QSize& screen, const QString& filter) {
   }
   config.close();
   return RunOwnTests(filter, {QStringLiteral("-platform"), "offscreen:configfile=" + config.fileName()},
-                     {QStringLiteral("QT_SCALE_FACTOR=2")});
+                     QStringList{QStringLiteral("QT_SCALE_FACTOR=2")} + environment);
 }
 
 ChildRun RunOwnTestsAtScaleTwoOnA1280By1024Screen(const QString& filter) {

@@ -35,8 +35,9 @@ struct ChildRun {
 ChildRun RunOwnTests(const QString& filter, const QStringList& arguments = {}, const QStringList& environment = {});
 
 // RunOwnTests at Qt's scale factor 2 on one offscreen screen of that size in
-// device pixels (96 dpi): what a technician with twice the font size sees.
-ChildRun RunOwnTestsAtScaleTwoOn(const QSize& screen, const QString& filter);
+// device pixels (96 dpi): what a technician with twice the font size sees
+// ("NAME=value" settings added to the child's environment).
+ChildRun RunOwnTestsAtScaleTwoOn(const QSize& screen, const QString& filter, const QStringList& environment = {});
 // The same on 1280 x 1024.
 ChildRun RunOwnTestsAtScaleTwoOnA1280By1024Screen(const QString& filter);
 

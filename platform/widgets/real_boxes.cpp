@@ -3,6 +3,7 @@
 #include "platform/app.h"
 #include "platform/help.h"
 #include "platform/widgets/focus_hand_over.h"
+#include "platform/widgets/screen_fit.h"
 #include "platform/widgets/window_frame.h"
 
 #include <QAbstractButton>
@@ -153,6 +154,7 @@ int ShowRealModal(QWidget* window) {
 
 void Install() {
   SetRealBoxes(ShowRealBox, ShowRealModal);
+  FitEveryWindowAsShown();
   FailWritesPastFileSizeLimit();
 }
 

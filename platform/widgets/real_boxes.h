@@ -9,7 +9,8 @@
 namespace platform::widgets {
 
 // Installs ShowRealBox and ShowRealModal behind platform::MsgBox and
-// platform::ShowModal, and makes a write past the file-size limit fail with
+// platform::ShowModal, fits every window to its screen as it is shown
+// (platform/widgets/screen_fit.h), and makes a write past the file-size limit fail with
 // its error (platform::FailWritesPastFileSizeLimit), so that every program
 // reports it. Installing again changes nothing.
 void Install();

@@ -65,6 +65,15 @@ class FrameKeeper : public QObject {
     window.installEventFilter(this);
   }
 
+  // For a window made a keeper as it shows (after its show event): kept as
+  // though it had been made before.
+  void armShown() {
+    if (!window_.isVisible()) return;
+    armed_ = true;
+    watchHandle();
+    keepIfFramed();
+  }
+
   void setRefit(std::function<void()> refit) {
     if (!refit) return;
     refit_ = std::move(refit);
@@ -187,7 +196,12 @@ void CentreOn(QWidget& window, const QWidget* owner) {
 
 void KeepFrameOnScreen(QWidget& window, std::function<void()> refit) {
   auto* keeper = window.findChild<FrameKeeper*>(QStringLiteral("palixFrameKeeper"), Qt::FindDirectChildrenOnly);
-  if (!keeper) keeper = new FrameKeeper(window);
+  if (!keeper) {
+    keeper = new FrameKeeper(window);
+    keeper->setRefit(std::move(refit));
+    keeper->armShown();
+    return;
+  }
   keeper->setRefit(std::move(refit));
 }
 

@@ -57,6 +57,7 @@ void CentreOn(QWidget& window, const QWidget* owner);
 // when the frame differs from the one the window was last fitted by (for a
 // window sized to its screen), then moves it so that its frame lies on its
 // screen's free area. Another call replaces refit (an empty one keeps it).
+// A window first kept so as it shows is kept from that show on.
 void KeepFrameOnScreen(QWidget& window, std::function<void()> refit = {});
 
 }  // namespace platform::widgets

@@ -241,12 +241,28 @@ TEST_P(SeenAndHeard, TheDialogsShowTheirTextsWholeAndAreAnnouncedAsTheyRead) {
     fAWBMain::ShowNew();
     EXPECT_FALSE(loop.closedAfterSteps());
   }
+  // Each other dialog as it shows.
+  const auto shown = [](QWidget* dialog, const QString& where) {
+    dialog->show();
+    Check(dialog, where);
+    dialog->hide();
+  };
   fDlgAirFlowUnits units(nullptr);
-  Check(&units, "airflow units");
+  shown(&units, "airflow units");
   fDlgCreateNewGroup group;
-  Check(&group, "new group");
+  shown(&group, "new group");
   const auto finding = fDlgFindingEquipment::Make();
-  Check(finding.get(), "finding equipment");
+  shown(finding.get(), "finding equipment");
+  // Shown for the screen's checks (EveryWindowShownOnALaptop); their texts
+  // come with the program's load, and their names are walked with it
+  // (network_dialogs_test.cpp).
+  fDlgOptions options;
+  options.show();
+  options.hide();
+  fDlgNIError error;
+  error.InitLink(nullptr);
+  error.show();
+  error.hide();
 }
 
 // A window whose text lost its line in the string table shows "NNN:text":
@@ -458,6 +474,16 @@ TEST_F(ScreenFit, AtAScaleFactorOfTwoEveryWindowFitsADesktopAndALaptopScreen) {
     EXPECT_EQ(child.exitCode, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
   }
+}
+
+// The walk of every window of the balancing tool above (in a job of cfm), at
+// twice the size on a laptop's screens: each window fits, its controls in
+// reach and in view.
+TEST(SeenAndHeardScreen, AtAScaleFactorOfTwoEveryWindowOfTheBalancingToolFitsALaptopScreen) {
+  QStringList checked;
+  EXPECT_EQ(platform::testing::EveryWindowShownOnALaptop(QStringLiteral("JobUnits/SeenAndHeard.*/cfm"), &checked),
+            QStringList());
+  EXPECT_TRUE(checked.contains(QStringLiteral("fAWBMain"))) << checked.join(' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(JobUnits, SeenAndHeard, ::testing::Values(0L, 3L),

@@ -1127,18 +1127,22 @@ TEST_F(MainWindow, EveryControlOfTheBuildersWindowsIsNamedByTheRule) {
   frmMain& w = Open();
   using common::names::NameRuleBreaches;
   EXPECT_EQ(NameRuleBreaches(&w), QStringList());
+  // Each dialog as it shows.
+  const auto shown = [&](QWidget& dialog) {
+    dialog.show();
+    EXPECT_EQ(NameRuleBreaches(&dialog), QStringList()) << dialog.objectName().toStdString();
+    dialog.hide();
+  };
   frmOptions options(&w);
-  EXPECT_EQ(NameRuleBreaches(&options), QStringList());
+  shown(options);
   frmAbout about(&w);
-  EXPECT_EQ(NameRuleBreaches(&about), QStringList());
+  shown(about);
   cfrmNewPCFDlg newPcf(&w);
-  newPcf.show();
-  EXPECT_EQ(NameRuleBreaches(&newPcf), QStringList());
-  newPcf.hide();
+  shown(newPcf);
   cfrmPasteN paste;
-  EXPECT_EQ(NameRuleBreaches(&paste), QStringList());
+  shown(paste);
   cfrmPCFWarning warning;
-  EXPECT_EQ(NameRuleBreaches(&warning), QStringList());
+  shown(warning);
   // The message box with each set of buttons, while it is up.
   cfrmMessageBox box;
   for (long style : {0, 1, 3, 4}) {
@@ -1571,6 +1575,16 @@ TEST(CutCellTips, ACutTextIsItsCellsToolTip) {
     EXPECT_EQ(tipOf(c.row), c.tip) << c.row << (c.wrap ? " wrapped" : " on one line");
   }
   QToolTip::hideText();
+}
+
+// The walk of every window of the builder above, at twice the size on a
+// laptop's screens: each window fits, its controls in reach and in view.
+TEST(MainWindowScreen, AtAScaleFactorOfTwoEveryWindowOfTheBuilderFitsALaptopScreen) {
+  QStringList checked;
+  EXPECT_EQ(platform::testing::EveryWindowShownOnALaptop(
+                QStringLiteral("MainWindow.EveryControlOfTheBuildersWindowsIsNamedByTheRule"), &checked),
+            QStringList());
+  EXPECT_TRUE(checked.contains(QStringLiteral("cfrmNewPCFDlg"))) << checked.join(' ').toStdString();
 }
 
 TEST(MainWindowScreen, AtAScaleFactorOfTwoTheBuildersWindowsFitADesktopAndALaptopScreen) {

@@ -5,6 +5,7 @@
 #include "flashwizard/wizard/frmOptions.h"
 #include "flashwizard/wizard/frmStep3Status.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
+#include "platform/testing/widgets/screen_checks.h"
 
 #include <QAccessible>
 #include <QFrame>
@@ -71,17 +72,34 @@ TEST_F(WizardTest, EveryControlOfTheWizardsWindowsIsNamedByTheRule) {
   EXPECT_EQ(window->cmdS5Cancel->accessibleName(), "Cancel Download");
   EXPECT_EQ(window->button(WizardCmd::Cancel)->accessibleName(), "Cancel");
 
+  // Each dialog as it shows.
   frmOptions options(window.get());
+  options.show();
   EXPECT_EQ(common::names::NameRuleBreaches(&options), QStringList());
+  options.hide();
   frmStep3Status status(window.get());
+  status.show();
   EXPECT_EQ(common::names::NameRuleBreaches(&status), QStringList());
+  status.hide();
   frmNIError niError(window.get());
   platform::testing::ScriptedModals modals;
   modals.onNext([](QWidget* shown) {
+    shown->show();
     EXPECT_EQ(common::names::NameRuleBreaches(shown), QStringList());
+    shown->hide();
     return 0;
   });
   niError.ShowModal();
+}
+
+// The walk above, of every window of the wizard, at twice the size on a
+// laptop's screens: each window fits, its controls in reach and in view.
+TEST(WizardScreen, AtAScaleFactorOfTwoEveryWindowOfTheWizardFitsALaptopScreen) {
+  QStringList checked;
+  EXPECT_EQ(platform::testing::EveryWindowShownOnALaptop(
+                QStringLiteral("WizardTest.EveryControlOfTheWizardsWindowsIsNamedByTheRule"), &checked),
+            QStringList());
+  EXPECT_TRUE(checked.contains(QStringLiteral("frmWizard"))) << checked.join(' ').toStdString();
 }
 
 }  // namespace
