@@ -78,9 +78,7 @@ QAccessibleInterface* WindowOf(QAccessibleInterface* face) {
 // A screen's own pixels start where its place in the program's units does;
 // from there each unit is the screen's ratio of pixels.
 int ToPixels(int at, int origin, qreal ratio) { return origin + static_cast<int>(std::lround((at - origin) * ratio)); }
-int FromPixels(int at, int origin, qreal ratio) {
-  return origin + static_cast<int>(std::floor((at - origin) / ratio));
-}
+int FromPixels(int at, int origin, qreal ratio) { return origin + static_cast<int>(std::floor((at - origin) / ratio)); }
 
 QPoint ProgramPoint(const QAccessibleInterface& face, const QPoint& pixels) {
   const QScreen* screen = ScreenOf(face);

@@ -7,16 +7,21 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QHash>
 #include <QProcess>
 #include <QRect>
 #include <QTest>
+#include <string>
+#include <utility>
 #include <ostream>
 #include <gtest/gtest.h>
 
 // As a test says them.
-void PrintTo(const QRect& r, std::ostream* os) { *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height(); }
+void PrintTo(const QRect& r, std::ostream* os) {
+  *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
 void PrintTo(const QSize& s, std::ostream* os) { *os << s.width() << "x" << s.height(); }
 
 namespace {
@@ -24,6 +29,8 @@ namespace {
 // The reader's numbers (the accessibility bus's own).
 constexpr uint kRoleDialog = 16;
 constexpr uint kRoleFrame = 23;
+constexpr uint kRoleTableCell = 56;
+constexpr uint kRoleText = 61;
 constexpr uint kShowing = 25;
 constexpr uint kVisible = 30;
 constexpr uint kOnScreen = 0;
@@ -223,8 +230,58 @@ TEST_P(ReaderReviewTest, APageShownOrHiddenIsKeptSoByTheReader) {
   EXPECT_FALSE(now["box"].value("showing"));
 }
 
+// A cell being edited is its editor to a reader that asks the table for the
+// cell at its place, as a review reads a table: the editor, which has the
+// focus, is found where it stands, and read.
+TEST_P(ReaderReviewTest, ACellBeingEditedIsItsEditorInTheTable) {
+  ASSERT_TRUE(paths_.value("gridEditor").startsWith('/')) << "no cell editor open";
+  // The object the table gives at the cell's place: its role and its text.
+  const auto at = [&](int row, int column) {
+    const QDBusMessage reply = ask("grid", "org.a11y.atspi.Table", "GetAccessibleAt", {row, column});
+    const auto reference = reply.arguments().value(0).value<QDBusArgument>();
+    QString service;
+    QDBusObjectPath path;
+    reference.beginStructure();
+    reference >> service >> path;
+    reference.endStructure();
+    paths_["at"] = path.path();
+    const QDBusMessage text = ask("at", "org.a11y.atspi.Text", "GetText", {0, -1});
+    return std::make_pair(role("at"), text.arguments().value(0).toString().toStdString());
+  };
+  EXPECT_EQ(at(0, 1), std::make_pair(kRoleText, std::string("938")));
+  EXPECT_TRUE(statesNow("at").value("showing"));
+  const QRect editorAt = extents("at", kOnScreen);
+  EXPECT_TRUE(!editorAt.isEmpty() && extents("window", kOnScreen).contains(editorAt))
+      << testing::PrintToString(editorAt) << " in " << testing::PrintToString(extents("window", kOnScreen));
+  // A cell not being edited is the cell.
+  EXPECT_EQ(at(0, 2).first, kRoleTableCell);
+  // Among the table's children too, as a review walks them.
+  bool editorAmongChildren = false;
+  const int children =
+      ask("grid", "org.freedesktop.DBus.Properties", "Get", {"org.a11y.atspi.Accessible", "ChildCount"})
+          .arguments()
+          .value(0)
+          .value<QDBusVariant>()
+          .variant()
+          .toInt();
+  for (int i = 0; i < children && !editorAmongChildren; ++i) {
+    const auto reference =
+        ask("grid", "org.a11y.atspi.Accessible", "GetChildAtIndex", {i}).arguments().value(0).value<QDBusArgument>();
+    QString service;
+    QDBusObjectPath path;
+    reference.beginStructure();
+    reference >> service >> path;
+    reference.endStructure();
+    paths_["child"] = path.path();
+    editorAmongChildren = role("child") == kRoleText;
+  }
+  EXPECT_TRUE(editorAmongChildren);
+}
+
 INSTANTIATE_TEST_SUITE_P(AtScale, ReaderReviewTest, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Scale" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Scale" + std::to_string(info.param);
+                         });
 
 }  // namespace
 

@@ -18,10 +18,12 @@
 //   review       shows a window of the programs' kind (a plain widget made a
 //                window, a tab widget of two pages, the first shown: a
 //                caption, a value and a text box; the second: a caption) and
-//                a plain widget made a dialog; prints "review window=<path>
+//                a plain widget made a dialog, and a grid with a cell editor
+//                open on its first row, column 1; prints "review window=<path>
 //                dialog=<path> first=<path> caption=<path> value=<path>
-//                box=<path> second=<path> secondCaption=<path> boxAt=<x>,<y>,
-//                <w>,<h>", the box's place in the window in the program's units
+//                box=<path> second=<path> secondCaption=<path> grid=<path>
+//                gridEditor=<path> boxAt=<x>,<y>,<w>,<h>", the box's place in
+//                the window in the program's units
 //   page <n>     shows that page of the review window; prints "page <n>"
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
       reviewWindow->setWindowTitle("Review window");
       reviewWindow->setFixedSize(400, 300);
       auto* tabs = new QTabWidget(reviewWindow);
-      tabs->setGeometry(10, 10, 380, 220);
+      tabs->setGeometry(10, 10, 380, 150);
       auto* first = new QWidget;
       auto* caption = new QLabel("Unit Name", first);
       caption->setGeometry(10, 10, 100, 20);
@@ -183,20 +185,33 @@ int main(int argc, char** argv) {
       secondCaption->setGeometry(10, 10, 200, 20);
       tabs->addTab(first, "First");
       tabs->addTab(second, "Second");
+      auto* reviewGrid = new controls::FlexGrid(reviewWindow);
+      reviewGrid->setGeometry(10, 170, 380, 120);
+      reviewGrid->setCols(3);
+      reviewGrid->setRows(2);
+      reviewGrid->setFixedRows(1);
+      reviewGrid->setFixedCols(1);
+      reviewGrid->setTextMatrix(0, 1, "Measured");
+      reviewGrid->setTextMatrix(1, 1, "938");
+      reviewGrid->setEditable(true);
       auto* dialog = new QWidget(reviewWindow, Qt::Dialog);
       dialog->setWindowTitle("Review dialog");
       dialog->resize(200, 100);
       reviewWindow->show();
       dialog->show();
       QApplication::processEvents();
-      box->setFocus(Qt::OtherFocusReason);
+      // Open whichever window the keys go to.
+      reviewGrid->openPersistentEditor(reviewGrid->model()->index(0, 1));
+      QApplication::processEvents();
+      QWidget* reviewEditor = reviewGrid->indexWidget(reviewGrid->model()->index(0, 1));
       reviewWindow->setProperty("palixTabs", QVariant::fromValue(static_cast<QObject*>(tabs)));
       reviewWindow->setObjectName("reviewWindow");
       const QPoint boxAt = box->mapTo(reviewWindow, QPoint(0, 0));
       Say(QString("review window=%1 dialog=%2 first=%3 caption=%4 value=%5 box=%6 second=%7 secondCaption=%8 "
-                  "boxAt=%9,%10,%11,%12")
+                  "grid=%9 gridEditor=%10 boxAt=%11,%12,%13,%14")
               .arg(PathOf(reviewWindow), PathOf(dialog), PathOf(first), PathOf(caption), PathOf(value), PathOf(box),
-                   PathOf(second), PathOf(secondCaption))
+                   PathOf(second), PathOf(secondCaption), PathOf(reviewGrid))
+              .arg(reviewEditor ? PathOf(reviewEditor) : QString("none"))
               .arg(boxAt.x())
               .arg(boxAt.y())
               .arg(box->width())
