@@ -1,6 +1,7 @@
 #include "platform/controls/accessible_event.h"
 
 #include "platform/controls/accessible_text.h"
+#include "platform/controls/reader_review.h"
 
 #include "platform/clock.h"
 #include "platform/process_state.h"
@@ -115,6 +116,10 @@ bool NamesWhatItsObjectGives(QAccessibleEvent& event) {
   return face && face->isValid() && child < face->childCount() && face->child(child) != nullptr;
 }
 
+// The bridge's object on the reader's bus, and that bus's connection.
+const QString kBridgePath = QStringLiteral("/org/a11y/atspi/accessible");
+const QString kReaderBus = QStringLiteral("a11y");
+
 // Qt's events come here (the layer's own update handler) and go on to the
 // layer when they pass; the handler steps aside while one is passed on.
 void FilterQtEvent(QAccessibleEvent* event);
@@ -127,6 +132,7 @@ void PassOn(QAccessibleEvent* event) {
   QAccessible::installUpdateHandler(nullptr);
   QAccessible::updateAccessibility(event);
   QAccessible::installUpdateHandler(&FilterQtEvent);
+  if (QAccessible::isActive()) TellVisibleWithShowing(*event, QDBusConnection(kReaderBus));
 }
 
 void FilterQtEvent(QAccessibleEvent* event) {
@@ -150,10 +156,6 @@ void FilterQtEvent(QAccessibleEvent* event) {
 // sleeps (a device asked, a pause the design gives). Where the bridge cannot
 // be taken over (it is not where the bus should have it) its calls all wait
 // for the event loop.
-
-// The bridge's object on the reader's bus, and that bus's connection.
-const QString kBridgePath = QStringLiteral("/org/a11y/atspi/accessible");
-const QString kReaderBus = QStringLiteral("a11y");
 
 // Whether a call only asks, and may be answered while the program sleeps.
 bool OnlyAsks(const QDBusMessage& call) {
@@ -238,6 +240,8 @@ void Deliver(const QPointer<QDBusVirtualObject>& bridge, const QDBusMessage& cal
                                                            .arg(call.interface(), call.member(), call.signature())));
     return;
   }
+  // A place is answered in the screen's pixels, which the bridge does not give.
+  if (AnswerPlaceCall(call, bus)) return;
   if (!bridge->handleMessage(call, bus)) AnswerUnhandled(*bridge, call, bus);
 }
 
@@ -287,7 +291,10 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
   // A reader has come: the bridge stands on the bus once the layer has
   // finished with the news, before any call of the reader's.
   void accessibilityActiveChanged(bool active) override {
-    if (active) InstallTextAccessibility();
+    if (active) {
+      InstallTextAccessibility();
+      InstallWindowAccessibility();
+    }
     if (!active || bridge_) return;
     QMetaObject::invokeMethod(
         this,
@@ -306,6 +313,7 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
     if (!textsInstalled_ && watched->isWidgetType()) {
       textsInstalled_ = true;
       InstallTextAccessibility();
+      InstallWindowAccessibility();
     }
     return false;
   }
@@ -356,6 +364,7 @@ void AnswerReaderWhileSleeping() {
   QCoreApplication* application = QCoreApplication::instance();
   if (!application) return;
   InstallTextAccessibility();
+  InstallWindowAccessibility();
   if (!g_readerQuestions) {
     g_readerQuestions = new ReaderQuestions(application);
     application->installEventFilter(g_readerQuestions);

@@ -194,7 +194,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), model_(new FlexGridMod
   header_->hide();
   setHorizontalScrollMode(ScrollPerPixel);
   setTabKeyNavigation(false);  // Tab moves on to the next control
-  InstallListViewAccessibility();
+  InstallListViewAccessibility(this);
   AnnounceCurrentOnFocus(this);
   setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
   setWordWrap(false);

@@ -20,7 +20,7 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
   setSortingEnabled(false);
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(false);
-  InstallListViewAccessibility();
+  InstallListViewAccessibility(this);
   AnnounceCurrentOnFocus(this);
   connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { emit columnClick(column); });
   connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int column) {

@@ -211,7 +211,10 @@ class ListViewAccessible : public QAccessibleWidget, public QAccessibleTableInte
   QAccessibleInterface* child(int index) const override {
     const int cols = columns() + rowHeads_;
     if (index < 0 || cols == rowHeads_ || index >= childCount()) return nullptr;
-    return cell(index / cols - 1, index % cols - rowHeads_);
+    const int row = index / cols - 1;
+    const int column = index % cols - rowHeads_;
+    if (QAccessibleInterface* editor = editorAt(row, column)) return editor;
+    return cell(row, column);
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     const auto* c = dynamic_cast<const ListCell*>(child);
@@ -219,6 +222,14 @@ class ListViewAccessible : public QAccessibleWidget, public QAccessibleTableInte
     return (c->rowIndex() + 1) * (columns() + rowHeads_) + c->columnIndex() + rowHeads_;
   }
   QAccessibleInterface* columnHeader(int column) const { return cell(-1, column); }
+  // A cell being edited is its editor to a reader, among the children and
+  // at its place (a review of the window reads a table by its cells, and
+  // found the editor, which has the focus, nowhere).
+  QAccessibleInterface* editorAt(int row, int column) const {
+    if (row < 0 || column < 0 || !view()->model()) return nullptr;
+    QWidget* editor = view()->indexWidget(view()->model()->index(row, column));
+    return editor && editor->isVisible() ? QAccessible::queryAccessibleInterface(editor) : nullptr;
+  }
   QAccessibleInterface* childAt(int x, int y) const override {
     const QPoint point = view()->viewport()->mapFromGlobal(QPoint(x, y));
     const QModelIndex i = view()->indexAt(point);
@@ -234,6 +245,7 @@ class ListViewAccessible : public QAccessibleWidget, public QAccessibleTableInte
   QAccessibleInterface* summary() const override { return nullptr; }
   QAccessibleInterface* cellAt(int row, int column) const override {
     if (row < 0 || row >= rows() || column < 0 || column >= columns()) return nullptr;
+    if (QAccessibleInterface* editor = editorAt(row, column)) return editor;
     return cell(row, column);
   }
   int selectedCellCount() const override { return static_cast<int>(selectedCells().size()); }
@@ -319,11 +331,17 @@ QAccessibleInterface* ListViewFactory(const QString& className, QObject* object)
 
 }  // namespace
 
-void InstallListViewAccessibility() {
+void InstallListViewAccessibility(QAbstractItemView* view) {
   [[maybe_unused]] static const bool installed = [] {
     QAccessible::installFactory(&ListViewFactory);
     return true;
   }();
+  // Where a reader listens, the layer makes a view's interface as the view
+  // is being made (a model set tells it), by the class it is so far, and
+  // keeps it: the view's own is made once it is whole.
+  QAccessibleInterface* face = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
+  if (face && !dynamic_cast<ListViewAccessible*>(face))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
 }
 
 void TellTickChanged(QAbstractItemView* view, const QModelIndex& index) {

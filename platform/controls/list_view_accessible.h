@@ -6,15 +6,17 @@
 // action is the technician's tick. A tick cell without a text of its own
 // goes by its row's first text ("VAV-102"). The children are numbered as the
 // view numbers them in its own events (the header row first, then each row,
-// every column counted, and in a grid a row's header before its cells).
+// every column counted, and in a grid a row's header before its cells). A
+// cell being edited is its editor, to a reader that asks the cell at a place.
 class QAbstractItemView;
 class QModelIndex;
 
 namespace controls {
 
 // Makes the accessibility layer give every ListView and FlexGrid the
-// interface above. Installed once; later calls do nothing.
-void InstallListViewAccessibility();
+// interface above (installed once), and the view made, at the end of its
+// making, its own in place of one the layer made as it was being made.
+void InstallListViewAccessibility(QAbstractItemView* view);
 
 // Tells a reader that the tick of the view's cell at index has changed (the
 // reader then speaks its new state, checked or not).

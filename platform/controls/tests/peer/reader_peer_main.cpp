@@ -15,6 +15,16 @@
 //                editable combo box, a grid and a table each with a cell
 //                editor open, a text of several lines; prints "texts" and
 //                "<what>=<path>" for each (the box a reader asks)
+//   review       shows a window of the programs' kind (a plain widget made a
+//                window, a tab widget of two pages, the first shown: a
+//                caption, a value and a text box; the second: a caption) and
+//                a plain widget made a dialog, and a grid with a cell editor
+//                open on its first row, column 1; prints "review window=<path>
+//                dialog=<path> first=<path> caption=<path> value=<path>
+//                box=<path> second=<path> secondCaption=<path> grid=<path>
+//                gridEditor=<path> boxAt=<x>,<y>,<w>,<h>", the box's place in
+//                the window in the program's units
+//   page <n>     shows that page of the review window; prints "page <n>"
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
 // clicked; <t> is the monotonic clock's milliseconds, which the test shares.
@@ -27,6 +37,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -155,6 +167,62 @@ int main(int argc, char** argv) {
       Say(QString("texts edit=%1 spin=%2 combo=%3 grid=%4 table=%5 summary=%6")
               .arg(PathOf(edit), PathOf(spin), PathOf(combo->lineEdit()), gridEditor ? PathOf(gridEditor) : "none",
                    tableEditor ? PathOf(tableEditor) : "none", PathOf(summary)));
+    } else if (line == "review") {
+      auto* reviewWindow = new QWidget(nullptr, Qt::Window);
+      reviewWindow->setWindowTitle("Review window");
+      reviewWindow->setFixedSize(400, 300);
+      auto* tabs = new QTabWidget(reviewWindow);
+      tabs->setGeometry(10, 10, 380, 150);
+      auto* first = new QWidget;
+      auto* caption = new QLabel("Unit Name", first);
+      caption->setGeometry(10, 10, 100, 20);
+      auto* value = new QLabel("VAV-101", first);
+      value->setGeometry(120, 10, 100, 20);
+      auto* box = new QLineEdit("212", first);
+      box->setGeometry(120, 40, 80, 24);
+      auto* second = new QWidget;
+      auto* secondCaption = new QLabel("Airflow (Sensor) 466 cfm", second);
+      secondCaption->setGeometry(10, 10, 200, 20);
+      tabs->addTab(first, "First");
+      tabs->addTab(second, "Second");
+      auto* reviewGrid = new controls::FlexGrid(reviewWindow);
+      reviewGrid->setGeometry(10, 170, 380, 120);
+      reviewGrid->setCols(3);
+      reviewGrid->setRows(2);
+      reviewGrid->setFixedRows(1);
+      reviewGrid->setFixedCols(1);
+      reviewGrid->setTextMatrix(0, 1, "Measured");
+      reviewGrid->setTextMatrix(1, 1, "938");
+      reviewGrid->setEditable(true);
+      auto* dialog = new QWidget(reviewWindow, Qt::Dialog);
+      dialog->setWindowTitle("Review dialog");
+      dialog->resize(200, 100);
+      reviewWindow->show();
+      dialog->show();
+      QApplication::processEvents();
+      // Open whichever window the keys go to.
+      reviewGrid->openPersistentEditor(reviewGrid->model()->index(0, 1));
+      QApplication::processEvents();
+      QWidget* reviewEditor = reviewGrid->indexWidget(reviewGrid->model()->index(0, 1));
+      reviewWindow->setProperty("palixTabs", QVariant::fromValue(static_cast<QObject*>(tabs)));
+      reviewWindow->setObjectName("reviewWindow");
+      const QPoint boxAt = box->mapTo(reviewWindow, QPoint(0, 0));
+      Say(QString("review window=%1 dialog=%2 first=%3 caption=%4 value=%5 box=%6 second=%7 secondCaption=%8 "
+                  "grid=%9 gridEditor=%10 boxAt=%11,%12,%13,%14")
+              .arg(PathOf(reviewWindow), PathOf(dialog), PathOf(first), PathOf(caption), PathOf(value), PathOf(box),
+                   PathOf(second), PathOf(secondCaption), PathOf(reviewGrid))
+              .arg(reviewEditor ? PathOf(reviewEditor) : QString("none"))
+              .arg(boxAt.x())
+              .arg(boxAt.y())
+              .arg(box->width())
+              .arg(box->height()));
+    } else if (line.startsWith("page ")) {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "reviewWindow")
+          if (auto* tabs = qobject_cast<QTabWidget*>(top->property("palixTabs").value<QObject*>()))
+            tabs->setCurrentIndex(line.mid(5).toInt());
+      QApplication::processEvents();
+      Say("page " + line.mid(5));
     } else if (line == "quit") {
       app.quit();
     }
