@@ -15,6 +15,15 @@
 //                editable combo box, a grid and a table each with a cell
 //                editor open, a text of several lines; prints "texts" and
 //                "<what>=<path>" for each (the box a reader asks)
+//   entered      shows a window of a button and text boxes (a line edit, a
+//                spin box, an editable combo box, a text of several lines, a
+//                rich text), each with text; brings the keys from the button
+//                into each box as Tab does, presses Home, End and Ctrl+A
+//                there, and takes the keys back to the button as Tab does;
+//                prints "entered" and "<what>=<events>|<events>" for each:
+//                the letters of the focus (f), caret (c) and selection (s)
+//                events of the box that reached the reader, in order, until
+//                the keys leave the box and as they leave it
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
 // clicked; <t> is the monotonic clock's milliseconds, which the test shares.
@@ -27,6 +36,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QTextEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -38,6 +49,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -155,6 +167,54 @@ int main(int argc, char** argv) {
       Say(QString("texts edit=%1 spin=%2 combo=%3 grid=%4 table=%5 summary=%6")
               .arg(PathOf(edit), PathOf(spin), PathOf(combo->lineEdit()), gridEditor ? PathOf(gridEditor) : "none",
                    tableEditor ? PathOf(tableEditor) : "none", PathOf(summary)));
+    } else if (line == "entered") {
+      auto* enteredWindow = new QWidget(&window, Qt::Window);
+      auto* enteredLayout = new QVBoxLayout(enteredWindow);
+      auto* from = new QPushButton("From");
+      auto* edit = new QLineEdit("212");
+      auto* spin = new QSpinBox;
+      spin->setValue(1);
+      auto* combo = new QComboBox;
+      combo->setEditable(true);
+      combo->addItem("Job one");
+      auto* summary = new QPlainTextEdit("First line.\nSecond line, the last");
+      auto* notes = new QTextEdit("Notes of the job");
+      const std::pair<const char*, QWidget*> boxes[] = {
+          {"edit", edit}, {"spin", spin}, {"combo", combo}, {"summary", summary}, {"notes", notes}};
+      enteredLayout->addWidget(from);
+      for (const auto& [what, box] : boxes) enteredLayout->addWidget(box);
+      enteredWindow->show();
+      enteredWindow->activateWindow();
+      QApplication::setActiveWindow(enteredWindow);
+      QApplication::processEvents();
+      QString told = "entered";
+      for (const auto& [what, box] : boxes) {
+        from->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QString letters;
+        controls::SetQtAccessibleEventListener([&letters, box = box](QAccessibleEvent& event) {
+          auto* object = qobject_cast<QWidget*>(event.object());
+          if (!object || (object != box && !box->isAncestorOf(object))) return;
+          if (event.type() == QAccessible::Focus) letters += 'f';
+          if (event.type() == QAccessible::TextCaretMoved) letters += 'c';
+          if (event.type() == QAccessible::TextSelectionChanged) letters += 's';
+        });
+        box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        for (const auto& [key, modifiers] :
+             {std::pair(Qt::Key_Home, Qt::NoModifier), std::pair(Qt::Key_End, Qt::NoModifier),
+              std::pair(Qt::Key_A, Qt::ControlModifier)}) {
+          QKeyEvent press(QEvent::KeyPress, key, modifiers);
+          QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+        QApplication::processEvents();
+        letters += '|';
+        from->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        controls::SetQtAccessibleEventListener(nullptr);
+        told += QString(" %1=%2").arg(what, letters);
+      }
+      Say(told);
     } else if (line == "quit") {
       app.quit();
     }
