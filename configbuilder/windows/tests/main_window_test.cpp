@@ -34,6 +34,7 @@
 #include "platform/testing/widgets/screen_checks.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QIcon>
@@ -683,6 +684,10 @@ TEST_F(MainWindow, TheConfigurationValuesLetTheKeyboardOutAndCloseBackToTheList)
   grid->editItem(grid->item(row, 1));
   auto* editor = qobject_cast<QLineEdit*>(focus());
   ASSERT_NE(editor, nullptr);
+  // The box a value is typed into is heard by its setting, not "Value, row 4".
+  QAccessibleInterface* edited = QAccessible::queryAccessibleInterface(editor);
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(edited->text(QAccessible::Name), "Minimum airflow setpoint");
   editor->setText("240");
   key(Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_FALSE(inWorkspace());

@@ -111,7 +111,13 @@ class ValuesGrid : public QTableWidget {
 
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
     if (!QTableWidget::edit(index, trigger, event)) return false;
-    if (QWidget* editor = indexWidget(index)) editor->installEventFilter(this);
+    if (QWidget* editor = indexWidget(index)) {
+      editor->installEventFilter(this);
+      // Heard by the setting it edits ("Minimum airflow setpoint"), not by
+      // its column and row.
+      if (const QTableWidgetItem* setting = item(index.row(), VavWorkspace::ColCaption))
+        editor->setAccessibleName(setting->text());
+    }
     return true;
   }
 
