@@ -446,6 +446,10 @@ bool ReachesReader(QAccessibleEvent& event) {
   }
   const QWidget* widget = WidgetOf(event);
   if (widget && !widget->window()->isVisible()) return false;
+  // A box out of sight (a cell editor made and filled before it shows and
+  // takes the keys) says nothing of its text: a reader took its caret for
+  // the focus and never named the box. It reads the text as the box comes.
+  if (widget && IsTextChange(event.type()) && !widget->isVisible()) return false;
   if (WhileTheFocusMoves(event, widget)) return false;
   if (event.type() == QAccessible::Focus && widget && widget == g_focusComing) {
     g_focusComing = nullptr;

@@ -189,7 +189,8 @@ TEST_F(ReaderBusTest, AGridsCurrentCellSetFromCodeElsewhereTellsNoFocus) {
 }
 
 // A text box entered by Tab tells the reader its focus before its caret and
-// its selection, every kind of box: a reader took a box's caret told first
+// its selection, every kind of box, a grid's cell editor made and filled
+// before it shows among them: a reader took a box's caret told first
 // for the focus and said nothing of the box, nor of its caption ever after,
 // or spoke its selection before its caption and then again. Its caret keys
 // and its selection are told after; the selection it drops as Tab leaves it
@@ -198,7 +199,7 @@ TEST_F(ReaderBusTest, ATextBoxEnteredTellsItsFocusBeforeItsCaretAndSelection) {
   tell("entered");
   QList<QByteArray> told = ReadLine(peer_).split(' ');
   ASSERT_EQ(told.takeFirst(), "entered");
-  ASSERT_EQ(told.size(), 5);
+  ASSERT_EQ(told.size(), 6);
   for (const QByteArray& box : told) {
     const QByteArray what = box.split('=').value(0);
     const QList<QByteArray> phases = box.split('=').value(1).split('|');

@@ -17,8 +17,9 @@
 //                "<what>=<path>" for each (the box a reader asks)
 //   entered      shows a window of a button and text boxes (a line edit, a
 //                spin box, an editable combo box, a text of several lines, a
-//                rich text), each with text; brings the keys from the button
-//                into each box as Tab does, presses Home, End and Ctrl+A
+//                rich text, a grid's cell), each with text; brings the keys
+//                from the button into each box as Tab does (opens the cell's
+//                editor from the grid), presses Home, End and Ctrl+A
 //                there, and takes the keys back to the button as Tab does;
 //                prints "entered" and "<what>=<events>|<events>" for each:
 //                the letters of the focus (f), caret (c) and selection (s)
@@ -179,8 +180,16 @@ int main(int argc, char** argv) {
       combo->addItem("Job one");
       auto* summary = new QPlainTextEdit("First line.\nSecond line, the last");
       auto* notes = new QTextEdit("Notes of the job");
-      const std::pair<const char*, QWidget*> boxes[] = {
-          {"edit", edit}, {"spin", spin}, {"combo", combo}, {"summary", summary}, {"notes", notes}};
+      // A grid's cell, whose editor is made as the keys open it.
+      auto* grid = new controls::FlexGrid;
+      grid->setCols(2);
+      grid->setRows(2);
+      grid->setFixedRows(1);
+      grid->setTextMatrix(0, 1, "Measured");
+      grid->setTextMatrix(1, 1, "938");
+      grid->setEditable(true);
+      const std::pair<const char*, QWidget*> boxes[] = {{"edit", edit},       {"spin", spin},   {"combo", combo},
+                                                        {"summary", summary}, {"notes", notes}, {"cell", grid}};
       enteredLayout->addWidget(from);
       for (const auto& [what, box] : boxes) enteredLayout->addWidget(box);
       enteredWindow->show();
@@ -190,16 +199,18 @@ int main(int argc, char** argv) {
       QString told = "entered";
       for (const auto& [what, box] : boxes) {
         from->setFocus(Qt::TabFocusReason);
+        if (box == grid) grid->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         QString letters;
-        controls::SetQtAccessibleEventListener([&letters, box = box](QAccessibleEvent& event) {
+        controls::SetQtAccessibleEventListener([&letters, box = box, grid](QAccessibleEvent& event) {
           auto* object = qobject_cast<QWidget*>(event.object());
-          if (!object || (object != box && !box->isAncestorOf(object))) return;
+          if (!object || (object != box && !box->isAncestorOf(object)) || object == grid) return;
           if (event.type() == QAccessible::Focus) letters += 'f';
           if (event.type() == QAccessible::TextCaretMoved) letters += 'c';
           if (event.type() == QAccessible::TextSelectionChanged) letters += 's';
         });
-        box->setFocus(Qt::TabFocusReason);
+        if (box == grid) static_cast<QAbstractItemView*>(grid)->edit(grid->model()->index(0, 1));
+        else box->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         for (const auto& [key, modifiers] :
              {std::pair(Qt::Key_Home, Qt::NoModifier), std::pair(Qt::Key_End, Qt::NoModifier),
