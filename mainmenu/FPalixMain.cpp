@@ -14,6 +14,8 @@
 #include "platform/process.h"
 #include "platform/strings.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -54,6 +56,25 @@ constexpr std::array<Tool, FPalixMain::RowCount> kTools{{
 }};
 
 bool IsRow(int row) { return row >= 0 && row < FPalixMain::RowCount && row != 3; }
+
+// The menu is the program's main window, and a reader names it as one, by
+// its title alone. As a dialog a reader read it whole each time it came to
+// it, the welcome and every tool's description (some 90 words), after each
+// box before the button the keys are on; each description is heard with its
+// tool's button instead.
+QAccessibleInterface* MenuWindowInterface(const QString&, QObject* object) {
+  if (auto* menu = qobject_cast<FPalixMain*>(object)) return new QAccessibleWidget(menu, QAccessible::Window);
+  return nullptr;
+}
+
+void HearAsMainWindow(FPalixMain* menu) {
+  // Asked before the widgets' own: the layer asks the factory installed last first.
+  QAccessible::removeFactory(&MenuWindowInterface);
+  QAccessible::installFactory(&MenuWindowInterface);
+  // An interface the layer made before (as the window was made) goes.
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu);
+  if (face && face->role() != QAccessible::Window) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+}
 
 }  // namespace
 
@@ -126,6 +147,7 @@ FPalixMain::FPalixMain(QWidget* parent) : QDialog(parent) {
 FPalixMain::~FPalixMain() = default;
 
 void FPalixMain::Form_Load() {
+  HearAsMainWindow(this);
   setWindowTitle(LoadResString(101));
   lblIntro->setText(LoadResString(104));
   cmdExit->setText(LoadResString(103));
@@ -139,9 +161,11 @@ void FPalixMain::Form_Load() {
     for (int row = 0; row < RowCount; ++row) {
       if (!IsRow(row)) continue;
       lblAppName[row]->setText(LoadResString(320 + row));
-      // The button shows only a picture: it takes the name of the tool it starts.
+      // The button shows only a picture: it takes the name of the tool it
+      // starts, and is described as the tool is.
       cmdSelect[row]->setAccessibleName(lblAppName[row]->text());
       lblSelect[row]->setText(LoadResString(340 + row));
+      cmdSelect[row]->setAccessibleDescription(lblSelect[row]->text());
       const QPixmap picture = resources.GetPicture(10 * row + 201, SuiteResources::kButtonKind);
       const QPixmap pressed = resources.GetPicture(10 * row + 202, SuiteResources::kButtonKind);
       const QPixmap disabled = resources.GetPicture(10 * row + 203, SuiteResources::kButtonKind);

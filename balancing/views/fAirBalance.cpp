@@ -510,9 +510,11 @@ void fAirBalance::cmdAction_Click(int Index) {
       long eOverride = 9;
       QString sPercent;
       OverrideDevice.raise(eOverride, sPercent);
-      cmdAction[6]->setEnabled(ReturnToNormalAllowed());
-      // Heard by the override the box reports now ("Airflow Override Auto").
+      const bool bAllowed = ReturnToNormalAllowed();
+      // Heard by the override the box reports now ("Airflow Override Auto"),
+      // before the button that had the keys is disabled and the focus moves on.
       common::speech::Announce(this, common::names::WithCaption(lblStatVal[3], lblStatLabel[3]));
+      cmdAction[6]->setEnabled(bAllowed);
       break;
     }
     default: PerformButtonAction(false, Index, true); break;

@@ -14,6 +14,7 @@
 #include "platform/testing/widgets/screen_checks.h"
 #include "platform/windowdir.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -319,6 +320,20 @@ TEST_F(MenuWindow, EveryButtonHasTheNameOfWhatItDoes) {
     const auto* button = menu->findChild<QPushButton*>(QStringLiteral("cmdSelect_%1").arg(row));
     ASSERT_NE(button, nullptr) << row;
     EXPECT_EQ(button->accessibleName(), QString::fromUtf8(name)) << row;
+  }
+  // The menu is heard as the program's main window, by its title alone (as
+  // a dialog a reader read every text of it each time it came back to it,
+  // after each box), and each tool's description with its button.
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(menu.get());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), menu->windowTitle());
+  EXPECT_EQ(window->text(QAccessible::Description), "");
+  for (const auto& [row, name] : tools) {
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(menu->cmdSelect[row]);
+    ASSERT_NE(button, nullptr) << row;
+    EXPECT_EQ(button->text(QAccessible::Description), menu->lblSelect[row]->text()) << row;
+    EXPECT_FALSE(menu->lblSelect[row]->text().isEmpty()) << row;
   }
   // ... by the rule every program's windows keep, the restart notice's too
   // (shown, not loaded: its load ends the tool).

@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -56,6 +57,63 @@ int g_textsOfTheFocusOnly = 0;
 const platform::state::Registration kTextsState(
     "texts of the focus only", platform::state::Kind::Reset, [] { return g_textsOfTheFocusOnly != 0; },
     [] { g_textsOfTheFocusOnly = 0; });
+
+// The widgets Qt is moving the focus between, from the moment each is told
+// (its focus-out or focus-in event) until the layer has told a reader the
+// focus (its focus event). A text box tells its caret and selection as it
+// is told, before the layer tells the focus: a reader takes the first for
+// the focus, says nothing of the box and ignores the focus after it (the
+// caption was never said); or it speaks the box's selection first ("212
+// selected"), then the box and its selection again; and the box left says
+// its selection dropped ("Text unselected") before the next box is named.
+QPointer<QWidget> g_focusComing;
+QPointer<QWidget> g_focusLeaving;
+const platform::state::Registration kFocusMovingState(
+    "focus moving", platform::state::Kind::Reset, [] { return !g_focusComing.isNull() || !g_focusLeaving.isNull(); },
+    [] {
+      g_focusComing = nullptr;
+      g_focusLeaving = nullptr;
+    });
+
+bool IsCaretOrSelection(QAccessible::Event type) {
+  return type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged;
+}
+
+bool IsOrHolds(const QWidget* holder, const QWidget* widget) {
+  return holder && (widget == holder || holder->isAncestorOf(widget));
+}
+
+// Whether the event is a caret's or a selection's of a widget the focus is
+// moving to or from (or of its own box: a spin box's, a combo box's), before
+// the focus is told. Such an event says nothing the focus does not: a reader
+// reads the caret and selection of the box it comes to with its focus.
+bool WhileTheFocusMoves(QAccessibleEvent& event, const QWidget* widget) {
+  return widget && IsCaretOrSelection(event.type()) &&
+         (IsOrHolds(g_focusComing, widget) || IsOrHolds(g_focusLeaving, widget));
+}
+
+// Notes the widgets the focus moves between as they are told, and forgets
+// them once the focus is told or with the next turn of the event loop,
+// where no focus event has come by then (a menu's focus is told otherwise).
+class FocusMoveWatch : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool in = event->type() == QEvent::FocusIn;
+    // Where no reader listens, nothing is told it to put in order.
+    if ((!in && event->type() != QEvent::FocusOut) || !watched->isWidgetType() || !QAccessible::isActive())
+      return false;
+    QPointer<QWidget>& moving = in ? g_focusComing : g_focusLeaving;
+    moving = static_cast<QWidget*>(watched);
+    QMetaObject::invokeMethod(
+        this,
+        [&moving, noted = moving] {
+          if (moving == noted) moving = nullptr;
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
+};
 
 bool IsTextChange(QAccessible::Event type) {
   switch (type) {
@@ -353,6 +411,7 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
 };
 
 QPointer<ReaderQuestions> g_readerQuestions;
+QPointer<FocusMoveWatch> g_focusMoveWatch;
 
 void WatchReaderQuestions() { AnswerReaderWhileSleeping(); }
 
@@ -368,6 +427,10 @@ void AnswerReaderWhileSleeping() {
   if (!g_readerQuestions) {
     g_readerQuestions = new ReaderQuestions(application);
     application->installEventFilter(g_readerQuestions);
+  }
+  if (!g_focusMoveWatch) {
+    g_focusMoveWatch = new FocusMoveWatch(application);
+    application->installEventFilter(g_focusMoveWatch);
   }
   platform::SetAnsweredWhileSleeping([watcher = g_readerQuestions] {
     if (watcher) watcher->answer();
@@ -398,6 +461,15 @@ bool ReachesReader(QAccessibleEvent& event) {
   }
   const QWidget* widget = WidgetOf(event);
   if (widget && !widget->window()->isVisible()) return false;
+  // A box out of sight (a cell editor made and filled before it shows and
+  // takes the keys) says nothing of its text: a reader took its caret for
+  // the focus and never named the box. It reads the text as the box comes.
+  if (widget && IsTextChange(event.type()) && !widget->isVisible()) return false;
+  if (WhileTheFocusMoves(event, widget)) return false;
+  if (event.type() == QAccessible::Focus && widget && widget == g_focusComing) {
+    g_focusComing = nullptr;
+    g_focusLeaving = nullptr;
+  }
   if (g_textsOfTheFocusOnly > 0 && widget && IsTextChange(event.type()) && !widget->hasFocus()) return false;
   if (g_enablingAsOne && widget && event.type() == QAccessible::StateChanged && widget != g_enablingAsOne &&
       g_enablingAsOne->isAncestorOf(widget)) {

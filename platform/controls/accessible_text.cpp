@@ -178,6 +178,18 @@ class AccessibleLineEdit : public QAccessibleWidget,
     if (t != QAccessible::Value) return QAccessibleWidget::setText(t, text);
     if (!edit()->isReadOnly()) edit()->setText(text);
   }
+  // A cell editor stands in its cell, where the view's cells hold their
+  // editors (the lists' and grids' of this layer).
+  QAccessibleInterface* parent() const override {
+    const QAbstractItemView* view = nullptr;
+    const QModelIndex cell = EditedCell(edit(), &view);
+    QAccessibleInterface* table =
+        cell.isValid() ? QAccessible::queryAccessibleInterface(const_cast<QAbstractItemView*>(view)) : nullptr;
+    QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
+    QAccessibleInterface* holder = cells ? cells->cellAt(cell.row(), cell.column()) : nullptr;
+    if (holder && holder->indexOfChild(this) == 0) return holder;
+    return QAccessibleWidget::parent();
+  }
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
     if (edit()->isReadOnly()) s.readOnly = true;

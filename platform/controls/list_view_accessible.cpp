@@ -60,9 +60,18 @@ class ListCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
   QAccessibleInterface* focusChild() const override { return nullptr; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_.data()); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  // A cell being edited holds its editor (whose parent it is for a reader):
+  // a reader then knows the row and column of the box it types into, and
+  // back on the cell after the edit reads the cell, not its whole row again.
+  QAccessibleInterface* child(int i) const override {
+    QWidget* box = editor();
+    return i == 0 && box ? QAccessible::queryAccessibleInterface(box) : nullptr;
+  }
+  int childCount() const override { return editor() ? 1 : 0; }
+  int indexOfChild(const QAccessibleInterface* c) const override {
+    QWidget* box = editor();
+    return c && box && c->object() == box ? 0 : -1;
+  }
   void* interface_cast(QAccessible::InterfaceType t) override {
     if (t == QAccessible::TableCellInterface && !header()) return static_cast<QAccessibleTableCellInterface*>(this);
     if (t == QAccessible::ActionInterface && checkable()) return static_cast<QAccessibleActionInterface*>(this);
@@ -159,6 +168,7 @@ class ListCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
  private:
+  QWidget* editor() const { return isValid() && !header() ? view_->indexWidget(index()) : nullptr; }
   bool checkable() const {
     if (!isValid() || header()) return false;
     const QModelIndex i = index();

@@ -761,6 +761,30 @@ TEST_F(AirBalanceWindowTest, ReturnToNormalIsOfferedWhileTheBoxIsOverridden) {
   EXPECT_FALSE(window_->cmdAction[6]->isEnabled());
 }
 
+// Return to Normal's result is said while its button still has the keys: a
+// reader heard it seconds after the focus had gone on to the next control,
+// which the button's disabling moves it to.
+TEST_F(AirBalanceWindowTest, ReturnToNormalIsHeardBeforeItsButtonGivesUpTheKeys) {
+  InitWindow();
+  Show();
+  override_text_ = "Drive Maximum";
+  Click(0);
+  window_->cmdAction[6]->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(window_->cmdAction[6]->hasFocus());
+  override_text_ = "Auto";
+  QStringList heard;
+  controls::SetAccessibleEventListener([&](QAccessibleEvent& event) {
+    if (event.type() != QAccessible::ObjectShow || !event.accessibleInterface()) return;
+    heard << event.accessibleInterface()->text(QAccessible::Name) +
+                 (window_->cmdAction[6]->hasFocus() ? " (on the button)" : " (elsewhere)");
+  });
+  Click(6);
+  controls::SetAccessibleEventListener(nullptr);
+  EXPECT_EQ(heard, QStringList{"Airflow Override Auto (on the button)"});
+  EXPECT_FALSE(window_->cmdAction[6]->isEnabled());
+  EXPECT_FALSE(window_->cmdAction[6]->hasFocus());
+}
+
 TEST_F(AirBalanceWindowTest, ClosingWhileTheBoxIsDrivenToALimitAsksFirstAndNeverLeavesItSo) {
   enum class Way { CloseButton, CloseBox, Escape };
   const auto close = [this](Way way) {

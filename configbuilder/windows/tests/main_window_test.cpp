@@ -34,6 +34,8 @@
 #include "platform/testing/widgets/screen_checks.h"
 #include "platform/testing/widgets/scripted_modals.h"
 
+#include <QAbstractItemDelegate>
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QIcon>
@@ -683,6 +685,10 @@ TEST_F(MainWindow, TheConfigurationValuesLetTheKeyboardOutAndCloseBackToTheList)
   grid->editItem(grid->item(row, 1));
   auto* editor = qobject_cast<QLineEdit*>(focus());
   ASSERT_NE(editor, nullptr);
+  // The box a value is typed into is heard by its setting, not "Value, row 4".
+  QAccessibleInterface* edited = QAccessible::queryAccessibleInterface(editor);
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(edited->text(QAccessible::Name), "Minimum airflow setpoint");
   editor->setText("240");
   key(Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_FALSE(inWorkspace());
@@ -844,6 +850,49 @@ TEST_F(MainWindow, AMinimumAirflowAboveTheMaximumIsRefusedWithTheRuleAndNothingI
   EXPECT_EQ(events.announcements(),
             (QStringList{"Minimum airflow setpoint must be <= Maximum airflow setpoint: 900 is above 800 cfm.",
                          values->item(0, 0)->text() + " 800 cfm"}));
+}
+
+// A value typed into its box and committed is heard once: with Return the
+// keys go back to its row, which a reader reads (the setting, the value,
+// its unit), and the value written is not said besides; committed as
+// Ctrl+Tab leaves the grid, it is said; refused, why is said.
+TEST_F(MainWindow, AValueTypedAndCommittedIsHeardOnce) {
+  const QString file =
+      WritePcf(root_ + "/Beta/x.pcf", Header(kCooling) + "\nPalixVAV 1\nMinAirflow=180\nMaxAirflow=800\n");
+  modMain::g_oCmdLine = std::make_shared<cCmdLine>();
+  modMain::g_oCmdLine->Parse(file);
+  frmMain& w = Open();
+  QApplication::setActiveWindow(&w);
+  auto* grid = w.fraWorkspace->findChild<QTableWidget*>("grdValues");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->item(0, 4)->text(), "MinAirflow");
+  // The value typed, then committed as Return commits it (the keys back on
+  // the grid) or as Ctrl+Tab leaves the grid.
+  enum class Commit { Return, CtrlTab };
+  const auto type = [&](const QString& value, Commit commit) {
+    grid->setFocus(Qt::OtherFocusReason);
+    grid->setCurrentCell(0, 1);
+    grid->editItem(grid->item(0, 1));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editor) return QStringList{"no editor"};
+    editor->setText(value);
+    platform::testing::AccessibleEvents heard;
+    if (commit == Commit::CtrlTab) {
+      QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
+    } else {
+      QAbstractItemDelegate* delegate = grid->itemDelegate();
+      emit delegate->commitData(editor);
+      emit delegate->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+    }
+    return heard.announcements();
+  };
+  EXPECT_EQ(type("250", Commit::Return), QStringList{});
+  EXPECT_EQ(QApplication::focusWidget(), grid);
+  EXPECT_TRUE(ReadAll(file).contains("MinAirflow=250")) << ReadAll(file).toStdString();
+  EXPECT_EQ(type("900", Commit::Return),
+            QStringList{"Minimum airflow setpoint must be <= Maximum airflow setpoint: 900 is above 800 cfm."});
+  EXPECT_EQ(type("240", Commit::CtrlTab), QStringList{grid->item(0, 0)->text() + " 240 cfm"});
+  EXPECT_TRUE(ReadAll(file).contains("MinAirflow=240")) << ReadAll(file).toStdString();
 }
 
 // Taking the focus, the file list names its current file, not the blank

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableWidget>
@@ -64,7 +65,17 @@ class ValuesGrid : public QTableWidget {
   using QTableWidget::edit;
   using QTableWidget::QTableWidget;
 
+  // Whether a value is being committed from its editor with the keys going
+  // back to the grid, where a reader reads the value's row as they come
+  // (its setting, the value, its unit).
+  bool committingBack() const { return committingBack_; }
+
  protected:
+  void commitData(QWidget* editor) override {
+    const QScopedValueRollback back(committingBack_, !leaving_);
+    QTableWidget::commitData(editor);
+  }
+
   bool focusNextPrevChild(bool next) override {
     if (atEnd(next)) return QWidget::focusNextPrevChild(next);
     return QTableWidget::focusNextPrevChild(next);
@@ -111,7 +122,13 @@ class ValuesGrid : public QTableWidget {
 
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
     if (!QTableWidget::edit(index, trigger, event)) return false;
-    if (QWidget* editor = indexWidget(index)) editor->installEventFilter(this);
+    if (QWidget* editor = indexWidget(index)) {
+      editor->installEventFilter(this);
+      // Heard by the setting it edits ("Minimum airflow setpoint"), not by
+      // its column and row.
+      if (const QTableWidgetItem* setting = item(index.row(), VavWorkspace::ColCaption))
+        editor->setAccessibleName(setting->text());
+    }
     return true;
   }
 
@@ -120,7 +137,10 @@ class ValuesGrid : public QTableWidget {
     if (event->type() == QEvent::KeyPress && watched == indexWidget(currentIndex())) {
       if (const std::optional<bool> next = CtrlTab(*static_cast<QKeyEvent*>(event))) {
         auto* editor = static_cast<QWidget*>(watched);
-        commitData(editor);
+        {
+          const QScopedValueRollback leaving(leaving_, true);
+          commitData(editor);
+        }
         closeEditor(editor, QAbstractItemDelegate::NoHint);
         QWidget::focusNextPrevChild(*next);
         return true;
@@ -156,6 +176,8 @@ class ValuesGrid : public QTableWidget {
   }
 
   bool fitting_ = false;
+  bool committingBack_ = false;
+  bool leaving_ = false;  // the keys leave the grid as the value is committed
 };
 
 }  // namespace
@@ -358,9 +380,10 @@ void VavWorkspace::valueEdited(int row, int column) {
   const QString text = grdValues_->item(row, ColValue)->text();
   const bool saved = plugIn_->setValue(name, text);
   // Said once, as the grid and the problem line now show it: the value
-  // written, with its caption and unit, or why it was refused or not written.
+  // written, with its caption and unit (unless the keys go back to its row,
+  // which a reader then reads), or why it was refused or not written.
   QStringList said;
-  if (saved) {
+  if (saved && !static_cast<const ValuesGrid*>(grdValues_)->committingBack()) {
     for (int part : {ColCaption, ColValue, ColUnit})
       if (const QTableWidgetItem* cell = grdValues_->item(row, part)) said << cell->text();
   }

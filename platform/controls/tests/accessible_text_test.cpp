@@ -8,6 +8,8 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -231,6 +233,42 @@ TEST_F(TextBoxes, ACellEditorIsNamedByItsCell) {
   tableEditor->setAccessibleName(QStringLiteral("Minimum airflow"));
   EXPECT_EQ(QAccessible::queryAccessibleInterface(tableEditor)->text(QAccessible::Name),
             QStringLiteral("Minimum airflow"));
+}
+
+// A grid's cell editor stands in its cell for a reader, and the cell holds
+// it while it is open: a reader that took the editor for a place outside
+// the grid read the whole row again (another column's value among it) as
+// the keys came back to the cell after the edit.
+TEST_F(TextBoxes, AGridsCellEditorStandsInItsCell) {
+  auto* grid = add(new controls::FlexGrid);
+  grid->setCols(3);
+  grid->setRows(3);
+  grid->setFixedRows(1);
+  grid->setTextMatrix(0, 2, QStringLiteral("Measured"));
+  grid->setTextMatrix(2, 1, QStringLiteral("938"));
+  grid->setEditable(true);
+  window_.show();
+  const QModelIndex edited = grid->model()->index(1, 2);
+  static_cast<QAbstractItemView*>(grid)->edit(edited);
+  QWidget* editor = grid->indexWidget(edited);
+  ASSERT_NE(editor, nullptr);
+  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(editor);
+  QAccessibleInterface* cell = box->parent();
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(cell->role(), QAccessible::Cell);
+  ASSERT_NE(cell->tableCellInterface(), nullptr);
+  EXPECT_EQ(cell->tableCellInterface()->rowIndex(), 1);
+  EXPECT_EQ(cell->tableCellInterface()->columnIndex(), 2);
+  EXPECT_EQ(cell->childCount(), 1);
+  EXPECT_EQ(cell->child(0), box);
+  EXPECT_EQ(cell->indexOfChild(box), 0);
+  // Another cell holds nothing, and the cell holds nothing once the editor closes.
+  QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(grid)->tableInterface();
+  EXPECT_EQ(cells->cellAt(1, 1)->childCount(), 0);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(editor, &escape);
+  EXPECT_EQ(grid->indexWidget(edited), nullptr);
+  EXPECT_EQ(cells->cellAt(1, 2)->childCount(), 0);
 }
 
 }  // namespace

@@ -188,6 +188,32 @@ TEST_F(ReaderBusTest, AGridsCurrentCellSetFromCodeElsewhereTellsNoFocus) {
   EXPECT_GT(told.value(4).toInt(), 0) << "no focus told with the keys in the grid: the reader hears nothing here";
 }
 
+// A text box entered by Tab tells the reader its focus before its caret and
+// its selection, every kind of box, a grid's cell editor made and filled
+// before it shows among them: a reader took a box's caret told first
+// for the focus and said nothing of the box, nor of its caption ever after,
+// or spoke its selection before its caption and then again. Its caret keys
+// and its selection are told after; the selection it drops as Tab leaves it
+// is not ("Text unselected" before the next box's name).
+TEST_F(ReaderBusTest, ATextBoxEnteredTellsItsFocusBeforeItsCaretAndSelection) {
+  tell("entered");
+  QList<QByteArray> told = ReadLine(peer_).split(' ');
+  ASSERT_EQ(told.takeFirst(), "entered");
+  ASSERT_EQ(told.size(), 6);
+  for (const QByteArray& box : told) {
+    const QByteArray what = box.split('=').value(0);
+    const QList<QByteArray> phases = box.split('=').value(1).split('|');
+    ASSERT_EQ(phases.size(), 2) << box.constData();
+    const QByteArray& in = phases[0];
+    SCOPED_TRACE(box.constData());
+    EXPECT_TRUE(in.startsWith('f')) << "the focus first, then the caret and selection";
+    EXPECT_EQ(in.count('f'), 1);
+    EXPECT_TRUE(in.mid(1).contains('c')) << "no caret key heard";
+    EXPECT_TRUE(in.mid(1).contains('s')) << "no selection heard";
+    EXPECT_EQ(phases[1].toStdString(), "") << "the box left told its caret or selection";
+  }
+}
+
 // The text calls a reader makes as the caret moves (after a word move: the
 // word at the old and the new offset), at the start, the middle and the end
 // of every kind of text box, at every boundary a reader names: each answered

@@ -25,6 +25,16 @@
 //                gridEditor=<path> boxAt=<x>,<y>,<w>,<h>", the box's place in
 //                the window in the program's units
 //   page <n>     shows that page of the review window; prints "page <n>"
+//   entered      shows a window of a button and text boxes (a line edit, a
+//                spin box, an editable combo box, a text of several lines, a
+//                rich text, a grid's cell), each with text; brings the keys
+//                from the button into each box as Tab does (opens the cell's
+//                editor from the grid), presses Home, End and Ctrl+A
+//                there, and takes the keys back to the button as Tab does;
+//                prints "entered" and "<what>=<events>|<events>" for each:
+//                the letters of the focus (f), caret (c) and selection (s)
+//                events of the box that reached the reader, in order, until
+//                the keys leave the box and as they leave it
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
 // clicked; <t> is the monotonic clock's milliseconds, which the test shares.
@@ -39,6 +49,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
+#include <QKeyEvent>
+#include <QTextEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -50,6 +62,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -223,6 +236,64 @@ int main(int argc, char** argv) {
             tabs->setCurrentIndex(line.mid(5).toInt());
       QApplication::processEvents();
       Say("page " + line.mid(5));
+    } else if (line == "entered") {
+      auto* enteredWindow = new QWidget(&window, Qt::Window);
+      auto* enteredLayout = new QVBoxLayout(enteredWindow);
+      auto* from = new QPushButton("From");
+      auto* edit = new QLineEdit("212");
+      auto* spin = new QSpinBox;
+      spin->setValue(1);
+      auto* combo = new QComboBox;
+      combo->setEditable(true);
+      combo->addItem("Job one");
+      auto* summary = new QPlainTextEdit("First line.\nSecond line, the last");
+      auto* notes = new QTextEdit("Notes of the job");
+      // A grid's cell, whose editor is made as the keys open it.
+      auto* grid = new controls::FlexGrid;
+      grid->setCols(2);
+      grid->setRows(2);
+      grid->setFixedRows(1);
+      grid->setTextMatrix(0, 1, "Measured");
+      grid->setTextMatrix(1, 1, "938");
+      grid->setEditable(true);
+      const std::pair<const char*, QWidget*> boxes[] = {{"edit", edit},       {"spin", spin},   {"combo", combo},
+                                                        {"summary", summary}, {"notes", notes}, {"cell", grid}};
+      enteredLayout->addWidget(from);
+      for (const auto& [what, box] : boxes) enteredLayout->addWidget(box);
+      enteredWindow->show();
+      enteredWindow->activateWindow();
+      QApplication::setActiveWindow(enteredWindow);
+      QApplication::processEvents();
+      QString told = "entered";
+      for (const auto& [what, box] : boxes) {
+        from->setFocus(Qt::TabFocusReason);
+        if (box == grid) grid->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QString letters;
+        controls::SetQtAccessibleEventListener([&letters, box = box, grid](QAccessibleEvent& event) {
+          auto* object = qobject_cast<QWidget*>(event.object());
+          if (!object || (object != box && !box->isAncestorOf(object)) || object == grid) return;
+          if (event.type() == QAccessible::Focus) letters += 'f';
+          if (event.type() == QAccessible::TextCaretMoved) letters += 'c';
+          if (event.type() == QAccessible::TextSelectionChanged) letters += 's';
+        });
+        if (box == grid) static_cast<QAbstractItemView*>(grid)->edit(grid->model()->index(0, 1));
+        else box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        for (const auto& [key, modifiers] :
+             {std::pair(Qt::Key_Home, Qt::NoModifier), std::pair(Qt::Key_End, Qt::NoModifier),
+              std::pair(Qt::Key_A, Qt::ControlModifier)}) {
+          QKeyEvent press(QEvent::KeyPress, key, modifiers);
+          QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+        QApplication::processEvents();
+        letters += '|';
+        from->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        controls::SetQtAccessibleEventListener(nullptr);
+        told += QString(" %1=%2").arg(what, letters);
+      }
+      Say(told);
     } else if (line == "quit") {
       app.quit();
     }
