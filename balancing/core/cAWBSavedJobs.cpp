@@ -33,6 +33,7 @@ constexpr long kHeldOnAnotherComputer = 3128;  // as kHeldElsewhere
 constexpr long kNoJobsFolder = 3130;           // the folder and why follow the text
 constexpr long kSaveUnlocked = 3132;           // as kCannotLock
 constexpr long kOnlyReadOnly = 3134;           // as kCannotLock
+constexpr long kNotTakenOver = 3136;           // "|" the job's name; why follows
 
 // Tells the technician what keeps the job sJobName from this copy (title,
 // then who holds it or why it cannot be locked); the answer.
@@ -195,8 +196,13 @@ bool cAWBSavedJobs::InitCurrentJob(const QString& sJobName) {
     if (thirdWay && answer == platform::mr::No) {
       if (!held) {
         job->SaveUnlocked();
-      } else if (!job->TakeOver()) {
-        // Taken by yet another copy meanwhile: the technician is told that one.
+      } else if (QString why; !job->TakeOver(&why)) {
+        // Told why (its lock file could not be made in that copy's place,
+        // or yet another copy took it meanwhile), then asked again.
+        MMain::ShowResMessage(kNotTakenOver,
+                              MMain::LoadResText(kNotTakenOver + 1).replace(QLatin1Char('|'), sJobName) +
+                                  QStringLiteral("\n\n") + why,
+                              platform::mb::Exclamation);
         job->Close();
         return InitCurrentJob(sJobName);
       }

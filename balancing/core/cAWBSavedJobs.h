@@ -50,7 +50,8 @@ class cAWBSavedJobs {
   // the technician, told who has it (title 3122), chooses Yes; otherwise
   // nothing changes and the result is False. One held by a copy on another
   // computer through its holder file (title 3128) may also be taken over
-  // (No); one whose file cannot be locked on its folder (title 3126, the
+  // (No: a take-over that fails is told with its reason, title 3136, and
+  // the technician asked again); one whose file cannot be locked on its folder (title 3126, the
   // reason) may also be opened to save it unlocked (No); one whose file
   // has more than one name opens only read-only (title 3134). Cancel opens
   // nothing. The job open before lets its file go.

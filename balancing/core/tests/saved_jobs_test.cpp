@@ -4,10 +4,12 @@
 #include "balancing/core/cAWBSavedJobs.h"
 #include "outside/helpers/registry_helper.h"
 #include "outside/jobs/job_store.h"
+#include "platform/testing/file_calls.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/scripted_boxes.h"
 #include "platform/file_lock.h"
 #include "platform/testing/test_env.h"
+#include "platform/whole_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -664,6 +666,41 @@ TEST_F(SavedJobsTest, AJobHeldOnAnotherComputerMayBeOpenedReadOnlyOrTakenOver) {
   EXPECT_TRUE(saved.SaveCurrentJob());
   EXPECT_NE(ReadAll(detail::HolderFilePath(file)), note);
   EXPECT_EQ(JobStore().OpenJob("A", jobs())->Devices()->Count(), 1);
+}
+
+// A take-over whose lock file cannot be made in the other copy's place (a
+// disk that fails, a full one) is told with its reason, and the technician
+// is asked again: the job is not opened writable.
+TEST_F(SavedJobsTest, ATakeOverThatFailsIsToldWithItsReasonAndAskedAgain) {
+  cAWBSavedJobs saved;
+  ASSERT_TRUE(saved.InitSavedJobs());
+  writeJob("A.awb", "A");
+  const QString file = QDir(jobs()).filePath("A.awb");
+  const QByteArray note = "bob\nbench-9\n2026-12-17T09:00:00Z\n1\n";
+  platform::testing::WriteAll(detail::HolderFilePath(file), note);
+  const QString holder =
+      JobHolder{"bob", "bench-9", QDateTime::fromString("2026-12-17T09:00:00Z", Qt::ISODate), 1}.Text();
+  const QString told =
+      "The job A is open in another copy of Palix Air and Water Balancing Tool on another computer, which saves "
+      "it. Do you want to open it here read-only? Nothing you change or find in it is then saved.\nChoose No only "
+      "when that copy is no longer open (its computer was switched off, say): the job is then taken over and saved "
+      "here, and that copy saves it no more. Choose Cancel to choose another job.\n\nIt is open there for:\n\n" +
+      holder;
+  platform::testing::RecordedFileCalls calls(jobs());
+  detail::UseHolderFileCalls(&platform::detail::CurrentFileCalls());
+  calls.Fail("create A.awb.held.new", EIO);
+  boxes_.expect("Job Open in Another Copy", told).answer(platform::mr::No);
+  boxes_
+      .expect("Job Not Taken Over",
+              "The job A could not be taken over here, so it stays with the other copy:\n\n"
+              "The job file " +
+                  file + " could not be taken over from " + holder + ", as the lock file " +
+                  detail::HolderFilePath(file) + " could not be made in its place (Input/output error).")
+      .icon(platform::mb::Exclamation);
+  boxes_.expect("Job Open in Another Copy", told).answer(platform::mr::Cancel);
+  EXPECT_FALSE(saved.InitCurrentJob("A"));
+  detail::UseHolderFileCalls(nullptr);
+  EXPECT_EQ(ReadAll(detail::HolderFilePath(file)), note);
 }
 
 TEST_F(SavedJobsTest, TheJobOpenInThisCopyOpensAgainWritableAndTheJobLeftIsFreed) {
