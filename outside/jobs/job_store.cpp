@@ -566,10 +566,11 @@ void RemoveOwnClaim(const QString& path, const QByteArray& note) {
 }
 
 // Writes the whole note to fd, readable by every account that shares the
-// folder (a note another copy cannot read holds no one): 0, or the system's
-// error number.
+// folder (a note another copy cannot read holds no one; a share that keeps
+// no such rights refuses the change, and the note is written all the same):
+// 0, or the system's error number.
 int WriteNote(int fd, const QByteArray& note) {
-  if (::fchmod(fd, 0644) != 0) return errno;
+  (void)::fchmod(fd, 0644);
   for (qsizetype done = 0; done < note.size();) {
     const ssize_t n = Calls().write(fd, note.constData() + done, size_t(note.size() - done));
     if (n > 0) done += n;
