@@ -1,5 +1,6 @@
 #include "platform/controls/accessible_text.h"
 
+#include "platform/controls/list_view_accessible.h"
 #include "platform/controls/up_down.h"
 
 #include <QAbstractItemView>
@@ -183,10 +184,7 @@ class AccessibleLineEdit : public QAccessibleWidget,
   QAccessibleInterface* parent() const override {
     const QAbstractItemView* view = nullptr;
     const QModelIndex cell = EditedCell(edit(), &view);
-    QAccessibleInterface* table =
-        cell.isValid() ? QAccessible::queryAccessibleInterface(const_cast<QAbstractItemView*>(view)) : nullptr;
-    QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
-    QAccessibleInterface* holder = cells ? cells->cellAt(cell.row(), cell.column()) : nullptr;
+    QAccessibleInterface* holder = cell.isValid() ? CellHoldingEditor(view, cell) : nullptr;
     if (holder && holder->indexOfChild(this) == 0) return holder;
     return QAccessibleWidget::parent();
   }

@@ -294,8 +294,7 @@ class ListViewAccessible : public QAccessibleWidget, public QAccessibleTableInte
   bool unselectColumn(int) override { return false; }
   // Rows came, went or moved: the cells of places no longer there are let go.
   void modelChange(QAccessibleTableModelChangeEvent*) override { dropCellsOutside(); }
-
- private:
+  // The cell itself, also while an editor stands at its place.
   QAccessibleInterface* cell(int row, int column) const {
     const qint64 key = (static_cast<qint64>(row) << 32) | static_cast<quint32>(column);
     QAccessible::Id& id = cells_[key];
@@ -303,6 +302,8 @@ class ListViewAccessible : public QAccessibleWidget, public QAccessibleTableInte
       id = QAccessible::registerAccessibleInterface(new ListCell(view(), row, column));
     return QAccessible::accessibleInterface(id);
   }
+
+ private:
   void dropCellsOutside() {
     for (auto it = cells_.begin(); it != cells_.end();) {
       const int row = static_cast<int>(it.key() >> 32);
@@ -352,6 +353,15 @@ void InstallListViewAccessibility(QAbstractItemView* view) {
   QAccessibleInterface* face = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
   if (face && !dynamic_cast<ListViewAccessible*>(face))
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+}
+
+QAccessibleInterface* CellHoldingEditor(const QAbstractItemView* view, const QModelIndex& index) {
+  auto* face = view ? dynamic_cast<ListViewAccessible*>(
+                          QAccessible::queryAccessibleInterface(const_cast<QAbstractItemView*>(view)))
+                    : nullptr;
+  if (!face || !index.isValid() || index.row() >= face->rowCount() || index.column() >= face->columnCount())
+    return nullptr;
+  return face->cell(index.row(), index.column());
 }
 
 void TellTickChanged(QAbstractItemView* view, const QModelIndex& index) {

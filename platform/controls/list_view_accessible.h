@@ -9,6 +9,7 @@
 // every column counted, and in a grid a row's header before its cells). A
 // cell being edited is its editor, to a reader that asks the cell at a place.
 class QAbstractItemView;
+class QAccessibleInterface;
 class QModelIndex;
 
 namespace controls {
@@ -17,6 +18,11 @@ namespace controls {
 // interface above (installed once), and the view made, at the end of its
 // making, its own in place of one the layer made as it was being made.
 void InstallListViewAccessibility(QAbstractItemView* view);
+
+// The cell at index of a view given the interface above (nullptr for any
+// other view): the cell itself, which holds the editor open at its place,
+// where the table gives the editor in the cell's stead.
+QAccessibleInterface* CellHoldingEditor(const QAbstractItemView* view, const QModelIndex& index);
 
 // Tells a reader that the tick of the view's cell at index has changed (the
 // reader then speaks its new state, checked or not).
