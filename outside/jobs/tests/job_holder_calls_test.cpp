@@ -6,6 +6,7 @@
 // the file system makes no links, the note is placed whole another way.
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_store.h"
+#include "outside/jobs/tests/holder_notes.h"
 #include "platform/testing/file_calls.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
@@ -24,25 +25,16 @@ using namespace jobs;
 
 namespace {
 
+using jobs::testing::CarolsNote;
+using jobs::testing::CarolsText;
+using jobs::testing::EndedProcess;
+using jobs::testing::Nid;
 using platform::testing::ReadAll;
 using platform::testing::WriteAll;
-
-QString Nid(int i) { return QStringLiteral("05C1A2%1").arg(i, 6, 16, QLatin1Char('0')).toUpper(); }
-
-pid_t EndedProcess() {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(0);
-  waitpid(pid, nullptr, 0);
-  return pid;
-}
 
 QByteArray GoneNote() {
   return "ann\n" + QSysInfo::machineHostName().toUtf8() + "\n2026-12-17T09:00:00Z\n" +
          QByteArray::number(EndedProcess()) + "\nstarted 1\n5eed\n";
-}
-QByteArray CarolsNote() { return "carol\nfaraway\n2026-12-17T09:00:00Z\n77\nstarted 5 boot b0 machine m0\nc0ffee\n"; }
-QString CarolsText() {
-  return JobHolder{"carol", "faraway", QDateTime::fromString("2026-12-17T09:00:00Z", Qt::ISODate), 77}.Text();
 }
 
 // The holder-file calls of a copy that is killed at the n-th of them (every

@@ -6,6 +6,7 @@
 // keeps its holder file; what ended copies left goes with the next open.
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_store.h"
+#include "outside/jobs/tests/holder_notes.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
 
@@ -32,18 +33,12 @@ using namespace jobs;
 
 namespace {
 
+using jobs::testing::CarolsNote;
+using jobs::testing::CarolsText;
+using jobs::testing::EndedProcess;
+using jobs::testing::Nid;
 using platform::testing::ReadAll;
 using platform::testing::WriteAll;
-
-QString Nid(int i) { return QStringLiteral("05C1A2%1").arg(i, 6, 16, QLatin1Char('0')).toUpper(); }
-
-// The number of a process that has ended (and been reaped).
-pid_t EndedProcess() {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(0);
-  waitpid(pid, nullptr, 0);
-  return pid;
-}
 
 QByteArray FirstLine(const char* path) { return ReadAll(path).trimmed(); }
 
@@ -63,11 +58,6 @@ QByteArray LiveNote(pid_t pid) {
   return Note(QSysInfo::machineHostName(), pid,
               "started " + StartOf(pid) + " boot " + FirstLine("/proc/sys/kernel/random/boot_id") + " machine " +
                   FirstLine("/etc/machine-id"));
-}
-// A note of a copy on another computer.
-QByteArray CarolsNote() { return "carol\nfaraway\n2026-12-17T09:00:00Z\n77\nstarted 5 boot b0 machine m0\nc0ffee\n"; }
-QString CarolsText() {
-  return JobHolder{"carol", "faraway", QDateTime::fromString("2026-12-17T09:00:00Z", Qt::ISODate), 77}.Text();
 }
 
 // Sets the file's times that long ago, as a file left by a copy ended then.

@@ -1,0 +1,33 @@
+#pragma once
+// What the job store's holder-file tests share: device ids, a process
+// number no process has, and the notes of holders on this computer and on
+// another.
+#include "outside/jobs/job_model.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace jobs::testing {
+
+inline QString Nid(int i) { return QStringLiteral("05C1A2%1").arg(i, 6, 16, QLatin1Char('0')).toUpper(); }
+
+// The number of a process that has ended (and been reaped).
+inline pid_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// A note of a copy on another computer, and how the technician is told of it.
+inline QByteArray CarolsNote() {
+  return "carol\nfaraway\n2026-12-17T09:00:00Z\n77\nstarted 5 boot b0 machine m0\nc0ffee\n";
+}
+inline QString CarolsText() {
+  return JobHolder{"carol", "faraway", QDateTime::fromString("2026-12-17T09:00:00Z", Qt::ISODate), 77}.Text();
+}
+
+}  // namespace jobs::testing
