@@ -260,6 +260,11 @@ QString ReplaceRefusal(int error, const QByteArray& finalName) {
 
 }  // namespace
 
+void RemoveCutOffTemporaries(const QString& path) {
+  const QByteArray finalName = FinalName(QFile::encodeName(path));
+  RemoveStaleTemporaries(TemporaryStem(finalName), finalName.mid(finalName.lastIndexOf('/') + 1));
+}
+
 WholeFileWrite WriteWholeFileAs(const QString& path, const QByteArray& bytes, const WholeFileOptions& options) {
   const detail::FileCalls& calls = CurrentFileCalls();
   const QByteArray finalName = FinalName(QFile::encodeName(path));

@@ -55,6 +55,11 @@ struct WholeFileWrite {
 // file cannot be written.
 void WriteWholeFile(const QString& path, const QByteArray& bytes, const WholeFileOptions& options = {});
 
+// Removes what writes of the file at path that were cut off left beside it
+// (its temporaries, and those of the copies kept of it), as a write under
+// the file's lock does before it writes: the caller holds that lock.
+void RemoveCutOffTemporaries(const QString& path);
+
 // Puts on the disk what was appended to the open file fd (its data, not its
 // times): 0, or the system's error number.
 int SyncData(int fd);

@@ -752,10 +752,6 @@ bool EndsIn(const QByteArray& name, const QByteArray& stem, const char* letters,
   return true;
 }
 
-// The names the whole-file writer (platform/whole_file.h) tries first for
-// its temporary of a file, in its order.
-constexpr const char* kKnownTemporaries[] = {"000000", "000001", "000002", "000003"};
-
 // Removes what copies ended while they made the holder file of file or took
 // it over left beside it, once this copy holds the job (note is its note):
 // notes written under a copy's own name and never linked into place, claims
@@ -784,16 +780,12 @@ void RemoveLeftovers(const QString& file, const QByteArray& note, bool tookOver)
         TakeOverStale(claiming, 1, firstClaim, claimed) == TakeOver::Taken)
       RemoveOwnClaim(firstClaim, note);
   }
-  const QString journal = JobJournalPath(file);
-  bool cutOff = false;
-  const QString temporary = platform::NameBeside(journal, QStringLiteral(".saving-XXXXXX"));
-  for (const char* part : kKnownTemporaries)
-    if (removed(temporary.left(temporary.size() - kRandom) + QLatin1String(part))) cutOff = true;
-  if (!left && !cutOff) return;
+  // The journal is this holder's to write as the file is.
+  platform::RemoveCutOffTemporaries(JobJournalPath(file));
+  if (!left) return;
 
   const QByteArray ownStem = StemBeside(file, QStringLiteral(".held.new-XXXXXX"), kRandom);
   const QByteArray olderClaimStem = StemBeside(file, QStringLiteral(".held.claim-0123456789abcdef"), 16);
-  const QByteArray temporaryStem = StemBeside(journal, QStringLiteral(".saving-XXXXXX"), kRandom);
   const QString folder = QFileInfo(file).absolutePath();
   DIR* dir = ::opendir(QFile::encodeName(folder).constData());
   if (!dir) return;
@@ -801,10 +793,8 @@ void RemoveLeftovers(const QString& file, const QByteArray& note, bool tookOver)
   while (const dirent* entry = ::readdir(dir)) {
     const QByteArray name(entry->d_name);
     const QByteArray path = QFile::encodeName(folder) + '/' + name;
-    if ((left && EndsIn(name, ownStem, kLetters, kRandom)) ||
-        (cutOff && EndsIn(name, temporaryStem, kLetters, kRandom)))
-      (void)calls.unlink(path.constData());
-    else if (left && EndsIn(name, olderClaimStem, "0123456789abcdef", 16)) olderClaims << QFile::decodeName(path);
+    if (EndsIn(name, ownStem, kLetters, kRandom)) (void)calls.unlink(path.constData());
+    else if (EndsIn(name, olderClaimStem, "0123456789abcdef", 16)) olderClaims << QFile::decodeName(path);
   }
   ::closedir(dir);
   // An older copy's claim goes once its claimer is gone.
