@@ -1,17 +1,15 @@
 #pragma once
 // A private desktop for a test that hears a program as a screen reader
-// does: a virtual X server and a session bus of the test's own, on which the
-// accessibility bus is started as a desktop starts it, and the reader's
-// connection to that bus. The program under test is started with
-// programEnvironment(); it ends before the desktop does.
-#include <QByteArray>
+// does: a virtual X server and a session bus of the test's own
+// (PrivateDesktop), on which the accessibility bus is started as a desktop
+// starts it, and the reader's connection to that bus. The program under test
+// is started with programEnvironment(); it ends before the desktop does.
+#include "platform/testing/private_desktop.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QString>
-#include <QTemporaryDir>
 #include <memory>
 
 namespace platform::testing {
@@ -23,33 +21,17 @@ class ReaderDesktop {
   ReaderDesktop(const ReaderDesktop&) = delete;
   ReaderDesktop& operator=(const ReaderDesktop&) = delete;
 
-  enum class Started { Yes, Skipped, Failed };
+  using Started = PrivateDesktop::Started;
   // Starts the desktop with a screen of size ("1280x1024"); the reader's
   // connection is named name. Skipped (why says what is missing) where the
   // machine lacks a part of it, Failed (why says which) where one would not start.
   Started start(const QString& screen, const QString& name, QString* why) {
-    for (const char* tool : {"Xvfb", "dbus-daemon"})
-      if (QStandardPaths::findExecutable(tool).isEmpty())
-        return said(Started::Skipped, why, tool + QStringLiteral(" is not installed"));
-    if (!folder_.isValid()) return said(Started::Failed, why, QStringLiteral("no temporary folder"));
-    xvfb_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen + QStringLiteral("x24")});
-    const QByteArray display = ReadLine(xvfb_);
-    if (display.isEmpty()) return said(Started::Failed, why, QStringLiteral("no virtual X server"));
-
+    if (const Started started = desktop_.start(screen, why); started != Started::Yes) return started;
     // The session bus starts the accessibility bus when it is first asked for it.
-    const QString sessionAddress = "unix:path=" + folder_.filePath("session");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("DBUS_SESSION_BUS_ADDRESS", sessionAddress);
-    env.insert("XDG_RUNTIME_DIR", folder_.path());
-    session_.setProcessEnvironment(env);
-    session_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=" + sessionAddress});
-    if (ReadLine(session_).isEmpty()) return said(Started::Failed, why, QStringLiteral("no session bus"));
     QString readerAddress;
     {
       const QString sessionName = name + QStringLiteral(" session");
-      QDBusConnection session = QDBusConnection::connectToBus(sessionAddress, sessionName);
+      QDBusConnection session = QDBusConnection::connectToBus(desktop_.sessionAddress(), sessionName);
       const QDBusMessage reply =
           session.call(QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
                        QDBus::Block, 20000);
@@ -65,11 +47,9 @@ class ReaderDesktop {
     if (!reader_->isConnected())
       return said(Started::Failed, why, QStringLiteral("no connection to the accessibility bus"));
 
-    env.insert("DISPLAY", ":" + QString::fromLatin1(display));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    env.insert("QT_ACCESSIBILITY", "1");
-    program_ = env;
+    program_ = desktop_.environment();
+    program_.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    program_.insert("QT_ACCESSIBILITY", "1");
     return Started::Yes;
   }
 
@@ -85,27 +65,16 @@ class ReaderDesktop {
       reader_.reset();
       QDBusConnection::disconnectFromBus(name_);
     }
-    for (QProcess* process : {&session_, &xvfb_}) {
-      if (process->state() == QProcess::NotRunning) continue;
-      process->terminate();
-      if (!process->waitForFinished(10000)) process->kill();
-      process->waitForFinished();
-    }
+    desktop_.stop();
   }
 
  private:
-  static QByteArray ReadLine(QProcess& process) {
-    while (!process.canReadLine())
-      if (!process.waitForReadyRead(20000)) return QByteArray();
-    return process.readLine().trimmed();
-  }
   static Started said(Started started, QString* why, const QString& text) {
     if (why) *why = text;
     return started;
   }
 
-  QTemporaryDir folder_;
-  QProcess xvfb_, session_;
+  PrivateDesktop desktop_;
   QString name_;
   std::unique_ptr<QDBusConnection> reader_;
   QProcessEnvironment program_;

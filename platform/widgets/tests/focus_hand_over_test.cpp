@@ -1,12 +1,13 @@
 // The focus kept in the program while its only window gives way to the next,
-// on a private desktop of the test's own: a virtual X server, a real window
-// manager (but for one test), another program's window ("Bystander") and the
-// program, each a process of its own. A window manager sends the focus back
-// to the other program when the program's only window hides; the hand-over
-// keeps it.
+// on a private desktop of the test's own: a virtual X server and a session
+// bus, a real window manager (but for one test), another program's window
+// ("Bystander") and the program, each a process of its own. A window manager
+// sends the focus back to the other program when the program's only window
+// hides; the hand-over keeps it.
+#include "platform/testing/private_desktop.h"
+
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,11 +16,8 @@
 
 namespace {
 
-QByteArray ReadLine(QProcess& process, int ms = 20000) {
-  while (!process.canReadLine())
-    if (!process.waitForReadyRead(ms)) return QByteArray();
-  return process.readLine().trimmed();
-}
+using platform::testing::PrivateDesktop;
+using platform::testing::ReadLine;
 
 // Reads lines until one is the line looked for; false when the process
 // falls silent first (for ms).
@@ -32,58 +30,50 @@ bool ReadUntil(QProcess& process, const QByteArray& wanted, QByteArray* seen = n
   }
 }
 
-void End(QProcess& process) {
-  if (process.state() == QProcess::NotRunning) return;
+// Asks a peer to quit and waits for it; false (the test fails) where it had
+// to be ended or did not end cleanly (a crash, a leak the sanitizers found).
+bool End(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return true;
   process.write("quit\n");
-  if (!process.waitForFinished(5000)) {
+  const bool quit = process.waitForFinished(5000);
+  if (!quit) {
     process.terminate();
     if (!process.waitForFinished(5000)) process.kill();
   }
   process.waitForFinished();
+  return quit && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 class FocusHandOverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "openbox"})
-      if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
-    ASSERT_TRUE(folder_.isValid());
-    xvfb_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-    const QByteArray display = ReadLine(xvfb_);
-    ASSERT_FALSE(display.isEmpty()) << "no virtual X server";
-
-    env_ = QProcessEnvironment::systemEnvironment();
-    env_.remove("WAYLAND_DISPLAY");
-    env_.remove("DBUS_SESSION_BUS_ADDRESS");
-    env_.insert("DISPLAY", ":" + QString::fromLatin1(display));
-    env_.insert("HOME", folder_.path());
-    env_.insert("XDG_CONFIG_HOME", folder_.path());
-    env_.insert("XDG_RUNTIME_DIR", folder_.path());
-    env_.insert("QT_QPA_PLATFORM", "xcb");
+    if (QStandardPaths::findExecutable("openbox").isEmpty()) GTEST_SKIP() << "openbox is not installed";
+    QString why;
+    switch (desktop_.start("800x600", &why)) {
+      case PrivateDesktop::Started::Skipped: GTEST_SKIP() << why.toStdString();
+      case PrivateDesktop::Started::Failed: FAIL() << why.toStdString();
+      case PrivateDesktop::Started::Yes: break;
+    }
+    env_ = desktop_.environment();
+    env_.insert("HOME", desktop_.folder());
+    env_.insert("XDG_CONFIG_HOME", desktop_.folder());
     env_.remove("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     env_.remove("QT_ACCESSIBILITY");
   }
 
   // The window manager, and another program's window that has the focus.
   void startDesktop() {
-    // Its start-up command runs once it manages the screen.
-    windowManager_.setProcessEnvironment(env_);
-    windowManager_.start("openbox", {"--sm-disable", "--startup", "echo managing"});
-    ASSERT_TRUE(ReadUntil(windowManager_, "managing")) << "the window manager did not start";
-
+    QString why;
+    managed_ = true;
+    ASSERT_EQ(desktop_.startWindowManager(&why), PrivateDesktop::Started::Yes) << why.toStdString();
     start(bystander_, {"bystander"});
     ASSERT_TRUE(ReadUntil(bystander_, "focus Bystander")) << "the other program never had the focus";
   }
 
   void TearDown() override {
-    End(program_);
-    End(bystander_);
-    for (QProcess* process : {&windowManager_, &xvfb_}) {
-      if (process->state() == QProcess::NotRunning) continue;
-      process->terminate();
-      if (!process->waitForFinished(10000)) process->kill();
-      process->waitForFinished();
-    }
+    EXPECT_TRUE(End(program_)) << "the program did not end cleanly";
+    EXPECT_TRUE(End(bystander_)) << "the other program did not end cleanly";
+    desktop_.stop();
   }
 
   void start(QProcess& process, const QStringList& arguments) {
@@ -111,7 +101,7 @@ class FocusHandOverTest : public ::testing::Test {
   // program, then gives each command and waits for the window it brings to
   // have the focus. Returns how often the other program had it in between.
   int focusedElsewhereThrough(const std::vector<std::pair<QByteArray, QByteArray>>& steps, bool plain = false) {
-    if (windowManager_.state() == QProcess::NotRunning) startDesktop();
+    if (!managed_) startDesktop();
     if (HasFatalFailure()) return -1;
     start(program_, plain ? QStringList{"program", "plain"} : QStringList{"program"});
     EXPECT_TRUE(ReadUntil(program_, "started")) << "the program's start dialog never had the focus";
@@ -125,9 +115,10 @@ class FocusHandOverTest : public ::testing::Test {
     return bystanderFocused();
   }
 
-  QTemporaryDir folder_;
+  PrivateDesktop desktop_;
+  bool managed_ = false;  // the window manager and the other program started
   QProcessEnvironment env_;
-  QProcess xvfb_, windowManager_, bystander_, program_;
+  QProcess bystander_, program_;
 };
 
 TEST_F(FocusHandOverTest, TheFocusStaysInTheProgramFromItsOnlyWindowToTheNext) {
@@ -142,7 +133,7 @@ TEST_F(FocusHandOverTest, TheFocusStaysInTheProgramFromItsOnlyWindowToTheNext) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(focusedElsewhereThrough(c.steps), 0);
-    End(program_);
+    EXPECT_TRUE(End(program_)) << "the program did not end cleanly";
   }
 }
 

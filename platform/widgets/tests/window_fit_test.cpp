@@ -4,6 +4,7 @@
 // order, each the keys reach brought into view whole; one that may be
 // resized is bounded. And, on a desktop with a real window manager, a window
 // sized before its frame is known is fitted again with that frame.
+#include "platform/testing/private_desktop.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/widgets/screen_checks.h"
 #include "platform/widgets/screen_fit.h"
@@ -16,12 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -323,44 +322,21 @@ TEST(ShowFitOnADesktop, DISABLED_EachWindowIsFittedAgainOnceItsFrameIsKnown) {
   }
 }
 
-QByteArray ReadLine(QProcess& process) {
-  while (!process.canReadLine())
-    if (!process.waitForReadyRead(20000)) return QByteArray();
-  return process.readLine().trimmed();
-}
-
 TEST(ShowFitOnADesktop, AWindowSizedBeforeItsFrameIsKnownIsFittedAgainWithIt) {
-  for (const char* tool : {"Xvfb", "openbox"})
-    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-      GTEST_SKIP() << tool << " is not installed";
-  QProcess xvfb, windowManager;
-  xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-  const QByteArray display = ReadLine(xvfb);
-  ASSERT_FALSE(display.isEmpty()) << "no virtual X server";
-  const QString folder = platform::testing::MakeTempFolder(QStringLiteral("desktop"));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), ":" + QString::fromLatin1(display));
-  env.insert(QStringLiteral("HOME"), folder);
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder);
-  windowManager.setProcessEnvironment(env);
-  windowManager.setProcessChannelMode(QProcess::MergedChannels);
-  windowManager.start(QStringLiteral("openbox"), {"--sm-disable", "--startup", "echo managing"});
-  QByteArray line;
-  do line = ReadLine(windowManager);
-  while (!line.isEmpty() && line != "managing");
-  ASSERT_EQ(line, "managing") << "the window manager did not start";
+  platform::testing::PrivateDesktop desktop;
+  QString why;
+  switch (
+      desktop.start(QStringLiteral("1024x768"), &why, platform::testing::PrivateDesktop::Parts::WithWindowManager)) {
+    case platform::testing::PrivateDesktop::Started::Skipped: GTEST_SKIP() << why.toStdString();
+    case platform::testing::PrivateDesktop::Started::Failed: FAIL() << why.toStdString();
+    case platform::testing::PrivateDesktop::Started::Yes: break;
+  }
   const platform::testing::ChildRun child =
       platform::testing::RunOwnTests(QStringLiteral("ShowFitOnADesktop.DISABLED_*"),
-                                     {QStringLiteral("-platform"), QStringLiteral("xcb")},
-                                     {"DISPLAY=:" + QString::fromLatin1(display), QStringLiteral("WAYLAND_DISPLAY=")});
+                                     {QStringLiteral("-platform"), QStringLiteral("xcb")}, desktop.settings());
   EXPECT_TRUE(child.finished) << child.output;
   EXPECT_EQ(child.exitCode, 0) << child.output;
   EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
-  for (QProcess* process : {&windowManager, &xvfb}) {
-    process->terminate();
-    if (!process->waitForFinished(10000)) process->kill();
-    process->waitForFinished();
-  }
 }
 
 }  // namespace
