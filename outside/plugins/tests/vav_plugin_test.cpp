@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
@@ -449,8 +450,11 @@ TEST_F(Server, AFolderThatTakesNoLockFileWritesNothingAndKeepsTheChange) {
 // each change is written once the file has been read again, another copy's
 // change made meanwhile stays, the technician is told once, and nothing but
 // the file is left in the folder (no lock file made for the lock not had).
-// A lock file that was there before (another computer's holder) stays.
-// With no refusal the same changes are written under the lock, untold.
+// A lock file that was there before (another computer's holder) stays, and
+// so does a temporary of the file's that another copy is writing meanwhile,
+// whose place over the file then goes through: without the lock no write can
+// tell it from one cut off. With no refusal the same changes are written
+// under the lock, untold, and a temporary found then was cut off and goes.
 TEST_F(Server, AFolderThatGivesNoLocksHasEachChangeWrittenAndNothingLeftBeside) {
   const auto info = infoOf("99F3A75202030410");
   // EINVAL too: some file systems refuse the lock call so.
@@ -484,15 +488,22 @@ TEST_F(Server, AFolderThatGivesNoLocksHasEachChangeWrittenAndNothingLeftBeside) 
     EXPECT_TRUE(other.problem().endsWith(note)) << other.problem().toStdString();
     const QByteArray count("\x05\0\0\0\0\0\0\0", 8);
     WriteAll(folder + "/box.pcf.lock", count);
+    const QString writing = folder + "/box.pcf.saving-000000";
+    const QByteArray theirs = Header(kCooling) + "\nKFactor=9.000\n";
+    WriteAll(writing, theirs);
     ASSERT_TRUE(plugIn.setValue("KFactor", "3"));
     const auto there = vav::Configuration::Read(file, Cooling());
     EXPECT_EQ(there.text("KFactor"), "3.000");
     EXPECT_EQ(there.text("DuctArea"), "1.500");
     EXPECT_EQ(there.text("MinAirflow"), "300");
-    const QStringList left = refusal != 0 ? QStringList{"box.pcf", "box.pcf.lock"} : QStringList{"box.pcf"};
+    const QStringList left = refusal != 0 ? QStringList{"box.pcf", "box.pcf.lock", "box.pcf.saving-000000"}
+                                          : QStringList{"box.pcf"};
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
     if (refusal != 0) {
       EXPECT_EQ(ReadAll(folder + "/box.pcf.lock"), count) << "another's lock file stays";
+      ASSERT_EQ(std::rename(QFile::encodeName(writing).constData(), QFile::encodeName(file).constData()), 0)
+          << "the other copy's write lost its temporary: " << std::strerror(errno);
+      EXPECT_EQ(ReadAll(file), theirs);
     }
   }
 }
