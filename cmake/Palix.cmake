@@ -86,10 +86,12 @@ function(palix_tests target)
   else()
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} palix_testing_widgets)
   endif()
+  # Each test is labelled with its executable's name, so that a build made
+  # for only some executables runs only theirs (ctest -L).
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${target})
 endfunction()
 
 # palix_program(<target> <main.cpp> [LIBS <targets...>])
