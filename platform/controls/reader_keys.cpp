@@ -113,9 +113,13 @@ QDBusArgument ReaderEventOf(const QKeyEvent& key) {
 
 ReaderAnswer AnswerOf(const QDBusPendingCall& call) {
   if (!call.isError()) return call.reply().arguments().value(0).toBool() ? ReaderAnswer::Takes : ReaderAnswer::Leaves;
+  // The question reached no reader: no registry on the bus (none there, or
+  // one that could not be started), or none that takes it.
+  const QString name = call.error().name();
+  if (name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn.")) ||
+      name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+    return ReaderAnswer::Leaves;
   switch (call.error().type()) {
-    // The question reached no reader: no registry on the bus, or none that
-    // takes it.
     case QDBusError::ServiceUnknown:
     case QDBusError::UnknownObject:
     case QDBusError::UnknownInterface:
