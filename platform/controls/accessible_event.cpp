@@ -1,6 +1,7 @@
 #include "platform/controls/accessible_event.h"
 
 #include "platform/controls/accessible_text.h"
+#include "platform/controls/reader_keys.h"
 #include "platform/controls/reader_review.h"
 
 #include "platform/clock.h"
@@ -424,6 +425,7 @@ void AnswerReaderWhileSleeping() {
   if (!application) return;
   InstallTextAccessibility();
   InstallWindowAccessibility();
+  KeysGoToTheReaderFirst();
   if (!g_readerQuestions) {
     g_readerQuestions = new ReaderQuestions(application);
     application->installEventFilter(g_readerQuestions);

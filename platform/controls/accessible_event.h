@@ -25,7 +25,8 @@ namespace controls {
 // an action asked over the bus (a button pressed, a text set, the focus
 // taken) waits until the sleep ends. Set as the application object is made;
 // again after a test's reset. It gives the text boxes their interface too
-// (platform/controls/accessible_text.h).
+// (platform/controls/accessible_text.h), and sends every key to a reader
+// first (platform/controls/reader_keys.h).
 void AnswerReaderWhileSleeping();
 
 // An event naming a child (an item) that its object's interface cannot give

@@ -6,17 +6,25 @@
 // the accessibility bus is started as a desktop starts it.
 #include "platform/testing/widgets/reader_desktop.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QEventLoop>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,6 +276,196 @@ TEST_F(ReaderBusTest, EveryTextBoxAnswersTheTextCallsAtEveryBoundaryAndOffset) {
     }
   }
   EXPECT_EQ(buttonName(), "Press");
+}
+
+// --- keys: the reader answers late ---------------------------------------------
+
+// One reader's listener for the registry's events.
+struct EventListener {
+  QString bus;
+  QString event;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(EventListener)
+
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const EventListener& listener) {
+  argument.beginStructure();
+  argument << listener.bus << listener.event;
+  argument.endStructure();
+  return argument;
+}
+const QDBusArgument& operator>>(const QDBusArgument& argument, EventListener& listener) {
+  argument.beginStructure();
+  argument >> listener.bus >> listener.event;
+  argument.endStructure();
+  return argument;
+}
+
+// A key as the registry was asked of it.
+struct AskedKey {
+  QString signature;
+  uint type = 0;  // 0 pressed, 1 released
+  int symbol = 0;
+  int code = 0;
+  int modifiers = 0;
+  QString text;
+  bool isText = false;
+};
+
+// Key symbols of the window system.
+constexpr int kKeypadEnter = 0xff8d;
+constexpr int kKeypadMinus = 0xffad;
+constexpr int kX = 'x';
+constexpr int kY = 'y';
+
+// The registry, with a reader behind it that answers late: a program asks
+// it of each key, and it answers at once for a reader that leaves the key
+// (false), after the reader has answered the next key it leaves for one it
+// takes (true: its where-am-I, Enter on the keypad), with no answer in time
+// for one the reader sat on (the bus's NoReply) and as a bus with no registry
+// for one it never heard of (ServiceUnknown). It tells every program that a
+// reader listens for the registry's events, so that the accessibility layer
+// asks of every key.
+class ReaderAtTheRegistry : public QDBusVirtualObject {
+ public:
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override {
+    if (message.member() == QLatin1String("GetRegisteredEvents")) {
+      const QList<EventListener> listeners = {{QStringLiteral(":1.1"), QStringLiteral("object:state-changed:focused")}};
+      bus.send(message.createReply(QVariant::fromValue(listeners)));
+      return true;
+    }
+    if (message.member() != QLatin1String("NotifyListenersSync")) return false;
+    AskedKey key;
+    key.signature = message.signature();
+    const QDBusArgument event = message.arguments().value(0).value<QDBusArgument>();
+    event.beginStructure();
+    event >> key.type >> key.symbol >> key.code >> key.modifiers;
+    int time = 0;
+    event >> time >> key.text >> key.isText;
+    event.endStructure();
+    QMutexLocker lock(&mutex_);
+    asked_.push_back(key);
+    switch (key.symbol) {
+      case kKeypadEnter: held_.push_back(message); break;
+      case kKeypadMinus:
+        bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NoReply"), "no answer"));
+        break;
+      case kY:
+        bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"), "no registry"));
+        break;
+      default:
+        bus.send(message.createReply(false));
+        for (const QDBusMessage& held : held_) bus.send(held.createReply(true));
+        held_.clear();
+    }
+    return true;
+  }
+  QString introspect(const QString&) const override { return {}; }
+
+  std::vector<AskedKey> asked() const {
+    QMutexLocker lock(&mutex_);
+    return asked_;
+  }
+
+ private:
+  mutable QMutex mutex_;
+  std::vector<AskedKey> asked_;
+  std::vector<QDBusMessage> held_;
+};
+
+class ReaderKeysOverTheBusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+    QString why;
+    switch (desktop_.start("640x480", "reader keys test", &why)) {
+      case platform::testing::ReaderDesktop::Started::Skipped: GTEST_SKIP() << why.toStdString();
+      case platform::testing::ReaderDesktop::Started::Failed: FAIL() << why.toStdString();
+      case platform::testing::ReaderDesktop::Started::Yes: break;
+    }
+    qDBusRegisterMetaType<EventListener>();
+    qDBusRegisterMetaType<QList<EventListener>>();
+    // The registry's place, taken before any program asks for the registry
+    // (which the bus would start).
+    QDBusConnection& reader = desktop_.reader();
+    ASSERT_TRUE(reader.registerVirtualObject("/org/a11y/atspi/registry", &registry_, QDBusConnection::SubPath));
+    ASSERT_TRUE(reader.registerService("org.a11y.atspi.Registry")) << qPrintable(reader.lastError().message());
+    // Registered before it moves: it answers on a thread of its own while
+    // the test waits for the program.
+    registry_.moveToThread(&thread_);
+    thread_.start();
+
+    peer_.setProcessEnvironment(desktop_.programEnvironment());
+    peer_.start(PALIX_READER_PEER);
+    ASSERT_EQ(ReadLine(peer_).split(' ').value(0), "ready");
+  }
+
+  void TearDown() override {
+    if (peer_.state() != QProcess::NotRunning) {
+      peer_.write("quit\n");
+      if (!peer_.waitForFinished(10000)) peer_.kill();
+      peer_.waitForFinished();
+    }
+    if (thread_.isRunning()) {
+      desktop_.reader().unregisterObject("/org/a11y/atspi/registry", QDBusConnection::UnregisterTree);
+      thread_.quit();
+      thread_.wait();
+    }
+    desktop_.stop();
+  }
+
+  platform::testing::ReaderDesktop desktop_;
+  ReaderAtTheRegistry registry_;
+  QThread thread_;
+  QProcess peer_;
+};
+
+// The reader's where-am-I (Enter on the keypad twice) among the
+// technician's keys, with a reader that answers it after the key typed
+// next: the program gets the keys the reader leaves, in order, and never the
+// reader's own; each key is asked of the reader once. The layer's own wait
+// of 100 ms gave the program every key the reader answered late (and the
+// answers to the wrong keys where they came out of order), and said so on
+// the program's error output.
+TEST_F(ReaderKeysOverTheBusTest, AKeyTheReaderAnswersLateIsTheReadersAlone) {
+  peer_.write("keys\n");
+  ASSERT_EQ(ReadLine(peer_), "keys");
+  QProcess xdotool;
+  xdotool.setProcessEnvironment(desktop_.programEnvironment());
+  xdotool.start("xdotool", {"key", "KP_Enter", "KP_Enter", "x", "KP_Subtract", "y"});
+  ASSERT_TRUE(xdotool.waitForFinished(20000));
+  ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().constData();
+
+  // Until the last key has come, or the program falls silent.
+  QStringList got;
+  for (QByteArray line = ReadLine(peer_); !line.isEmpty(); line = ReadLine(peer_)) {
+    got << QString::fromLatin1(line);
+    if (line == "key release Y") break;
+  }
+  EXPECT_EQ(got.join(", ").toStdString(), "key press X, key release X, key press Y, key release Y");
+
+  const std::vector<AskedKey> asked = registry_.asked();
+  const int symbols[] = {kKeypadEnter, kKeypadEnter, kX, kKeypadMinus, kY};
+  ASSERT_EQ(asked.size(), 2 * std::size(symbols)) << "a key asked twice, or not at all";
+  for (size_t i = 0; i < asked.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(asked[i].signature.toStdString(), "(uiiiisb)");
+    EXPECT_EQ(asked[i].type, i % 2) << "a press, then its release";
+    EXPECT_EQ(asked[i].symbol, symbols[i / 2]);
+    EXPECT_GT(asked[i].code, 0);
+    EXPECT_EQ(asked[i].modifiers, 0);
+  }
+  EXPECT_EQ(asked[0].text.toStdString(), "Return");
+  EXPECT_EQ(asked[4].text.toStdString(), "x");
+  EXPECT_TRUE(asked[4].isText);
+
+  peer_.write("quit\n");
+  ASSERT_TRUE(peer_.waitForFinished(10000));
+  EXPECT_FALSE(peer_.readAllStandardError().contains("keyEventError"));
 }
 
 }  // namespace

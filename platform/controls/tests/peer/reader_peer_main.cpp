@@ -35,6 +35,10 @@
 //                the letters of the focus (f), caret (c) and selection (s)
 //                events of the box that reached the reader, in order, until
 //                the keys leave the box and as they leave it
+//   keys         shows a window that notes every key it is sent, with the
+//                keys; prints "keys" once the window system sends them
+//                there, then "key press <key>" / "key release <key>" for each
+//                key it is sent
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
 // clicked; <t> is the monotonic clock's milliseconds, which the test shares.
@@ -45,6 +49,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QDBusConnection>
 #include <QComboBox>
 #include <QLabel>
@@ -72,6 +78,16 @@ QString PathOf(QObject* object) {
   return QString("/org/a11y/atspi/accessible/%1")
       .arg(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
 }
+
+// Notes every key it is sent.
+class KeyLog : public QWidget {
+ public:
+  KeyLog() { setFocusPolicy(Qt::StrongFocus); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { Say("key press " + QKeySequence(event->key()).toString()); }
+  void keyReleaseEvent(QKeyEvent* event) override { Say("key release " + QKeySequence(event->key()).toString()); }
+};
 
 QString Now() {
   timespec now{};
@@ -294,6 +310,21 @@ int main(int argc, char** argv) {
         told += QString(" %1=%2").arg(what, letters);
       }
       Say(told);
+    } else if (line == "keys") {
+      auto* keysWindow = new QWidget(&window, Qt::Window);
+      keysWindow->setWindowTitle("Keys");
+      auto* keys = new KeyLog;
+      (new QVBoxLayout(keysWindow))->addWidget(keys);
+      keysWindow->show();
+      keysWindow->activateWindow();
+      keys->setFocus();
+      auto* focused = new QTimer(keysWindow);
+      QObject::connect(focused, &QTimer::timeout, [keysWindow, keys, focused] {
+        if (QGuiApplication::focusWindow() != keysWindow->windowHandle() || QApplication::focusWidget() != keys) return;
+        focused->stop();
+        Say("keys");
+      });
+      focused->start(20);
     } else if (line == "quit") {
       app.quit();
     }
