@@ -68,11 +68,12 @@ namespace {
 // False when there is none. Raises 75 when it cannot be opened or is no
 // plain file (a pipe, a device or a folder).
 bool OpenJobFile(const QString& path, QFile& file) {
-  switch (detail::OpenPlainFile(path, QIODevice::ReadOnly, file)) {
+  QString why;
+  switch (detail::OpenPlainFile(path, QIODevice::ReadOnly, file, &why)) {
     case detail::PlainFile::Missing: return false;
     case detail::PlainFile::NotPlain: platform::Raise(platform::err::PathFileAccess, detail::NotPlainText(path));
     case detail::PlainFile::CannotOpen:
-      platform::Raise(platform::err::PathFileAccess, QStringLiteral("%1: %2").arg(path, file.errorString()));
+      platform::Raise(platform::err::PathFileAccess, QStringLiteral("%1: %2").arg(path, why));
     case detail::PlainFile::Opened: break;
   }
   return true;
@@ -363,21 +364,25 @@ QString JobHolder::Text() const {
   return text;
 }
 
-detail::PlainFile detail::OpenPlainFile(const QString& path, QIODevice::OpenMode mode, QFile& file) {
+detail::PlainFile detail::OpenPlainFile(const QString& path, QIODevice::OpenMode mode, QFile& file, QString* why) {
   const bool append = mode.testFlag(QIODevice::Append);
   // Appended to and read back (ReadWrite | Append) through one descriptor.
   const bool readToo = append && mode.testFlag(QIODevice::ReadOnly);
   const QIODevice::OpenMode appendMode = (readToo ? QIODevice::ReadWrite : QIODevice::WriteOnly) | QIODevice::Append;
   const int flags = (append ? (readToo ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC |
                     O_NOCTTY;
-  const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+  // A reading is opened through the file calls' table, so that a test can make its open fail.
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = append ? ::open(native.constData(), flags, 0666)
+                        : platform::detail::CurrentFileCalls().open(native.constData(), flags, 0666);
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT && !append) return PlainFile::Missing;
     // A pipe no one reads opens for writing as "no such device"; a folder as "is a directory".
     if (error == ENXIO || error == EISDIR) return PlainFile::NotPlain;
+    // The failed call's own reason: a second open for the text may go otherwise.
     file.setFileName(path);
-    (void)file.open(append ? appendMode : QIODevice::ReadOnly);
+    if (why) *why = QString::fromLocal8Bit(std::strerror(error));
     return PlainFile::CannotOpen;
   }
   struct stat st {};
@@ -389,6 +394,7 @@ detail::PlainFile detail::OpenPlainFile(const QString& path, QIODevice::OpenMode
   (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!file.open(fd, append ? appendMode : QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
+    if (why) *why = file.errorString();
     return PlainFile::CannotOpen;
   }
   return PlainFile::Opened;

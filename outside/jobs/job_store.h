@@ -41,8 +41,9 @@ QString KeepBeside(const QString& path, const char* what, const QByteArray& byte
 // place is opened without waiting and closed again (NotPlain).
 enum class PlainFile { Opened, Missing, CannotOpen, NotPlain };
 // Opens the file at path for reading (ReadOnly) or for appending
-// (WriteOnly | Append, made when missing) into file, never waiting on it.
-PlainFile OpenPlainFile(const QString& path, QIODevice::OpenMode mode, QFile& file);
+// (WriteOnly | Append, made when missing) into file, never waiting on it;
+// CannotOpen: why (when given) holds the system's reason for the failed call.
+PlainFile OpenPlainFile(const QString& path, QIODevice::OpenMode mode, QFile& file, QString* why = nullptr);
 // "<path> is not a plain file (...)": what a refusal of such a file says.
 QString NotPlainText(const QString& path);
 // True when something that is no plain file (a link to one is) stands at path.
