@@ -1181,10 +1181,12 @@ bool JobStore::DeleteJob(const QString& jobName, const QString& jobsFolder, QStr
         QStringLiteral("%1 could not be removed (%2): the job is kept as it was.").arg(fileName, Reason(error)));
   // What is left once the file has gone is told: the deletion is not done.
   QStringList left;
+  const auto tell = [&](const char* what, const QString& name, int error) {
+    left << QStringLiteral("%1 %2 could not be removed (%3).")
+                .arg(QString::fromLatin1(what), QFileInfo(name).fileName(), Reason(error));
+  };
   const auto removeOrTell = [&](const char* what, const QString& name) {
-    if (const int error = remove(name); error != 0)
-      left << QStringLiteral("%1 %2 could not be removed (%3).")
-                  .arg(QString::fromLatin1(what), QFileInfo(name).fileName(), Reason(error));
+    if (const int error = remove(name); error != 0) tell(what, name, error);
   };
   const QString journal = JobJournalPath(path);
   removeOrTell("Its journal", journal);
@@ -1197,11 +1199,15 @@ bool JobStore::DeleteJob(const QString& jobName, const QString& jobsFolder, QStr
   const int heldError = held.isEmpty() ? 0 : remove(held);
   lock.holderFile.reset();
   if (struct stat st{}; heldError != 0 && ::lstat(QFile::encodeName(held).constData(), &st) == 0)
-    left << QStringLiteral("Its lock file %1 could not be removed (%2).")
-                .arg(QFileInfo(held).fileName(), Reason(heldError));
-  if (lock.lock && !link) (void)lock.lock->removeLockFile();
-  // Where no kernel lock could be had, its file locked no one: it goes too.
-  if (lockless && !link) (void)remove(platform::FileLock::LockPathOf(path));
+    tell("Its lock file", held, heldError);
+  // The lock file goes as the lock is let go; one left is told as the rest.
+  const QString lockFile = platform::FileLock::LockPathOf(path);
+  if (lock.lock && !link && !lock.lock->removeLockFile() && errno != ENOENT) tell("Its lock file", lockFile, errno);
+  // Where no kernel lock could be had, its file locked no one: it goes too
+  // (a folder at its name, what kept the lock from being had, stays unsaid).
+  if (struct stat st{};
+      lockless && !link && ::lstat(QFile::encodeName(lockFile).constData(), &st) == 0 && S_ISREG(st.st_mode))
+    removeOrTell("Its lock file", lockFile);
   // The names gone are on the disk before the job counts as deleted.
   if (const QString unsynced = platform::SyncFolderOf(path); !unsynced.isEmpty())
     left << QStringLiteral("Its folder could not be written to the disk (%1): a power cut may bring the job back.")

@@ -901,10 +901,9 @@ TEST_F(JobLockTest, ADeletionFailedOrCutOffAtAnyStepLeavesTheJobWholeOrGone) {
   }
 
   // What cannot go once the file and its journal have (the folder no
-  // longer to be written in) is told, each; the job is gone all the same.
-  makeJob();
+  // longer to be written in) is told, each, the lock file too (with the
+  // kernel's lock, or the one made for none); the job is gone all the same.
   static QString folder;
-  folder = folder_;
   static const platform::detail::FileCalls closingTheFolder = [] {
     platform::detail::FileCalls calls = platform::detail::SystemFileCalls();
     calls.unlink = [](const char* name) {
@@ -915,21 +914,30 @@ TEST_F(JobLockTest, ADeletionFailedOrCutOffAtAnyStepLeavesTheJobWholeOrGone) {
     };
     return calls;
   }();
-  QString whyNot;
-  bool deleted = false;
-  {
-    platform::testing::PermissionsChecked checked;
-    platform::detail::UseFileCalls(&closingTheFolder);
-    deleted = JobStore::Global().DeleteJob("Site", folder_, &whyNot);
-    platform::detail::UseFileCalls(nullptr);
+  for (const bool kernel : {true, false}) {
+    SCOPED_TRACE(kernel ? "kernel lock taken" : "locks refused");
+    makeJob();  // its lock file made
+    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+    if (!kernel) refused.emplace(ENOLCK);
+    folder = folder_;
+    QString whyNot;
+    bool deleted = false;
+    {
+      platform::testing::PermissionsChecked checked;
+      platform::detail::UseFileCalls(&closingTheFolder);
+      deleted = JobStore::Global().DeleteJob("Site", folder_, &whyNot);
+      platform::detail::UseFileCalls(nullptr);
+    }
+    ASSERT_TRUE(
+        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(whyNot, "Site.awb was removed. The copy of its journal " + kept + " could not be removed (" + denied +
+                          "). Its lock file Site.awb.held could not be removed (" + denied +
+                          "). Its lock file Site.awb.lock could not be removed (" + denied + ").");
+    ASSERT_TRUE(QFile::remove(folder_ + "/Site.awb.held"));
+    wholeOrGone(false);
   }
-  ASSERT_TRUE(QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-  const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
-  EXPECT_FALSE(deleted);
-  EXPECT_EQ(whyNot, "Site.awb was removed. The copy of its journal " + kept + " could not be removed (" + denied +
-                        "). Its lock file Site.awb.held could not be removed (" + denied + ").");
-  ASSERT_TRUE(QFile::remove(folder_ + "/Site.awb.held"));
-  wholeOrGone(false);
 }
 
 // A first save into a jobs folder that is not there says so, not a lock's
