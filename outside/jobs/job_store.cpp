@@ -961,6 +961,9 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
   // Lock files of a shared jobs folder are as open to its users as the job files are.
   auto lock = std::make_shared<platform::FileLock>(file, waitMs, 0666);
   if (lock->locked()) {
+    // Noted at once: a copy that finds the kernel lock held while this one
+    // makes its holder file or takes it over is told who it is.
+    (void)lock->setNote(note);
     // The holder file too, for copies that get no kernel lock here (another
     // computer's mount of the folder); one of such a copy holds the job all
     // the same. Where none can be made, the kernel lock holds it alone,
@@ -980,13 +983,14 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
       return failed;
     }
     if (!held.made) jobs::RemoveLeftovers(file, note + token, false);
-    (void)lock->setNote(note);
     return {lock, held.made, std::nullopt, false, {}, false, false, file};
   }
   if (lock->heldElsewhere()) {
     // The holder's own holder file names it where its note in the lock may not.
-    // (This process's own names it where the note does not.)
-    const HolderFileTry other = TryHolderFile(file, false, nullptr);
+    // (This process's own names it where the note does not.) The holder the
+    // technician takes the job over from holds it no more: the copy taking
+    // it over (its claim, else its note in the lock) is named.
+    const HolderFileTry other = TryHolderFile(file, false, takingOverFrom);
     JobFileLock held;
     held.heldBy = other.heldBy && !NamesThisProcess(*other.heldBy) ? *other.heldBy
                                                                    : HolderOf(platform::FileLock::Note(file));

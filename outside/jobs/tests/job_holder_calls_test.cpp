@@ -7,6 +7,7 @@
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_store.h"
 #include "outside/jobs/tests/holder_notes.h"
+#include "platform/file_lock.h"
 #include "platform/testing/file_calls.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
@@ -234,6 +235,88 @@ TEST_F(HolderCallsTest, WhereTheFileSystemMakesNoLinksTheNoteIsPlacedWholeAnothe
       job->Close();
       detail::UseHolderFileCalls(nullptr);
       EXPECT_EQ(files(), QStringList{"Site.awb"});
+    }
+  }
+}
+
+namespace {
+
+// The holder-file calls of a copy that stops for good, once it has said so
+// (a byte down gStopped), before its first link to the first claim
+// (gStopAtRename false) or its first rename of it (true).
+bool gStopAtRename = false;
+int gStopped = -1;
+void StopAt(const char* name, bool rename) {
+  if (rename != gStopAtRename || !QFile::decodeName(name).endsWith(".held.claim-1")) return;
+  (void)!write(gStopped, "s", 1);
+  for (;;) pause();
+}
+const platform::detail::FileCalls kStoppingAtTheClaim = [] {
+  platform::detail::FileCalls calls = platform::detail::SystemFileCalls();
+  calls.link = [](const char* from, const char* to) { return StopAt(to, false), System().link(from, to); };
+  calls.rename = [](const char* from, const char* to, unsigned flags) {
+    return StopAt(from, true), System().rename(from, to, flags);
+  };
+  return calls;
+}();
+
+// The holder a lock file's note names.
+JobHolder NotedIn(const QByteArray& note) {
+  const QList<QByteArray> lines = note.split('\n');
+  if (lines.size() < 4) return {};
+  return {QString::fromUtf8(lines[0]), QString::fromUtf8(lines[1]),
+          QDateTime::fromString(QString::fromUtf8(lines[2]), Qt::ISODate), lines[3].toLongLong()};
+}
+
+}  // namespace
+
+// A copy with the kernel lock stopped in the middle of taking the holder
+// file over (before its claim is linked, or renamed into place) is named to
+// a copy that meets it: one opening the job over a holder file left by a
+// copy gone, and the technician taking the job over from another computer's
+// copy at the same time, who is told of the copy taking it, not of the one
+// both take it over from.
+TEST_F(HolderCallsTest, ACopyTakingTheJobOverIsNamedToTheCopiesThatMeetIt) {
+  for (const bool technician : {false, true}) {
+    for (const bool atRename : {false, true}) {
+      SCOPED_TRACE(std::string(technician ? "a take-over from another computer" : "a stale holder file") +
+                   (atRename ? ", stopped before its claim's rename" : ", stopped before its claim's link"));
+      folder_ = platform::testing::MakeTempFolder("jobs");
+      SetUp();
+      WriteAll(held(), technician ? CarolsNote() : GoneNote());
+      // The technician here is told of Carol's copy first, as the other is.
+      const auto job = technician ? open() : nullptr;
+      EXPECT_TRUE(!job || job->MayTakeOver());
+      int stopped[2];
+      ASSERT_EQ(pipe(stopped), 0);
+      const pid_t copy = fork();
+      if (copy == 0) {
+        gStopAtRename = atRename;
+        gStopped = stopped[1];
+        detail::UseHolderFileCalls(&kStoppingAtTheClaim);
+        const auto other = JobStore::Global().OpenJob("Site", folder_);
+        if (technician) (void)other->TakeOver();
+        _exit(0);
+      }
+      close(stopped[1]);
+      char c = 0;
+      ASSERT_EQ(read(stopped[0], &c, 1), 1) << "the copy never stopped at its claim";
+      const JobHolder taking = NotedIn(platform::FileLock::Note(path()));
+      EXPECT_EQ(taking.pid, copy) << "the copy taking it over is not noted in the lock";
+      if (job) {
+        QString whyNot;
+        EXPECT_FALSE(job->TakeOver(&whyNot));
+        EXPECT_EQ(whyNot,
+                  "The job file " + path() + " is open in another copy of the program, by " + taking.Text() + ".");
+      } else {
+        const auto opened = open();
+        EXPECT_TRUE(opened->ReadOnly());
+        EXPECT_EQ(opened->HeldBy().value_or(JobHolder{}).pid, copy)
+            << opened->HeldBy().value_or(JobHolder{}).Text().toStdString();
+      }
+      kill(copy, SIGKILL);
+      waitpid(copy, nullptr, 0);
+      close(stopped[0]);
     }
   }
 }
