@@ -297,7 +297,8 @@ QStringList KeptJournals(const QString& journalPath) {
 
 // Keeps a journal as it was found beside the job: a copy of its bytes, as
 // it stays the job's journal until the job is next written whole (one copy
-// for the same bytes), or, when it could not be read, the file itself.
+// for the same bytes), or, when it could not be read (or is no journal of
+// the job's, set aside by its holder), the file itself.
 // Returns the name it is kept under, or "" with the reason in whyNot.
 QString KeepJournal(const QString& journalPath, const char* what, const std::optional<QByteArray>& bytes,
                     QString* whyNot) {
@@ -1101,9 +1102,14 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
   if (fold.damaged.isEmpty() && unreadable.isEmpty() && !otherFile) return job;
 
   const QString journalName = QFileInfo(journalPath).fileName();
+  // Another version's journal is none of this job's: the job's holder sets
+  // it aside itself, so that it is kept and told once (a copy that only
+  // reads the job keeps a copy of it, and leaves it to the holder).
+  const bool setAside = otherFile && !job->ReadOnly();
   QString why;
   const QString kept = KeepJournal(journalPath, otherFile ? "other-file" : "damaged",
-                                   unreadable.isEmpty() ? journal : std::nullopt, &why);
+                                   unreadable.isEmpty() && !setAside ? journal : std::nullopt, &why);
+  if (setAside && !kept.isEmpty()) job->file_.journal.clear();
   if (notice)
     *notice = JournalNotice(journalName, fold, unreadable) + QLatin1Char(' ') +
               (kept.isEmpty() ? QStringLiteral("The journal could not be kept beside the job: %1.").arg(why)

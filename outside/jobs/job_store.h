@@ -176,7 +176,8 @@ class JobStore {
   // written anew, or restored from a copy with the journal left beside it)
   // gives nothing; unless every record it holds is in the file already (a
   // save ended before its journal went), it is kept too, as
-  // "<journal>.other-file-<yyyyMMdd-hhmmss>". notice (when given) then says,
+  // "<journal>.other-file-<yyyyMMdd-hhmmss>" (by the job that holds the
+  // lock, the journal itself, so that it is told once). notice (when given) then says,
   // for the technician, what was left out and where the journal was kept,
   // and is empty otherwise. The next save writes the job whole.
   std::shared_ptr<Job> OpenJob(const QString& jobName, const QString& jobsFolder, QString* notice = nullptr) const;

@@ -851,6 +851,9 @@ TEST_F(JobLockTest, ADeletionFailedOrCutOffAtAnyStepLeavesTheJobWholeOrGone) {
       EXPECT_TRUE(job->Save(&whyNot)) << whyNot.toStdString();
     }
     EXPECT_EQ(NeuronIds(*open(&notice)), QStringList{Nid(7)});
+    // A journal the deletion left, of the job deleted, is told once at most.
+    EXPECT_EQ(NeuronIds(*open(&notice)), QStringList{Nid(7)});
+    EXPECT_EQ(notice, "");
   };
 
   makeJob();
