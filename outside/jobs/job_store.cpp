@@ -1048,6 +1048,75 @@ QString detail::KeepBeside(const QString& path, const char* what, const QByteArr
   return platform::KeepBeside(ResolvedJobFile(path), QString::fromLatin1(what), bytes, whyNot);
 }
 
+namespace {
+
+// 0 when the file at name is gone (already, or a name too long to be
+// there), else why not.
+int RemovedOrWhyNot(const QString& name) {
+  return platform::RemoveFile(name) || errno == ENOENT || errno == ENAMETOOLONG ? 0 : errno;
+}
+
+// Removes what is left of the job whose file at path is gone, under the
+// job's lock (link: path is a link, whose file's lock is not its own): its
+// journal, the copies kept of it, its holder file and lock file, then puts
+// the folder on the disk. Returns what could not go, as the technician is
+// told it.
+QStringList RemoveWhatIsLeft(const QString& path, detail::JobFileLock& lock, bool link) {
+  QStringList left;
+  const auto tell = [&](const char* what, const QString& name, int error) {
+    left << QStringLiteral("%1 %2 could not be removed (%3).")
+                .arg(QString::fromLatin1(what), QFileInfo(name).fileName(), Reason(error));
+  };
+  const auto removeOrTell = [&](const char* what, const QString& name) {
+    if (const int error = RemovedOrWhyNot(name); error != 0) tell(what, name, error);
+  };
+  const QString journal = JobJournalPath(path);
+  removeOrTell("Its journal", journal);
+  for (const QString& kept : KeptJournals(journal)) removeOrTell("The copy of its journal", kept);
+  // The holder file goes with the job's holder: one left would name this
+  // copy to the others for as long as it runs. (The holder tries again as
+  // it lets go: only one still there is told.)
+  const bool lockless = !lock.lock && lock.holderFile;
+  const QString held = lock.holderFile && lock.holderFile->StillHeld() ? lock.holderFile->path() : QString();
+  const int heldError = held.isEmpty() ? 0 : RemovedOrWhyNot(held);
+  lock.holderFile.reset();
+  if (struct stat st{}; heldError != 0 && ::lstat(QFile::encodeName(held).constData(), &st) == 0)
+    tell("Its lock file", held, heldError);
+  // The lock file goes as the lock is let go; one left is told as the rest.
+  const QString lockFile = platform::FileLock::LockPathOf(path);
+  if (lock.lock && !link && !lock.lock->removeLockFile() && errno != ENOENT) tell("Its lock file", lockFile, errno);
+  // Where no kernel lock could be had, its file locked no one: it goes too
+  // (a folder at its name, what kept the lock from being had, stays unsaid).
+  if (struct stat st{};
+      lockless && !link && ::lstat(QFile::encodeName(lockFile).constData(), &st) == 0 && S_ISREG(st.st_mode))
+    removeOrTell("Its lock file", lockFile);
+  // The names gone are on the disk before the job counts as deleted.
+  if (const QString unsynced = platform::SyncFolderOf(path); !unsynced.isEmpty())
+    left << QStringLiteral("Its folder could not be written to the disk (%1): a power cut may bring the job back.")
+                .arg(unsynced);
+  return left;
+}
+
+// What a deletion cut off (its file gone first) left beside no job file at
+// path: its journal, the copies kept of it, its holder file and its lock
+// file. They go, under the job's lock, while no file is there; a copy that
+// holds the name keeps them.
+void RemoveWhatADeletionLeft(const QString& path) {
+  const auto there = [](const QString& name) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(name).constData(), &st) == 0;
+  };
+  if (there(path)) return;
+  const QString journal = JobJournalPath(path);
+  if (!there(journal) && !there(detail::HolderFilePath(path)) && !platform::FileLock::LockFileExists(path) &&
+      KeptJournals(journal).isEmpty())
+    return;
+  detail::JobFileLock lock = detail::LockJobFile(path, 0);
+  if (lock.taken() && !there(path)) (void)RemoveWhatIsLeft(path, lock, false);
+}
+
+}  // namespace
+
 std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jobsFolder, QString* notice) const {
   if (notice) notice->clear();
   if (!IsPlainJobName(jobName))
@@ -1064,6 +1133,8 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
   }
   const std::optional<QByteArray> bytes = ReadBytes(path);
   if (!bytes) {
+    // A new job: what a deletion cut off left of an earlier one of its name goes.
+    RemoveWhatADeletionLeft(path);
     job->Header()->setJobName(jobName);
     return job;
   }
@@ -1166,62 +1237,29 @@ bool JobStore::DeleteJob(const QString& jobName, const QString& jobsFolder, QStr
   const QString path = JobFilePath(jobsFolder, jobName);
   const QString fileName = QFileInfo(path).fileName();
   QFile file(path);
-  if (!file.exists()) return fail(QStringLiteral("%1: %2").arg(path, Reason(ENOENT)));
+  if (!file.exists()) {
+    // No job, but what a deletion cut off left of one goes.
+    RemoveWhatADeletionLeft(path);
+    return fail(QStringLiteral("%1: %2").arg(path, Reason(ENOENT)));
+  }
   // A job another copy has open stays: that copy would write it back. The
   // lock is held through the deletion and goes with the job.
   detail::JobFileLock lock = detail::LockJobFile(path, 0);
   if (lock.heldBy)
     return fail(QStringLiteral("%1 is open in another copy of the program: %2.").arg(fileName, lock.heldBy->Text()));
-  // 0 when the file at name is gone (already, or a name too long to be
-  // there), else why not.
-  const auto remove = [](const QString& name) {
-    return platform::RemoveFile(name) || errno == ENOENT || errno == ENAMETOOLONG ? 0 : errno;
-  };
   // The file goes first: until it has, the job is whole (its journal
   // beside it), and once it has, there is no job, whatever else is left. A
   // journal left (the deletion cut off) names a file no longer there: it is
-  // never taken into another file, and beside a new job's file of the name
-  // it is kept and told as another version's (job_file.h). A read-only
-  // file goes too; a link goes without touching what it leads to (nor the
-  // lock of that file).
+  // never taken into another file, and goes with the next deletion, opening
+  // or new job of the name. A read-only file goes too; a link goes without
+  // touching what it leads to (nor the lock of that file).
   const bool link = QFileInfo(path).isSymLink();
   if (!link) file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-  if (const int error = remove(path); error != 0)
+  if (const int error = RemovedOrWhyNot(path); error != 0)
     return fail(
         QStringLiteral("%1 could not be removed (%2): the job is kept as it was.").arg(fileName, Reason(error)));
   // What is left once the file has gone is told: the deletion is not done.
-  QStringList left;
-  const auto tell = [&](const char* what, const QString& name, int error) {
-    left << QStringLiteral("%1 %2 could not be removed (%3).")
-                .arg(QString::fromLatin1(what), QFileInfo(name).fileName(), Reason(error));
-  };
-  const auto removeOrTell = [&](const char* what, const QString& name) {
-    if (const int error = remove(name); error != 0) tell(what, name, error);
-  };
-  const QString journal = JobJournalPath(path);
-  removeOrTell("Its journal", journal);
-  for (const QString& kept : KeptJournals(journal)) removeOrTell("The copy of its journal", kept);
-  // The holder file goes with the job's holder: one left would name this
-  // copy to the others for as long as it runs. (The holder tries again as
-  // it lets go: only one still there is told.)
-  const bool lockless = !lock.lock && lock.holderFile;
-  const QString held = lock.holderFile && lock.holderFile->StillHeld() ? lock.holderFile->path() : QString();
-  const int heldError = held.isEmpty() ? 0 : remove(held);
-  lock.holderFile.reset();
-  if (struct stat st{}; heldError != 0 && ::lstat(QFile::encodeName(held).constData(), &st) == 0)
-    tell("Its lock file", held, heldError);
-  // The lock file goes as the lock is let go; one left is told as the rest.
-  const QString lockFile = platform::FileLock::LockPathOf(path);
-  if (lock.lock && !link && !lock.lock->removeLockFile() && errno != ENOENT) tell("Its lock file", lockFile, errno);
-  // Where no kernel lock could be had, its file locked no one: it goes too
-  // (a folder at its name, what kept the lock from being had, stays unsaid).
-  if (struct stat st{};
-      lockless && !link && ::lstat(QFile::encodeName(lockFile).constData(), &st) == 0 && S_ISREG(st.st_mode))
-    removeOrTell("Its lock file", lockFile);
-  // The names gone are on the disk before the job counts as deleted.
-  if (const QString unsynced = platform::SyncFolderOf(path); !unsynced.isEmpty())
-    left << QStringLiteral("Its folder could not be written to the disk (%1): a power cut may bring the job back.")
-                .arg(unsynced);
+  const QStringList left = RemoveWhatIsLeft(path, lock, link);
   if (left.isEmpty()) return true;
   return fail(QStringLiteral("%1 was removed. %2").arg(fileName, left.join(QLatin1Char(' '))));
 }

@@ -834,7 +834,9 @@ TEST_F(JobLockTest, ADeletionFailedOrCutOffAtAnyStepLeavesTheJobWholeOrGone) {
   };
   // Whether the job is whole, else that it is gone: not listed, opening as
   // a new job, and a new job of its name holds its own devices alone.
-  const auto wholeOrGone = [&](bool whole) {
+  // What the deletion left beside no job goes with the next deletion of
+  // its name (byDelete), or the new job's opening.
+  const auto wholeOrGone = [&](bool whole, bool byDelete = false) {
     EXPECT_EQ(JobStore::Global().ReadJobHeader("Site", folder_) != nullptr, whole);
     QString notice;
     if (whole) {
@@ -842,8 +844,15 @@ TEST_F(JobLockTest, ADeletionFailedOrCutOffAtAnyStepLeavesTheJobWholeOrGone) {
       EXPECT_EQ(notice, "");
       return;
     }
+    if (byDelete) {
+      QString whyNot;
+      EXPECT_FALSE(JobStore::Global().DeleteJob("Site", folder_, &whyNot));
+      EXPECT_EQ(whyNot, path() + ": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
+      EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
+    }
     {
       const auto job = open(&notice);
+      EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
       EXPECT_EQ(NeuronIds(*job), QStringList{});
       EXPECT_FALSE(job->ReadOnly());
       job->Devices()->Add(Nid(7), "", "VAV-7", true, true);
@@ -899,7 +908,7 @@ TEST_F(JobLockTest, ADeletionFailedOrCutOffAtAnyStepLeavesTheJobWholeOrGone) {
       int status = 0;
       ASSERT_EQ(waitpid(child, &status, 0), child);
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-      wholeOrGone(step == 0 && !made);
+      wholeOrGone(step == 0 && !made, made);
     }
   }
 
