@@ -759,6 +759,53 @@ bool EndsIn(const QByteArray& name, const QByteArray& stem, const char* letters,
   return true;
 }
 
+// Whether what was found at the name of a note or claim holds no one: its
+// process gone, or cut short and no longer being written.
+bool HoldsNoOne(const Found& found) {
+  JobHolder holder;
+  const Holds holds = Judge(found, nullptr, &holder);
+  return found.what == Found::Plain && (holds == Holds::NoOne || holds == Holds::Gone);
+}
+
+// Removes the claims of the holder file of file left by claimers gone: the
+// first is taken over as the holder file is (note: this copy's), the claims
+// after it with it, and then removed. True when a claim was there.
+bool RemoveEndedClaims(const QString& file, const QByteArray& note) {
+  const QString firstClaim = ClaimPath(file, 1);
+  const Found claimed = ReadFound(firstClaim);
+  if (claimed.what != Found::Plain) return false;
+  Claiming claiming(file, note);
+  if (HoldsNoOne(claimed) && TakeOverStale(claiming, 1, firstClaim, claimed) == TakeOver::Taken)
+    RemoveOwnClaim(firstClaim, note);
+  return true;
+}
+
+// Removes what copies of this computer that ended while they made the
+// holder file of file or took it over left beside it, for a copy that finds
+// the job held by a copy it cannot see (another computer's, whose copies
+// cannot tell that these ended): notes written under a copy's own name and
+// never linked into place, and claims (RemoveEndedClaims), each once it
+// holds no one. The folder is read (for the names drawn at random) only
+// where something was left.
+void RemoveWhatEndedCopiesLeft(const QString& file, const QByteArray& note) {
+  const auto removeEnded = [](const QString& path) {
+    const Found found = ReadFound(path);
+    if (HoldsNoOne(found)) RemoveOwnName(QFile::encodeName(path), found.st);
+    return found.what != Found::Missing;
+  };
+  const bool noteLeft = removeEnded(OwnNotePath(file, {}));
+  if (!RemoveEndedClaims(file, note) && !noteLeft) return;
+  const QByteArray ownStem = StemBeside(file, QStringLiteral(".held.new-XXXXXX"), kRandom);
+  const QString folder = QFileInfo(file).absolutePath();
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) return;
+  QStringList own;
+  while (const dirent* entry = ::readdir(dir))
+    if (EndsIn(entry->d_name, ownStem, kLetters, kRandom)) own << folder + '/' + QFile::decodeName(entry->d_name);
+  ::closedir(dir);
+  for (const QString& path : own) (void)removeEnded(path);
+}
+
 // Removes what copies ended while they made the holder file of file or took
 // it over left beside it, once this copy holds the job (note is its note):
 // notes written under a copy's own name and never linked into place, claims
@@ -777,16 +824,7 @@ void RemoveLeftovers(const QString& file, const QByteArray& note, bool tookOver)
   };
   bool left = tookOver;
   if (removed(OwnNotePath(file, {}))) left = true;
-  const QString firstClaim = ClaimPath(file, 1);
-  if (const Found claimed = ReadFound(firstClaim); claimed.what == Found::Plain) {
-    left = true;
-    JobHolder claimer;
-    const Holds holds = Judge(claimed, nullptr, &claimer);
-    Claiming claiming(file, note);
-    if ((holds == Holds::NoOne || holds == Holds::Gone) &&
-        TakeOverStale(claiming, 1, firstClaim, claimed) == TakeOver::Taken)
-      RemoveOwnClaim(firstClaim, note);
-  }
+  if (RemoveEndedClaims(file, note)) left = true;
   // The journal is this holder's to write as the file is.
   platform::RemoveCutOffTemporaries(JobJournalPath(file));
   if (!left) return;
@@ -805,13 +843,8 @@ void RemoveLeftovers(const QString& file, const QByteArray& note, bool tookOver)
   }
   ::closedir(dir);
   // An older copy's claim goes once its claimer is gone.
-  for (const QString& claim : olderClaims) {
-    const Found claimed = ReadFound(claim);
-    JobHolder claimer;
-    const Holds holds = Judge(claimed, nullptr, &claimer);
-    if (claimed.what == Found::Plain && (holds == Holds::NoOne || holds == Holds::Gone))
-      (void)calls.unlink(QFile::encodeName(claim).constData());
-  }
+  for (const QString& claim : olderClaims)
+    if (HoldsNoOne(ReadFound(claim))) (void)calls.unlink(QFile::encodeName(claim).constData());
 }
 
 // The holder file of a job file and what was found there.
@@ -972,6 +1005,7 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
     // from sees no kernel lock of this one's, only a holder file in its
     // own one's place, so one that cannot be made fails it.
     HolderFileTry held = TryHolderFile(file, true, takingOverFrom, note + token);
+    if (held.heldBy && held.mayTakeOver) RemoveWhatEndedCopiesLeft(file, note + token);
     if (held.heldBy) return {nullptr, nullptr, held.heldBy, held.mayTakeOver, {}, false, false, file};
     if (!held.made && takingOverFrom) {
       JobFileLock failed;
@@ -1001,6 +1035,7 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
   // No kernel lock to be had here: the holder file in its stead.
   HolderFileTry held = TryHolderFile(file, true, takingOverFrom, note + token);
   if (held.made) return {nullptr, held.made, std::nullopt, false, {}, false, false, file};
+  if (held.heldBy && held.mayTakeOver) RemoveWhatEndedCopiesLeft(file, note + token);
   if (held.heldBy) return {nullptr, nullptr, held.heldBy, held.mayTakeOver, {}, false, false, file};
   JobFileLock none;
   none.unlockable = QStringLiteral("The lock %1 cannot be taken (%2), nor the lock file %3 made in its stead (%4).")

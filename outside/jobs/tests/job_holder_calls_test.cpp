@@ -26,6 +26,7 @@ using namespace jobs;
 
 namespace {
 
+using jobs::testing::Age;
 using jobs::testing::CarolsNote;
 using jobs::testing::CarolsText;
 using jobs::testing::EndedProcess;
@@ -149,6 +150,55 @@ TEST_F(HolderCallsTest, ACopyKilledAtAnyStepOfMakingOrTakingOverTheHolderFileLea
 }
 
 TEST_F(HolderCallsTest, WithNoKernelLockACopyKilledAtAnyStepLeavesTheJobToTheNext) { KilledAtEveryStep(false); }
+
+// A technician's take-over from another computer's copy killed at any step
+// leaves nothing behind once a copy here next opens the job: it is told of
+// that copy, with the take-over offered (or, the kill coming once the claim
+// took the holder file's place, takes the ended copy's over), and what the
+// ended copy left beside the job goes, as that computer's copies cannot
+// tell it ended.
+TEST_F(HolderCallsTest, ATakeOverFromAnotherComputerKilledAtAnyStepLeavesNothingOnceTheJobIsOpenedAgain) {
+  for (const bool kernel : {true, false}) {
+    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+    if (!kernel) refused.emplace(ENOLCK);
+    bool finished = false;
+    for (int n = 1; !finished && n < 100; ++n) {
+      SCOPED_TRACE(std::string(kernel ? "kernel lock taken" : "locks refused") + ", killed at call " +
+                   std::to_string(n));
+      WriteAll(held(), CarolsNote());
+      const pid_t copy = fork();
+      if (copy == 0) {
+        const auto job = JobStore::Global().OpenJob("Site", folder_);
+        gCallsLeft = n;
+        detail::UseHolderFileCalls(&kKilledAtACall);
+        const bool taken = job->MayTakeOver() && job->TakeOver();
+        detail::UseHolderFileCalls(nullptr);
+        _exit(taken ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(copy, &status, 0), copy);
+      if (WIFEXITED(status)) {
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the take-over failed";
+        finished = true;  // it did every step
+      } else {
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      }
+      // Found by a later opening: a note cut short is no longer being written.
+      for (const QString& name : files())
+        if (name.startsWith("Site.awb.held")) {
+          ASSERT_TRUE(Age(QDir(folder_).filePath(name), 60));
+        }
+      const auto job = open();
+      const bool carols = ReadAll(held()) == CarolsNote();
+      EXPECT_EQ(job->ReadOnly(), carols);
+      EXPECT_EQ(job->HeldBy().value_or(JobHolder{}).Text(), carols ? CarolsText() : JobHolder{}.Text());
+      EXPECT_EQ(files(), (QStringList{"Site.awb", "Site.awb.held"}));
+      job->Close();
+    }
+    EXPECT_TRUE(finished);
+    (void)QFile::remove(held());
+  }
+}
 
 // With the kernel lock, a take-over of another computer's holder file whose
 // claim cannot be made (at its create, its link or its rename) fails, told

@@ -34,6 +34,7 @@ using namespace jobs;
 
 namespace {
 
+using jobs::testing::Age;
 using jobs::testing::CarolsNote;
 using jobs::testing::CarolsText;
 using jobs::testing::EndedProcess;
@@ -59,15 +60,6 @@ QByteArray LiveNote(pid_t pid) {
   return Note(QSysInfo::machineHostName(), pid,
               "started " + StartOf(pid) + " boot " + FirstLine("/proc/sys/kernel/random/boot_id") + " machine " +
                   FirstLine("/etc/machine-id"));
-}
-
-// Sets the file's times that long ago, as a file left by a copy ended then.
-void Age(const QString& path, int seconds) {
-  timespec times[2];
-  clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= seconds;
-  times[1] = times[0];
-  ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 // The claims today's copies make and those older copies made: the n-th
@@ -199,10 +191,10 @@ TEST_F(HolderFileTest, AnEmptyCutShortOrUnreadableHolderFileHoldsNoOne) {
       SCOPED_TRACE(std::string(c.what) + (kernel ? ", kernel lock taken" : ", locks refused"));
       WriteAll(held(), c.note);
       if (c.age) {
-        Age(held(), c.age);
+        ASSERT_TRUE(Age(held(), c.age));
         // Its claim as older copies named it, left empty too.
         WriteAll(OlderClaim(path(), c.note), "");
-        Age(OlderClaim(path(), c.note), c.age);
+        ASSERT_TRUE(Age(OlderClaim(path(), c.note), c.age));
       }
       std::optional<platform::testing::PermissionsChecked> checked;
       if (c.unreadable) {
