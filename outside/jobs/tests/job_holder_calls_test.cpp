@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QSysInfo>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -79,6 +80,28 @@ class HolderCallsTest : public ::testing::Test {
 
   // A copy killed at each step (below), with the kernel lock or without.
   void KilledAtEveryStep(bool kernel);
+  // Runs what in a copy of its own (forked), after before, its holder-file
+  // calls counted from what's start and the copy killed at the n-th: true
+  // when it made every call (and what said true), false when it was killed.
+  static bool RanWhole(int n, const std::function<bool()>& what, const std::function<void()>& before = {}) {
+    const pid_t copy = fork();
+    if (copy == 0) {
+      if (before) before();
+      gCallsLeft = n;
+      detail::UseHolderFileCalls(&kKilledAtACall);
+      const bool done = what();
+      detail::UseHolderFileCalls(nullptr);
+      _exit(done ? 0 : 1);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(copy, &status, 0), copy);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy's work failed";
+      return true;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    return false;
+  }
 
   QString folder_ = platform::testing::MakeTempFolder("jobs");
 };
@@ -112,22 +135,10 @@ void HolderCallsTest::KilledAtEveryStep(bool kernel) {
         SCOPED_TRACE(std::string(c.what) + (kernel ? ", kernel lock taken" : ", locks refused") + ", killed at call " +
                      std::to_string(n));
         c.leave(path());
-        const pid_t copy = fork();
-        if (copy == 0) {
-          gCallsLeft = n;
-          detail::UseHolderFileCalls(&kKilledAtACall);
-          const bool writable = !JobStore::Global().OpenJob("Site", folder_)->ReadOnly();  // and closed
-          detail::UseHolderFileCalls(nullptr);
-          _exit(writable ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(copy, &status, 0), copy);
-        if (WIFEXITED(status)) {
-          ASSERT_EQ(WEXITSTATUS(status), 0) << "the copy opened the job read-only";
+        // Writable, and closed.
+        if (RanWhole(n, [&] { return !JobStore::Global().OpenJob("Site", folder_)->ReadOnly(); })) {
           finished = true;  // it did every step
           EXPECT_GT(n, 6);
-        } else {
-          ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         }
         EXPECT_FALSE(JobStore::Global().JobHeldBy("Site", folder_)) << "the job list says it is held";
         const auto job = open();
@@ -166,23 +177,10 @@ TEST_F(HolderCallsTest, ATakeOverFromAnotherComputerKilledAtAnyStepLeavesNothing
       SCOPED_TRACE(std::string(kernel ? "kernel lock taken" : "locks refused") + ", killed at call " +
                    std::to_string(n));
       WriteAll(held(), CarolsNote());
-      const pid_t copy = fork();
-      if (copy == 0) {
-        const auto job = JobStore::Global().OpenJob("Site", folder_);
-        gCallsLeft = n;
-        detail::UseHolderFileCalls(&kKilledAtACall);
-        const bool taken = job->MayTakeOver() && job->TakeOver();
-        detail::UseHolderFileCalls(nullptr);
-        _exit(taken ? 0 : 1);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(copy, &status, 0), copy);
-      if (WIFEXITED(status)) {
-        ASSERT_EQ(WEXITSTATUS(status), 0) << "the take-over failed";
-        finished = true;  // it did every step
-      } else {
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-      }
+      std::shared_ptr<Job> told;  // the copy's, told of Carol's
+      finished = RanWhole(
+          n, [&] { return told->MayTakeOver() && told->TakeOver(); },
+          [&] { told = JobStore::Global().OpenJob("Site", folder_); });
       // Found by a later opening: a note cut short is no longer being written.
       for (const QString& name : files())
         if (name.startsWith("Site.awb.held")) {
