@@ -1123,7 +1123,7 @@ QStringList RemoveWhatIsLeft(const QString& path, detail::JobFileLock& lock, boo
   // Where no kernel lock could be had, its file locked no one: it goes too
   // (a folder at its name, what kept the lock from being had, stays unsaid).
   if (struct stat st{};
-      lockless && !link && ::lstat(QFile::encodeName(lockFile).constData(), &st) == 0 && S_ISREG(st.st_mode))
+      lockless && !link && ::lstat(QFile::encodeName(lockFile).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
     removeOrTell("Its lock file", lockFile);
   // The names gone are on the disk before the job counts as deleted.
   if (const QString unsynced = platform::SyncFolderOf(path); !unsynced.isEmpty())
