@@ -188,9 +188,11 @@ bool FileLock::removeLockFile() {
   // Unlinked while held: a locker that opened it meanwhile finds, once it
   // has the lock, that the name no longer leads to it, and tries again.
   const bool removed = ::unlink(QFile::encodeName(lockPath_).constData()) == 0;
+  const int error = errno;
   ::flock(fd_, LOCK_UN);
   ::close(fd_);
   fd_ = -1;
+  errno = error;
   return removed;
 }
 

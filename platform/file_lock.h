@@ -69,7 +69,8 @@ class FileLock {
   // The lock file's name of path (with its folder).
   static QString LockPathOf(const QString& path);
   // Removes the lock file, for a file that goes (its lockers then make a new
-  // one), and lets the lock go; False when it was not held or not removed.
+  // one), and lets the lock go; False when it was not held or not removed
+  // (errno then the removal's reason).
   bool removeLockFile();
 
  private:

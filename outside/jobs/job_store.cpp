@@ -68,11 +68,12 @@ namespace {
 // False when there is none. Raises 75 when it cannot be opened or is no
 // plain file (a pipe, a device or a folder).
 bool OpenJobFile(const QString& path, QFile& file) {
-  switch (detail::OpenPlainFile(path, QIODevice::ReadOnly, file)) {
+  QString why;
+  switch (detail::OpenPlainFile(path, QIODevice::ReadOnly, file, &why)) {
     case detail::PlainFile::Missing: return false;
     case detail::PlainFile::NotPlain: platform::Raise(platform::err::PathFileAccess, detail::NotPlainText(path));
     case detail::PlainFile::CannotOpen:
-      platform::Raise(platform::err::PathFileAccess, QStringLiteral("%1: %2").arg(path, file.errorString()));
+      platform::Raise(platform::err::PathFileAccess, QStringLiteral("%1: %2").arg(path, why));
     case detail::PlainFile::Opened: break;
   }
   return true;
@@ -296,7 +297,8 @@ QStringList KeptJournals(const QString& journalPath) {
 
 // Keeps a journal as it was found beside the job: a copy of its bytes, as
 // it stays the job's journal until the job is next written whole (one copy
-// for the same bytes), or, when it could not be read, the file itself.
+// for the same bytes), or, when it could not be read (or is no journal of
+// the job's, set aside by its holder), the file itself.
 // Returns the name it is kept under, or "" with the reason in whyNot.
 QString KeepJournal(const QString& journalPath, const char* what, const std::optional<QByteArray>& bytes,
                     QString* whyNot) {
@@ -363,21 +365,25 @@ QString JobHolder::Text() const {
   return text;
 }
 
-detail::PlainFile detail::OpenPlainFile(const QString& path, QIODevice::OpenMode mode, QFile& file) {
+detail::PlainFile detail::OpenPlainFile(const QString& path, QIODevice::OpenMode mode, QFile& file, QString* why) {
   const bool append = mode.testFlag(QIODevice::Append);
   // Appended to and read back (ReadWrite | Append) through one descriptor.
   const bool readToo = append && mode.testFlag(QIODevice::ReadOnly);
   const QIODevice::OpenMode appendMode = (readToo ? QIODevice::ReadWrite : QIODevice::WriteOnly) | QIODevice::Append;
   const int flags = (append ? (readToo ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC |
                     O_NOCTTY;
-  const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+  // A reading is opened through the file calls' table, so that a test can make its open fail.
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = append ? ::open(native.constData(), flags, 0666)
+                        : platform::detail::CurrentFileCalls().open(native.constData(), flags, 0666);
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT && !append) return PlainFile::Missing;
     // A pipe no one reads opens for writing as "no such device"; a folder as "is a directory".
     if (error == ENXIO || error == EISDIR) return PlainFile::NotPlain;
+    // The failed call's own reason: a second open for the text may go otherwise.
     file.setFileName(path);
-    (void)file.open(append ? appendMode : QIODevice::ReadOnly);
+    if (why) *why = QString::fromLocal8Bit(std::strerror(error));
     return PlainFile::CannotOpen;
   }
   struct stat st {};
@@ -389,6 +395,7 @@ detail::PlainFile detail::OpenPlainFile(const QString& path, QIODevice::OpenMode
   (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!file.open(fd, append ? appendMode : QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
+    if (why) *why = file.errorString();
     return PlainFile::CannotOpen;
   }
   return PlainFile::Opened;
@@ -752,6 +759,53 @@ bool EndsIn(const QByteArray& name, const QByteArray& stem, const char* letters,
   return true;
 }
 
+// Whether what was found at the name of a note or claim holds no one: its
+// process gone, or cut short and no longer being written.
+bool HoldsNoOne(const Found& found) {
+  JobHolder holder;
+  const Holds holds = Judge(found, nullptr, &holder);
+  return found.what == Found::Plain && (holds == Holds::NoOne || holds == Holds::Gone);
+}
+
+// Removes the claims of the holder file of file left by claimers gone: the
+// first is taken over as the holder file is (note: this copy's), the claims
+// after it with it, and then removed. True when a claim was there.
+bool RemoveEndedClaims(const QString& file, const QByteArray& note) {
+  const QString firstClaim = ClaimPath(file, 1);
+  const Found claimed = ReadFound(firstClaim);
+  if (claimed.what != Found::Plain) return false;
+  Claiming claiming(file, note);
+  if (HoldsNoOne(claimed) && TakeOverStale(claiming, 1, firstClaim, claimed) == TakeOver::Taken)
+    RemoveOwnClaim(firstClaim, note);
+  return true;
+}
+
+// Removes what copies of this computer that ended while they made the
+// holder file of file or took it over left beside it, for a copy that finds
+// the job held by a copy it cannot see (another computer's, whose copies
+// cannot tell that these ended): notes written under a copy's own name and
+// never linked into place, and claims (RemoveEndedClaims), each once it
+// holds no one. The folder is read (for the names drawn at random) only
+// where something was left.
+void RemoveWhatEndedCopiesLeft(const QString& file, const QByteArray& note) {
+  const auto removeEnded = [](const QString& path) {
+    const Found found = ReadFound(path);
+    if (HoldsNoOne(found)) RemoveOwnName(QFile::encodeName(path), found.st);
+    return found.what != Found::Missing;
+  };
+  const bool noteLeft = removeEnded(OwnNotePath(file, {}));
+  if (!RemoveEndedClaims(file, note) && !noteLeft) return;
+  const QByteArray ownStem = StemBeside(file, QStringLiteral(".held.new-XXXXXX"), kRandom);
+  const QString folder = QFileInfo(file).absolutePath();
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) return;
+  QStringList own;
+  while (const dirent* entry = ::readdir(dir))
+    if (EndsIn(entry->d_name, ownStem, kLetters, kRandom)) own << folder + '/' + QFile::decodeName(entry->d_name);
+  ::closedir(dir);
+  for (const QString& path : own) (void)removeEnded(path);
+}
+
 // Removes what copies ended while they made the holder file of file or took
 // it over left beside it, once this copy holds the job (note is its note):
 // notes written under a copy's own name and never linked into place, claims
@@ -770,16 +824,7 @@ void RemoveLeftovers(const QString& file, const QByteArray& note, bool tookOver)
   };
   bool left = tookOver;
   if (removed(OwnNotePath(file, {}))) left = true;
-  const QString firstClaim = ClaimPath(file, 1);
-  if (const Found claimed = ReadFound(firstClaim); claimed.what == Found::Plain) {
-    left = true;
-    JobHolder claimer;
-    const Holds holds = Judge(claimed, nullptr, &claimer);
-    Claiming claiming(file, note);
-    if ((holds == Holds::NoOne || holds == Holds::Gone) &&
-        TakeOverStale(claiming, 1, firstClaim, claimed) == TakeOver::Taken)
-      RemoveOwnClaim(firstClaim, note);
-  }
+  if (RemoveEndedClaims(file, note)) left = true;
   // The journal is this holder's to write as the file is.
   platform::RemoveCutOffTemporaries(JobJournalPath(file));
   if (!left) return;
@@ -798,13 +843,8 @@ void RemoveLeftovers(const QString& file, const QByteArray& note, bool tookOver)
   }
   ::closedir(dir);
   // An older copy's claim goes once its claimer is gone.
-  for (const QString& claim : olderClaims) {
-    const Found claimed = ReadFound(claim);
-    JobHolder claimer;
-    const Holds holds = Judge(claimed, nullptr, &claimer);
-    if (claimed.what == Found::Plain && (holds == Holds::NoOne || holds == Holds::Gone))
-      (void)calls.unlink(QFile::encodeName(claim).constData());
-  }
+  for (const QString& claim : olderClaims)
+    if (HoldsNoOne(ReadFound(claim))) (void)calls.unlink(QFile::encodeName(claim).constData());
 }
 
 // The holder file of a job file and what was found there.
@@ -955,6 +995,9 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
   // Lock files of a shared jobs folder are as open to its users as the job files are.
   auto lock = std::make_shared<platform::FileLock>(file, waitMs, 0666);
   if (lock->locked()) {
+    // Noted at once: a copy that finds the kernel lock held while this one
+    // makes its holder file or takes it over is told who it is.
+    (void)lock->setNote(note);
     // The holder file too, for copies that get no kernel lock here (another
     // computer's mount of the folder); one of such a copy holds the job all
     // the same. Where none can be made, the kernel lock holds it alone,
@@ -962,6 +1005,7 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
     // from sees no kernel lock of this one's, only a holder file in its
     // own one's place, so one that cannot be made fails it.
     HolderFileTry held = TryHolderFile(file, true, takingOverFrom, note + token);
+    if (held.heldBy && held.mayTakeOver) RemoveWhatEndedCopiesLeft(file, note + token);
     if (held.heldBy) return {nullptr, nullptr, held.heldBy, held.mayTakeOver, {}, false, false, file};
     if (!held.made && takingOverFrom) {
       JobFileLock failed;
@@ -974,13 +1018,14 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
       return failed;
     }
     if (!held.made) jobs::RemoveLeftovers(file, note + token, false);
-    (void)lock->setNote(note);
     return {lock, held.made, std::nullopt, false, {}, false, false, file};
   }
   if (lock->heldElsewhere()) {
     // The holder's own holder file names it where its note in the lock may not.
-    // (This process's own names it where the note does not.)
-    const HolderFileTry other = TryHolderFile(file, false, nullptr);
+    // (This process's own names it where the note does not.) The holder the
+    // technician takes the job over from holds it no more: the copy taking
+    // it over (its claim, else its note in the lock) is named.
+    const HolderFileTry other = TryHolderFile(file, false, takingOverFrom);
     JobFileLock held;
     held.heldBy = other.heldBy && !NamesThisProcess(*other.heldBy) ? *other.heldBy
                                                                    : HolderOf(platform::FileLock::Note(file));
@@ -990,6 +1035,7 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
   // No kernel lock to be had here: the holder file in its stead.
   HolderFileTry held = TryHolderFile(file, true, takingOverFrom, note + token);
   if (held.made) return {nullptr, held.made, std::nullopt, false, {}, false, false, file};
+  if (held.heldBy && held.mayTakeOver) RemoveWhatEndedCopiesLeft(file, note + token);
   if (held.heldBy) return {nullptr, nullptr, held.heldBy, held.mayTakeOver, {}, false, false, file};
   JobFileLock none;
   none.unlockable = QStringLiteral("The lock %1 cannot be taken (%2), nor the lock file %3 made in its stead (%4).")
@@ -1037,6 +1083,75 @@ QString detail::KeepBeside(const QString& path, const char* what, const QByteArr
   return platform::KeepBeside(ResolvedJobFile(path), QString::fromLatin1(what), bytes, whyNot);
 }
 
+namespace {
+
+// 0 when the file at name is gone (already, or a name too long to be
+// there), else why not.
+int RemovedOrWhyNot(const QString& name) {
+  return platform::RemoveFile(name) || errno == ENOENT || errno == ENAMETOOLONG ? 0 : errno;
+}
+
+// Removes what is left of the job whose file at path is gone, under the
+// job's lock (link: path is a link, whose file's lock is not its own): its
+// journal, the copies kept of it, its holder file and lock file, then puts
+// the folder on the disk. Returns what could not go, as the technician is
+// told it.
+QStringList RemoveWhatIsLeft(const QString& path, detail::JobFileLock& lock, bool link) {
+  QStringList left;
+  const auto tell = [&](const char* what, const QString& name, int error) {
+    left << QStringLiteral("%1 %2 could not be removed (%3).")
+                .arg(QString::fromLatin1(what), QFileInfo(name).fileName(), Reason(error));
+  };
+  const auto removeOrTell = [&](const char* what, const QString& name) {
+    if (const int error = RemovedOrWhyNot(name); error != 0) tell(what, name, error);
+  };
+  const QString journal = JobJournalPath(path);
+  removeOrTell("Its journal", journal);
+  for (const QString& kept : KeptJournals(journal)) removeOrTell("The copy of its journal", kept);
+  // The holder file goes with the job's holder: one left would name this
+  // copy to the others for as long as it runs. (The holder tries again as
+  // it lets go: only one still there is told.)
+  const bool lockless = !lock.lock && lock.holderFile;
+  const QString held = lock.holderFile && lock.holderFile->StillHeld() ? lock.holderFile->path() : QString();
+  const int heldError = held.isEmpty() ? 0 : RemovedOrWhyNot(held);
+  lock.holderFile.reset();
+  if (struct stat st{}; heldError != 0 && ::lstat(QFile::encodeName(held).constData(), &st) == 0)
+    tell("Its lock file", held, heldError);
+  // The lock file goes as the lock is let go; one left is told as the rest.
+  const QString lockFile = platform::FileLock::LockPathOf(path);
+  if (lock.lock && !link && !lock.lock->removeLockFile() && errno != ENOENT) tell("Its lock file", lockFile, errno);
+  // Where no kernel lock could be had, its file locked no one: it goes too
+  // (a folder at its name, what kept the lock from being had, stays unsaid).
+  if (struct stat st{};
+      lockless && !link && ::lstat(QFile::encodeName(lockFile).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+    removeOrTell("Its lock file", lockFile);
+  // The names gone are on the disk before the job counts as deleted.
+  if (const QString unsynced = platform::SyncFolderOf(path); !unsynced.isEmpty())
+    left << QStringLiteral("Its folder could not be written to the disk (%1): a power cut may bring the job back.")
+                .arg(unsynced);
+  return left;
+}
+
+// What a deletion cut off (its file gone first) left beside no job file at
+// path: its journal, the copies kept of it, its holder file and its lock
+// file. They go, under the job's lock, while no file is there; a copy that
+// holds the name keeps them.
+void RemoveWhatADeletionLeft(const QString& path) {
+  const auto there = [](const QString& name) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(name).constData(), &st) == 0;
+  };
+  if (there(path)) return;
+  const QString journal = JobJournalPath(path);
+  if (!there(journal) && !there(detail::HolderFilePath(path)) && !platform::FileLock::LockFileExists(path) &&
+      KeptJournals(journal).isEmpty())
+    return;
+  detail::JobFileLock lock = detail::LockJobFile(path, 0);
+  if (lock.taken() && !there(path)) (void)RemoveWhatIsLeft(path, lock, false);
+}
+
+}  // namespace
+
 std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jobsFolder, QString* notice) const {
   if (notice) notice->clear();
   if (!IsPlainJobName(jobName))
@@ -1053,6 +1168,8 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
   }
   const std::optional<QByteArray> bytes = ReadBytes(path);
   if (!bytes) {
+    // A new job: what a deletion cut off left of an earlier one of its name goes.
+    RemoveWhatADeletionLeft(path);
     job->Header()->setJobName(jobName);
     return job;
   }
@@ -1091,9 +1208,14 @@ std::shared_ptr<Job> JobStore::OpenJob(const QString& jobName, const QString& jo
   if (fold.damaged.isEmpty() && unreadable.isEmpty() && !otherFile) return job;
 
   const QString journalName = QFileInfo(journalPath).fileName();
+  // Another version's journal is none of this job's: the job's holder sets
+  // it aside itself, so that it is kept and told once (a copy that only
+  // reads the job keeps a copy of it, and leaves it to the holder).
+  const bool setAside = otherFile && !job->ReadOnly();
   QString why;
   const QString kept = KeepJournal(journalPath, otherFile ? "other-file" : "damaged",
-                                   unreadable.isEmpty() ? journal : std::nullopt, &why);
+                                   unreadable.isEmpty() && !setAside ? journal : std::nullopt, &why);
+  if (setAside && !kept.isEmpty()) job->file_.journal.clear();
   if (notice)
     *notice = JournalNotice(journalName, fold, unreadable) + QLatin1Char(' ') +
               (kept.isEmpty() ? QStringLiteral("The journal could not be kept beside the job: %1.").arg(why)
@@ -1150,56 +1272,29 @@ bool JobStore::DeleteJob(const QString& jobName, const QString& jobsFolder, QStr
   const QString path = JobFilePath(jobsFolder, jobName);
   const QString fileName = QFileInfo(path).fileName();
   QFile file(path);
-  if (!file.exists()) return fail(QStringLiteral("%1: %2").arg(path, Reason(ENOENT)));
+  if (!file.exists()) {
+    // No job, but what a deletion cut off left of one goes.
+    RemoveWhatADeletionLeft(path);
+    return fail(QStringLiteral("%1: %2").arg(path, Reason(ENOENT)));
+  }
   // A job another copy has open stays: that copy would write it back. The
   // lock is held through the deletion and goes with the job.
   detail::JobFileLock lock = detail::LockJobFile(path, 0);
   if (lock.heldBy)
     return fail(QStringLiteral("%1 is open in another copy of the program: %2.").arg(fileName, lock.heldBy->Text()));
-  // 0 when the file at name is gone (already, or a name too long to be
-  // there), else why not.
-  const auto remove = [](const QString& name) {
-    return platform::RemoveFile(name) || errno == ENOENT || errno == ENAMETOOLONG ? 0 : errno;
-  };
   // The file goes first: until it has, the job is whole (its journal
   // beside it), and once it has, there is no job, whatever else is left. A
   // journal left (the deletion cut off) names a file no longer there: it is
-  // never taken into another file, and beside a new job's file of the name
-  // it is kept and told as another version's (job_file.h). A read-only
-  // file goes too; a link goes without touching what it leads to (nor the
-  // lock of that file).
+  // never taken into another file, and goes with the next deletion, opening
+  // or new job of the name. A read-only file goes too; a link goes without
+  // touching what it leads to (nor the lock of that file).
   const bool link = QFileInfo(path).isSymLink();
   if (!link) file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-  if (const int error = remove(path); error != 0)
+  if (const int error = RemovedOrWhyNot(path); error != 0)
     return fail(
         QStringLiteral("%1 could not be removed (%2): the job is kept as it was.").arg(fileName, Reason(error)));
   // What is left once the file has gone is told: the deletion is not done.
-  QStringList left;
-  const auto removeOrTell = [&](const char* what, const QString& name) {
-    if (const int error = remove(name); error != 0)
-      left << QStringLiteral("%1 %2 could not be removed (%3).")
-                  .arg(QString::fromLatin1(what), QFileInfo(name).fileName(), Reason(error));
-  };
-  const QString journal = JobJournalPath(path);
-  removeOrTell("Its journal", journal);
-  for (const QString& kept : KeptJournals(journal)) removeOrTell("The copy of its journal", kept);
-  // The holder file goes with the job's holder: one left would name this
-  // copy to the others for as long as it runs. (The holder tries again as
-  // it lets go: only one still there is told.)
-  const bool lockless = !lock.lock && lock.holderFile;
-  const QString held = lock.holderFile && lock.holderFile->StillHeld() ? lock.holderFile->path() : QString();
-  const int heldError = held.isEmpty() ? 0 : remove(held);
-  lock.holderFile.reset();
-  if (struct stat st{}; heldError != 0 && ::lstat(QFile::encodeName(held).constData(), &st) == 0)
-    left << QStringLiteral("Its lock file %1 could not be removed (%2).")
-                .arg(QFileInfo(held).fileName(), Reason(heldError));
-  if (lock.lock && !link) (void)lock.lock->removeLockFile();
-  // Where no kernel lock could be had, its file locked no one: it goes too.
-  if (lockless && !link) (void)remove(platform::FileLock::LockPathOf(path));
-  // The names gone are on the disk before the job counts as deleted.
-  if (const QString unsynced = platform::SyncFolderOf(path); !unsynced.isEmpty())
-    left << QStringLiteral("Its folder could not be written to the disk (%1): a power cut may bring the job back.")
-                .arg(unsynced);
+  const QStringList left = RemoveWhatIsLeft(path, lock, link);
   if (left.isEmpty()) return true;
   return fail(QStringLiteral("%1 was removed. %2").arg(fileName, left.join(QLatin1Char(' '))));
 }

@@ -41,8 +41,9 @@ QString KeepBeside(const QString& path, const char* what, const QByteArray& byte
 // place is opened without waiting and closed again (NotPlain).
 enum class PlainFile { Opened, Missing, CannotOpen, NotPlain };
 // Opens the file at path for reading (ReadOnly) or for appending
-// (WriteOnly | Append, made when missing) into file, never waiting on it.
-PlainFile OpenPlainFile(const QString& path, QIODevice::OpenMode mode, QFile& file);
+// (WriteOnly | Append, made when missing) into file, never waiting on it;
+// CannotOpen: why (when given) holds the system's reason for the failed call.
+PlainFile OpenPlainFile(const QString& path, QIODevice::OpenMode mode, QFile& file, QString* why = nullptr);
 // "<path> is not a plain file (...)": what a refusal of such a file says.
 QString NotPlainText(const QString& path);
 // True when something that is no plain file (a link to one is) stands at path.
@@ -175,7 +176,8 @@ class JobStore {
   // written anew, or restored from a copy with the journal left beside it)
   // gives nothing; unless every record it holds is in the file already (a
   // save ended before its journal went), it is kept too, as
-  // "<journal>.other-file-<yyyyMMdd-hhmmss>". notice (when given) then says,
+  // "<journal>.other-file-<yyyyMMdd-hhmmss>" (by the job that holds the
+  // lock, the journal itself, so that it is told once). notice (when given) then says,
   // for the technician, what was left out and where the journal was kept,
   // and is empty otherwise. The next save writes the job whole.
   std::shared_ptr<Job> OpenJob(const QString& jobName, const QString& jobsFolder, QString* notice = nullptr) const;

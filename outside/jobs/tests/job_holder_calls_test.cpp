@@ -7,6 +7,7 @@
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_store.h"
 #include "outside/jobs/tests/holder_notes.h"
+#include "platform/file_lock.h"
 #include "platform/testing/file_calls.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QSysInfo>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,6 +27,7 @@ using namespace jobs;
 
 namespace {
 
+using jobs::testing::Age;
 using jobs::testing::CarolsNote;
 using jobs::testing::CarolsText;
 using jobs::testing::EndedProcess;
@@ -77,6 +80,28 @@ class HolderCallsTest : public ::testing::Test {
 
   // A copy killed at each step (below), with the kernel lock or without.
   void KilledAtEveryStep(bool kernel);
+  // Runs what in a copy of its own (forked), after before, its holder-file
+  // calls counted from what's start and the copy killed at the n-th: true
+  // when it made every call (and what said true), false when it was killed.
+  static bool RanWhole(int n, const std::function<bool()>& what, const std::function<void()>& before = {}) {
+    const pid_t copy = fork();
+    if (copy == 0) {
+      if (before) before();
+      gCallsLeft = n;
+      detail::UseHolderFileCalls(&kKilledAtACall);
+      const bool done = what();
+      detail::UseHolderFileCalls(nullptr);
+      _exit(done ? 0 : 1);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(copy, &status, 0), copy);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy's work failed";
+      return true;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    return false;
+  }
 
   QString folder_ = platform::testing::MakeTempFolder("jobs");
 };
@@ -110,22 +135,10 @@ void HolderCallsTest::KilledAtEveryStep(bool kernel) {
         SCOPED_TRACE(std::string(c.what) + (kernel ? ", kernel lock taken" : ", locks refused") + ", killed at call " +
                      std::to_string(n));
         c.leave(path());
-        const pid_t copy = fork();
-        if (copy == 0) {
-          gCallsLeft = n;
-          detail::UseHolderFileCalls(&kKilledAtACall);
-          const bool writable = !JobStore::Global().OpenJob("Site", folder_)->ReadOnly();  // and closed
-          detail::UseHolderFileCalls(nullptr);
-          _exit(writable ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(copy, &status, 0), copy);
-        if (WIFEXITED(status)) {
-          ASSERT_EQ(WEXITSTATUS(status), 0) << "the copy opened the job read-only";
+        // Writable, and closed.
+        if (RanWhole(n, [&] { return !JobStore::Global().OpenJob("Site", folder_)->ReadOnly(); })) {
           finished = true;  // it did every step
           EXPECT_GT(n, 6);
-        } else {
-          ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         }
         EXPECT_FALSE(JobStore::Global().JobHeldBy("Site", folder_)) << "the job list says it is held";
         const auto job = open();
@@ -148,6 +161,42 @@ TEST_F(HolderCallsTest, ACopyKilledAtAnyStepOfMakingOrTakingOverTheHolderFileLea
 }
 
 TEST_F(HolderCallsTest, WithNoKernelLockACopyKilledAtAnyStepLeavesTheJobToTheNext) { KilledAtEveryStep(false); }
+
+// A technician's take-over from another computer's copy killed at any step
+// leaves nothing behind once a copy here next opens the job: it is told of
+// that copy, with the take-over offered (or, the kill coming once the claim
+// took the holder file's place, takes the ended copy's over), and what the
+// ended copy left beside the job goes, as that computer's copies cannot
+// tell it ended.
+TEST_F(HolderCallsTest, ATakeOverFromAnotherComputerKilledAtAnyStepLeavesNothingOnceTheJobIsOpenedAgain) {
+  for (const bool kernel : {true, false}) {
+    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+    if (!kernel) refused.emplace(ENOLCK);
+    bool finished = false;
+    for (int n = 1; !finished && n < 100; ++n) {
+      SCOPED_TRACE(std::string(kernel ? "kernel lock taken" : "locks refused") + ", killed at call " +
+                   std::to_string(n));
+      WriteAll(held(), CarolsNote());
+      std::shared_ptr<Job> told;  // the copy's, told of Carol's
+      finished = RanWhole(
+          n, [&] { return told->MayTakeOver() && told->TakeOver(); },
+          [&] { told = JobStore::Global().OpenJob("Site", folder_); });
+      // Found by a later opening: a note cut short is no longer being written.
+      for (const QString& name : files())
+        if (name.startsWith("Site.awb.held")) {
+          ASSERT_TRUE(Age(QDir(folder_).filePath(name), 60));
+        }
+      const auto job = open();
+      const bool carols = ReadAll(held()) == CarolsNote();
+      EXPECT_EQ(job->ReadOnly(), carols);
+      EXPECT_EQ(job->HeldBy().value_or(JobHolder{}).Text(), carols ? CarolsText() : JobHolder{}.Text());
+      EXPECT_EQ(files(), (QStringList{"Site.awb", "Site.awb.held"}));
+      job->Close();
+    }
+    EXPECT_TRUE(finished);
+    (void)QFile::remove(held());
+  }
+}
 
 // With the kernel lock, a take-over of another computer's holder file whose
 // claim cannot be made (at its create, its link or its rename) fails, told
@@ -234,6 +283,88 @@ TEST_F(HolderCallsTest, WhereTheFileSystemMakesNoLinksTheNoteIsPlacedWholeAnothe
       job->Close();
       detail::UseHolderFileCalls(nullptr);
       EXPECT_EQ(files(), QStringList{"Site.awb"});
+    }
+  }
+}
+
+namespace {
+
+// The holder-file calls of a copy that stops for good, once it has said so
+// (a byte down gStopped), before its first link to the first claim
+// (gStopAtRename false) or its first rename of it (true).
+bool gStopAtRename = false;
+int gStopped = -1;
+void StopAt(const char* name, bool rename) {
+  if (rename != gStopAtRename || !QFile::decodeName(name).endsWith(".held.claim-1")) return;
+  (void)!write(gStopped, "s", 1);
+  for (;;) pause();
+}
+const platform::detail::FileCalls kStoppingAtTheClaim = [] {
+  platform::detail::FileCalls calls = platform::detail::SystemFileCalls();
+  calls.link = [](const char* from, const char* to) { return StopAt(to, false), System().link(from, to); };
+  calls.rename = [](const char* from, const char* to, unsigned flags) {
+    return StopAt(from, true), System().rename(from, to, flags);
+  };
+  return calls;
+}();
+
+// The holder a lock file's note names.
+JobHolder NotedIn(const QByteArray& note) {
+  const QList<QByteArray> lines = note.split('\n');
+  if (lines.size() < 4) return {};
+  return {QString::fromUtf8(lines[0]), QString::fromUtf8(lines[1]),
+          QDateTime::fromString(QString::fromUtf8(lines[2]), Qt::ISODate), lines[3].toLongLong()};
+}
+
+}  // namespace
+
+// A copy with the kernel lock stopped in the middle of taking the holder
+// file over (before its claim is linked, or renamed into place) is named to
+// a copy that meets it: one opening the job over a holder file left by a
+// copy gone, and the technician taking the job over from another computer's
+// copy at the same time, who is told of the copy taking it, not of the one
+// both take it over from.
+TEST_F(HolderCallsTest, ACopyTakingTheJobOverIsNamedToTheCopiesThatMeetIt) {
+  for (const bool technician : {false, true}) {
+    for (const bool atRename : {false, true}) {
+      SCOPED_TRACE(std::string(technician ? "a take-over from another computer" : "a stale holder file") +
+                   (atRename ? ", stopped before its claim's rename" : ", stopped before its claim's link"));
+      folder_ = platform::testing::MakeTempFolder("jobs");
+      SetUp();
+      WriteAll(held(), technician ? CarolsNote() : GoneNote());
+      // The technician here is told of Carol's copy first, as the other is.
+      const auto job = technician ? open() : nullptr;
+      EXPECT_TRUE(!job || job->MayTakeOver());
+      int stopped[2];
+      ASSERT_EQ(pipe(stopped), 0);
+      const pid_t copy = fork();
+      if (copy == 0) {
+        gStopAtRename = atRename;
+        gStopped = stopped[1];
+        detail::UseHolderFileCalls(&kStoppingAtTheClaim);
+        const auto other = JobStore::Global().OpenJob("Site", folder_);
+        if (technician) (void)other->TakeOver();
+        _exit(0);
+      }
+      close(stopped[1]);
+      char c = 0;
+      ASSERT_EQ(read(stopped[0], &c, 1), 1) << "the copy never stopped at its claim";
+      const JobHolder taking = NotedIn(platform::FileLock::Note(path()));
+      EXPECT_EQ(taking.pid, copy) << "the copy taking it over is not noted in the lock";
+      if (job) {
+        QString whyNot;
+        EXPECT_FALSE(job->TakeOver(&whyNot));
+        EXPECT_EQ(whyNot,
+                  "The job file " + path() + " is open in another copy of the program, by " + taking.Text() + ".");
+      } else {
+        const auto opened = open();
+        EXPECT_TRUE(opened->ReadOnly());
+        EXPECT_EQ(opened->HeldBy().value_or(JobHolder{}).pid, copy)
+            << opened->HeldBy().value_or(JobHolder{}).Text().toStdString();
+      }
+      kill(copy, SIGKILL);
+      waitpid(copy, nullptr, 0);
+      close(stopped[0]);
     }
   }
 }

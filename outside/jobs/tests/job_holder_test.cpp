@@ -9,6 +9,7 @@
 #include "outside/jobs/tests/holder_notes.h"
 #include "platform/testing/file_system_cases.h"
 #include "platform/testing/test_env.h"
+#include "platform/whole_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -33,6 +34,7 @@ using namespace jobs;
 
 namespace {
 
+using jobs::testing::Age;
 using jobs::testing::CarolsNote;
 using jobs::testing::CarolsText;
 using jobs::testing::EndedProcess;
@@ -58,15 +60,6 @@ QByteArray LiveNote(pid_t pid) {
   return Note(QSysInfo::machineHostName(), pid,
               "started " + StartOf(pid) + " boot " + FirstLine("/proc/sys/kernel/random/boot_id") + " machine " +
                   FirstLine("/etc/machine-id"));
-}
-
-// Sets the file's times that long ago, as a file left by a copy ended then.
-void Age(const QString& path, int seconds) {
-  timespec times[2];
-  clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= seconds;
-  times[1] = times[0];
-  ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 // The claims today's copies make and those older copies made: the n-th
@@ -189,16 +182,19 @@ TEST_F(HolderFileTest, AnEmptyCutShortOrUnreadableHolderFileHoldsNoOne) {
         {"empty", "", 60, false},
         {"empty, left a moment ago", "", 0, false},
         {"cut short", "ann\n" + QSysInfo::machineHostName().toUtf8() + "\n2026-", 60, false},
+        // Its process's number never written: it names no process, not one that may be there.
+        {"cut short after its third line", "ann\n" + QSysInfo::machineHostName().toUtf8() + "\n2026-12-17T09:00:00Z\n",
+         60, false},
         {"unreadable", Note(QSysInfo::machineHostName(), getppid()), 60, true},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (kernel ? ", kernel lock taken" : ", locks refused"));
       WriteAll(held(), c.note);
       if (c.age) {
-        Age(held(), c.age);
+        ASSERT_TRUE(Age(held(), c.age));
         // Its claim as older copies named it, left empty too.
         WriteAll(OlderClaim(path(), c.note), "");
-        Age(OlderClaim(path(), c.note), c.age);
+        ASSERT_TRUE(Age(OlderClaim(path(), c.note), c.age));
       }
       std::optional<platform::testing::PermissionsChecked> checked;
       if (c.unreadable) {
@@ -237,27 +233,38 @@ TEST_F(HolderFileTest, AChainOfClaimsLeftByCopiesKilledAtTheirRenameIsTakenOver)
 // A claim left by a copy on another computer that ended in the middle of a
 // take-over is never taken over here: the job is told held by that copy,
 // with the take-over offered, and the job list says so too. The technician
-// who takes the job over from it takes its claims with it.
+// who takes the job over from it, or from the third computer's copy whose
+// holder file it claims, takes its claims with it.
 TEST_F(HolderFileTest, AnotherComputersClaimIsNeverTakenOverHereButGoesWithTheTechniciansTakeOver) {
-  for (const bool kernel : {true, false}) {
-    SCOPED_TRACE(kernel ? "kernel lock taken" : "locks refused");
-    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
-    if (!kernel) refused.emplace(ENOLCK);
-    WriteAll(held(), Note(QSysInfo::machineHostName(), EndedProcess(), "started 1"));
-    WriteAll(Claim(path(), 1), CarolsNote());
-    EXPECT_EQ(JobStore::Global().JobHeldBy("Site", folder_).value_or(JobHolder{}).Text(), CarolsText());
-    const auto job = open();
-    ASSERT_EQ(Opened(*job), "read-only, held by " + CarolsText().toStdString() + " (77), take-over offered");
-    EXPECT_EQ(ReadAll(Claim(path(), 1)), CarolsNote());
-    QString whyNot;
-    ASSERT_TRUE(job->TakeOver(&whyNot)) << whyNot.toStdString();
-    EXPECT_FALSE(job->ReadOnly());
-    job->Devices()->Add(Nid(2), "", "VAV-2", true, true);
-    EXPECT_TRUE(job->Save(&whyNot)) << whyNot.toStdString();
-    EXPECT_EQ(files(), (QStringList{"Site.awb", "Site.awb.held"}));
-    job->Close();
-    EXPECT_EQ(files(), QStringList{"Site.awb"});
-  }
+  // Carol's claim of a holder file left by a copy gone here, or of one of
+  // a third computer's (Bob's, which the technician takes the job over from).
+  const QByteArray bob = Note("bench-9", 4242, "started 5 boot b1 machine m1");
+  const QString bobText =
+      JobHolder{"ann", "bench-9", QDateTime::fromString("2026-12-17T09:00:00Z", Qt::ISODate), 4242}.Text();
+  int device = 2;
+  for (const bool kernel : {true, false})
+    for (const bool third : {false, true}) {
+      SCOPED_TRACE(std::string(kernel ? "kernel lock taken" : "locks refused") +
+                   (third ? ", of Bob's holder file" : ""));
+      std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+      if (!kernel) refused.emplace(ENOLCK);
+      WriteAll(held(), third ? bob : Note(QSysInfo::machineHostName(), EndedProcess(), "started 1"));
+      WriteAll(Claim(path(), 1), CarolsNote());
+      const QString told = third ? bobText : CarolsText();
+      EXPECT_EQ(JobStore::Global().JobHeldBy("Site", folder_).value_or(JobHolder{}).Text(), told);
+      const auto job = open();
+      ASSERT_EQ(Opened(*job),
+                "read-only, held by " + told.toStdString() + (third ? " (4242)" : " (77)") + ", take-over offered");
+      EXPECT_EQ(ReadAll(Claim(path(), 1)), CarolsNote());
+      QString whyNot;
+      ASSERT_TRUE(job->TakeOver(&whyNot)) << whyNot.toStdString();
+      EXPECT_FALSE(job->ReadOnly());
+      job->Devices()->Add(Nid(device++), "", "VAV", true, true);
+      EXPECT_TRUE(job->Save(&whyNot)) << whyNot.toStdString();
+      EXPECT_EQ(files(), (QStringList{"Site.awb", "Site.awb.held"}));
+      job->Close();
+      EXPECT_EQ(files(), QStringList{"Site.awb"});
+    }
 }
 
 namespace {
@@ -468,7 +475,8 @@ TEST_F(HolderFileTest, AKernelHolderWhoseHolderFileWasRemovedMakesItAgainAndKeep
 // What copies ended at any step left beside the job goes with its next
 // opening: the temporaries of kept journal copies whose writes were cut off,
 // notes written under a copy's own name and never linked into place, and
-// claims of claimers gone (this version's and older copies').
+// claims of claimers gone (this version's and older copies'); an older
+// copy's claim whose claimer is there stays.
 TEST_F(HolderFileTest, WhatEndedCopiesLeftGoesWithTheNextOpen) {
   int device = 2;
   for (const bool kernel : {true, false}) {
@@ -486,6 +494,18 @@ TEST_F(HolderFileTest, WhatEndedCopiesLeftGoesWithTheNextOpen) {
                            OlderClaim(path(), "a note since gone")};
     for (const QString& name : left) WriteAll(name, name.contains("claim") ? gone : QByteArray("cut off"));
     OpensWritableAndLeavesNothing(device++);
+  }
+  // An older copy's claim whose claimer is there stays: it is that copy's.
+  {
+    const QByteArray gone = Note(QSysInfo::machineHostName(), EndedProcess(), "started 1");
+    WriteAll(held(), gone);
+    const QString claim = OlderClaim(path(), gone);
+    WriteAll(claim, LiveNote(getppid()));
+    const auto job = open();
+    ASSERT_EQ(Opened(*job), "writable");
+    EXPECT_EQ(ReadAll(claim), LiveNote(getppid()));
+    job->Close();
+    ASSERT_TRUE(QFile::remove(claim));
   }
   // And with the next whole save of a job held all along.
   const auto job = open();
@@ -560,4 +580,78 @@ TEST_F(HolderFileTest, AnotherNoteWrittenOverTheHolderFileInPlaceIsSeen) {
     EXPECT_EQ(ReadAll(held()), other);
     ASSERT_TRUE(QFile::remove(held()));
   }
+}
+
+namespace {
+
+// The holder-file calls of a copy whose holder file another copy writes its
+// own note over in place (the same file) just before this copy's first claim
+// is linked, as a copy that writes its note into the file made does.
+QString gRewritten;
+QByteArray gRewriteWith;
+const platform::detail::FileCalls kRewrittenBeforeTheClaim = [] {
+  platform::detail::FileCalls calls = platform::detail::SystemFileCalls();
+  calls.link = [](const char* from, const char* to) {
+    if (QFile::decodeName(to).endsWith(".held.claim-1") && !gRewritten.isEmpty()) {
+      QFile inPlace(std::exchange(gRewritten, QString()));
+      if (inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate)) inPlace.write(gRewriteWith);
+    }
+    return platform::detail::SystemFileCalls().link(from, to);
+  };
+  return calls;
+}();
+
+}  // namespace
+
+// A stale holder file rewritten in place with another copy's note while
+// this copy takes it over (between its claim and its rename) holds that
+// copy: the take-over stops, and this copy opens read-only, told who holds
+// the job, that copy's note as it wrote it.
+TEST_F(HolderFileTest, AHolderFileRewrittenInPlaceDuringATakeOverIsNotRenamedOver) {
+  for (const bool kernel : {true, false}) {
+    SCOPED_TRACE(kernel ? "kernel lock taken" : "locks refused");
+    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+    if (!kernel) refused.emplace(ENOLCK);
+    WriteAll(held(), Note(QSysInfo::machineHostName(), EndedProcess(), "started 1"));
+    gRewritten = held();
+    gRewriteWith = LiveNote(getppid());
+    detail::UseHolderFileCalls(&kRewrittenBeforeTheClaim);
+    const auto job = open();
+    detail::UseHolderFileCalls(nullptr);
+    EXPECT_TRUE(gRewritten.isEmpty()) << "no claim was made";
+    EXPECT_EQ(job->HeldBy().value_or(JobHolder{}).pid, getppid()) << Opened(*job);
+    EXPECT_EQ(ReadAll(held()), LiveNote(getppid()));
+    EXPECT_EQ(files(), (QStringList{"Site.awb", "Site.awb.held"}));
+    job->Close();
+    ASSERT_TRUE(QFile::remove(held()));
+  }
+}
+
+// A kernel holder whose holder file was removed, and another copy (one that
+// gets no kernel lock) made its own in its place and saved: the kernel
+// holder saves nothing over that copy's job, and is told who has it.
+TEST_F(HolderFileTest, AKernelHolderSavesNothingOverTheCopyWhoseHolderFileTookItsPlace) {
+  const auto job = open();
+  ASSERT_EQ(Opened(*job), "writable");
+  ASSERT_TRUE(QFile::remove(held()));
+  std::optional<platform::testing::ScopedKernelLockRefusal> refused(ENOLCK);  // for the copy
+  Copy other([&] {
+    static std::shared_ptr<Job> there;  // held until the copy is ended
+    there = open();
+    there->Devices()->Add(Nid(2), "", "VAV-2", true, true);
+    return QByteArray(Opened(*there).c_str()) + (there->Save() ? ", saved" : ", not saved");
+  });
+  refused.reset();
+  ASSERT_EQ(other.said(), "writable, saved");
+  const QByteArray saved = ReadAll(path());
+  job->Devices()->Add(Nid(3), "", "VAV-3", true, true);
+  QString whyNot;
+  EXPECT_FALSE(job->Save(&whyNot));
+  const std::optional<JobHolder> holder = JobStore::Global().JobHeldBy("Site", folder_);
+  ASSERT_TRUE(holder);
+  EXPECT_EQ(holder->pid, other.pid());
+  EXPECT_EQ(whyNot, "The job file " + path() + " is open in another copy of the program, by " + holder->Text() +
+                        ", so it was not saved over.");
+  EXPECT_EQ(ReadAll(path()), saved);
+  job->Close();
 }

@@ -642,9 +642,11 @@ TEST_F(JobJournalTest, AJournalOfAnotherVersionOfTheFileIsKeptAndToldUnlessTheFi
             "it holds were taken in. The journal was kept beside the job as " +
                 kept("journal.other-file").first() + ".");
   EXPECT_EQ(ReadAll(QDir(folder_).filePath(kept("journal.other-file").first())), later);
+  // Set aside by the job that holds it: kept once, and told once.
+  EXPECT_FALSE(QFile::exists(journal()));
   QString again;
   open(&again);
-  EXPECT_EQ(again, notice);  // told again, kept once
+  EXPECT_EQ(again, "");
   EXPECT_EQ(kept("journal.other-file").size(), 1);
   opened->Devices()->Add(Nid(5), "", "VAV-5", true, true);
   ASSERT_TRUE(opened->Save());

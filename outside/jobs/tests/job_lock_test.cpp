@@ -834,7 +834,9 @@ TEST_F(JobLockTest, ADeletionFailedOrCutOffAtAnyStepLeavesTheJobWholeOrGone) {
   };
   // Whether the job is whole, else that it is gone: not listed, opening as
   // a new job, and a new job of its name holds its own devices alone.
-  const auto wholeOrGone = [&](bool whole) {
+  // What the deletion left beside no job goes with the next deletion of
+  // its name (byDelete), or the new job's opening.
+  const auto wholeOrGone = [&](bool whole, bool byDelete = false) {
     EXPECT_EQ(JobStore::Global().ReadJobHeader("Site", folder_) != nullptr, whole);
     QString notice;
     if (whole) {
@@ -842,8 +844,15 @@ TEST_F(JobLockTest, ADeletionFailedOrCutOffAtAnyStepLeavesTheJobWholeOrGone) {
       EXPECT_EQ(notice, "");
       return;
     }
+    if (byDelete) {
+      QString whyNot;
+      EXPECT_FALSE(JobStore::Global().DeleteJob("Site", folder_, &whyNot));
+      EXPECT_EQ(whyNot, path() + ": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
+      EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
+    }
     {
       const auto job = open(&notice);
+      EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
       EXPECT_EQ(NeuronIds(*job), QStringList{});
       EXPECT_FALSE(job->ReadOnly());
       job->Devices()->Add(Nid(7), "", "VAV-7", true, true);
@@ -851,6 +860,9 @@ TEST_F(JobLockTest, ADeletionFailedOrCutOffAtAnyStepLeavesTheJobWholeOrGone) {
       EXPECT_TRUE(job->Save(&whyNot)) << whyNot.toStdString();
     }
     EXPECT_EQ(NeuronIds(*open(&notice)), QStringList{Nid(7)});
+    // A journal the deletion left, of the job deleted, is told once at most.
+    EXPECT_EQ(NeuronIds(*open(&notice)), QStringList{Nid(7)});
+    EXPECT_EQ(notice, "");
   };
 
   makeJob();
@@ -896,15 +908,14 @@ TEST_F(JobLockTest, ADeletionFailedOrCutOffAtAnyStepLeavesTheJobWholeOrGone) {
       int status = 0;
       ASSERT_EQ(waitpid(child, &status, 0), child);
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-      wholeOrGone(step == 0 && !made);
+      wholeOrGone(step == 0 && !made, made);
     }
   }
 
   // What cannot go once the file and its journal have (the folder no
-  // longer to be written in) is told, each; the job is gone all the same.
-  makeJob();
+  // longer to be written in) is told, each, the lock file too (with the
+  // kernel's lock, or the one made for none); the job is gone all the same.
   static QString folder;
-  folder = folder_;
   static const platform::detail::FileCalls closingTheFolder = [] {
     platform::detail::FileCalls calls = platform::detail::SystemFileCalls();
     calls.unlink = [](const char* name) {
@@ -915,21 +926,30 @@ TEST_F(JobLockTest, ADeletionFailedOrCutOffAtAnyStepLeavesTheJobWholeOrGone) {
     };
     return calls;
   }();
-  QString whyNot;
-  bool deleted = false;
-  {
-    platform::testing::PermissionsChecked checked;
-    platform::detail::UseFileCalls(&closingTheFolder);
-    deleted = JobStore::Global().DeleteJob("Site", folder_, &whyNot);
-    platform::detail::UseFileCalls(nullptr);
+  for (const bool kernel : {true, false}) {
+    SCOPED_TRACE(kernel ? "kernel lock taken" : "locks refused");
+    makeJob();  // its lock file made
+    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+    if (!kernel) refused.emplace(ENOLCK);
+    folder = folder_;
+    QString whyNot;
+    bool deleted = false;
+    {
+      platform::testing::PermissionsChecked checked;
+      platform::detail::UseFileCalls(&closingTheFolder);
+      deleted = JobStore::Global().DeleteJob("Site", folder_, &whyNot);
+      platform::detail::UseFileCalls(nullptr);
+    }
+    ASSERT_TRUE(
+        QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(whyNot, "Site.awb was removed. The copy of its journal " + kept + " could not be removed (" + denied +
+                          "). Its lock file Site.awb.held could not be removed (" + denied +
+                          "). Its lock file Site.awb.lock could not be removed (" + denied + ").");
+    ASSERT_TRUE(QFile::remove(folder_ + "/Site.awb.held"));
+    wholeOrGone(false);
   }
-  ASSERT_TRUE(QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-  const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
-  EXPECT_FALSE(deleted);
-  EXPECT_EQ(whyNot, "Site.awb was removed. The copy of its journal " + kept + " could not be removed (" + denied +
-                        "). Its lock file Site.awb.held could not be removed (" + denied + ").");
-  ASSERT_TRUE(QFile::remove(folder_ + "/Site.awb.held"));
-  wholeOrGone(false);
 }
 
 // A first save into a jobs folder that is not there says so, not a lock's

@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/testing/test_env.h"
 #include "platform/testing/file_system_cases.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <unistd.h>
 
 using namespace jobs;
@@ -353,21 +355,49 @@ TEST_F(JobStoreTest, DamagedFileIsReportedByNameAndLeftAsItWas) {
   EXPECT_TRUE(JobStore::Global().ReadJobHeader("WrongKind", folder_));
 }
 
+namespace {
+
+// Every opening of a file named "Unopened.awb" fails once with EIO, as a
+// disk that fails a moment: the next goes through.
+bool gFailed = false;
+const platform::detail::FileCalls kOpenFailingOnce = [] {
+  platform::detail::FileCalls calls = platform::detail::SystemFileCalls();
+  calls.open = [](const char* path, int flags, mode_t mode) {
+    if (QFile::decodeName(path).endsWith("/Unopened.awb") && !std::exchange(gFailed, true)) {
+      errno = EIO;
+      return -1;
+    }
+    return platform::detail::SystemFileCalls().open(path, flags, mode);
+  };
+  return calls;
+}();
+
+}  // namespace
+
 // A job file the disk fails to read (EIO: here a file that gives it at its
-// first byte) is told with the system's reason, at open and in the list.
+// first byte, and one whose opening fails) is told with the system's reason
+// for the call that failed, at open and in the list.
 TEST_F(JobStoreTest, AFileTheDiskCannotReadIsToldWithTheSystemsReason) {
   ASSERT_TRUE(QFile::link("/proc/self/mem", path("Unread")));
-  const QString told = path("Unread") + ": " + QString::fromLocal8Bit(std::strerror(EIO));
-  try {
-    JobStore::Global().OpenJob("Unread", folder_);
-    ADD_FAILURE() << "opened";
-  } catch (const platform::Error& e) {
-    EXPECT_EQ(e.number(), platform::err::PathFileAccess);
-    EXPECT_EQ(e.description(), told);
+  WriteAll(path("Unopened"), WriteJobFile(*FullJob(folder_)));
+  for (const char* name : {"Unread", "Unopened"}) {
+    SCOPED_TRACE(name);
+    const QString told = path(name) + ": " + QString::fromLocal8Bit(std::strerror(EIO));
+    platform::detail::UseFileCalls(&kOpenFailingOnce);
+    gFailed = false;
+    try {
+      JobStore::Global().OpenJob(name, folder_);
+      ADD_FAILURE() << "opened";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), platform::err::PathFileAccess);
+      EXPECT_EQ(e.description(), told);
+    }
+    gFailed = false;
+    QString whyNot;
+    EXPECT_FALSE(JobStore::Global().ReadJobHeader(name, folder_, &whyNot));
+    platform::detail::UseFileCalls(nullptr);
+    EXPECT_EQ(whyNot, told);
   }
-  QString whyNot;
-  EXPECT_FALSE(JobStore::Global().ReadJobHeader("Unread", folder_, &whyNot));
-  EXPECT_EQ(whyNot, told);
 }
 
 TEST_F(JobStoreTest, EmptyGroupNameInAFileIsNoGroup) {
