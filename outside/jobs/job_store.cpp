@@ -461,14 +461,27 @@ QString ClaimPath(const QString& jobFile, int n) {
   return platform::NameBeside(jobFile, QStringLiteral(".held.claim-%1").arg(n));
 }
 // The name a copy writes its note under before it links it into place:
-// ".held.new", or, while that one is taken, ".held.new-" and six random
-// characters.
-QString OwnNotePath(const QString& jobFile, const QByteArray& random) {
-  return platform::NameBeside(jobFile, random.isEmpty() ? QStringLiteral(".held.new")
-                                                        : QStringLiteral(".held.new-") + QString::fromLatin1(random));
+// ".held.new-" and mark (OwnNoteMark). Older copies wrote theirs as
+// ".held.new" (mark empty), or, while that one was taken, ".held.new-" and
+// six random characters.
+QString OwnNotePath(const QString& jobFile, const QByteArray& mark) {
+  return platform::NameBeside(jobFile, mark.isEmpty() ? QStringLiteral(".held.new")
+                                                      : QStringLiteral(".held.new-") + QString::fromLatin1(mark));
 }
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr qsizetype kRandom = 6;
+// This copy's mark in the names of its own: its process's number (eight hex
+// digits) and six characters drawn from the system's randomness (copies
+// forked from one process draw their own), so that no other copy takes the
+// name, and a holder that finds it left tells by it whether its writer is
+// still there.
+constexpr qsizetype kPidDigits = 8;
+QByteArray OwnNoteMark() {
+  QByteArray mark = QByteArray::number(qulonglong(::getpid()), 16).rightJustified(kPidDigits, '0');
+  for (qsizetype i = 0; i < kRandom; ++i)
+    mark += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+  return mark;
+}
 
 // What stands at the name of a holder file or claim, as it was read.
 struct Found {
@@ -551,8 +564,8 @@ Holds Judge(const Found& found, const JobHolder* takingOverFrom, JobHolder* hold
   return Holds::Unseen;
 }
 
-// Removes the file at path that this copy made under its own name (its
-// identity in mine), unless another took the name since.
+// Removes the file at path that this copy made under its own name, or found
+// left there (its identity in mine), unless another took the name since.
 void RemoveOwnName(const QByteArray& path, const struct stat& mine) {
   struct stat st {};
   if (::lstat(path.constData(), &st) == 0 && st.st_dev == mine.st_dev && st.st_ino == mine.st_ino)
@@ -595,20 +608,24 @@ bool RenamesRefused(int error) { return error == EINVAL || error == ENOSYS || er
 // nothing puts it there; where it has neither, the note is written into
 // target made exclusively, as older copies write it (a copy ended between
 // the two leaves it empty, and such a file holds no one once it is no longer
-// being written: Judge). 0, or the system's error number (EEXIST: the name
-// is taken).
+// being written: Judge). A link names a path, not the file this copy wrote:
+// target counts as placed only once, read back, it holds this copy's note.
+// 0, or the system's error number (EEXIST: the name is taken, or holds
+// another's note).
 int PlaceNote(const QString& jobFile, const QString& target, const QByteArray& note) {
   const platform::detail::FileCalls& calls = Calls();
   const QByteArray to = QFile::encodeName(target);
+  const auto placed = [&] {
+    const Found there = ReadFound(target);
+    return there.what == Found::Plain && there.note == note ? 0 : EEXIST;
+  };
   for (int attempt = 0; attempt < 8; ++attempt) {
-    QByteArray own = QFile::encodeName(OwnNotePath(jobFile, {}));
-    int fd = calls.open(own.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    for (int tries = 0; fd < 0 && errno == EEXIST && tries < 100; ++tries) {
-      QByteArray random;
-      for (qsizetype i = 0; i < kRandom; ++i)
-        random += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-      own = QFile::encodeName(OwnNotePath(jobFile, random));
+    QByteArray own;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+      own = QFile::encodeName(OwnNotePath(jobFile, OwnNoteMark()));
       fd = calls.open(own.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return errno;
     struct stat mine {};
@@ -620,16 +637,16 @@ int PlaceNote(const QString& jobFile, const QString& target, const QByteArray& n
     }
     if (calls.link(own.constData(), to.constData()) == 0) {
       RemoveOwnName(own, mine);
-      return 0;
+      return placed();
     }
     error = errno;
     if (error == EEXIST) {
       // A share may answer a link it made as refused (its answer lost, the
       // request sent again): the name holds this note then.
       struct stat st {};
-      const bool placed = ::lstat(to.constData(), &st) == 0 && st.st_dev == mine.st_dev && st.st_ino == mine.st_ino;
+      const bool linked = ::lstat(to.constData(), &st) == 0 && st.st_dev == mine.st_dev && st.st_ino == mine.st_ino;
       RemoveOwnName(own, mine);
-      return placed ? 0 : EEXIST;
+      return linked ? placed() : EEXIST;
     }
     struct stat st {};
     // Its own name removed under it (a holder clearing what ended copies left): written again.
@@ -638,17 +655,20 @@ int PlaceNote(const QString& jobFile, const QString& target, const QByteArray& n
       RemoveOwnName(own, mine);
       return error;
     }
-    if (calls.rename(own.constData(), to.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (calls.rename(own.constData(), to.constData(), RENAME_NOREPLACE) == 0) return placed();
     error = errno;
     RemoveOwnName(own, mine);
     if (!RenamesRefused(error)) return error;
     // Neither: made exclusively, and written.
     fd = calls.open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
-    error = WriteNote(fd, note);
+    struct stat made {};
+    error = ::fstat(fd, &made) == 0 ? WriteNote(fd, note) : errno;
     if (calls.close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-    if (error != 0) (void)calls.unlink(to.constData());
-    return error;
+    // Taken over while it was written (another copy judged it left empty):
+    // the note is not there, and the file in its place is not this copy's.
+    if (error != 0) RemoveOwnName(to, made);
+    return error != 0 ? error : placed();
   }
   return ENOENT;
 }
@@ -757,19 +777,33 @@ bool EndsIn(const QByteArray& name, const QByteArray& stem, const char* letters,
 // notes written under a copy's own name and never linked into place, claims
 // of claimers gone (taken over as the holder file is, then removed), and
 // the temporaries of copies kept of the job's journal (KeepJournal) whose
-// writes were cut off. Each name is tried as it stands; the folder is read
-// (for the names drawn at random, and the claims older copies named by the
-// note they claimed) only where something was left, or this copy took the
-// holder file over from a holder gone.
-void RemoveLeftovers(const QString& file, const QByteArray& note, bool tookOver) {
+// writes were cut off. A note under a copy's own name goes only once the
+// copy that writes it has ended (its note, or its name, names a process
+// gone), or, empty or cut short, once it is no longer being written (Judge):
+// a live copy may be about to link it. Each name older copies gave is tried
+// as it stands; the folder is read (for the names of this version's copies,
+// those older copies drew at random, and the claims they named by the note
+// they claimed) as this copy takes the holder file (readFolder), and at a
+// save only where something was left.
+void RemoveLeftovers(const QString& file, const QByteArray& note, bool readFolder) {
   const platform::detail::FileCalls& calls = Calls();
-  const auto removed = [&](const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    return ::lstat(native.constData(), &st) == 0 && calls.unlink(native.constData()) == 0;
+  // Whether anything stood at path; it goes once its writer (writer: the
+  // process its name names, 0: none) has ended.
+  const auto removedIfEnded = [](const QString& path, qint64 writer) {
+    const Found found = ReadFound(path);
+    if (found.what != Found::Plain) return found.what != Found::Missing;
+    JobHolder noted;
+    Holds holds = Judge(found, nullptr, &noted);
+    // Not written yet: its name tells whether its writer is here still (on
+    // another computer's mount its writer makes another, no other copy
+    // taking its name).
+    if (holds == Holds::BeingWritten && writer > 0 && ::kill(pid_t(writer), 0) != 0 && errno == ESRCH)
+      holds = Holds::Gone;
+    if (holds == Holds::NoOne || holds == Holds::Gone) RemoveOwnName(QFile::encodeName(path), found.st);
+    return true;
   };
-  bool left = tookOver;
-  if (removed(OwnNotePath(file, {}))) left = true;
+  bool left = readFolder;
+  if (removedIfEnded(OwnNotePath(file, {}), 0)) left = true;
   const QString firstClaim = ClaimPath(file, 1);
   if (const Found claimed = ReadFound(firstClaim); claimed.what == Found::Plain) {
     left = true;
@@ -784,7 +818,9 @@ void RemoveLeftovers(const QString& file, const QByteArray& note, bool tookOver)
   platform::RemoveCutOffTemporaries(JobJournalPath(file));
   if (!left) return;
 
-  const QByteArray ownStem = StemBeside(file, QStringLiteral(".held.new-XXXXXX"), kRandom);
+  const QByteArray ownStem =
+      StemBeside(file, QStringLiteral(".held.new-") + QString(kPidDigits + kRandom, 'X'), kPidDigits + kRandom);
+  const QByteArray olderStem = StemBeside(file, QStringLiteral(".held.new-XXXXXX"), kRandom);
   const QByteArray olderClaimStem = StemBeside(file, QStringLiteral(".held.claim-0123456789abcdef"), 16);
   const QString folder = QFileInfo(file).absolutePath();
   DIR* dir = ::opendir(QFile::encodeName(folder).constData());
@@ -793,8 +829,15 @@ void RemoveLeftovers(const QString& file, const QByteArray& note, bool tookOver)
   while (const dirent* entry = ::readdir(dir)) {
     const QByteArray name(entry->d_name);
     const QByteArray path = QFile::encodeName(folder) + '/' + name;
-    if (EndsIn(name, ownStem, kLetters, kRandom)) (void)calls.unlink(path.constData());
-    else if (EndsIn(name, olderClaimStem, "0123456789abcdef", 16)) olderClaims << QFile::decodeName(path);
+    if (EndsIn(name, ownStem, kLetters, kPidDigits + kRandom)) {
+      bool known = false;
+      const qint64 writer = name.mid(ownStem.size(), kPidDigits).toLongLong(&known, 16);
+      (void)removedIfEnded(QFile::decodeName(path), known ? writer : 0);
+    } else if (EndsIn(name, olderStem, kLetters, kRandom)) {
+      (void)removedIfEnded(QFile::decodeName(path), 0);
+    } else if (EndsIn(name, olderClaimStem, "0123456789abcdef", 16)) {
+      olderClaims << QFile::decodeName(path);
+    }
   }
   ::closedir(dir);
   // An older copy's claim goes once its claimer is gone.
@@ -821,14 +864,17 @@ struct HolderFileTry {
 // or takingOverFrom's, is taken over by one copy alone (TakeOverStale), or,
 // only looked at, left as it is; a copy claiming it then is named, as it
 // will hold the job. Copies that find another taking it over wait a moment
-// for it, and are told who took it; once this copy holds it, what ended
-// copies left beside it goes (RemoveLeftovers).
+// for it, and are told who took it. This copy holds it only while the file,
+// read back, holds its note; once it does, what ended copies left beside it
+// goes (RemoveLeftovers).
 HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* takingOverFrom,
                             const QByteArray& note = {}) {
   const QString path = detail::HolderFilePath(file);
-  const auto madeHere = [&](bool tookOver) {
-    RemoveLeftovers(file, note, tookOver);
-    return HolderFileTry{std::make_shared<detail::HolderFile>(path, note), {}, false, {}};
+  const auto madeHere = [&] {
+    auto made = std::make_shared<detail::HolderFile>(path, note);
+    if (!made->StillHeld()) return HolderFileTry{};
+    RemoveLeftovers(file, note, true);
+    return HolderFileTry{std::move(made), {}, false, {}};
   };
   QElapsedTimer waited;
   waited.start();
@@ -838,8 +884,12 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
   for (int changes = 0; changes < 64;) {
     if (make && placeError == 0) {
       const int placed = PlaceNote(file, path, note);
-      if (placed == 0) return madeHere(false);
-      if (placed != EEXIST) placeError = placed;
+      if (placed == 0) {
+        if (HolderFileTry held = madeHere(); held.made) return held;
+        ++changes;  // another's note in its place meanwhile: judged below
+      } else if (placed != EEXIST) {
+        placeError = placed;
+      }
     }
     const Found found = ReadFound(path);
     if (found.what == Found::Missing) {
@@ -870,7 +920,10 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
     TakeOver took = TakeOver::Busy;
     if (holds != Holds::BeingWritten) took = TakeOverStale(claiming, 0, path, found);
     switch (took) {
-      case TakeOver::Taken: return madeHere(true);
+      case TakeOver::Taken:
+        if (HolderFileTry held = madeHere(); held.made) return held;
+        ++changes;
+        continue;
       case TakeOver::Failed: return {nullptr, std::nullopt, false, claiming.why, true};
       case TakeOver::Changed: ++changes; continue;
       case TakeOver::Busy:
@@ -973,7 +1026,7 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
       failed.resolved = file;
       return failed;
     }
-    if (!held.made) jobs::RemoveLeftovers(file, note + token, false);
+    if (!held.made) jobs::RemoveLeftovers(file, note + token, true);
     (void)lock->setNote(note);
     return {lock, held.made, std::nullopt, false, {}, false, false, file};
   }

@@ -142,6 +142,11 @@ class HolderFileTest : public ::testing::Test {
   std::shared_ptr<Job> open() const { return JobStore::Global().OpenJob("Site", folder_); }
   QString path() const { return JobFilePath(folder_, "Site"); }
   QString held() const { return detail::HolderFilePath(path()); }
+  // The name a copy of process pid writes its note under before it links it
+  // into place.
+  QString OwnNoteOf(pid_t pid) const {
+    return held() + QStringLiteral(".new-%1Ab12Cd").arg(pid, 8, 16, QLatin1Char('0'));
+  }
   // The files of the folder, the job's lock file and journal aside.
   QStringList files() const {
     QStringList names = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -467,8 +472,10 @@ TEST_F(HolderFileTest, AKernelHolderWhoseHolderFileWasRemovedMakesItAgainAndKeep
 
 // What copies ended at any step left beside the job goes with its next
 // opening: the temporaries of kept journal copies whose writes were cut off,
-// notes written under a copy's own name and never linked into place, and
-// claims of claimers gone (this version's and older copies').
+// notes written under a copy's own name and never linked into place (cut
+// off a moment ago by a copy ended, whose name names it, or long ago under
+// the names older copies gave), and claims of claimers gone (this version's
+// and older copies').
 TEST_F(HolderFileTest, WhatEndedCopiesLeftGoesWithTheNextOpen) {
   int device = 2;
   for (const bool kernel : {true, false}) {
@@ -479,12 +486,14 @@ TEST_F(HolderFileTest, WhatEndedCopiesLeftGoesWithTheNextOpen) {
     const QStringList left{path() + ".journal.saving-000000",
                            path() + ".journal.saving-000001",
                            path() + ".journal.saving-Qx7Ab2",
+                           OwnNoteOf(EndedProcess()),
                            held() + ".new",
                            held() + ".new-Zy81pQ",
                            Claim(path(), 1),
                            Claim(path(), 2),
                            OlderClaim(path(), "a note since gone")};
     for (const QString& name : left) WriteAll(name, name.contains("claim") ? gone : QByteArray("cut off"));
+    for (const QString& older : {held() + ".new", held() + ".new-Zy81pQ"}) Age(older, 60);
     OpensWritableAndLeavesNothing(device++);
   }
   // And with the next whole save of a job held all along.
@@ -492,6 +501,7 @@ TEST_F(HolderFileTest, WhatEndedCopiesLeftGoesWithTheNextOpen) {
   ASSERT_EQ(Opened(*job), "writable");
   WriteAll(path() + ".journal.saving-000000", "cut off");
   WriteAll(held() + ".new", "cut off");
+  Age(held() + ".new", 60);
   job->Header()->setTechnician("Ann");
   ASSERT_TRUE(job->Save());
   EXPECT_EQ(files(), (QStringList{"Site.awb", "Site.awb.held"}));
