@@ -449,7 +449,12 @@ constexpr qint64 kTakeOverWaitMs = 2000;
 // A holder file or claim found empty, cut short or unreadable may be one
 // being written this moment (by an older copy, which makes the file before
 // it writes its note, or where the file system makes no links) for this
-// long after its last change; after that it holds no one.
+// long after its last change (twice as long where the file system keeps
+// whole seconds: a file made late in a second is stamped at its start), or
+// before it (a stamp ahead of this computer's clock, on a share whose
+// server's clock runs ahead or in a folder copied back, is judged by its
+// distance, not held for as long as it is ahead); after that it holds no
+// one.
 constexpr qint64 kBeingWrittenNs = 1'000'000'000;
 // The most claims a take-over climbs (one a copy ended at its claim's
 // rename left).
@@ -536,7 +541,15 @@ qint64 Ns(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_ns
 qint64 NowNs() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  return Ns(now);
+  return Ns(now) + detail::gHolderClockAheadNs;
+}
+
+// Whether a holder file or claim found empty, cut short or unreadable, of
+// stat st, may be being written this moment (kBeingWrittenNs).
+bool MayBeBeingWritten(const struct stat& st) {
+  const qint64 since = NowNs() - Ns(st.st_mtim);
+  const qint64 window = st.st_mtim.tv_nsec == 0 ? 2 * kBeingWrittenNs : kBeingWrittenNs;
+  return since < window && since > -window;
 }
 
 // Whom a holder file or claim found holds for. NoOne: it is empty, cut
@@ -552,7 +565,7 @@ Holds Judge(const Found& found, const JobHolder* takingOverFrom, JobHolder* hold
   // A whole note has its four lines at least, each ended.
   if (!found.note || found.note->count('\n') < 4) {
     if (takingOverFrom && SameHolder(*holder, *takingOverFrom)) return Holds::Gone;  // told as "it did not say whose"
-    return NowNs() - Ns(found.st.st_mtim) < kBeingWrittenNs ? Holds::BeingWritten : Holds::NoOne;
+    return MayBeBeingWritten(found.st) ? Holds::BeingWritten : Holds::NoOne;
   }
   *holder = NotedHolder(*found.note);
   if (takingOverFrom && SameHolder(*holder, *takingOverFrom)) return Holds::Gone;

@@ -100,6 +100,9 @@ QString HolderFilePath(const QString& jobFile);
 // replace and remove holder files and their claims; calls (nullptr: the
 // system's) take their place.
 void UseHolderFileCalls(const platform::detail::FileCalls* calls);
+// For tests: how far ahead of the system's clock this computer's clock reads
+// when the age of a holder file or claim is judged.
+inline qint64 gHolderClockAheadNs = 0;
 
 // The lock of the job file at path, taken (waiting up to waitMs) and noted
 // with who holds it, with the holder file beside it, or, when another holds

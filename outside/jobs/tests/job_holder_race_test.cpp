@@ -19,12 +19,14 @@
 #include <cerrno>
 #include <algorithm>
 #include <climits>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
 #include <set>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -41,6 +43,7 @@ using platform::testing::WriteAll;
 // system is (set before it is forked).
 int gSays = -1, gWaits = -1;
 bool gNoLinks = false;  // it makes neither links nor renames that replace nothing
+time_t gStampedAt = 0;  // else it stamps every file it makes or writes at that whole second
 
 // The copy says the call it is to make, and waits until the test lets it.
 void Ask(const QByteArray& line) {
@@ -59,13 +62,25 @@ QByteArray NameOf(int fd) {
   return Name(target);
 }
 
+// A file the copy made or wrote, as a file system of whole seconds stamps it.
+void Stamp(int fd) {
+  const timespec at[2] = {{gStampedAt, 0}, {gStampedAt, 0}};
+  if (gStampedAt != 0 && fd >= 0) (void)futimens(fd, at);
+}
+
 const platform::detail::FileCalls& System() { return platform::detail::SystemFileCalls(); }
 const platform::detail::FileCalls kStepped{
     [](const char* path, int flags, mode_t mode) {
-      return Ask("create " + Name(path)), System().open(path, flags, mode);
+      Ask("create " + Name(path));
+      const int fd = System().open(path, flags, mode);
+      Stamp(fd);
+      return fd;
     },
     [](int fd, const void* bytes, size_t count) {
-      return Ask("write " + NameOf(fd)), System().write(fd, bytes, count);
+      Ask("write " + NameOf(fd));
+      const ssize_t n = System().write(fd, bytes, count);
+      Stamp(fd);
+      return n;
     },
     [](int fd) { return Ask("fsync " + NameOf(fd)), System().fsync(fd); },
     [](int fd) { return Ask("fdatasync " + NameOf(fd)), System().fdatasync(fd); },
@@ -282,5 +297,125 @@ TEST_F(HolderRaceTest, ACopyWhoseNoteWasRemovedBeforeItsLinkHoldsTheJobOnlyByIts
     const std::vector<std::string> ends =
         RunToEnds({&first, &second}, "AB", {firstLink, secondLink}, removedFirst ? 0 : 1, &trace);
     OneWritableTheOthersToldIt({&first, &second}, ends, trace);
+  }
+}
+
+namespace {
+
+// Where the copies' file system stands while they run.
+struct FileSystem {
+  bool noLinks = false;       // neither links nor renames that replace nothing
+  bool wholeSeconds = false;  // whole-second stamps; this computer's clock reads 1.05 s past one
+};
+// While it lives, copies forked run on such a file system.
+class OnFileSystem {
+ public:
+  explicit OnFileSystem(const FileSystem& fs) {
+    gNoLinks = fs.noLinks;
+    if (!fs.wholeSeconds) return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    gStampedAt = now.tv_sec - 10;
+    detail::gHolderClockAheadNs =
+        (qint64(gStampedAt) * 1'000'000'000 + 1'050'000'000) - (qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
+  }
+  ~OnFileSystem() {
+    gNoLinks = false;
+    gStampedAt = 0;
+    detail::gHolderClockAheadNs = 0;
+  }
+  OnFileSystem(const OnFileSystem&) = delete;
+  OnFileSystem& operator=(const OnFileSystem&) = delete;
+};
+
+}  // namespace
+
+// Two copies opening the job at once, the first held before each of its
+// holder-file calls in turn (the create, write, link, rename and unlink of
+// its note and of its claims, and those of its sweep) while the second runs
+// whole (and, where the second waits on the first, the first runs on while
+// it waits): one alone is writable, the other is told it holds the job, the
+// holder file names it and no claim is left. So made anew, over a stale
+// holder file, with what ended copies left beside it, and where the file
+// system makes no links (each note then written into the file made
+// exclusively), with whole-second stamps too.
+TEST_F(HolderRaceTest, TwoCopiesHeldAtEachOfTheirCallsLeaveOneWritable) {
+  const QByteArray gone = "ann\n" + QSysInfo::machineHostName().toUtf8() + "\n2026-12-17T09:00:00Z\n" +
+                          QByteArray::number(EndedProcess()) + "\nstarted 1\n5eed\n";
+  const std::function<void(const QString&)> anew = [](const QString&) {};
+  const std::function<void(const QString&)> stale = [&](const QString& held) { WriteAll(held, gone); };
+  const struct {
+    const char* what;
+    std::function<void(const QString& held)> leave;
+    FileSystem fs;
+  } cases[] = {
+      {"made anew", anew, {}},
+      {"over a stale holder file", stale, {}},
+      {"over a stale holder file, with what ended copies left",
+       [&](const QString& held) {
+         const QString ownNote = held + QStringLiteral(".new-%1Zz9Yy8").arg(EndedProcess(), 8, 16, QLatin1Char('0'));
+         for (const QString& name : {held, held + ".claim-1", ownNote}) WriteAll(name, gone);
+       },
+       {}},
+      {"made anew with no links", anew, {true, false}},
+      {"over a stale holder file with no links", stale, {true, false}},
+      {"made anew with no links, in whole seconds", anew, {true, true}},
+      {"over a stale holder file with no links, in whole seconds", stale, {true, true}},
+  };
+  for (const auto& c : cases) {
+    bool passedTheEnd = false;
+    for (int heldAt = 1; !passedTheEnd && heldAt < 200; ++heldAt) {
+      SCOPED_TRACE(std::string(c.what) + ", the first held before its call " + std::to_string(heldAt));
+      Clear();
+      c.leave(held());
+      const OnFileSystem fs(c.fs);
+      std::vector<std::string> trace;
+      int calls = 0;
+      StepCopy first(folder_, c.fs.noLinks);
+      const std::string firstHeld = RunUntil(
+          first, 'A', [&](const std::string&) { return ++calls == heldAt; }, &trace);
+      StepCopy second(folder_, c.fs.noLinks);
+      const std::vector<std::string> ends = RunToEnds({&first, &second}, "AB", {firstHeld, ""}, 1, &trace);
+      OneWritableTheOthersToldIt({&first, &second}, ends, trace);
+      passedTheEnd = IsEnd(firstHeld);
+    }
+    EXPECT_TRUE(passedTheEnd) << c.what;
+  }
+}
+
+// An older copy makes the holder file empty (exclusively) and writes its note
+// into it after: a copy that finds it empty meanwhile waits for the note, and
+// is told who holds the job, never taking the file over under it; so too
+// where the file system keeps whole seconds, the file a second old by its
+// stamp the moment it is made.
+TEST_F(HolderRaceTest, AnOlderCopysNoteBeingWrittenIsNeverTakenOver) {
+  for (const bool wholeSeconds : {false, true}) {
+    SCOPED_TRACE(wholeSeconds ? "whole-second stamps" : "nanosecond stamps");
+    Clear();
+    const OnFileSystem fs({false, wholeSeconds});
+    // The older copy (this process) makes the file.
+    const int older = open(QFile::encodeName(held()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(older, 0);
+    Stamp(older);
+    std::vector<std::string> trace;
+    StepCopy copy(folder_, false);
+    // It runs until it waits (makes a placement again), or to its end.
+    std::set<std::string> placed;
+    const std::string waiting = RunUntil(
+        copy, 'B',
+        [&](const std::string& line) {
+          const auto placement = Placement(line);
+          return placement && !placed.insert(*placement).second;
+        },
+        &trace);
+    // The older copy's note, late.
+    const QByteArray note = "ann\n" + QSysInfo::machineHostName().toUtf8() + "\n2026-12-17T09:00:00Z\n" +
+                            QByteArray::number(getpid()) + "\n";
+    ASSERT_EQ(write(older, note.constData(), size_t(note.size())), note.size());
+    close(older);
+    trace.push_back("test: the older copy's note written");
+    const std::vector<std::string> ends = RunToEnds({&copy}, "B", {waiting}, 0, &trace);
+    EXPECT_EQ(ends.front(), "read-only, held by " + std::to_string(getpid())) << Joined(trace);
+    EXPECT_EQ(platform::testing::ReadAll(held()), note);
   }
 }

@@ -179,7 +179,10 @@ class HolderFileTest : public ::testing::Test {
 // A holder file found empty (a copy killed between making it and writing its
 // note, as older copies make it), cut short or unreadable holds no one: it is
 // taken over without a word, kernel lock or not, the job list agreeing; so
-// is one made a moment ago and left so, once it is no longer being written.
+// is one made a moment ago and left so, once it is no longer being written,
+// and one stamped far ahead of this computer's clock (a share whose server's
+// clock runs ahead, a folder copied back), which is being written no longer
+// than one stamped as far behind.
 TEST_F(HolderFileTest, AnEmptyCutShortOrUnreadableHolderFileHoldsNoOne) {
   int device = 2;
   for (const bool kernel : {true, false}) {
@@ -193,6 +196,7 @@ TEST_F(HolderFileTest, AnEmptyCutShortOrUnreadableHolderFileHoldsNoOne) {
     } cases[] = {
         {"empty", "", 60, false},
         {"empty, left a moment ago", "", 0, false},
+        {"empty, stamped an hour ahead of this computer's clock", "", -3600, false},
         {"cut short", "ann\n" + QSysInfo::machineHostName().toUtf8() + "\n2026-", 60, false},
         {"unreadable", Note(QSysInfo::machineHostName(), getppid()), 60, true},
     };
