@@ -457,7 +457,8 @@ constexpr qint64 kTakeOverWaitMs = 2000;
 // one.
 constexpr qint64 kBeingWrittenNs = 1'000'000'000;
 // The most claims a take-over climbs (one a copy ended at its claim's
-// rename left).
+// rename left): claims left past it go from the top first
+// (RemoveClaimsFromTheTop).
 constexpr int kMostClaims = 4096;
 
 // The n-th claim of the holder file of jobFile: the first claims the
@@ -714,14 +715,51 @@ struct Claiming {
 // the technician takes the job over: then they go too. Busy: a copy claims
 // it (c.claimer); Changed: target (or a claim) no longer holds what was
 // found; Failed: c.why says why.
+// Whether the claim found at claim holds for no one: its claimer gone, or,
+// for the technician's take-over, one this copy cannot see or the one the
+// job is taken over from. Else how the take-over goes: Changed (it was let
+// go meanwhile), Failed (no plain file stands there: c.why) or Busy (its
+// claimer is there: c.claimer).
+std::optional<TakeOver> ClaimStands(Claiming& c, const QString& claim, const Found& claimed) {
+  if (claimed.what == Found::Missing) return TakeOver::Changed;
+  if (claimed.what == Found::Other) {
+    c.why = QDir::toNativeSeparators(claim) + QStringLiteral(": ") + WhatStands(claimed.st);
+    return TakeOver::Failed;
+  }
+  JobHolder claimer;
+  const Holds holds = Judge(claimed, nullptr, &claimer);
+  const bool left = holds == Holds::NoOne || holds == Holds::Gone ||
+                    (c.technician && (holds == Holds::Unseen || SameHolder(claimer, *c.technician)));
+  if (left) return std::nullopt;
+  c.claimer = claimer;
+  c.claimerUnseen = holds == Holds::Unseen || holds == Holds::BeingWritten;
+  return TakeOver::Busy;
+}
+
+// Removes the claims of the holder file of c.jobFile left where a take-over
+// has no room for its own (from the from-th on), from the top of their chain down,
+// each while it holds for no one (ClaimStands): the top one no copy's claim
+// claims, and a copy claiming it then finds it changed. Changed once they
+// are gone (the take-over starts again below them), else as ClaimStands.
+TakeOver RemoveClaimsFromTheTop(Claiming& c, int from) {
+  int top = from;
+  for (struct stat st{}; ::lstat(QFile::encodeName(ClaimPath(c.jobFile, top + 1)).constData(), &st) == 0;) ++top;
+  for (int n = top; n >= from; --n) {
+    const QString claim = ClaimPath(c.jobFile, n);
+    const Found claimed = ReadFound(claim);
+    if (claimed.what == Found::Missing) continue;
+    if (const std::optional<TakeOver> stands = ClaimStands(c, claim, claimed)) return *stands;
+    RemoveOwnName(QFile::encodeName(claim), claimed.st);
+  }
+  return TakeOver::Changed;
+}
+
 TakeOver TakeOverStale(Claiming& c, int level, const QString& target, const Found& found) {
   std::vector<std::pair<QString, Found>> chain{{target, found}};
   for (;;) {
     const int next = level + int(chain.size());
-    if (next > kMostClaims) {
-      c.why = QStringLiteral("more than %1 claims of it were left").arg(kMostClaims);
-      return TakeOver::Failed;
-    }
+    // No room for this copy's claim: the top ones go, its place with them.
+    if (next > kMostClaims) return RemoveClaimsFromTheTop(c, next - 1);
     const QString claim = ClaimPath(c.jobFile, next);
     const int placed = PlaceNote(c.jobFile, claim, c.note);
     if (placed == 0) break;
@@ -730,20 +768,8 @@ TakeOver TakeOverStale(Claiming& c, int level, const QString& target, const Foun
       return TakeOver::Failed;
     }
     Found claimed = ReadFound(claim);
-    if (claimed.what == Found::Missing) return TakeOver::Changed;  // let go meanwhile
-    if (claimed.what == Found::Other) {
-      c.why = QDir::toNativeSeparators(claim) + QStringLiteral(": ") + WhatStands(claimed.st);
-      return TakeOver::Failed;
-    }
-    JobHolder claimer;
-    const Holds holds = Judge(claimed, nullptr, &claimer);
-    const bool left = holds == Holds::NoOne || holds == Holds::Gone ||
-                      (c.technician && (holds == Holds::Unseen || SameHolder(claimer, *c.technician)));
-    if (!left) {
-      c.claimer = claimer;
-      c.claimerUnseen = holds == Holds::Unseen || holds == Holds::BeingWritten;
-      return TakeOver::Busy;
-    }
+    // Let go meanwhile (Changed), or no plain file, or a claimer there.
+    if (const std::optional<TakeOver> stands = ClaimStands(c, claim, claimed)) return *stands;
     chain.emplace_back(claim, std::move(claimed));
   }
   // The last claim is this copy's: each claim takes the place of the one it

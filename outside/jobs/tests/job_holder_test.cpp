@@ -219,6 +219,47 @@ TEST_F(HolderFileTest, AnEmptyCutShortOrUnreadableHolderFileHoldsNoOne) {
   }
 }
 
+// Past the most claims a take-over climbs, the claims left (each by a copy
+// killed at its claim's rename) go from the top: the next copy takes the job
+// over, kernel lock or not, the job list agreeing, and none is left; a
+// deletion goes through and leaves none either, nor does one of a job whose
+// empty holder file is stamped an hour ahead.
+TEST_F(HolderFileTest, ClaimsLeftPastTheMostATakeOverClimbsGoFromTheTop) {
+  const QByteArray gone = Note(QSysInfo::machineHostName(), EndedProcess(), "started 1");
+  const auto leaveClaims = [&] {
+    WriteAll(held(), gone);
+    for (int n = 1; n <= 5000; ++n) WriteAll(Claim(path(), n), gone);
+  };
+  int device = 2;
+  for (const bool kernel : {true, false}) {
+    SCOPED_TRACE(kernel ? "kernel lock taken" : "locks refused");
+    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+    if (!kernel) refused.emplace(ENOLCK);
+    leaveClaims();
+    OpensWritableAndLeavesNothing(device++);
+    const struct {
+      const char* what;
+      std::function<void()> leave;
+    } deleted[] = {
+        {"5,000 claims left", leaveClaims},
+        {"an empty holder file stamped an hour ahead",
+         [&] {
+           WriteAll(held(), "");
+           Age(held(), -3600);
+         }},
+    };
+    for (const auto& d : deleted) {
+      SCOPED_TRACE(d.what);
+      d.leave();
+      EXPECT_FALSE(JobStore::Global().JobHeldBy("Site", folder_)) << "the job list says it is held";
+      QString whyNot;
+      EXPECT_TRUE(JobStore::Global().DeleteJob("Site", folder_, &whyNot)) << whyNot.toStdString();
+      EXPECT_EQ(files(), QStringList{});
+      SetUp();
+    }
+  }
+}
+
 // Copies killed each at its claim's rename leave a chain of claims, each
 // claiming the one before it, of copies gone: the next copy takes the job
 // over, whatever their number, the job list agreeing, and none is left.
