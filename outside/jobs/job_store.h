@@ -55,8 +55,9 @@ QString ResolvedJobFile(const QString& path);
 // The holder file of a job: "<job file>.held" beside the file the path
 // resolves to (cut to fit as the lock's name is), made by the job's holder
 // whole in one step, only where none is (its note written under a name of
-// its own, "<job file>.held.new" or ".held.new-XXXXXX", and linked into
-// place), and holding its note (user, computer, since and process, as the
+// its own no other copy takes, "<job file>.held.new-" and its process's
+// number and random characters, and linked into place; the copy holds the
+// job only once the file, read back, holds its note), and holding its note (user, computer, since and process, as the
 // kernel lock's note does, then what tells the process apart and a token of
 // this holder's own). A copy that gets no kernel lock (on a computer whose
 // kernel gives it no lock there) holds the job by it alone; one that takes

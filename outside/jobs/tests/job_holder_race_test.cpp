@@ -36,7 +36,6 @@ using namespace jobs;
 namespace {
 
 using jobs::testing::EndedProcess;
-using jobs::testing::Nid;
 using platform::testing::WriteAll;
 
 // In a copy: the pipes it says its calls on and waits on, and how its file
@@ -234,12 +233,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 class HolderRaceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Job job(folder_);
-    job.Header()->setJobName("Site");
-    job.Devices()->Add(Nid(1), "99F3A75202030410", "VAV-1", true, true);
-    ASSERT_TRUE(job.Save());
-  }
+  void SetUp() override { ASSERT_TRUE(jobs::testing::SaveSiteJob(folder_)); }
   QString path() const { return JobFilePath(folder_, "Site"); }
   QString held() const { return detail::HolderFilePath(path()); }
   // Back to the job alone in its folder.
