@@ -58,8 +58,9 @@ QString ResolvedJobFile(const QString& path);
 // its own no other copy takes, "<job file>.held.new-" and its process's
 // number and random characters, and linked into place; the copy holds the
 // job only once the file, read back, holds its note), and holding its note
-// (user, computer, since and process, as the kernel lock's note does, then
-// what tells the process apart and a token of this holder's own). A copy that gets no kernel lock (on a computer whose
+// (user, computer, since and process, as the
+// kernel lock's note does, then what tells the process apart and a token of
+// this holder's own). A copy that gets no kernel lock (on a computer whose
 // kernel gives it no lock there) holds the job by it alone; one that takes
 // the kernel lock makes it too, so that such a copy sees it, and respects
 // another's. A stale one (its process gone on this computer) holds no one,
