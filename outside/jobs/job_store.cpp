@@ -702,19 +702,6 @@ struct Claiming {
   QString why;                            // Failed: why
 };
 
-// Replaces the file at target (the holder file of the job file, or, from
-// level 1 on, its level-th claim), found holding no one as found, with this
-// copy's note, so that of the copies taking it over at once one alone does:
-// each first makes the claim of it whole (PlaceNote: one copy alone makes
-// it), checks under it that target still holds what was found, and renames
-// its claim over it. A claim whose claimer is gone (or that holds no one) is
-// taken over the same way, by the claim after it, and so on up a chain of
-// claims that copies ended at any step left; each claim then takes the place
-// of the one below it, down to target, so none is left. Claims of copies
-// this copy cannot see (another computer's) are never taken over, unless
-// the technician takes the job over: then they go too. Busy: a copy claims
-// it (c.claimer); Changed: target (or a claim) no longer holds what was
-// found; Failed: c.why says why.
 // Whether the claim found at claim holds for no one: its claimer gone, or,
 // for the technician's take-over, one this copy cannot see or the one the
 // job is taken over from. Else how the take-over goes: Changed (it was let
@@ -737,10 +724,11 @@ std::optional<TakeOver> ClaimStands(Claiming& c, const QString& claim, const Fou
 }
 
 // Removes the claims of the holder file of c.jobFile left where a take-over
-// has no room for its own (from the from-th on), from the top of their chain down,
-// each while it holds for no one (ClaimStands): the top one no copy's claim
-// claims, and a copy claiming it then finds it changed. Changed once they
-// are gone (the take-over starts again below them), else as ClaimStands.
+// has no room for its own (from the from-th on), from the top of their
+// chain down, each while it holds for no one (ClaimStands): the top one no
+// copy's claim claims, and a copy claiming it then finds it changed.
+// Changed once they are gone (the take-over starts again below them), else
+// as ClaimStands.
 TakeOver RemoveClaimsFromTheTop(Claiming& c, int from) {
   int top = from;
   for (struct stat st{}; ::lstat(QFile::encodeName(ClaimPath(c.jobFile, top + 1)).constData(), &st) == 0;) ++top;
@@ -754,6 +742,19 @@ TakeOver RemoveClaimsFromTheTop(Claiming& c, int from) {
   return TakeOver::Changed;
 }
 
+// Replaces the file at target (the holder file of the job file, or, from
+// level 1 on, its level-th claim), found holding no one as found, with this
+// copy's note, so that of the copies taking it over at once one alone does:
+// each first makes the claim of it whole (PlaceNote: one copy alone makes
+// it), checks under it that target still holds what was found, and renames
+// its claim over it. A claim whose claimer is gone (or that holds no one) is
+// taken over the same way, by the claim after it, and so on up a chain of
+// claims that copies ended at any step left; each claim then takes the place
+// of the one below it, down to target, so none is left. Claims of copies
+// this copy cannot see (another computer's) are never taken over, unless
+// the technician takes the job over: then they go too. Busy: a copy claims
+// it (c.claimer); Changed: target (or a claim) no longer holds what was
+// found; Failed: c.why says why.
 TakeOver TakeOverStale(Claiming& c, int level, const QString& target, const Found& found) {
   std::vector<std::pair<QString, Found>> chain{{target, found}};
   for (;;) {

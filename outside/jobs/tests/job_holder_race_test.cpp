@@ -298,20 +298,24 @@ namespace {
 
 // Where the copies' file system stands while they run.
 struct FileSystem {
-  bool noLinks = false;       // neither links nor renames that replace nothing
-  bool wholeSeconds = false;  // whole-second stamps; this computer's clock reads 1.05 s past one
+  bool noLinks = false;  // neither links nor renames that replace nothing
+  // Else it stamps in whole seconds, and this computer's clock reads that
+  // long past the stamp of every file made (a write that late).
+  qint64 stampedAgoNs = 0;
 };
+constexpr qint64 kWholeSeconds = 1'050'000'000;  // as a file made late in a second is read 165 ms later
+constexpr qint64 kLate = 3'000'000'000;          // past being written
 // While it lives, copies forked run on such a file system.
 class OnFileSystem {
  public:
   explicit OnFileSystem(const FileSystem& fs) {
     gNoLinks = fs.noLinks;
-    if (!fs.wholeSeconds) return;
+    if (fs.stampedAgoNs == 0) return;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     gStampedAt = now.tv_sec - 10;
     detail::gHolderClockAheadNs =
-        (qint64(gStampedAt) * 1'000'000'000 + 1'050'000'000) - (qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
+        (qint64(gStampedAt) * 1'000'000'000 + fs.stampedAgoNs) - (qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
   }
   ~OnFileSystem() {
     gNoLinks = false;
@@ -332,7 +336,9 @@ class OnFileSystem {
 // holder file names it and no claim is left. So made anew, over a stale
 // holder file, with what ended copies left beside it, and where the file
 // system makes no links (each note then written into the file made
-// exclusively), with whole-second stamps too.
+// exclusively), with whole-second stamps too; and where a copy's note is
+// written so late that another took the file over meanwhile, that copy finds
+// its note gone.
 TEST_F(HolderRaceTest, TwoCopiesHeldAtEachOfTheirCallsLeaveOneWritable) {
   const QByteArray gone = "ann\n" + QSysInfo::machineHostName().toUtf8() + "\n2026-12-17T09:00:00Z\n" +
                           QByteArray::number(EndedProcess()) + "\nstarted 1\n5eed\n";
@@ -353,8 +359,9 @@ TEST_F(HolderRaceTest, TwoCopiesHeldAtEachOfTheirCallsLeaveOneWritable) {
        {}},
       {"made anew with no links", anew, {true, false}},
       {"over a stale holder file with no links", stale, {true, false}},
-      {"made anew with no links, in whole seconds", anew, {true, true}},
-      {"over a stale holder file with no links, in whole seconds", stale, {true, true}},
+      {"made anew with no links, in whole seconds", anew, {true, kWholeSeconds}},
+      {"over a stale holder file with no links, in whole seconds", stale, {true, kWholeSeconds}},
+      {"made anew with no links, each note written past being written", anew, {true, kLate}},
   };
   for (const auto& c : cases) {
     bool passedTheEnd = false;
@@ -386,7 +393,7 @@ TEST_F(HolderRaceTest, AnOlderCopysNoteBeingWrittenIsNeverTakenOver) {
   for (const bool wholeSeconds : {false, true}) {
     SCOPED_TRACE(wholeSeconds ? "whole-second stamps" : "nanosecond stamps");
     Clear();
-    const OnFileSystem fs({false, wholeSeconds});
+    const OnFileSystem fs({false, wholeSeconds ? kWholeSeconds : 0});
     // The older copy (this process) makes the file.
     const int older = open(QFile::encodeName(held()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     ASSERT_GE(older, 0);
