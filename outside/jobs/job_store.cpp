@@ -456,10 +456,16 @@ constexpr qint64 kTakeOverWaitMs = 2000;
 // A holder file or claim found empty, cut short or unreadable may be one
 // being written this moment (by an older copy, which makes the file before
 // it writes its note, or where the file system makes no links) for this
-// long after its last change; after that it holds no one.
+// long after its last change (twice as long where the file system keeps
+// whole seconds: a file made late in a second is stamped at its start), or
+// before it (a stamp ahead of this computer's clock, on a share whose
+// server's clock runs ahead or in a folder copied back, is judged by its
+// distance, not held for as long as it is ahead); after that it holds no
+// one.
 constexpr qint64 kBeingWrittenNs = 1'000'000'000;
 // The most claims a take-over climbs (one a copy ended at its claim's
-// rename left).
+// rename left): claims left past it go from the top first
+// (RemoveClaimsFromTheTop).
 constexpr int kMostClaims = 4096;
 
 // The n-th claim of the holder file of jobFile: the first claims the
@@ -468,14 +474,27 @@ QString ClaimPath(const QString& jobFile, int n) {
   return platform::NameBeside(jobFile, QStringLiteral(".held.claim-%1").arg(n));
 }
 // The name a copy writes its note under before it links it into place:
-// ".held.new", or, while that one is taken, ".held.new-" and six random
-// characters.
-QString OwnNotePath(const QString& jobFile, const QByteArray& random) {
-  return platform::NameBeside(jobFile, random.isEmpty() ? QStringLiteral(".held.new")
-                                                        : QStringLiteral(".held.new-") + QString::fromLatin1(random));
+// ".held.new-" and mark (OwnNoteMark). Older copies wrote theirs as
+// ".held.new" (mark empty), or, while that one was taken, ".held.new-" and
+// six random characters.
+QString OwnNotePath(const QString& jobFile, const QByteArray& mark) {
+  return platform::NameBeside(jobFile, mark.isEmpty() ? QStringLiteral(".held.new")
+                                                      : QStringLiteral(".held.new-") + QString::fromLatin1(mark));
 }
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr qsizetype kRandom = 6;
+// This copy's mark in the names of its own: its process's number (eight hex
+// digits) and six characters drawn from the system's randomness (copies
+// forked from one process draw their own), so that no other copy takes the
+// name, and a holder that finds it left tells by it whether its writer is
+// still there.
+constexpr qsizetype kPidDigits = 8;
+QByteArray OwnNoteMark() {
+  QByteArray mark = QByteArray::number(qulonglong(::getpid()), 16).rightJustified(kPidDigits, '0');
+  for (qsizetype i = 0; i < kRandom; ++i)
+    mark += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+  return mark;
+}
 
 // What stands at the name of a holder file or claim, as it was read.
 struct Found {
@@ -530,7 +549,15 @@ qint64 Ns(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_ns
 qint64 NowNs() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  return Ns(now);
+  return Ns(now) + detail::gHolderClockAheadNs;
+}
+
+// Whether a holder file or claim found empty, cut short or unreadable, of
+// stat st, may be being written this moment (kBeingWrittenNs).
+bool MayBeBeingWritten(const struct stat& st) {
+  const qint64 since = NowNs() - Ns(st.st_mtim);
+  const qint64 window = st.st_mtim.tv_nsec == 0 ? 2 * kBeingWrittenNs : kBeingWrittenNs;
+  return since < window && since > -window;
 }
 
 // Whom a holder file or claim found holds for. NoOne: it is empty, cut
@@ -546,7 +573,7 @@ Holds Judge(const Found& found, const JobHolder* takingOverFrom, JobHolder* hold
   // A whole note has its four lines at least, each ended.
   if (!found.note || found.note->count('\n') < 4) {
     if (takingOverFrom && SameHolder(*holder, *takingOverFrom)) return Holds::Gone;  // told as "it did not say whose"
-    return NowNs() - Ns(found.st.st_mtim) < kBeingWrittenNs ? Holds::BeingWritten : Holds::NoOne;
+    return MayBeBeingWritten(found.st) ? Holds::BeingWritten : Holds::NoOne;
   }
   *holder = NotedHolder(*found.note);
   if (takingOverFrom && SameHolder(*holder, *takingOverFrom)) return Holds::Gone;
@@ -558,8 +585,8 @@ Holds Judge(const Found& found, const JobHolder* takingOverFrom, JobHolder* hold
   return Holds::Unseen;
 }
 
-// Removes the file at path that this copy made under its own name (its
-// identity in mine), unless another took the name since.
+// Removes the file at path that this copy made under its own name, or found
+// left there (its identity in mine), unless another took the name since.
 void RemoveOwnName(const QByteArray& path, const struct stat& mine) {
   struct stat st {};
   if (::lstat(path.constData(), &st) == 0 && st.st_dev == mine.st_dev && st.st_ino == mine.st_ino)
@@ -602,20 +629,24 @@ bool RenamesRefused(int error) { return error == EINVAL || error == ENOSYS || er
 // nothing puts it there; where it has neither, the note is written into
 // target made exclusively, as older copies write it (a copy ended between
 // the two leaves it empty, and such a file holds no one once it is no longer
-// being written: Judge). 0, or the system's error number (EEXIST: the name
-// is taken).
+// being written: Judge). A link names a path, not the file this copy wrote:
+// target counts as placed only once, read back, it holds this copy's note.
+// 0, or the system's error number (EEXIST: the name is taken, or holds
+// another's note).
 int PlaceNote(const QString& jobFile, const QString& target, const QByteArray& note) {
   const platform::detail::FileCalls& calls = Calls();
   const QByteArray to = QFile::encodeName(target);
+  const auto placed = [&] {
+    const Found there = ReadFound(target);
+    return there.what == Found::Plain && there.note == note ? 0 : EEXIST;
+  };
   for (int attempt = 0; attempt < 8; ++attempt) {
-    QByteArray own = QFile::encodeName(OwnNotePath(jobFile, {}));
-    int fd = calls.open(own.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    for (int tries = 0; fd < 0 && errno == EEXIST && tries < 100; ++tries) {
-      QByteArray random;
-      for (qsizetype i = 0; i < kRandom; ++i)
-        random += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-      own = QFile::encodeName(OwnNotePath(jobFile, random));
+    QByteArray own;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+      own = QFile::encodeName(OwnNotePath(jobFile, OwnNoteMark()));
       fd = calls.open(own.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return errno;
     struct stat mine {};
@@ -627,16 +658,16 @@ int PlaceNote(const QString& jobFile, const QString& target, const QByteArray& n
     }
     if (calls.link(own.constData(), to.constData()) == 0) {
       RemoveOwnName(own, mine);
-      return 0;
+      return placed();
     }
     error = errno;
     if (error == EEXIST) {
       // A share may answer a link it made as refused (its answer lost, the
       // request sent again): the name holds this note then.
       struct stat st {};
-      const bool placed = ::lstat(to.constData(), &st) == 0 && st.st_dev == mine.st_dev && st.st_ino == mine.st_ino;
+      const bool linked = ::lstat(to.constData(), &st) == 0 && st.st_dev == mine.st_dev && st.st_ino == mine.st_ino;
       RemoveOwnName(own, mine);
-      return placed ? 0 : EEXIST;
+      return linked ? placed() : EEXIST;
     }
     struct stat st {};
     // Its own name removed under it (a holder clearing what ended copies left): written again.
@@ -645,17 +676,20 @@ int PlaceNote(const QString& jobFile, const QString& target, const QByteArray& n
       RemoveOwnName(own, mine);
       return error;
     }
-    if (calls.rename(own.constData(), to.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (calls.rename(own.constData(), to.constData(), RENAME_NOREPLACE) == 0) return placed();
     error = errno;
     RemoveOwnName(own, mine);
     if (!RenamesRefused(error)) return error;
     // Neither: made exclusively, and written.
     fd = calls.open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
-    error = WriteNote(fd, note);
+    struct stat made {};
+    error = ::fstat(fd, &made) == 0 ? WriteNote(fd, note) : errno;
     if (calls.close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-    if (error != 0) (void)calls.unlink(to.constData());
-    return error;
+    // Taken over while it was written (another copy judged it left empty):
+    // the note is not there, and the file in its place is not this copy's.
+    if (error != 0) RemoveOwnName(to, made);
+    return error != 0 ? error : placed();
   }
   return ENOENT;
 }
@@ -675,6 +709,46 @@ struct Claiming {
   QString why;                            // Failed: why
 };
 
+// Whether the claim found at claim holds for no one: its claimer gone, or,
+// for the technician's take-over, one this copy cannot see or the one the
+// job is taken over from. Else how the take-over goes: Changed (it was let
+// go meanwhile), Failed (no plain file stands there: c.why) or Busy (its
+// claimer is there: c.claimer).
+std::optional<TakeOver> ClaimStands(Claiming& c, const QString& claim, const Found& claimed) {
+  if (claimed.what == Found::Missing) return TakeOver::Changed;
+  if (claimed.what == Found::Other) {
+    c.why = QDir::toNativeSeparators(claim) + QStringLiteral(": ") + WhatStands(claimed.st);
+    return TakeOver::Failed;
+  }
+  JobHolder claimer;
+  const Holds holds = Judge(claimed, nullptr, &claimer);
+  const bool left = holds == Holds::NoOne || holds == Holds::Gone ||
+                    (c.technician && (holds == Holds::Unseen || SameHolder(claimer, *c.technician)));
+  if (left) return std::nullopt;
+  c.claimer = claimer;
+  c.claimerUnseen = holds == Holds::Unseen || holds == Holds::BeingWritten;
+  return TakeOver::Busy;
+}
+
+// Removes the claims of the holder file of c.jobFile left where a take-over
+// has no room for its own (from the from-th on), from the top of their
+// chain down, each while it holds for no one (ClaimStands): the top one no
+// copy's claim claims, and a copy claiming it then finds it changed.
+// Changed once they are gone (the take-over starts again below them), else
+// as ClaimStands.
+TakeOver RemoveClaimsFromTheTop(Claiming& c, int from) {
+  int top = from;
+  for (struct stat st{}; ::lstat(QFile::encodeName(ClaimPath(c.jobFile, top + 1)).constData(), &st) == 0;) ++top;
+  for (int n = top; n >= from; --n) {
+    const QString claim = ClaimPath(c.jobFile, n);
+    const Found claimed = ReadFound(claim);
+    if (claimed.what == Found::Missing) continue;
+    if (const std::optional<TakeOver> stands = ClaimStands(c, claim, claimed)) return *stands;
+    RemoveOwnName(QFile::encodeName(claim), claimed.st);
+  }
+  return TakeOver::Changed;
+}
+
 // Replaces the file at target (the holder file of the job file, or, from
 // level 1 on, its level-th claim), found holding no one as found, with this
 // copy's note, so that of the copies taking it over at once one alone does:
@@ -692,10 +766,8 @@ TakeOver TakeOverStale(Claiming& c, int level, const QString& target, const Foun
   std::vector<std::pair<QString, Found>> chain{{target, found}};
   for (;;) {
     const int next = level + int(chain.size());
-    if (next > kMostClaims) {
-      c.why = QStringLiteral("more than %1 claims of it were left").arg(kMostClaims);
-      return TakeOver::Failed;
-    }
+    // No room for this copy's claim: the top ones go, its place with them.
+    if (next > kMostClaims) return RemoveClaimsFromTheTop(c, next - 1);
     const QString claim = ClaimPath(c.jobFile, next);
     const int placed = PlaceNote(c.jobFile, claim, c.note);
     if (placed == 0) break;
@@ -704,20 +776,8 @@ TakeOver TakeOverStale(Claiming& c, int level, const QString& target, const Foun
       return TakeOver::Failed;
     }
     Found claimed = ReadFound(claim);
-    if (claimed.what == Found::Missing) return TakeOver::Changed;  // let go meanwhile
-    if (claimed.what == Found::Other) {
-      c.why = QDir::toNativeSeparators(claim) + QStringLiteral(": ") + WhatStands(claimed.st);
-      return TakeOver::Failed;
-    }
-    JobHolder claimer;
-    const Holds holds = Judge(claimed, nullptr, &claimer);
-    const bool left = holds == Holds::NoOne || holds == Holds::Gone ||
-                      (c.technician && (holds == Holds::Unseen || SameHolder(claimer, *c.technician)));
-    if (!left) {
-      c.claimer = claimer;
-      c.claimerUnseen = holds == Holds::Unseen || holds == Holds::BeingWritten;
-      return TakeOver::Busy;
-    }
+    // Let go meanwhile (Changed), or no plain file, or a claimer there.
+    if (const std::optional<TakeOver> stands = ClaimStands(c, claim, claimed)) return *stands;
     chain.emplace_back(claim, std::move(claimed));
   }
   // The last claim is this copy's: each claim takes the place of the one it
@@ -780,56 +840,34 @@ bool RemoveEndedClaims(const QString& file, const QByteArray& note) {
   return true;
 }
 
-// Removes what copies of this computer that ended while they made the
-// holder file of file or took it over left beside it, for a copy that finds
-// the job held by a copy it cannot see (another computer's, whose copies
-// cannot tell that these ended): notes written under a copy's own name and
-// never linked into place, and claims (RemoveEndedClaims), each once it
-// holds no one. The folder is read (for the names drawn at random) only
-// where something was left.
-void RemoveWhatEndedCopiesLeft(const QString& file, const QByteArray& note) {
-  const auto removeEnded = [](const QString& path) {
-    const Found found = ReadFound(path);
-    if (HoldsNoOne(found)) RemoveOwnName(QFile::encodeName(path), found.st);
-    return found.what != Found::Missing;
-  };
-  const bool noteLeft = removeEnded(OwnNotePath(file, {}));
-  if (!RemoveEndedClaims(file, note) && !noteLeft) return;
-  const QByteArray ownStem = StemBeside(file, QStringLiteral(".held.new-XXXXXX"), kRandom);
-  const QString folder = QFileInfo(file).absolutePath();
-  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-  if (!dir) return;
-  QStringList own;
-  while (const dirent* entry = ::readdir(dir))
-    if (EndsIn(entry->d_name, ownStem, kLetters, kRandom)) own << folder + '/' + QFile::decodeName(entry->d_name);
-  ::closedir(dir);
-  for (const QString& path : own) (void)removeEnded(path);
+// Whether anything stood at path, a note written under a copy's own name or
+// a claim; it goes once the copy that writes it has ended (its note, or its
+// name, names a process gone; writer: the process its name names, 0: none),
+// or, empty or cut short, once it is no longer being written (Judge): a live
+// copy may be about to link it.
+bool RemovedIfEnded(const QString& path, qint64 writer) {
+  const Found found = ReadFound(path);
+  if (found.what != Found::Plain) return found.what != Found::Missing;
+  JobHolder noted;
+  Holds holds = Judge(found, nullptr, &noted);
+  // Not written yet: its name tells whether its writer is here still (on
+  // another computer's mount its writer makes another, no other copy
+  // taking its name).
+  if (holds == Holds::BeingWritten && writer > 0 && ::kill(pid_t(writer), 0) != 0 && errno == ESRCH)
+    holds = Holds::Gone;
+  if (holds == Holds::NoOne || holds == Holds::Gone) RemoveOwnName(QFile::encodeName(path), found.st);
+  return true;
 }
 
-// Removes what copies ended while they made the holder file of file or took
-// it over left beside it, once this copy holds the job (note is its note):
-// notes written under a copy's own name and never linked into place, claims
-// of claimers gone (taken over as the holder file is, then removed), and
-// the temporaries of copies kept of the job's journal (KeepJournal) whose
-// writes were cut off. Each name is tried as it stands; the folder is read
-// (for the names drawn at random, and the claims older copies named by the
-// note they claimed) only where something was left, or this copy took the
-// holder file over from a holder gone.
-void RemoveLeftovers(const QString& file, const QByteArray& note, bool tookOver) {
-  const platform::detail::FileCalls& calls = Calls();
-  const auto removed = [&](const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    return ::lstat(native.constData(), &st) == 0 && calls.unlink(native.constData()) == 0;
-  };
-  bool left = tookOver;
-  if (removed(OwnNotePath(file, {}))) left = true;
-  if (RemoveEndedClaims(file, note)) left = true;
-  // The journal is this holder's to write as the file is.
-  platform::RemoveCutOffTemporaries(JobJournalPath(file));
-  if (!left) return;
-
-  const QByteArray ownStem = StemBeside(file, QStringLiteral(".held.new-XXXXXX"), kRandom);
+// Reads the folder of file for what copies that ended left beside it under
+// names drawn at random: notes under a copy's own name (this version's,
+// which name their writer, and older copies'), and the claims older copies
+// named by the note they claimed, each once it holds no one
+// (RemovedIfEnded, HoldsNoOne).
+void RemoveEndedNotesBeside(const QString& file) {
+  const QByteArray ownStem =
+      StemBeside(file, QStringLiteral(".held.new-") + QString(kPidDigits + kRandom, 'X'), kPidDigits + kRandom);
+  const QByteArray olderStem = StemBeside(file, QStringLiteral(".held.new-XXXXXX"), kRandom);
   const QByteArray olderClaimStem = StemBeside(file, QStringLiteral(".held.claim-0123456789abcdef"), 16);
   const QString folder = QFileInfo(file).absolutePath();
   DIR* dir = ::opendir(QFile::encodeName(folder).constData());
@@ -838,13 +876,50 @@ void RemoveLeftovers(const QString& file, const QByteArray& note, bool tookOver)
   while (const dirent* entry = ::readdir(dir)) {
     const QByteArray name(entry->d_name);
     const QByteArray path = QFile::encodeName(folder) + '/' + name;
-    if (EndsIn(name, ownStem, kLetters, kRandom)) (void)calls.unlink(path.constData());
-    else if (EndsIn(name, olderClaimStem, "0123456789abcdef", 16)) olderClaims << QFile::decodeName(path);
+    if (EndsIn(name, ownStem, kLetters, kPidDigits + kRandom)) {
+      bool known = false;
+      const qint64 writer = name.mid(ownStem.size(), kPidDigits).toLongLong(&known, 16);
+      (void)RemovedIfEnded(QFile::decodeName(path), known ? writer : 0);
+    } else if (EndsIn(name, olderStem, kLetters, kRandom)) {
+      (void)RemovedIfEnded(QFile::decodeName(path), 0);
+    } else if (EndsIn(name, olderClaimStem, "0123456789abcdef", 16)) {
+      olderClaims << QFile::decodeName(path);
+    }
   }
   ::closedir(dir);
   // An older copy's claim goes once its claimer is gone.
   for (const QString& claim : olderClaims)
-    if (HoldsNoOne(ReadFound(claim))) (void)calls.unlink(QFile::encodeName(claim).constData());
+    if (HoldsNoOne(ReadFound(claim))) (void)Calls().unlink(QFile::encodeName(claim).constData());
+}
+
+// Removes what copies of this computer that ended while they made the
+// holder file of file or took it over left beside it, for a copy that finds
+// the job held by a copy it cannot see (another computer's, whose copies
+// cannot tell that these ended): notes written under a copy's own name and
+// never linked into place, and claims (RemoveEndedClaims), each once it
+// holds no one.
+void RemoveWhatEndedCopiesLeft(const QString& file, const QByteArray& note) {
+  (void)RemovedIfEnded(OwnNotePath(file, {}), 0);
+  (void)RemoveEndedClaims(file, note);
+  RemoveEndedNotesBeside(file);
+}
+
+// Removes what copies ended while they made the holder file of file or took
+// it over left beside it, once this copy holds the job (note is its note):
+// notes written under a copy's own name and never linked into place, claims
+// of claimers gone (taken over as the holder file is, then removed), and
+// the temporaries of copies kept of the job's journal (KeepJournal) whose
+// writes were cut off, each once its writer has ended (RemovedIfEnded).
+// Each name older copies gave is tried as it stands; the folder is read
+// (RemoveEndedNotesBeside) as this copy takes the holder file (readFolder),
+// and at a save only where something was left.
+void RemoveLeftovers(const QString& file, const QByteArray& note, bool readFolder) {
+  bool left = readFolder;
+  if (RemovedIfEnded(OwnNotePath(file, {}), 0)) left = true;
+  if (RemoveEndedClaims(file, note)) left = true;
+  // The journal is this holder's to write as the file is.
+  platform::RemoveCutOffTemporaries(JobJournalPath(file));
+  if (left) RemoveEndedNotesBeside(file);
 }
 
 // The holder file of a job file and what was found there.
@@ -861,14 +936,17 @@ struct HolderFileTry {
 // or takingOverFrom's, is taken over by one copy alone (TakeOverStale), or,
 // only looked at, left as it is; a copy claiming it then is named, as it
 // will hold the job. Copies that find another taking it over wait a moment
-// for it, and are told who took it; once this copy holds it, what ended
-// copies left beside it goes (RemoveLeftovers).
+// for it, and are told who took it. This copy holds it only while the file,
+// read back, holds its note; once it does, what ended copies left beside it
+// goes (RemoveLeftovers).
 HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* takingOverFrom,
                             const QByteArray& note = {}) {
   const QString path = detail::HolderFilePath(file);
-  const auto madeHere = [&](bool tookOver) {
-    RemoveLeftovers(file, note, tookOver);
-    return HolderFileTry{std::make_shared<detail::HolderFile>(path, note), {}, false, {}};
+  const auto madeHere = [&] {
+    auto made = std::make_shared<detail::HolderFile>(path, note);
+    if (!made->StillHeld()) return HolderFileTry{};
+    RemoveLeftovers(file, note, true);
+    return HolderFileTry{std::move(made), {}, false, {}};
   };
   QElapsedTimer waited;
   waited.start();
@@ -878,8 +956,12 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
   for (int changes = 0; changes < 64;) {
     if (make && placeError == 0) {
       const int placed = PlaceNote(file, path, note);
-      if (placed == 0) return madeHere(false);
-      if (placed != EEXIST) placeError = placed;
+      if (placed == 0) {
+        if (HolderFileTry held = madeHere(); held.made) return held;
+        ++changes;  // another's note in its place meanwhile: judged below
+      } else if (placed != EEXIST) {
+        placeError = placed;
+      }
     }
     const Found found = ReadFound(path);
     if (found.what == Found::Missing) {
@@ -910,7 +992,10 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
     TakeOver took = TakeOver::Busy;
     if (holds != Holds::BeingWritten) took = TakeOverStale(claiming, 0, path, found);
     switch (took) {
-      case TakeOver::Taken: return madeHere(true);
+      case TakeOver::Taken:
+        if (HolderFileTry held = madeHere(); held.made) return held;
+        ++changes;
+        continue;
       case TakeOver::Failed: return {nullptr, std::nullopt, false, claiming.why, true};
       case TakeOver::Changed: ++changes; continue;
       case TakeOver::Busy:
@@ -1017,7 +1102,7 @@ detail::JobFileLock detail::LockJobFile(const QString& path, int waitMs, const J
       failed.resolved = file;
       return failed;
     }
-    if (!held.made) jobs::RemoveLeftovers(file, note + token, false);
+    if (!held.made) jobs::RemoveLeftovers(file, note + token, true);
     return {lock, held.made, std::nullopt, false, {}, false, false, file};
   }
   if (lock->heldElsewhere()) {

@@ -56,8 +56,10 @@ QString ResolvedJobFile(const QString& path);
 // The holder file of a job: "<job file>.held" beside the file the path
 // resolves to (cut to fit as the lock's name is), made by the job's holder
 // whole in one step, only where none is (its note written under a name of
-// its own, "<job file>.held.new" or ".held.new-XXXXXX", and linked into
-// place), and holding its note (user, computer, since and process, as the
+// its own no other copy takes, "<job file>.held.new-" and its process's
+// number and random characters, and linked into place; the copy holds the
+// job only once the file, read back, holds its note), and holding its note
+// (user, computer, since and process, as the
 // kernel lock's note does, then what tells the process apart and a token of
 // this holder's own). A copy that gets no kernel lock (on a computer whose
 // kernel gives it no lock there) holds the job by it alone; one that takes
@@ -101,6 +103,9 @@ QString HolderFilePath(const QString& jobFile);
 // replace and remove holder files and their claims; calls (nullptr: the
 // system's) take their place.
 void UseHolderFileCalls(const platform::detail::FileCalls* calls);
+// For tests: how far ahead of the system's clock this computer's clock reads
+// when the age of a holder file or claim is judged.
+inline qint64 gHolderClockAheadNs = 0;
 
 // The lock of the job file at path, taken (waiting up to waitMs) and noted
 // with who holds it, with the holder file beside it, or, when another holds

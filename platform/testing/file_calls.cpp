@@ -91,6 +91,9 @@ QString RecordedFileCalls::Name(const char* path) const {
   QString name = QDir(folder_).relativeFilePath(QDir(folder).filePath(file.fileName()));
   static const QRegularExpression random(QStringLiteral("\\.saving-[A-Za-z0-9]{6}$"));
   name.replace(random, QStringLiteral(".saving-XXXXXX"));
+  // A holder file's note under its writer's own name (its process and a random part).
+  static const QRegularExpression own(QStringLiteral("\\.held\\.new-[0-9a-f]{8}[A-Za-z0-9]{6}$"));
+  name.replace(own, QStringLiteral(".held.new-XXXXXX"));
   return name;
 }
 

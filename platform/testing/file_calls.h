@@ -5,7 +5,9 @@
 // folder, and makes a chosen call fail:
 //
 //   "create J.awb.saving-XXXXXX"             a file made (the random part of a
-//                                            temporary's name as XXXXXX)
+//                                            temporary's name as XXXXXX, and so
+//                                            the own part of a holder file's
+//                                            note's: "J.awb.held.new-XXXXXX")
 //   "fsync J.awb.saving-XXXXXX", "fdatasync J.awb.journal", "fsync folder"
 //   "rename J.awb.saving-XXXXXX J.awb"       in place of a file there
 //   "rename-noreplace <from> <to>", "link <from> <to>", "unlink <file>"

@@ -18,6 +18,15 @@ namespace jobs::testing {
 
 inline QString Nid(int i) { return QStringLiteral("05C1A2%1").arg(i, 6, 16, QLatin1Char('0')).toUpper(); }
 
+// The job "Site" saved in folder, with one device, as each test of its
+// holder file begins.
+inline bool SaveSiteJob(const QString& folder) {
+  Job job(folder);
+  job.Header()->setJobName("Site");
+  job.Devices()->Add(Nid(1), "99F3A75202030410", "VAV-1", true, true);
+  return job.Save();
+}
+
 // The number of a process that has ended (and been reaped).
 inline pid_t EndedProcess() {
   const pid_t pid = fork();

@@ -204,7 +204,7 @@ TEST_F(HolderCallsTest, ATakeOverFromAnotherComputerKilledAtAnyStepLeavesNothing
 // nothing is left. So does one with no kernel lock. An opening whose holder
 // file cannot be made beside that copy's is told who holds the job.
 TEST_F(HolderCallsTest, ATakeOverWhoseClaimCannotBeMadeFailsAndSaysWhy) {
-  const char* failing[] = {"create Site.awb.held.new", "link Site.awb.held.new Site.awb.held.claim-1",
+  const char* failing[] = {"create Site.awb.held.new-XXXXXX", "link Site.awb.held.new-XXXXXX Site.awb.held.claim-1",
                            "rename Site.awb.held.claim-1 Site.awb.held"};
   for (const bool kernel : {true, false}) {
     std::optional<platform::testing::ScopedKernelLockRefusal> refused;
@@ -257,19 +257,19 @@ TEST_F(HolderCallsTest, WhereTheFileSystemMakesNoLinksTheNoteIsPlacedWholeAnothe
       platform::testing::RecordedFileCalls calls(folder_);
       detail::UseHolderFileCalls(&platform::detail::CurrentFileCalls());
       for (const char* to : {"Site.awb.held", "Site.awb.held.claim-1"}) {
-        calls.Fail(QStringLiteral("link Site.awb.held.new %1").arg(to), EPERM);
-        if (!renames) calls.Fail(QStringLiteral("rename-noreplace Site.awb.held.new %1").arg(to), EINVAL);
+        calls.Fail(QStringLiteral("link Site.awb.held.new-XXXXXX %1").arg(to), EPERM);
+        if (!renames) calls.Fail(QStringLiteral("rename-noreplace Site.awb.held.new-XXXXXX %1").arg(to), EINVAL);
       }
       const auto job = open();
       ASSERT_FALSE(job->ReadOnly()) << job->HeldBy().value_or(JobHolder{}).Text().toStdString();
       const QStringList made = calls.Take();
-      EXPECT_TRUE(made.contains(renames ? "rename-noreplace Site.awb.held.new Site.awb.held.claim-1"
+      EXPECT_TRUE(made.contains(renames ? "rename-noreplace Site.awb.held.new-XXXXXX Site.awb.held.claim-1"
                                         : "create Site.awb.held.claim-1") ||
                   !stale)
           << made.join(", ").toStdString();
       EXPECT_TRUE(made.contains(
           stale ? "rename Site.awb.held.claim-1 Site.awb.held"
-                : (renames ? "rename-noreplace Site.awb.held.new Site.awb.held" : "create Site.awb.held")))
+                : (renames ? "rename-noreplace Site.awb.held.new-XXXXXX Site.awb.held" : "create Site.awb.held")))
           << made.join(", ").toStdString();
       const QByteArray note = ReadAll(held());
       EXPECT_GE(note.count('\n'), 6) << note.toStdString();

@@ -135,6 +135,11 @@ class HolderFileTest : public ::testing::Test {
   std::shared_ptr<Job> open() const { return JobStore::Global().OpenJob("Site", folder_); }
   QString path() const { return JobFilePath(folder_, "Site"); }
   QString held() const { return detail::HolderFilePath(path()); }
+  // The name a copy of process pid writes its note under before it links it
+  // into place.
+  QString OwnNoteOf(pid_t pid) const {
+    return held() + QStringLiteral(".new-%1Ab12Cd").arg(pid, 8, 16, QLatin1Char('0'));
+  }
   // The files of the folder, the job's lock file and journal aside.
   QStringList files() const {
     QStringList names = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -167,7 +172,10 @@ class HolderFileTest : public ::testing::Test {
 // A holder file found empty (a copy killed between making it and writing its
 // note, as older copies make it), cut short or unreadable holds no one: it is
 // taken over without a word, kernel lock or not, the job list agreeing; so
-// is one made a moment ago and left so, once it is no longer being written.
+// is one made a moment ago and left so, once it is no longer being written,
+// and one stamped far ahead of this computer's clock (a share whose server's
+// clock runs ahead, a folder copied back), which is being written no longer
+// than one stamped as far behind.
 TEST_F(HolderFileTest, AnEmptyCutShortOrUnreadableHolderFileHoldsNoOne) {
   int device = 2;
   for (const bool kernel : {true, false}) {
@@ -181,6 +189,7 @@ TEST_F(HolderFileTest, AnEmptyCutShortOrUnreadableHolderFileHoldsNoOne) {
     } cases[] = {
         {"empty", "", 60, false},
         {"empty, left a moment ago", "", 0, false},
+        {"empty, stamped an hour ahead of this computer's clock", "", -3600, false},
         {"cut short", "ann\n" + QSysInfo::machineHostName().toUtf8() + "\n2026-", 60, false},
         // Its process's number never written: it names no process, not one that may be there.
         {"cut short after its third line", "ann\n" + QSysInfo::machineHostName().toUtf8() + "\n2026-12-17T09:00:00Z\n",
@@ -202,6 +211,47 @@ TEST_F(HolderFileTest, AnEmptyCutShortOrUnreadableHolderFileHoldsNoOne) {
         checked.emplace();
       }
       OpensWritableAndLeavesNothing(device++);
+    }
+  }
+}
+
+// Past the most claims a take-over climbs, the claims left (each by a copy
+// killed at its claim's rename) go from the top: the next copy takes the job
+// over, kernel lock or not, the job list agreeing, and none is left; a
+// deletion goes through and leaves none either, nor does one of a job whose
+// empty holder file is stamped an hour ahead.
+TEST_F(HolderFileTest, ClaimsLeftPastTheMostATakeOverClimbsGoFromTheTop) {
+  const QByteArray gone = Note(QSysInfo::machineHostName(), EndedProcess(), "started 1");
+  const auto leaveClaims = [&] {
+    WriteAll(held(), gone);
+    for (int n = 1; n <= 5000; ++n) WriteAll(Claim(path(), n), gone);
+  };
+  int device = 2;
+  for (const bool kernel : {true, false}) {
+    SCOPED_TRACE(kernel ? "kernel lock taken" : "locks refused");
+    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+    if (!kernel) refused.emplace(ENOLCK);
+    leaveClaims();
+    OpensWritableAndLeavesNothing(device++);
+    const struct {
+      const char* what;
+      std::function<void()> leave;
+    } deleted[] = {
+        {"5,000 claims left", leaveClaims},
+        {"an empty holder file stamped an hour ahead",
+         [&] {
+           WriteAll(held(), "");
+           Age(held(), -3600);
+         }},
+    };
+    for (const auto& d : deleted) {
+      SCOPED_TRACE(d.what);
+      d.leave();
+      EXPECT_FALSE(JobStore::Global().JobHeldBy("Site", folder_)) << "the job list says it is held";
+      QString whyNot;
+      EXPECT_TRUE(JobStore::Global().DeleteJob("Site", folder_, &whyNot)) << whyNot.toStdString();
+      EXPECT_EQ(files(), QStringList{});
+      SetUp();
     }
   }
 }
@@ -474,9 +524,10 @@ TEST_F(HolderFileTest, AKernelHolderWhoseHolderFileWasRemovedMakesItAgainAndKeep
 
 // What copies ended at any step left beside the job goes with its next
 // opening: the temporaries of kept journal copies whose writes were cut off,
-// notes written under a copy's own name and never linked into place, and
-// claims of claimers gone (this version's and older copies'); an older
-// copy's claim whose claimer is there stays.
+// notes written under a copy's own name and never linked into place (cut
+// off a moment ago by a copy ended, whose name names it, or long ago under
+// the names older copies gave), and claims of claimers gone (this version's
+// and older copies'); an older copy's claim whose claimer is there stays.
 TEST_F(HolderFileTest, WhatEndedCopiesLeftGoesWithTheNextOpen) {
   int device = 2;
   for (const bool kernel : {true, false}) {
@@ -487,12 +538,14 @@ TEST_F(HolderFileTest, WhatEndedCopiesLeftGoesWithTheNextOpen) {
     const QStringList left{path() + ".journal.saving-000000",
                            path() + ".journal.saving-000001",
                            path() + ".journal.saving-Qx7Ab2",
+                           OwnNoteOf(EndedProcess()),
                            held() + ".new",
                            held() + ".new-Zy81pQ",
                            Claim(path(), 1),
                            Claim(path(), 2),
                            OlderClaim(path(), "a note since gone")};
     for (const QString& name : left) WriteAll(name, name.contains("claim") ? gone : QByteArray("cut off"));
+    for (const QString& older : {held() + ".new", held() + ".new-Zy81pQ"}) Age(older, 60);
     OpensWritableAndLeavesNothing(device++);
   }
   // An older copy's claim whose claimer is there stays: it is that copy's.
@@ -512,6 +565,7 @@ TEST_F(HolderFileTest, WhatEndedCopiesLeftGoesWithTheNextOpen) {
   ASSERT_EQ(Opened(*job), "writable");
   WriteAll(path() + ".journal.saving-000000", "cut off");
   WriteAll(held() + ".new", "cut off");
+  Age(held() + ".new", 60);
   job->Header()->setTechnician("Ann");
   ASSERT_TRUE(job->Save());
   EXPECT_EQ(files(), (QStringList{"Site.awb", "Site.awb.held"}));
