@@ -206,6 +206,40 @@ TEST(ShowFit, ADialogLaidOutTallerThanItsScreenScrollsAndOneThatMayBeResizedIsBo
   EXPECT_EQ(OffScreen(list), QString());
 }
 
+// A window that may be resized, but not down to what its screen holds (its
+// layout's least height, or its least width, more than the screen's), is
+// not merely bounded: bounded, it would keep its least size and its OK
+// below or beside the screen. It scrolls, its OK in reach and in view.
+TEST(ShowFit, AWindowThatMayBeResizedButNotSoSmallAsItsScreenScrolls) {
+  for (const Qt::Orientation tooLarge : {Qt::Vertical, Qt::Horizontal}) {
+    SCOPED_TRACE(tooLarge == Qt::Vertical ? "its least height" : "its least width");
+    QDialog probe;
+    probe.show();
+    const QSize room = Room(probe);
+    probe.hide();
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("dlgResizable"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QListWidget());  // what takes the room the window is given
+    auto* least = new QLabel(QStringLiteral("Least"));
+    least->setMinimumSize(tooLarge == Qt::Vertical ? QSize(100, room.height() + 200) : QSize(room.width() + 200, 20));
+    layout->addWidget(least);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    layout->addWidget(ok);
+    ok->setFocus();
+    dialog.resize(room + QSize(300, 300));
+    ASSERT_NE(dialog.minimumSize(), dialog.maximumSize());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+    EXPECT_NE(dialog.findChild<QScrollArea*>(QStringLiteral("scrFitted")), nullptr);
+    EXPECT_EQ(OffScreen(dialog), QString());
+    EXPECT_EQ(OutOfReach(dialog), QStringList());
+    platform::widgets::BringIntoView(*ok);
+    EXPECT_EQ(NotWhollyInView(*ok), QString());
+  }
+}
+
 // A control brought into view is in view whole, its lower right corner as
 // well as its top left, in its scroll area and in each area that holds that
 // one; a control larger than the view shows from its top left; the view
