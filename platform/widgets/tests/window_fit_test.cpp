@@ -21,7 +21,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QHeaderView>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -308,6 +310,67 @@ TEST(BringIntoView, AControlBroughtIntoViewIsInViewWholeItsLowerRightCornerToo) 
     ASSERT_EQ(QApplication::focusWidget(), next);
     EXPECT_EQ(NotWhollyInView(*next), QString()) << "reached by Tab";
   }
+}
+
+// A table taller than the view it scrolls in (its header rows at its top,
+// the cell the keys are in far below): Tab into it shows that cell with its
+// row, the row's first cell beside it and as much above as the view holds,
+// and so do the keys that move the cell on. A table the view holds whole
+// shows whole.
+TEST(BringIntoView, ATablesCurrentCellIsBroughtIntoViewWithItsRow) {
+  QWidget window;
+  window.setObjectName(QStringLiteral("wndProbe"));
+  window.setFixedSize(300, 200);
+  QScrollArea* area = platform::widgets::ScrollingArea(&window);
+  area->setObjectName(QStringLiteral("scrOuter"));
+  area->setGeometry(window.rect());
+  auto* body = new QWidget();
+  body->setObjectName(QStringLiteral("fraBody"));
+  body->setFixedSize(500, 900);
+  auto* before = new QPushButton(QStringLiteral("Start"), body);
+  before->setObjectName(QStringLiteral("cmdStart"));
+  before->setGeometry(10, 10, 80, 30);
+  auto* table = new QTableWidget(30, 3, body);
+  table->setObjectName(QStringLiteral("fgResults"));
+  table->setGeometry(10, 60, 260, 820);
+  table->verticalHeader()->setDefaultSectionSize(25);
+  area->setWidget(body);
+  table->setCurrentCell(20, 1);
+  QWidget::setTabOrder(before, table);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QApplication::processEvents();
+  ASSERT_LT(area->viewport()->height(), table->height());
+  // What the view shows of a cell of the table.
+  const auto cut = [&](int row, int column) {
+    const QRect cell = table->visualRect(table->model()->index(row, column));
+    const QRect shown(table->viewport()->mapTo(area->viewport(), cell.topLeft()), cell.size());
+    return area->viewport()->rect().contains(shown)
+               ? QString()
+               : QStringLiteral("row %1, column %2 at %3,%4").arg(row).arg(column).arg(shown.x()).arg(shown.y());
+  };
+  before->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), table);
+  EXPECT_EQ(cut(20, 1), QString()) << "reached by Tab";
+  EXPECT_EQ(cut(20, 0), QString()) << "its row's first cell";
+  EXPECT_EQ(cut(19, 1), QString()) << "the row above";
+  EXPECT_EQ(NotWhollyInView(*table), QString());
+  for (int row = 21; row < 30; ++row) {
+    QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_EQ(table->currentRow(), row);
+    EXPECT_EQ(cut(row, 1), QString()) << "moved on by the keys";
+  }
+  QTest::keyClick(table, Qt::Key_Up);
+  EXPECT_EQ(cut(28, 1), QString()) << "moved back by the keys";
+
+  // Held whole by the view, the table shows whole as it did.
+  table->setGeometry(10, 60, 260, 120);
+  area->verticalScrollBar()->setValue(0);
+  before->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), table);
+  EXPECT_EQ(NotWhollyInView(*table), QString());
 }
 
 // Run by the test below on a desktop of its own with a real window manager,
