@@ -554,7 +554,7 @@ void frmMain::InitObjects() {
   m_oPIManager = std::make_unique<cPIManagerCB>();
   m_oPCFInfo = std::make_unique<cPCFInfo>();
   m_oStatusBar = std::make_unique<cStatusBarCB>();
-  m_oStatusBar->Init(std::make_shared<StatusBarPanels>(staStatus));
+  m_oStatusBar->Init(std::make_shared<StatusBarPanels>(staStatus, 1, [this] { ArrangeControls(); }));
   m_oFileOps = std::make_shared<cFileOps>();
   m_oMenu = std::make_shared<cMenuCB>();
   // From here until the unload the controls' handlers run.
@@ -714,7 +714,7 @@ void frmMain::ArrangeClient() {
                  std::max(view.height(), clientNeedsHeight_));
   const double clientW = FromPixelsX(client->width());
   const double clientH = FromPixelsY(client->height());
-  const double staH = FromPixelsY(staStatus->sizeHint().height());
+  const double staH = FromPixelsY(StatusBarPanels::FitToWidth(*staStatus, client->width()));
   Step([&] {
     staStatus->setVisible(m_oMenu->ShowStatus());
     picAddress->setVisible(m_oMenu->ShowAddress());
@@ -761,7 +761,8 @@ int frmMain::ClientNeedsHeight() const {
   for (QPushButton* b : cmdDevice)
     if (!b->isHidden()) bottom = std::max(bottom, b->geometry().bottom());
   if (!cmdHelp->isHidden()) bottom = std::max(bottom, cmdHelp->geometry().bottom());
-  return bottom + ToPixelsY(TreeLeft) + 1 + (m_oMenu && m_oMenu->ShowStatus() ? staStatus->sizeHint().height() : 0);
+  return bottom + ToPixelsY(TreeLeft) + 1 +
+         (m_oMenu && m_oMenu->ShowStatus() ? StatusBarPanels::FitToWidth(*staStatus, client->width()) : 0);
 }
 
 void frmMain::picVSplitter_MouseDown(int Button) {

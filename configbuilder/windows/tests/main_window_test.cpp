@@ -1564,6 +1564,19 @@ TEST_F(MainWindow, DISABLED_TheBuildersWindowsWorkspaceShowsItsSettingsAndStatus
   EXPECT_EQ(platform::testing::OffScreen(w), QString());
   ASSERT_TRUE(w.staStatus->isVisible());
   EXPECT_EQ(platform::testing::OutOfSight(*w.staStatus), QString());
+  // The status line's text shows whole, on as many lines as it needs.
+  int shown = 0;
+  for (const QLabel* line : w.staStatus->findChildren<QLabel*>()) {
+    if (!line->isVisibleTo(&w) || line->text().isEmpty()) continue;
+    ++shown;
+    EXPECT_EQ(platform::testing::OutOfSight(*line), QString());
+    const QRect room = line->contentsRect();
+    const QRect needs = line->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1 << 20),
+                                                         line->wordWrap() ? Qt::TextWordWrap : 0, line->text());
+    EXPECT_LE(needs.width(), room.width()) << line->text().toStdString();
+    EXPECT_LE(needs.height(), room.height()) << line->text().toStdString();
+  }
+  EXPECT_GT(shown, 0);
   auto* grid = w.fraWorkspace->findChild<QTableWidget*>("grdValues");
   ASSERT_NE(grid, nullptr);
   ASSERT_TRUE(grid->isVisible());
