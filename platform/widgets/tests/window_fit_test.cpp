@@ -242,20 +242,33 @@ TEST(ShowFit, AWindowThatMayBeResizedButNotSoSmallAsItsScreenScrolls) {
   }
 }
 
+// A window of 300 x 200 in which a body of the size given is to scroll (the
+// test gives the area its body once the body's controls are made).
+struct ScrollingProbe {
+  explicit ScrollingProbe(const QSize& bodySize) {
+    window.setObjectName(QStringLiteral("wndProbe"));
+    window.setFixedSize(300, 200);
+    area = platform::widgets::ScrollingArea(&window);
+    area->setObjectName(QStringLiteral("scrOuter"));
+    area->setGeometry(window.rect());
+    body = new QWidget(&window);  // the window's until the area takes it
+    body->setObjectName(QStringLiteral("fraBody"));
+    body->setFixedSize(bodySize);
+  }
+  QWidget window;
+  QScrollArea* area = nullptr;
+  QWidget* body = nullptr;
+};
+
 // A control brought into view is in view whole, its lower right corner as
 // well as its top left, in its scroll area and in each area that holds that
 // one; a control larger than the view shows from its top left; the view
 // scrolls no further than that needs.
 TEST(BringIntoView, AControlBroughtIntoViewIsInViewWholeItsLowerRightCornerToo) {
-  QWidget window;
-  window.setObjectName(QStringLiteral("wndProbe"));
-  window.setFixedSize(300, 200);
-  QScrollArea* outer = platform::widgets::ScrollingArea(&window);
-  outer->setObjectName(QStringLiteral("scrOuter"));
-  outer->setGeometry(window.rect());
-  auto* body = new QWidget();
-  body->setObjectName(QStringLiteral("fraBody"));
-  body->setFixedSize(1000, 800);
+  ScrollingProbe probe(QSize(1000, 800));
+  QWidget& window = probe.window;
+  QScrollArea* outer = probe.area;
+  QWidget* body = probe.body;
   QScrollArea* inner = platform::widgets::ScrollingArea(body);
   inner->setObjectName(QStringLiteral("scrInner"));
   inner->setGeometry(600, 500, 200, 150);
@@ -318,15 +331,10 @@ TEST(BringIntoView, AControlBroughtIntoViewIsInViewWholeItsLowerRightCornerToo) 
 // and so do the keys that move the cell on. A table the view holds whole
 // shows whole.
 TEST(BringIntoView, ATablesCurrentCellIsBroughtIntoViewWithItsRow) {
-  QWidget window;
-  window.setObjectName(QStringLiteral("wndProbe"));
-  window.setFixedSize(300, 200);
-  QScrollArea* area = platform::widgets::ScrollingArea(&window);
-  area->setObjectName(QStringLiteral("scrOuter"));
-  area->setGeometry(window.rect());
-  auto* body = new QWidget();
-  body->setObjectName(QStringLiteral("fraBody"));
-  body->setFixedSize(500, 900);
+  ScrollingProbe probe(QSize(500, 900));
+  QWidget& window = probe.window;
+  QScrollArea* area = probe.area;
+  QWidget* body = probe.body;
   auto* before = new QPushButton(QStringLiteral("Start"), body);
   before->setObjectName(QStringLiteral("cmdStart"));
   before->setGeometry(10, 10, 80, 30);
