@@ -732,8 +732,15 @@ void frmMain::ArrangeClient() {
   });
   Step([&] { Move(fgList, treeWidth_ + 2 * m + p, TopOf(fgTree), w, HeightOf(fgTree)); });
   Step([&] {
+    // A workspace whose values need more room than the list has (twice the
+    // size on a small screen) takes the folder tree's place as well, the
+    // tree hidden beneath it while it shows.
+    const bool wide = !fraWorkspace->isHidden() && WorkspaceNeedsWidth() > ToPixelsX(WidthOf(fgList) - 240);
+    fgTree->setHidden(wide);
+    const double left = wide ? LeftOf(fgTree) : LeftOf(fgList) + 120;
     try {
-      Move(fraWorkspace, LeftOf(fgList) + 120, TopOf(fgList) + 120, WidthOf(fgList) - 240, HeightOf(fgList) - 240);
+      Move(fraWorkspace, left, TopOf(fgList) + 120, LeftOf(fgList) + WidthOf(fgList) - 120 - left,
+           HeightOf(fgList) - 240);
     } catch (const std::exception&) {
       fraWorkspace->setGeometry(fgList->geometry());
     }
@@ -754,6 +761,17 @@ void frmMain::ArrangeClient() {
     if (bottom > clientNeedsHeight_ && bottom > client->height()) arrangeAgain_ = true;
     clientNeedsHeight_ = bottom;
   }
+}
+
+int frmMain::WorkspaceNeedsWidth() const {
+  // The values' columns side by side (the names at the width the grid gives
+  // them, no less than their longest word), with the grid's frame and bar
+  // and what the workspace keeps around the grid.
+  const auto* values = fraWorkspace->findChild<QTableView*>(QStringLiteral("grdValues"));
+  if (!values || values->isHidden()) return 0;
+  const int bar = values->verticalScrollBar()->isVisible() ? values->verticalScrollBar()->width() : 0;
+  return values->horizontalHeader()->length() + 2 * values->frameWidth() + bar +
+         (fraWorkspace->width() - values->width());
 }
 
 int frmMain::ClientNeedsHeight() const {
@@ -896,7 +914,11 @@ void frmMain::followWorkspaceControl() {
         const QWidget* control =
             fraWorkspace->findChild<QWidget*>(QString::fromLatin1(cPIManagerCB::WorkspaceControlName),
                                               Qt::FindDirectChildrenOnly);
-        fraWorkspace->setVisible(control && !control->isHidden());
+        const bool shown = control && !control->isHidden();
+        if (shown == fraWorkspace->isHidden()) {
+          fraWorkspace->setVisible(shown);
+          ArrangeControls();  // the workspace takes the room it needs, the tree back as it goes
+        }
       },
       Qt::QueuedConnection);
 }
