@@ -67,7 +67,8 @@ QRect CurrentCellOf(const QAbstractItemView& view) {
 }
 
 // As the current cell of a view the keys are in moves, it is brought into
-// view with the view (once for each view and its selection model).
+// view with its row, each area that shows it whole already staying as it
+// is (once for each view and its selection model).
 void FollowCurrentCell(QAbstractItemView& view) {
   static constexpr char kFollowed[] = "palixCurrentCellFollowed";
   QItemSelectionModel* selection = view.selectionModel();
@@ -75,7 +76,8 @@ void FollowCurrentCell(QAbstractItemView& view) {
   view.setProperty(kFollowed, QVariant::fromValue<QObject*>(selection));
   QPointer<QAbstractItemView> followed(&view);
   boundary::Connect(selection, &QItemSelectionModel::currentChanged, &view, [followed] {
-    if (followed && followed->hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton) BringIntoView(*followed);
+    if (!followed || !followed->hasFocus() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    if (const QRect cell = CurrentCellOf(*followed); !cell.isEmpty()) ShowPart(*followed, cell, true);
   });
 }
 
