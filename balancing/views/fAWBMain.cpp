@@ -37,18 +37,6 @@ namespace {
 
 using common::windows::Create;
 
-// A page placed by hand is as large as its controls reach, so that it
-// scrolls inside the tabs rather than cutting them; a page with a layout
-// has the layout's least size.
-template <typename Pages>
-void KeepPagesWhole(const Pages& pages) {
-  for (QWidget* page : pages) {
-    if (page->layout()) continue;
-    const QRect used = page->childrenRect();
-    page->setMinimumSize(std::max(0, used.right() + 1), std::max(0, used.bottom() + 1));
-  }
-}
-
 // The class the main window registers in the window directory under its
 // title (a second copy finds it there; it is no application window).
 constexpr const char* kFormClass = "ThunderRT6FormDC";
@@ -167,6 +155,15 @@ void fAWBMain::BringToFront(bool restore) {
   if (!front->isVisible()) return;
   front->raise();
   front->activateWindow();
+}
+
+// A page placed by hand is as large as its controls reach, so that it
+// scrolls inside the tabs rather than cutting them; a page with a layout
+// has the layout's least size.
+void fAWBMain::KeepPageWhole(QWidget& page) {
+  if (page.layout()) return;
+  const QRect used = page.childrenRect();
+  page.setMinimumSize(std::max(0, used.right() + 1), std::max(0, used.bottom() + 1));
 }
 
 fAWBMain* fAWBMain::Current() { return g_main.data(); }
@@ -306,7 +303,7 @@ void fAWBMain::LayoutMainForm() {
     const double treeHeight = clientHeight - buttonsHeight - 240;
     twips::Place(treMain, 0, 0, treeWidth, treeHeight);
     twips::Place(ssTabMain, treeWidth + 120, 0, clientWidth - treeWidth - 240, treeHeight);
-    KeepPagesWhole(fraTab);
+    for (QWidget* page : fraTab) KeepPageWhole(*page);
     fraMainButtons->move(twips::ToPixelsX(clientWidth - 120) - fraMainButtons->width(),
                          twips::ToPixelsY(treeHeight + 120));
     return QSize(twips::ToPixelsX(clientWidth), twips::ToPixelsY(clientHeight));
@@ -326,7 +323,7 @@ void fAWBMain::LayoutLaterTabs(bool bLocalize) {
   LayoutGroupsTab();
   LayoutEquipmentTab();
   LayoutWaterTab();
-  KeepPagesWhole(fraTab);
+  for (QWidget* page : fraTab) KeepPageWhole(*page);
 }
 
 void fAWBMain::Form_Load() {

@@ -225,6 +225,10 @@ class fAWBMain : public QWidget {
   void cmdAirBalance_Click();
   void tmrAirflow_Timer();
   void Beep();
+  // The tab's two columns side by side as designed where the page has the
+  // room, else the right-hand one beneath the left-hand one (each caption
+  // beside its value, the frames as wide as the room).
+  void ArrangeEquipmentColumns();
   bool m_bLoadingSetpoints = false;
   bool m_bValidating = false;
   long m_lBeeps = 0;
@@ -243,4 +247,6 @@ class fAWBMain : public QWidget {
   bool m_bLaidOut = false;          // the window's load has localised and named its controls
   bool m_bLaterTabsBuilt = false;
   int m_iCurrentTab = 0;
+  // The size a page placed by hand needs, as far as its controls reach.
+  static void KeepPageWhole(QWidget& page);
 };

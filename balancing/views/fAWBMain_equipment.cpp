@@ -12,6 +12,7 @@
 #include "common/windows/announcement.h"
 #include "common/windows/controls.h"
 #include "common/windows/event_boundary.h"
+#include "common/windows/twips.h"
 #include "outside/jobs/units_helper.h"
 #include "platform/controls/flex_grid.h"
 #include "platform/msgbox.h"
@@ -23,6 +24,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QStyle>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -59,6 +62,53 @@ class LeavingFilter : public QObject {
 // text it holds tells a screen reader its whole text went and came.
 void ShowValue(QLineEdit* box, const QString& text) {
   if (box->text() != text) box->setText(text);
+}
+
+// Runs the step inside the event boundary each time the widget it watches
+// is resized.
+class ResizedFilter : public QObject {
+ public:
+  ResizedFilter(QObject* parent, std::function<void()> step) : QObject(parent), step_(std::move(step)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) common::boundary::Run(step_);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> step_;
+};
+
+// Where the design places a control that the tab's columns move.
+constexpr char kDesignPlace[] = "palixDesignPlace";
+
+void KeepDesignPlace(std::initializer_list<QWidget*> controls) {
+  for (QWidget* control : controls) control->setProperty(kDesignPlace, control->geometry());
+}
+
+QRect DesignPlace(const QWidget* control) { return control->property(kDesignPlace).toRect(); }
+
+// The control at its design place, its own size (widened to its text),
+// moved by the pixels given.
+void PlaceMovedBy(QWidget* control, const QPoint& by) { control->move(DesignPlace(control).topLeft() + by); }
+
+// The same, moved by the distances in twips between two design places,
+// across and down.
+void PlaceMoved(QWidget* control, double fromLeft, double toLeft, double fromTop, double toTop) {
+  PlaceMovedBy(control, QPoint(twips::ToPixelsX(toLeft) - twips::ToPixelsX(fromLeft),
+                               twips::ToPixelsY(toTop) - twips::ToPixelsY(fromTop)));
+}
+
+// How far right the frame's controls reach, but for those given.
+int RightOfControls(const QWidget* frame, std::initializer_list<const QWidget*> but = {}) {
+  int right = 0;
+  for (QObject* child : frame->children()) {
+    const auto* control = qobject_cast<const QWidget*>(child);
+    if (control && std::find(but.begin(), but.end(), control) == but.end())
+      right = std::max(right, control->geometry().right() + 1);
+  }
+  return right;
 }
 
 // A design place inside a frame.
@@ -157,6 +207,82 @@ void fAWBMain::BuildEquipmentTab() {
 
   fraFlowSetpoints->setVisible(false);
   cmdAirBalance->setVisible(false);
+
+  // The columns are arranged for the room the page has, as it changes.
+  KeepDesignPlace({fraVAV, lblUnitValue, lblNIDDesc, lblNIDValue});
+  KeepDesignPlace({fraFlowSetpoints, lblStptsDesc[3], lblStptsDesc[4], lblStptsDesc[5], lblNomFlow, txtMinHeatFlow,
+                   txtMaxHeatFlow, lblVAVUnits[3], lblVAVUnits[4], lblVAVUnits[5], cmdDownload, cmdUpload});
+  KeepDesignPlace({cmdAirBalance, fraOutlets, fgABResults, lblDesignVelocityVal, lblPercentDesignFlow,
+                   lblPctDesignFlowVal, lblVAVPct});
+  ssTabMain->widget(2)->installEventFilter(new ResizedFilter(this, [this] { ArrangeEquipmentColumns(); }));
+}
+
+void fAWBMain::ArrangeEquipmentColumns() {
+  QWidget* page = fraTab[2];
+  const QWidget* holder = ssTabMain->widget(2);  // the page, in its scroll area once shown
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, holder);
+  const QRect design = DesignPlace(fraVAV).united(DesignPlace(fraOutlets));
+  const int room = holder->width() - (design.bottom() >= holder->height() ? bar : 0);
+  const bool stacked = design.right() >= room;
+  // Side by side as designed; or the right-hand column of each frame (with
+  // the buttons beneath it) moved beneath the left-hand one, a row apart
+  // (Revert to Saved beneath Save Setpoint Changes where the room does not
+  // hold them side by side), and the frames below moved down by what the
+  // ones above grew. Distances in twips.
+  const double vavRows = stacked ? 330 : 0;
+  const double setpointRows = stacked ? 990 : 0;
+  PlaceMoved(lblNIDDesc, 4620, stacked ? 240 : 4620, 0, vavRows);
+  PlaceMoved(lblNIDValue, 4620, stacked ? 240 : 4620, 0, vavRows);
+  // Stacked, the right-hand captions stand where the left-hand ones do,
+  // and their values and units where the left-hand ones do too, or as
+  // much further right as the captions need.
+  int captionsNeed = 0;
+  for (int i = 3; i < 6; ++i) {
+    PlaceMoved(lblStptsDesc[i], 4140, stacked ? 240 : 4140, 0, setpointRows);
+    captionsNeed = std::max(captionsNeed, lblStptsDesc[i]->x() + lblStptsDesc[i]->sizeHint().width());
+  }
+  const int valuesLeft = std::max(twips::ToPixelsX(2430), captionsNeed + twips::ToPixelsX(60));
+  const QPoint valuesBy(stacked ? valuesLeft - twips::ToPixelsX(6600) : 0, stacked ? twips::ToPixelsY(990) : 0);
+  for (QWidget* control : {static_cast<QWidget*>(lblNomFlow), static_cast<QWidget*>(txtMinHeatFlow),
+                           static_cast<QWidget*>(txtMaxHeatFlow), static_cast<QWidget*>(lblVAVUnits[3]),
+                           static_cast<QWidget*>(lblVAVUnits[4]), static_cast<QWidget*>(lblVAVUnits[5])})
+    PlaceMovedBy(control, valuesBy);
+  PlaceMoved(cmdDownload, 3480, stacked ? 240 : 3480, 0, setpointRows);
+  PlaceMoved(cmdUpload, 3480, stacked ? 240 : 3480, 0, setpointRows);
+  const bool buttonsStacked = stacked && cmdUpload->geometry().right() + twips::ToPixelsX(120) >= room;
+  if (buttonsStacked) PlaceMoved(cmdUpload, 6120, 240, 0, setpointRows + 480);
+  const double buttonRows = buttonsStacked ? 480 : 0;
+  for (QWidget* control : {static_cast<QWidget*>(lblPercentDesignFlow), static_cast<QWidget*>(lblPctDesignFlowVal),
+                           static_cast<QWidget*>(lblVAVPct)})
+    PlaceMoved(control, 4680, stacked ? 120 : 4680, 0, stacked ? 330 : 0);
+  PlaceMoved(fraFlowSetpoints, 0, 0, 0, vavRows);
+  PlaceMoved(cmdAirBalance, 0, 0, 0, vavRows + setpointRows + buttonRows);
+  PlaceMoved(fraOutlets, 0, 0, 0, vavRows + setpointRows + buttonRows);
+  // Each frame as designed, or as wide as the room (no narrower than its
+  // controls reach), and as high as its rows; the results as wide as
+  // their frame. The device's name and Neuron ID and the design velocity,
+  // stacked, keep to the room, no narrower than their texts.
+  for (const auto& [value, frame] :
+       {std::pair{lblUnitValue, fraVAV}, std::pair{lblNIDValue, fraVAV}, std::pair{lblDesignVelocityVal, fraOutlets}}) {
+    const QRect was = DesignPlace(value);
+    const int left =
+        std::min(room - DesignPlace(frame).left(), DesignPlace(frame).width()) - value->x() - twips::ToPixelsX(120);
+    value->resize(stacked ? std::clamp(left, std::min(value->sizeHint().width(), was.width()), was.width())
+                          : was.width(),
+                  was.height());
+  }
+  const auto sized = [&](QGroupBox* frame, double grown, int reach) {
+    const QRect was = DesignPlace(frame);
+    const int width = stacked ? std::max(reach + twips::ToPixelsX(120), std::min(room - was.left(), was.width()))
+                              : was.width();
+    frame->resize(width, was.height() + twips::ToPixelsY(grown));
+  };
+  sized(fraVAV, vavRows, RightOfControls(fraVAV));
+  sized(fraFlowSetpoints, setpointRows + buttonRows, RightOfControls(fraFlowSetpoints));
+  sized(fraOutlets, stacked ? 330 : 0, RightOfControls(fraOutlets, {fgABResults}));
+  fgABResults->resize(DesignPlace(fgABResults).width() - (DesignPlace(fraOutlets).width() - fraOutlets->width()),
+                      fgABResults->height());
+  KeepPageWhole(*page);
 }
 
 void fAWBMain::ConnectEquipmentTab() {
@@ -183,6 +309,7 @@ void fAWBMain::LayoutEquipmentTab() {
   // The results are the one control of their frame: a reader says the
   // frame's caption as the focus enters it, so the grid repeats nothing.
   fgABResults->setObjectName(QStringLiteral("fgABResults"));
+  ArrangeEquipmentColumns();
 }
 
 void fAWBMain::EnableForOnlineVAV(bool bIsOnline, bool bIsVAV) {
@@ -191,6 +318,7 @@ void fAWBMain::EnableForOnlineVAV(bool bIsOnline, bool bIsVAV) {
   fraFlowSetpoints->setEnabled(bIsOnline);
   cmdAirBalance->setVisible(bIsVAV);
   cmdAirBalance->setEnabled(bIsOnline);
+  KeepPageWhole(*fraTab[2]);  // as far as the frames shown reach
 }
 
 void fAWBMain::setVAVTabData(bool bIsVAV, bool bIsOnline, jobs::AirflowUnits eJobUnits, const QString& sFlowUnits,
@@ -223,6 +351,7 @@ void fAWBMain::setVAVTabData(bool bIsVAV, bool bIsOnline, jobs::AirflowUnits eJo
     for (QLineEdit* box : {txtMinFlow, txtMaxFlow, txtMinHeatFlow, txtMaxHeatFlow}) box->clear();
   }
   fraOutlets->setVisible(m_bShowResultsGrid && bIsVAV);
+  KeepPageWhole(*fraTab[2]);
 }
 
 void fAWBMain::UpdateDesignAirFlow(const QString& sDesignFlow, const QString& sPercentOfDesignFlow) {
@@ -235,6 +364,7 @@ void fAWBMain::setShowResultsGrid(bool bShowGrid) {
   BuildLaterTabs();
   m_bShowResultsGrid = bShowGrid;
   fraOutlets->setVisible(bShowGrid);
+  KeepPageWhole(*fraTab[2]);
   // The results open at their first columns, the outlets' locations in view
   // (filling the grids brought their last reading column forward).
   if (bShowGrid) fgABResults->ShowCell(0, 1);

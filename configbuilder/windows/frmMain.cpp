@@ -554,7 +554,7 @@ void frmMain::InitObjects() {
   m_oPIManager = std::make_unique<cPIManagerCB>();
   m_oPCFInfo = std::make_unique<cPCFInfo>();
   m_oStatusBar = std::make_unique<cStatusBarCB>();
-  m_oStatusBar->Init(std::make_shared<StatusBarPanels>(staStatus));
+  m_oStatusBar->Init(std::make_shared<StatusBarPanels>(staStatus, 1, [this] { ArrangeControls(); }));
   m_oFileOps = std::make_shared<cFileOps>();
   m_oMenu = std::make_shared<cMenuCB>();
   // From here until the unload the controls' handlers run.
@@ -714,7 +714,7 @@ void frmMain::ArrangeClient() {
                  std::max(view.height(), clientNeedsHeight_));
   const double clientW = FromPixelsX(client->width());
   const double clientH = FromPixelsY(client->height());
-  const double staH = FromPixelsY(staStatus->sizeHint().height());
+  const double staH = FromPixelsY(StatusBarPanels::FitToWidth(*staStatus, client->width()));
   Step([&] {
     staStatus->setVisible(m_oMenu->ShowStatus());
     picAddress->setVisible(m_oMenu->ShowAddress());
@@ -732,8 +732,15 @@ void frmMain::ArrangeClient() {
   });
   Step([&] { Move(fgList, treeWidth_ + 2 * m + p, TopOf(fgTree), w, HeightOf(fgTree)); });
   Step([&] {
+    // A workspace whose values need more room than the list has (twice the
+    // size on a small screen) takes the folder tree's place as well, the
+    // tree hidden beneath it while it shows.
+    const bool wide = !fraWorkspace->isHidden() && WorkspaceNeedsWidth() > ToPixelsX(WidthOf(fgList) - 240);
+    fgTree->setHidden(wide);
+    const double left = wide ? LeftOf(fgTree) : LeftOf(fgList) + 120;
     try {
-      Move(fraWorkspace, LeftOf(fgList) + 120, TopOf(fgList) + 120, WidthOf(fgList) - 240, HeightOf(fgList) - 240);
+      Move(fraWorkspace, left, TopOf(fgList) + 120, LeftOf(fgList) + WidthOf(fgList) - 120 - left,
+           HeightOf(fgList) - 240);
     } catch (const std::exception&) {
       fraWorkspace->setGeometry(fgList->geometry());
     }
@@ -756,12 +763,24 @@ void frmMain::ArrangeClient() {
   }
 }
 
+int frmMain::WorkspaceNeedsWidth() const {
+  // The values' columns side by side (the names at the width the grid gives
+  // them, no less than their longest word), with the grid's frame and bar
+  // and what the workspace keeps around the grid.
+  const auto* values = fraWorkspace->findChild<QTableView*>(QStringLiteral("grdValues"));
+  if (!values || values->isHidden()) return 0;
+  const int bar = values->verticalScrollBar()->isVisible() ? values->verticalScrollBar()->width() : 0;
+  return values->horizontalHeader()->length() + 2 * values->frameWidth() + bar +
+         (fraWorkspace->width() - values->width());
+}
+
 int frmMain::ClientNeedsHeight() const {
   int bottom = cmdBrowse->geometry().bottom();
   for (QPushButton* b : cmdDevice)
     if (!b->isHidden()) bottom = std::max(bottom, b->geometry().bottom());
   if (!cmdHelp->isHidden()) bottom = std::max(bottom, cmdHelp->geometry().bottom());
-  return bottom + ToPixelsY(TreeLeft) + 1 + (m_oMenu && m_oMenu->ShowStatus() ? staStatus->sizeHint().height() : 0);
+  return bottom + ToPixelsY(TreeLeft) + 1 +
+         (m_oMenu && m_oMenu->ShowStatus() ? StatusBarPanels::FitToWidth(*staStatus, client->width()) : 0);
 }
 
 void frmMain::picVSplitter_MouseDown(int Button) {
@@ -895,7 +914,11 @@ void frmMain::followWorkspaceControl() {
         const QWidget* control =
             fraWorkspace->findChild<QWidget*>(QString::fromLatin1(cPIManagerCB::WorkspaceControlName),
                                               Qt::FindDirectChildrenOnly);
-        fraWorkspace->setVisible(control && !control->isHidden());
+        const bool shown = control && !control->isHidden();
+        if (shown == fraWorkspace->isHidden()) {
+          fraWorkspace->setVisible(shown);
+          ArrangeControls();  // the workspace takes the room it needs, the tree back as it goes
+        }
       },
       Qt::QueuedConnection);
 }

@@ -320,6 +320,8 @@ class frmMain : public QMainWindow, private MenuCBWindow {
   void ArrangeClient();
   // The height the client area needs for the buttons below Browse (pixels).
   int ClientNeedsHeight() const;
+  // The width the workspace's values need in pixels; none where it shows none.
+  int WorkspaceNeedsWidth() const;
   bool splitterDragging_ = false;
   bool loaded_ = false;
   // Made by the load with the menu commands and deleted by the unload: the

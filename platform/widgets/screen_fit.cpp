@@ -3,7 +3,9 @@
 #include "platform/boundary.h"
 #include "platform/widgets/window_frame.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
@@ -25,17 +27,73 @@ namespace {
 // before the span (a row's captions at its left, a page's heading above).
 int Into(int from, int length, int view) { return length <= view ? std::max(0, from + length - view) : from; }
 
+// The value that shows the span as Into does, or the value as it stands
+// where the view shows the span whole already.
+int KeptOrInto(int value, int from, int length, int view) {
+  return from >= value && from + length <= value + view ? value : Into(from, length, view);
+}
+
+// Brings the part of the control (in its own coordinates) into view in each
+// scroll area that holds it, from the innermost area out, each showing what
+// the ones inside it show; where kept, an area that shows the part whole
+// already stays as it is.
+void ShowPart(QWidget& control, QRect part, bool kept) {
+  const QWidget* shown = &control;
+  for (QWidget* p = control.parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(p);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(shown)) continue;
+    const QRect at(shown->mapTo(area->widget(), part.topLeft()), part.size());
+    QScrollBar* across = area->horizontalScrollBar();
+    QScrollBar* down = area->verticalScrollBar();
+    const int width = area->viewport()->width();
+    const int height = area->viewport()->height();
+    across->setValue(kept ? KeptOrInto(across->value(), at.x(), at.width(), width) : Into(at.x(), at.width(), width));
+    down->setValue(kept ? KeptOrInto(down->value(), at.y(), at.height(), height) : Into(at.y(), at.height(), height));
+    part =
+        QRect(area->widget()->mapTo(area->viewport(), at.topLeft()), at.size()).intersected(area->viewport()->rect());
+    shown = area->viewport();
+    if (part.isEmpty()) return;
+  }
+}
+
+// The current cell of a list, table or tree, with its row's height, where
+// the view shows it (in the view's own coordinates); none else.
+QRect CurrentCellOf(const QAbstractItemView& view) {
+  const QModelIndex current = view.currentIndex();
+  if (!current.isValid()) return {};
+  const QRect cell = view.visualRect(current);
+  const QRect inView(view.viewport()->mapTo(&view, cell.topLeft()), cell.size());
+  return inView.intersected(view.viewport()->geometry());
+}
+
+// As the current cell of a view the keys are in moves, it is brought into
+// view with its row, each area that shows it whole already staying as it
+// is (once for each view and its selection model).
+void FollowCurrentCell(QAbstractItemView& view) {
+  static constexpr char kFollowed[] = "palixCurrentCellFollowed";
+  QItemSelectionModel* selection = view.selectionModel();
+  if (!selection || view.property(kFollowed).value<QObject*>() == selection) return;
+  view.setProperty(kFollowed, QVariant::fromValue<QObject*>(selection));
+  QPointer<QAbstractItemView> followed(&view);
+  boundary::Connect(selection, &QItemSelectionModel::currentChanged, &view, [followed] {
+    if (!followed || !followed->hasFocus() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    if (const QRect cell = CurrentCellOf(*followed); !cell.isEmpty()) ShowPart(*followed, cell, true);
+  });
+}
+
 // Qt's own area brings only the caret of a text box or the current cell of
 // a list into view: this one brings the whole control the keyboard reaches,
 // and the control that has the focus as its window opens (a dialog's
 // default button) or that a key gives it (an access key), not the one a
-// click gives it, which is in view where it was clicked.
+// click gives it, which is in view where it was clicked; a list's, table's
+// or tree's current cell with it, as the keys move it too.
 class WholeControlArea : public QScrollArea {
  public:
   explicit WholeControlArea(QWidget* parent) : QScrollArea(parent) {
     boundary::Connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-      if (now && widget() && widget()->isAncestorOf(now) && QGuiApplication::mouseButtons() == Qt::NoButton)
-        BringIntoView(*now);
+      if (!now || !widget() || !widget()->isAncestorOf(now)) return;
+      if (auto* view = qobject_cast<QAbstractItemView*>(now)) FollowCurrentCell(*view);
+      if (QGuiApplication::mouseButtons() == Qt::NoButton) BringIntoView(*now);
     });
   }
 
@@ -50,22 +108,11 @@ class WholeControlArea : public QScrollArea {
 }  // namespace
 
 void BringIntoView(QWidget& control) {
-  // From the innermost area out, each showing what the ones inside it show.
-  const QWidget* shown = &control;
-  QRect part = control.rect();
-  for (QWidget* p = control.parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
-    auto* area = qobject_cast<QScrollArea*>(p);
-    if (!area || !area->widget() || !area->widget()->isAncestorOf(shown)) continue;
-    const QRect at(shown->mapTo(area->widget(), part.topLeft()), part.size());
-    QScrollBar* across = area->horizontalScrollBar();
-    QScrollBar* down = area->verticalScrollBar();
-    across->setValue(Into(at.x(), at.width(), area->viewport()->width()));
-    down->setValue(Into(at.y(), at.height(), area->viewport()->height()));
-    part =
-        QRect(area->widget()->mapTo(area->viewport(), at.topLeft()), at.size()).intersected(area->viewport()->rect());
-    shown = area->viewport();
-    if (part.isEmpty()) return;
-  }
+  ShowPart(control, control.rect(), false);
+  // A view's current cell, where the view is larger than the room its areas
+  // give it, in view with its row as well.
+  if (const auto* view = qobject_cast<const QAbstractItemView*>(&control))
+    if (const QRect cell = CurrentCellOf(*view); !cell.isEmpty()) ShowPart(control, cell, true);
 }
 
 QScrollArea* ScrollingArea(QWidget* parent) { return new WholeControlArea(parent); }

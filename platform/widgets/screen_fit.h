@@ -28,7 +28,10 @@ namespace platform::widgets {
 // needs, so that the captions at a row's left and the headings above stay
 // in sight where the view has room for them.
 QScrollArea* ScrollingArea(QWidget* parent = nullptr);
-// Brings the control into view so, in each scroll area that holds it.
+// Brings the control into view so, in each scroll area that holds it; a
+// list, table or tree larger than its areas' room with its current cell in
+// view too (its row's height, as much of the row before it as the room
+// holds), as the keys move that cell as well.
 void BringIntoView(QWidget& control);
 // The body a window's controls stand on: a widget in a scroll area (as
 // above) that fills the window.

@@ -18,6 +18,7 @@
 #include "balancing/views/ctlJobHeader.h"
 #include "balancing/views/tests/shown_and_spoken.h"
 #include "balancing/views/tests/window_fixture.h"
+#include "common/windows/twips.h"
 #include "outside/helpers/lontalk_settings.h"
 #include "outside/jobs/job_model.h"
 #include "platform/controls/flex_grid.h"
@@ -45,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -133,6 +135,16 @@ TEST_P(SeenAndHeard, EveryTabOfTheMainWindowShowsItsTextsWholeAndIsAnnouncedAsIt
   EXPECT_EQ(awbtest::Spoken(main->ssTabMain->widget(2)), "Equipment");
   EXPECT_EQ(awbtest::Spoken(main->ssTabMain->widget(2)->parentWidget()), "");
   EXPECT_EQ(awbtest::Spoken(main->ssTabMain), "");
+  // With the room for them, the page's columns stand side by side at their
+  // design places (they stack only where the page is narrower).
+  for (const auto& [control, left, top] : {std::tuple{static_cast<QWidget*>(main->lblNIDDesc), 4620, 285},
+                                           {main->txtMinHeatFlow, 6600, 630},
+                                           {main->cmdUpload, 6120, 1320},
+                                           {main->fraOutlets, 0, 3120},
+                                           {main->lblPercentDesignFlow, 4680, 2655}})
+    EXPECT_EQ(control->pos(), QPoint(twips::ToPixelsX(left), twips::ToPixelsY(top)))
+        << control->objectName().toStdString();
+  EXPECT_EQ(main->fgABResults->width(), twips::ToPixelsX(7905));
 
   main->ssTabMain->setCurrentIndex(3);
   main->cboOVGroup->setCurrentIndex(0);
@@ -399,6 +411,48 @@ TEST_F(ScreenFit, DISABLED_EveryWindowKeepsToTheScreenAndItsControlsCanBeReached
   main->ssTabMain->setCurrentIndex(2);
   platform::DoEvents();
   platform::testing::SaveShot(*main, QStringLiteral("fAWBMain_equipment_scale_2") + at);
+  // Each caption of the Equipment page in sight with its value and its
+  // units: as the page opens for its first rows, the right-hand column's
+  // too; and each value as the keys reach it, or a reader's review brings
+  // it into view (the results' design airflow once they show).
+  auto* pageArea = main->findChild<QScrollArea*>("scrTab2");
+  ASSERT_NE(pageArea, nullptr);
+  const auto captionsBesideValues = [&](bool withResults) {
+    SCOPED_TRACE(withResults ? "the Equipment page with the results" : "the Equipment page");
+    std::vector<std::vector<QWidget*>> rows = {
+        {main->lblUnitDesc, main->lblUnitValue},
+        {main->lblNIDDesc, main->lblNIDValue},
+        {main->lblStptsDesc[0], main->lblAirFlowValue, main->lblVAVUnits[0]},
+        {main->lblStptsDesc[3], main->lblNomFlow, main->lblVAVUnits[3]},
+        {main->lblStptsDesc[1], main->txtMinFlow, main->lblVAVUnits[1]},
+        {main->lblStptsDesc[2], main->txtMaxFlow, main->lblVAVUnits[2]},
+        {main->lblStptsDesc[4], main->txtMinHeatFlow, main->lblVAVUnits[4]},
+        {main->lblStptsDesc[5], main->txtMaxHeatFlow, main->lblVAVUnits[5]},
+    };
+    if (withResults) {
+      rows.push_back({main->lblDesignAirFlow, main->lblDesignAirFlowVal, main->lblVAVUnits[7]});
+      rows.push_back({main->lblPercentDesignFlow, main->lblPctDesignFlowVal, main->lblVAVPct});
+    }
+    const auto inSight = [](const std::vector<QWidget*>& row, const std::string& when) {
+      for (const QWidget* part : row) EXPECT_EQ(OutOfSight(*part), QString()) << when;
+    };
+    pageArea->horizontalScrollBar()->setValue(0);
+    pageArea->verticalScrollBar()->setValue(0);
+    for (std::size_t r = 0; r < 4; ++r) inSight(rows[r], "as the page opens");
+    for (const auto& row : rows) {
+      QWidget* value = row[1];
+      if (value->focusPolicy() & Qt::TabFocus) {
+        QApplication::setActiveWindow(main);
+        value->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), value);
+      } else {
+        platform::widgets::BringIntoView(*value);
+      }
+      inSight(row, "with " + value->objectName().toStdString() + " brought into view");
+    }
+  };
+  captionsBesideValues(false);
+  platform::testing::SaveShot(*main, QStringLiteral("fAWBMain_equipment_heating_scale_2") + at);
   {
     platform::testing::RealModalLoop loop;
     loop.then([&](QWidget* setup) {
@@ -438,6 +492,26 @@ TEST_F(ScreenFit, DISABLED_EveryWindowKeepsToTheScreenAndItsControlsCanBeReached
         });
     main->cmdAirBalance->click();
     EXPECT_FALSE(loop.closedAfterSteps());
+  }
+  {
+    // Back from the air balancing with two outlets, their results show:
+    // Tab from Start Air Balancing into them puts the cell the keys are in
+    // in sight with its row, not only the results' header rows.
+    ASSERT_TRUE(main->fraOutlets->isVisibleTo(main));
+    captionsBesideValues(true);
+    QApplication::setActiveWindow(main);
+    main->cmdAirBalance->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(main->cmdAirBalance, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), main->fgABResults);
+    const QModelIndex current = main->fgABResults->currentIndex();
+    ASSERT_TRUE(current.isValid());  // a cell of the outlets' rows, beneath the header rows
+    const QRect cell = main->fgABResults->visualRect(current);
+    const QWidget* page = pageArea->viewport();
+    const QRect shown(main->fgABResults->viewport()->mapTo(page, cell.topLeft()), cell.size());
+    EXPECT_TRUE(page->rect().contains(shown)) << platform::testing::detail::Where(shown).toStdString() << " in "
+                                              << platform::testing::detail::Where(page->rect()).toStdString();
+    EXPECT_EQ(OutOfSight(*pageArea), QString());
+    platform::testing::SaveShot(*main, QStringLiteral("fAWBMain_equipment_results_scale_2") + at);
   }
   {
     // Create New Job's buttons beneath the header's last control, each

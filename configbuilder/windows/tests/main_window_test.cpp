@@ -1564,12 +1564,35 @@ TEST_F(MainWindow, DISABLED_TheBuildersWindowsWorkspaceShowsItsSettingsAndStatus
   EXPECT_EQ(platform::testing::OffScreen(w), QString());
   ASSERT_TRUE(w.staStatus->isVisible());
   EXPECT_EQ(platform::testing::OutOfSight(*w.staStatus), QString());
+  // The status line's text shows whole, on as many lines as it needs.
+  int shown = 0;
+  for (const QLabel* line : w.staStatus->findChildren<QLabel*>()) {
+    if (!line->isVisibleTo(&w) || line->text().isEmpty()) continue;
+    ++shown;
+    EXPECT_EQ(platform::testing::OutOfSight(*line), QString());
+    const QRect room = line->contentsRect();
+    const QRect needs = line->fontMetrics().boundingRect(QRect(0, 0, room.width(), 1 << 20),
+                                                         line->wordWrap() ? Qt::TextWordWrap : 0, line->text());
+    EXPECT_LE(needs.width(), room.width()) << line->text().toStdString();
+    EXPECT_LE(needs.height(), room.height()) << line->text().toStdString();
+  }
+  EXPECT_GT(shown, 0);
   auto* grid = w.fraWorkspace->findChild<QTableWidget*>("grdValues");
   ASSERT_NE(grid, nullptr);
   ASSERT_TRUE(grid->isVisible());
   ASSERT_GT(grid->rowCount(), 0);
   platform::testing::SaveShot(
       w, QStringLiteral("frmMain_workspace_scale_2_%1x%2").arg(device.width()).arg(device.height()));
+  // Every column of the values in view beside the names, none cut at the
+  // workspace's edge: the workspace takes the room it needs.
+  for (int column = 0; column < grid->columnCount(); ++column) {
+    if (grid->isColumnHidden(column)) continue;
+    const int left = grid->columnViewportPosition(column);
+    EXPECT_GE(left, 0) << grid->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    EXPECT_LE(left + grid->columnWidth(column), grid->viewport()->width())
+        << grid->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+  }
+  EXPECT_EQ(platform::testing::OutOfSight(*grid), QString());
   const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
   for (int row = 0; row < grid->rowCount(); ++row) {
     const QModelIndex index = grid->model()->index(row, 0);
@@ -1581,6 +1604,15 @@ TEST_F(MainWindow, DISABLED_TheBuildersWindowsWorkspaceShowsItsSettingsAndStatus
     EXPECT_LE(needs.width(), cell.width() - 2 * margin) << name.toStdString();
     EXPECT_LE(needs.height(), cell.height()) << name.toStdString();
   }
+  // Closed, the workspace gives the folder tree back wherever it took its
+  // place.
+  auto* close = w.fraWorkspace->findChild<QPushButton*>("cmdClose");
+  ASSERT_NE(close, nullptr);
+  close->click();
+  platform::DoEvents();
+  EXPECT_TRUE(w.fraWorkspace->isHidden());
+  EXPECT_TRUE(w.fgTree->isVisible());
+  EXPECT_EQ(platform::testing::OutOfSight(*w.fgTree), QString());
 }
 
 // A setting's name cut at its column says itself whole as a tool tip; a

@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -205,20 +207,67 @@ TEST(ShowFit, ADialogLaidOutTallerThanItsScreenScrollsAndOneThatMayBeResizedIsBo
   EXPECT_EQ(OffScreen(list), QString());
 }
 
+// A window that may be resized, but not down to what its screen holds (its
+// layout's least height, or its least width, more than the screen's), is
+// not merely bounded: bounded, it would keep its least size and its OK
+// below or beside the screen. It scrolls, its OK in reach and in view.
+TEST(ShowFit, AWindowThatMayBeResizedButNotSoSmallAsItsScreenScrolls) {
+  for (const Qt::Orientation tooLarge : {Qt::Vertical, Qt::Horizontal}) {
+    SCOPED_TRACE(tooLarge == Qt::Vertical ? "its least height" : "its least width");
+    QDialog probe;
+    probe.show();
+    const QSize room = Room(probe);
+    probe.hide();
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("dlgResizable"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QListWidget());  // what takes the room the window is given
+    auto* least = new QLabel(QStringLiteral("Least"));
+    least->setMinimumSize(tooLarge == Qt::Vertical ? QSize(100, room.height() + 200) : QSize(room.width() + 200, 20));
+    layout->addWidget(least);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    layout->addWidget(ok);
+    ok->setFocus();
+    dialog.resize(room + QSize(300, 300));
+    ASSERT_NE(dialog.minimumSize(), dialog.maximumSize());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+    EXPECT_NE(dialog.findChild<QScrollArea*>(QStringLiteral("scrFitted")), nullptr);
+    EXPECT_EQ(OffScreen(dialog), QString());
+    EXPECT_EQ(OutOfReach(dialog), QStringList());
+    platform::widgets::BringIntoView(*ok);
+    EXPECT_EQ(NotWhollyInView(*ok), QString());
+  }
+}
+
+// A window of 300 x 200 in which a body of the size given is to scroll (the
+// test gives the area its body once the body's controls are made).
+struct ScrollingProbe {
+  explicit ScrollingProbe(const QSize& bodySize) {
+    window.setObjectName(QStringLiteral("wndProbe"));
+    window.setFixedSize(300, 200);
+    area = platform::widgets::ScrollingArea(&window);
+    area->setObjectName(QStringLiteral("scrOuter"));
+    area->setGeometry(window.rect());
+    body = new QWidget(&window);  // the window's until the area takes it
+    body->setObjectName(QStringLiteral("fraBody"));
+    body->setFixedSize(bodySize);
+  }
+  QWidget window;
+  QScrollArea* area = nullptr;
+  QWidget* body = nullptr;
+};
+
 // A control brought into view is in view whole, its lower right corner as
 // well as its top left, in its scroll area and in each area that holds that
 // one; a control larger than the view shows from its top left; the view
 // scrolls no further than that needs.
 TEST(BringIntoView, AControlBroughtIntoViewIsInViewWholeItsLowerRightCornerToo) {
-  QWidget window;
-  window.setObjectName(QStringLiteral("wndProbe"));
-  window.setFixedSize(300, 200);
-  QScrollArea* outer = platform::widgets::ScrollingArea(&window);
-  outer->setObjectName(QStringLiteral("scrOuter"));
-  outer->setGeometry(window.rect());
-  auto* body = new QWidget();
-  body->setObjectName(QStringLiteral("fraBody"));
-  body->setFixedSize(1000, 800);
+  ScrollingProbe probe(QSize(1000, 800));
+  QWidget& window = probe.window;
+  QScrollArea* outer = probe.area;
+  QWidget* body = probe.body;
   QScrollArea* inner = platform::widgets::ScrollingArea(body);
   inner->setObjectName(QStringLiteral("scrInner"));
   inner->setGeometry(600, 500, 200, 150);
@@ -273,6 +322,62 @@ TEST(BringIntoView, AControlBroughtIntoViewIsInViewWholeItsLowerRightCornerToo) 
     ASSERT_EQ(QApplication::focusWidget(), next);
     EXPECT_EQ(NotWhollyInView(*next), QString()) << "reached by Tab";
   }
+}
+
+// A table taller than the view it scrolls in (its header rows at its top,
+// the cell the keys are in far below): Tab into it shows that cell with its
+// row, the row's first cell beside it and as much above as the view holds,
+// and so do the keys that move the cell on. A table the view holds whole
+// shows whole.
+TEST(BringIntoView, ATablesCurrentCellIsBroughtIntoViewWithItsRow) {
+  ScrollingProbe probe(QSize(500, 900));
+  QWidget& window = probe.window;
+  QScrollArea* area = probe.area;
+  QWidget* body = probe.body;
+  auto* before = new QPushButton(QStringLiteral("Start"), body);
+  before->setObjectName(QStringLiteral("cmdStart"));
+  before->setGeometry(10, 10, 80, 30);
+  auto* table = new QTableWidget(30, 3, body);
+  table->setObjectName(QStringLiteral("fgResults"));
+  table->setGeometry(10, 60, 260, 820);
+  table->verticalHeader()->setDefaultSectionSize(25);
+  area->setWidget(body);
+  table->setCurrentCell(20, 1);
+  QWidget::setTabOrder(before, table);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QApplication::processEvents();
+  ASSERT_LT(area->viewport()->height(), table->height());
+  // What the view shows of a cell of the table.
+  const auto cut = [&](int row, int column) {
+    const QRect cell = table->visualRect(table->model()->index(row, column));
+    const QRect shown(table->viewport()->mapTo(area->viewport(), cell.topLeft()), cell.size());
+    return area->viewport()->rect().contains(shown)
+               ? QString()
+               : QStringLiteral("row %1, column %2 at %3,%4").arg(row).arg(column).arg(shown.x()).arg(shown.y());
+  };
+  before->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), table);
+  EXPECT_EQ(cut(20, 1), QString()) << "reached by Tab";
+  EXPECT_EQ(cut(20, 0), QString()) << "its row's first cell";
+  EXPECT_EQ(cut(19, 1), QString()) << "the row above";
+  EXPECT_EQ(NotWhollyInView(*table), QString());
+  for (int row = 21; row < 30; ++row) {
+    QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_EQ(table->currentRow(), row);
+    EXPECT_EQ(cut(row, 1), QString()) << "moved on by the keys";
+  }
+  QTest::keyClick(table, Qt::Key_Up);
+  EXPECT_EQ(cut(28, 1), QString()) << "moved back by the keys";
+
+  // Held whole by the view, the table shows whole as it did.
+  table->setGeometry(10, 60, 260, 120);
+  area->verticalScrollBar()->setValue(0);
+  before->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), table);
+  EXPECT_EQ(NotWhollyInView(*table), QString());
 }
 
 // Run by the test below on a desktop of its own with a real window manager,
