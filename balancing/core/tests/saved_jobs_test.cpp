@@ -688,7 +688,7 @@ TEST_F(SavedJobsTest, ATakeOverThatFailsIsToldWithItsReasonAndAskedAgain) {
       holder;
   platform::testing::RecordedFileCalls calls(jobs());
   detail::UseHolderFileCalls(&platform::detail::CurrentFileCalls());
-  calls.Fail("create A.awb.held.new", EIO);
+  calls.Fail("create A.awb.held.new-XXXXXX", EIO);
   boxes_.expect("Job Open in Another Copy", told).answer(platform::mr::No);
   boxes_
       .expect("Job Not Taken Over",
