@@ -456,8 +456,9 @@ void FocusCurrent(QAbstractItemView* view, bool byKeyboard) {
         event.setChild(child);
         SendAccessibleEvent(event);
         // A row with nothing in it yet (a grid waiting for entries) reads as
-        // nothing: the column the keys are in is said.
-        if (byPlace && cell->text(QAccessible::Name).isEmpty())
+        // nothing: the column the keys are in is said, where the cell does
+        // not say it itself (the layer's cells are described by it).
+        if (byPlace && cell->text(QAccessible::Name).isEmpty() && cell->text(QAccessible::Description).isEmpty())
           speech::Announce(view, view->model()->headerData(current.column(), Qt::Horizontal).toString());
       },
       Qt::QueuedConnection);
