@@ -2,10 +2,9 @@
 // bus, at a scale factor of 1 and of 2: the window's role, its objects'
 // places in the screen's pixels, and whether they show as the reader keeps
 // them (it learns what it asked once, then only the changes it is told).
-#include "platform/testing/widgets/flat_review.h"
 #include "platform/testing/widgets/reader_desktop.h"
+#include "platform/testing/widgets/reviewed_peer.h"
 
-#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -280,24 +279,6 @@ TEST_P(ReaderReviewTest, ACellBeingEditedIsItsEditorInTheTable) {
   EXPECT_TRUE(editorAmongChildren);
 }
 
-// The object a reader was last told took the focus, as a reader follows it.
-class FocusFollowed : public QObject {
-  Q_OBJECT
-
- public:
-  QString path;
-  int told = 0;
-
- public slots:
-  void stateChanged(const QDBusMessage& message) {
-    if (message.arguments().value(0).toString() != QLatin1String("focused") ||
-        message.arguments().value(1).toInt() != 1)
-      return;
-    path = message.path();
-    ++told;
-  }
-};
-
 // A review of a window starts at the control that has the focus, read with
 // what stands beside it: a reader looks for the focused object among the
 // objects it finds walking the window, and reads the line it stands on.
@@ -305,78 +286,18 @@ class ReviewAtTheFocusTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     QString why;
-    switch (desktop_.start("1280x1024", "review at the focus test", &why)) {
+    switch (peer_.start(PALIX_READER_PEER, GetParam(), "review at the focus test", &why)) {
       case platform::testing::ReaderDesktop::Started::Skipped: GTEST_SKIP() << why.toStdString();
       case platform::testing::ReaderDesktop::Started::Failed: FAIL() << why.toStdString();
       case platform::testing::ReaderDesktop::Started::Yes: break;
     }
-    reader_ = &desktop_.reader();
-    for (const char* event : {"focus:", "object:state-changed:focused"}) {
-      const QDBusMessage registered =
-          reader_->call(QDBusMessage::createMethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
-                                                       "org.a11y.atspi.Registry", "RegisterEvent")
-                            << QString::fromLatin1(event),
-                        QDBus::Block, 20000);
-      ASSERT_EQ(registered.type(), QDBusMessage::ReplyMessage) << qPrintable(registered.errorMessage());
-    }
-    ASSERT_TRUE(reader_->connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", &focus_,
-                                 SLOT(stateChanged(QDBusMessage))));
-    QProcessEnvironment env = desktop_.programEnvironment();
-    env.insert("QT_SCALE_FACTOR", QString::number(GetParam()));
-    peer_.setProcessEnvironment(env);
-    peer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    peer_.start(PALIX_READER_PEER);
-    const QByteArray ready = next("ready");
-    ASSERT_FALSE(ready.isEmpty()) << "the peer never stood on the bus";
-    name_ = QString::fromLatin1(ready.split(' ').value(1));
-    tell("focuses");
-    const QByteArray shown = next("focuses");
+    peer_.tell("focuses");
+    const QByteArray shown = peer_.next("focuses");
     ASSERT_FALSE(shown.isEmpty());
     window_ = QString::fromLatin1(shown.split('=').value(1));
   }
 
-  void TearDown() override {
-    if (peer_.state() != QProcess::NotRunning) {
-      peer_.write("quit\n");
-      if (!peer_.waitForFinished(10000)) peer_.kill();
-      peer_.waitForFinished();
-    }
-    desktop_.stop();
-  }
-
-  QByteArray next(const QByteArray& word) {
-    for (;;) {
-      if (!QTest::qWaitFor([&] { return peer_.canReadLine() || peer_.state() == QProcess::NotRunning; }, 60000) ||
-          !peer_.canReadLine())
-        return {};
-      const QByteArray line = peer_.readLine().trimmed();
-      if (line.split(' ').value(0) == word) return line;
-    }
-  }
-
-  void tell(const QByteArray& command) {
-    peer_.write(command + "\n");
-    peer_.waitForBytesWritten(5000);
-  }
-
-  // Brings the keys to the control and reviews the window once the reader
-  // has been told where the focus went (told before the peer's answer to a
-  // call made after it).
-  platform::testing::Review reviewAt(const QByteArray& what) {
-    const int before = focus_.told;
-    tell("focus " + what);
-    if (next("focus").isEmpty()) return {};
-    platform::testing::review_detail::Reader(*reader_, name_).states(window_);
-    (void)QTest::qWaitFor([&] { return focus_.told > before; }, 20000);
-    QCoreApplication::processEvents();  // every event told before the answer
-    return platform::testing::ReviewAt(*reader_, name_, window_, focus_.path);
-  }
-
-  platform::testing::ReaderDesktop desktop_;
-  FocusFollowed focus_;
-  QProcess peer_;
-  QDBusConnection* reader_ = nullptr;
-  QString name_;
+  platform::testing::ReviewedPeer peer_;
   QString window_;
 };
 
@@ -395,7 +316,7 @@ TEST_P(ReviewAtTheFocusTest, TheReviewStartsAtTheFocusedControl) {
   for (const Case& c : {Case{"tree", "Floor 1", "Floor 1"}, Case{"grid", "Location, row 1", "214 Location, row 1"},
                         Case{"table", "175", "Minimum airflow setpoint 175 cfm"}}) {
     SCOPED_TRACE(c.what);
-    const platform::testing::Review review = reviewAt(c.what);
+    const platform::testing::Review review = peer_.reviewAfter(QByteArray("focus ") + c.what, "focus", window_);
     EXPECT_TRUE(review.focusFound) << "the review starts at its first line, " << review.line.toStdString();
     EXPECT_EQ(review.zone.toStdString(), c.zone);
     EXPECT_EQ(review.line.toStdString(), c.line);
