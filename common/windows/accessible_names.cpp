@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -35,7 +38,7 @@ namespace {
 constexpr const char* kCaptionProperty = "palixSpokenCaption";
 
 // A combo box as a screen reader hears it: by its name, with its choice as
-// its value and, where it has no editor of its own, as its text (a reader
+// its value and as its text, its editor's where it has one (a reader
 // on this platform finds no selection in the box's list, and reads a box's
 // choice from its text); a box without a name by its choice. Its list and
 // its editor are its children, its actions open and close the list, and it
@@ -54,7 +57,7 @@ class NamedComboBox : public QAccessibleWidget, public controls::BoundedText {
   }
 
   void* interface_cast(QAccessible::InterfaceType t) override {
-    if (t == QAccessible::TextInterface && !editor()) return static_cast<QAccessibleTextInterface*>(this);
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
     return QAccessibleWidget::interface_cast(t);
   }
 
@@ -100,13 +103,19 @@ class NamedComboBox : public QAccessibleWidget, public controls::BoundedText {
     }
   }
 
-  // --- QAccessibleTextInterface: the choice, read only
-  void selection(int, int* start, int* end) const override { *start = *end = 0; }
-  int selectionCount() const override { return 0; }
+  // --- QAccessibleTextInterface: the choice, read only, standing where the
+  // box shows it (a reader's review reads a text by its characters' places,
+  // and read the box by its name where they had none); a box's own editor's
+  // text, caret and places where it has one.
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (QAccessibleTextInterface* own = editorText()) own->selection(index, start, end);
+  }
+  int selectionCount() const override { return editorText() ? editorText()->selectionCount() : 0; }
   void addSelection(int, int) override {}
   void removeSelection(int) override {}
   void setSelection(int, int, int) override {}
-  int cursorPosition() const override { return 0; }
+  int cursorPosition() const override { return editorText() ? editorText()->cursorPosition() : 0; }
   void setCursorPosition(int) override {}
   QString text(int start, int end) const override {
     const QString c = choice();
@@ -114,8 +123,23 @@ class NamedComboBox : public QAccessibleWidget, public controls::BoundedText {
     return start < 0 || start >= end ? QString() : c.mid(start, end - start);
   }
   int characterCount() const override { return static_cast<int>(choice().size()); }
-  QRect characterRect(int) const override { return {}; }
-  int offsetAtPoint(const QPoint&) const override { return -1; }
+  QRect characterRect(int offset) const override {
+    if (QAccessibleTextInterface* own = editorText()) return own->characterRect(offset);
+    const QString c = choice();
+    if (offset < 0 || offset >= c.size()) return {};
+    QStyleOptionComboBox option;
+    option.initFrom(box());
+    option.currentText = c;
+    const QRect field =
+        box()->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box());
+    const QFontMetrics metrics = box()->fontMetrics();
+    const QRect local(field.left() + metrics.horizontalAdvance(c.left(offset)), field.top(),
+                      metrics.horizontalAdvance(c.at(offset)), field.height());
+    return {box()->mapToGlobal(local.topLeft()), local.size()};
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    return editorText() ? editorText()->offsetAtPoint(point) : -1;
+  }
   void scrollToSubstring(int, int) override {}
   QString attributes(int, int* start, int* end) const override {
     *start = 0;
@@ -126,6 +150,10 @@ class NamedComboBox : public QAccessibleWidget, public controls::BoundedText {
  private:
   QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
   QLineEdit* editor() const { return box()->isEditable() ? box()->lineEdit() : nullptr; }
+  QAccessibleTextInterface* editorText() const {
+    QAccessibleInterface* face = editor() ? QAccessible::queryAccessibleInterface(editor()) : nullptr;
+    return face ? face->textInterface() : nullptr;
+  }
   QString choice() const { return editor() ? editor()->text() : box()->currentText(); }
 };
 

@@ -120,20 +120,6 @@ QModelIndex EditedCell(const QLineEdit* edit, const QAbstractItemView** view) {
   return under.isValid() && holder->indexWidget(under) == edit ? under : QModelIndex();
 }
 
-// A cell as it is spoken: its column's header and its row, by the row's
-// header where that is more than its number ("Measured, row 3",
-// "Value, Supply").
-QString CellName(const QAbstractItemView& view, const QModelIndex& cell) {
-  const QAbstractItemModel* model = view.model();
-  QString column = model->headerData(cell.column(), Qt::Horizontal).toString().simplified();
-  if (column.isEmpty()) column = QStringLiteral("Column %1").arg(cell.column() + 1);
-  const QString row = model->headerData(cell.row(), Qt::Vertical).toString().simplified();
-  bool numbered = false;
-  row.toInt(&numbered);
-  if (row.isEmpty() || numbered) return QStringLiteral("%1, row %2").arg(column).arg(cell.row() + 1);
-  return QStringLiteral("%1, %2").arg(column, row);
-}
-
 // A line edit as a screen reader reads it: as the platform's own box, save
 // that its whole text is one run of attributes and its boundaries are
 // answered by BoundedText, and that a cell editor without a name is named

@@ -79,8 +79,14 @@ class ListCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
   }
 
   // A cell's shown text; a tick without one goes by its row (the first text
-  // of the row), as the tick is the row's.
+  // of the row), as the tick is the row's. The current cell without a text
+  // is described by its column and row: a reader's review reads a cell by
+  // its name or else its description, and found nothing where the focus
+  // stood on an empty cell.
   QString text(QAccessible::Text t) const override {
+    if (isValid() && t == QAccessible::Description && !header() && view_->currentIndex() == index() &&
+        text(QAccessible::Name).isEmpty())
+      return CellName(*view_, index());
     if (!isValid() || t != QAccessible::Name || column_ < 0) return {};
     if (header()) return view_->model()->headerData(column_, Qt::Horizontal).toString();
     const QString own = cellText(column_);
@@ -333,10 +339,19 @@ QList<QAccessibleInterface*> ListCell::columnHeaderCells() const {
   return head ? QList<QAccessibleInterface*>{head} : QList<QAccessibleInterface*>{};
 }
 
+// A view of another class given the cells above (a plug-in's table).
+constexpr const char* kGivenCells = "palixListViewCells";
+
 QAccessibleInterface* ListViewFactory(const QString& className, QObject* object) {
   QAbstractItemView* view = nullptr;
   if (className == QLatin1String(ListView::staticMetaObject.className())) view = qobject_cast<ListView*>(object);
   if (className == QLatin1String(FlexGrid::staticMetaObject.className())) view = qobject_cast<FlexGrid*>(object);
+  // Asked first for the view's own class, before the layer's interface of a
+  // class it derives from.
+  if (auto* given = qobject_cast<QAbstractItemView*>(object);
+      !view && given && given->model() && className == QLatin1String(object->metaObject()->className()) &&
+      given->property(kGivenCells).toBool())
+    view = given;
   return view ? new ListViewAccessible(view) : nullptr;
 }
 
@@ -347,12 +362,24 @@ void InstallListViewAccessibility(QAbstractItemView* view) {
     QAccessible::installFactory(&ListViewFactory);
     return true;
   }();
+  if (view) view->setProperty(kGivenCells, true);
   // Where a reader listens, the layer makes a view's interface as the view
   // is being made (a model set tells it), by the class it is so far, and
   // keeps it: the view's own is made once it is whole.
   QAccessibleInterface* face = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
   if (face && !dynamic_cast<ListViewAccessible*>(face))
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+}
+
+QString CellName(const QAbstractItemView& view, const QModelIndex& cell) {
+  const QAbstractItemModel* model = view.model();
+  QString column = model->headerData(cell.column(), Qt::Horizontal).toString().simplified();
+  if (column.isEmpty()) column = QStringLiteral("Column %1").arg(cell.column() + 1);
+  const QString row = model->headerData(cell.row(), Qt::Vertical).toString().simplified();
+  bool numbered = false;
+  row.toInt(&numbered);
+  if (row.isEmpty() || numbered) return QStringLiteral("%1, row %2").arg(column).arg(cell.row() + 1);
+  return QStringLiteral("%1, %2").arg(column, row);
 }
 
 QAccessibleInterface* CellHoldingEditor(const QAbstractItemView* view, const QModelIndex& index) {
@@ -429,8 +456,9 @@ void FocusCurrent(QAbstractItemView* view, bool byKeyboard) {
         event.setChild(child);
         SendAccessibleEvent(event);
         // A row with nothing in it yet (a grid waiting for entries) reads as
-        // nothing: the column the keys are in is said.
-        if (byPlace && cell->text(QAccessible::Name).isEmpty())
+        // nothing: the column the keys are in is said, where the cell does
+        // not say it itself (the layer's cells are described by it).
+        if (byPlace && cell->text(QAccessible::Name).isEmpty() && cell->text(QAccessible::Description).isEmpty())
           speech::Announce(view, view->model()->headerData(current.column(), Qt::Horizontal).toString());
       },
       Qt::QueuedConnection);

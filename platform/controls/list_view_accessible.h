@@ -11,13 +11,22 @@
 class QAbstractItemView;
 class QAccessibleInterface;
 class QModelIndex;
+class QString;
 
 namespace controls {
 
 // Makes the accessibility layer give every ListView and FlexGrid the
 // interface above (installed once), and the view made, at the end of its
-// making, its own in place of one the layer made as it was being made.
+// making, its own in place of one the layer made as it was being made. A
+// view of another class (a table whose cells are edited in place) is given
+// it too by this call: Qt's own table gives no cell editor among its
+// children, and a review of its window never finds the box being typed in.
 void InstallListViewAccessibility(QAbstractItemView* view);
+
+// A cell as it is spoken: its column's header and its row, by the row's
+// header where that is more than its number ("Measured, row 3", "Value,
+// Supply").
+QString CellName(const QAbstractItemView& view, const QModelIndex& cell);
 
 // The cell at index of a view given the interface above (nullptr for any
 // other view): the cell itself, which holds the editor open at its place,

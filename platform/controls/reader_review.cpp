@@ -1,5 +1,7 @@
 #include "platform/controls/reader_review.h"
 
+#include "platform/controls/tree_view.h"
+
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QDBusArgument>
@@ -174,6 +176,8 @@ bool AnswerText(QAccessibleInterface* face, const QDBusMessage& call, const QDBu
 void InstallWindowAccessibility() {
   QAccessible::removeFactory(&WindowFactory);
   QAccessible::installFactory(&WindowFactory);
+  // A review finds the focused cell of a tree among the cells it walks.
+  InstallTreeAccessibility();
 }
 
 QRect ScreenPixels(const QAccessibleInterface& face, const QRect& rect) {

@@ -27,7 +27,9 @@ class QDBusMessage;
 namespace controls {
 
 // Makes the accessibility layer give every top-level plain widget the role
-// of a window (a dialog where it is made as one); as the text boxes' is.
+// of a window (a dialog where it is made as one), and a tree of Qt's own kind
+// cells that keep their objects (InstallTreeAccessibility); as the text
+// boxes' is.
 void InstallWindowAccessibility();
 
 // After an object shown or hidden is told to a reader: its "visible" too.

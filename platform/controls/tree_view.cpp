@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -199,6 +201,329 @@ QAccessibleInterface* TreeFactory(const QString&, QObject* object) {
 }
 
 }  // namespace
+
+// --- A tree of Qt's own kind -----------------------------------------------------
+//
+// A QTreeView or QTreeWidget of a window that is not a TreeView (the builder's
+// folder tree) is read as Qt reads one: a table of the rows shown, under one
+// header row (shown or not), numbered as the view numbers them in its own
+// events. Each cell keeps one object while its row is in the model; Qt's own
+// made a new one each time a reader asked for a cell, so the cell a reader
+// was told took the focus was never among those it found walking the window,
+// and its review of the window began at the window's first line.
+
+namespace {
+
+class ViewTreeAccessible;
+
+class ViewTreeCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+ public:
+  // A cell of the row shown at index, or (column >= 0, index invalid) the
+  // header of that column.
+  ViewTreeCell(QTreeView* view, const QModelIndex& index, int headerColumn = -1)
+      : view_(view), index_(index), headerColumn_(headerColumn) {}
+
+  bool header() const { return headerColumn_ >= 0; }
+  const QPersistentModelIndex& index() const { return index_; }
+
+  bool isValid() const override {
+    if (!view_ || !view_->model()) return false;
+    return header() ? headerColumn_ < view_->model()->columnCount(view_->rootIndex()) : index_.isValid();
+  }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    return t == QAccessible::TableCellInterface && !header() ? static_cast<QAccessibleTableCellInterface*>(this)
+                                                             : nullptr;
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (!isValid()) return {};
+    if (header())
+      return t == QAccessible::Name ? view_->model()->headerData(headerColumn_, Qt::Horizontal).toString() : QString();
+    if (t == QAccessible::Description) return index_.data(Qt::AccessibleDescriptionRole).toString();
+    if (t != QAccessible::Name) return {};
+    const QString heard = index_.data(Qt::AccessibleTextRole).toString();
+    return heard.isEmpty() ? index_.data(Qt::DisplayRole).toString() : heard;
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QRect rect() const override {
+    if (!isValid()) return {};
+    if (header()) {
+      const QHeaderView* h = view_->header();
+      const QRect r(h->sectionViewportPosition(headerColumn_), 0, h->sectionSize(headerColumn_), h->height());
+      return {h->viewport()->mapToGlobal(r.topLeft()), r.size()};
+    }
+    const QRect r = view_->visualRect(index_);
+    return {view_->viewport()->mapToGlobal(r.topLeft()), r.size()};
+  }
+  QAccessible::Role role() const override { return header() ? QAccessible::ColumnHeader : QAccessible::TreeItem; }
+
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    if (!isValid()) {
+      s.invalid = true;
+      return s;
+    }
+    if (!view_->isVisible()) s.invisible = true;
+    if (header()) {
+      if (view_->isHeaderHidden() || view_->header()->isSectionHidden(headerColumn_)) s.invisible = true;
+      return s;
+    }
+    if (!view_->viewport()->rect().intersects(view_->visualRect(index_))) s.offscreen = true;
+    const Qt::ItemFlags flags = index_.flags();
+    if (flags & Qt::ItemIsSelectable) {
+      s.selectable = true;
+      s.focusable = true;
+      if (view_->selectionMode() == QAbstractItemView::MultiSelection) s.multiSelectable = true;
+      if (view_->selectionMode() == QAbstractItemView::ExtendedSelection) s.extSelectable = true;
+    }
+    if (view_->selectionModel() && view_->selectionModel()->isSelected(index_)) s.selected = true;
+    if (view_->currentIndex() == index_ && view_->hasFocus()) s.focused = true;
+    const QVariant tick = index_.data(Qt::CheckStateRole);
+    if ((flags & Qt::ItemIsUserCheckable) && tick.isValid()) {
+      s.checkable = true;
+      s.checked = tick.toInt() == Qt::Checked;
+    }
+    if (view_->model()->hasChildren(index_)) {
+      s.expandable = true;
+      s.expanded = view_->isExpanded(index_);
+      s.collapsed = !s.expanded;
+    }
+    return s;
+  }
+
+  // --- QAccessibleTableCellInterface
+  bool isSelected() const override {
+    return isValid() && view_->selectionModel() && view_->selectionModel()->isSelected(index_);
+  }
+  QList<QAccessibleInterface*> columnHeaderCells() const override;
+  QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+  int columnIndex() const override { return index_.column(); }
+  int rowIndex() const override;
+  int columnExtent() const override { return 1; }
+  int rowExtent() const override { return 1; }
+  QAccessibleInterface* table() const override { return parent(); }
+
+ private:
+  ViewTreeAccessible* tree() const;
+
+  QPointer<QTreeView> view_;
+  QPersistentModelIndex index_;
+  int headerColumn_;
+};
+
+class ViewTreeAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+ public:
+  explicit ViewTreeAccessible(QTreeView* view) : QAccessibleWidget(view, QAccessible::Tree) {
+    const auto stale = [this] { stale_ = true; };
+    const QAbstractItemModel* model = view->model();
+    connections_ = {QObject::connect(model, &QAbstractItemModel::rowsInserted, view, stale),
+                    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, stale),
+                    QObject::connect(model, &QAbstractItemModel::rowsMoved, view, stale),
+                    QObject::connect(model, &QAbstractItemModel::columnsInserted, view, stale),
+                    QObject::connect(model, &QAbstractItemModel::columnsRemoved, view, stale),
+                    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, stale),
+                    QObject::connect(model, &QAbstractItemModel::modelReset, view, stale),
+                    QObject::connect(view, &QTreeView::expanded, view, stale),
+                    QObject::connect(view, &QTreeView::collapsed, view, stale)};
+  }
+  ~ViewTreeAccessible() override {
+    for (const auto& c : connections_) QObject::disconnect(c);
+    for (QAccessible::Id id : std::as_const(cells_))
+      if (QAccessible::accessibleInterface(id)) QAccessible::deleteAccessibleInterface(id);
+    for (QAccessible::Id id : std::as_const(headers_))
+      if (QAccessible::accessibleInterface(id)) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  QTreeView* view() const { return static_cast<QTreeView*>(widget()); }
+  int columns() const { return view()->model() ? view()->model()->columnCount(view()->rootIndex()) : 0; }
+  int rows() const { return static_cast<int>(shown().size()); }
+  // The row the index is shown at, -1 where it is not shown.
+  int rowOf(const QModelIndex& index) const {
+    shown();
+    return rowOf_.value(QPersistentModelIndex(index.sibling(index.row(), 0)), -1);
+  }
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+
+  int childCount() const override { return columns() == 0 ? 0 : (rows() + 1) * columns(); }
+  QAccessibleInterface* child(int index) const override {
+    const int cols = columns();
+    if (index < 0 || cols == 0 || index >= childCount()) return nullptr;
+    const int row = index / cols - 1;
+    const int column = index % cols;
+    return row < 0 ? columnHeader(column) : cellAt(row, column);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const auto* c = dynamic_cast<const ViewTreeCell*>(child);
+    if (!c || c->parent() != this || !c->isValid()) return -1;
+    if (c->header()) return indexOfHeader(c);
+    const int row = rowOf(c->index());
+    return row < 0 ? -1 : (row + 1) * columns() + c->index().column();
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QPoint point = view()->viewport()->mapFromGlobal(QPoint(x, y));
+    if (!view()->viewport()->rect().contains(point)) return nullptr;
+    const QModelIndex i = view()->indexAt(point);
+    return i.isValid() ? cell(i) : nullptr;
+  }
+  QAccessibleInterface* focusChild() const override {
+    const QModelIndex i = view()->currentIndex();
+    return view()->hasFocus() && i.isValid() ? cell(i) : nullptr;
+  }
+
+  // The cell of the index (one object while its row is in the model).
+  QAccessibleInterface* cell(const QModelIndex& index) const {
+    QAccessible::Id& id = cells_[QPersistentModelIndex(index)];
+    if (id == 0 || !QAccessible::accessibleInterface(id))
+      id = QAccessible::registerAccessibleInterface(new ViewTreeCell(view(), index));
+    return QAccessible::accessibleInterface(id);
+  }
+  QAccessibleInterface* columnHeader(int column) const {
+    if (column < 0 || column >= columns()) return nullptr;
+    QAccessible::Id& id = headers_[column];
+    if (id == 0 || !QAccessible::accessibleInterface(id))
+      id = QAccessible::registerAccessibleInterface(new ViewTreeCell(view(), QModelIndex(), column));
+    return QAccessible::accessibleInterface(id);
+  }
+
+  // --- QAccessibleTableInterface
+  QAccessibleInterface* caption() const override { return nullptr; }
+  QAccessibleInterface* summary() const override { return nullptr; }
+  QAccessibleInterface* cellAt(int row, int column) const override {
+    const auto& nodes = shown();
+    if (row < 0 || row >= static_cast<int>(nodes.size()) || column < 0 || column >= columns()) return nullptr;
+    const QModelIndex first = nodes[static_cast<size_t>(row)];
+    return first.isValid() ? cell(first.sibling(first.row(), column)) : nullptr;
+  }
+  int selectedCellCount() const override { return static_cast<int>(selectedCells().size()); }
+  QList<QAccessibleInterface*> selectedCells() const override {
+    QList<QAccessibleInterface*> out;
+    if (view()->selectionModel())
+      for (const QModelIndex& i : view()->selectionModel()->selectedIndexes()) out << cell(i);
+    return out;
+  }
+  QString columnDescription(int column) const override {
+    return view()->model()->headerData(column, Qt::Horizontal).toString();
+  }
+  QString rowDescription(int) const override { return {}; }
+  int selectedColumnCount() const override { return 0; }
+  int selectedRowCount() const override { return static_cast<int>(selectedRows().size()); }
+  int columnCount() const override { return columns(); }
+  int rowCount() const override { return rows(); }
+  QList<int> selectedColumns() const override { return {}; }
+  QList<int> selectedRows() const override {
+    QList<int> out;
+    if (view()->selectionModel())
+      for (const QModelIndex& i : view()->selectionModel()->selectedRows())
+        if (const int row = rowOf(i); row >= 0) out << row;
+    return out;
+  }
+  bool isColumnSelected(int) const override { return false; }
+  bool isRowSelected(int row) const override {
+    const auto& nodes = shown();
+    return row >= 0 && row < static_cast<int>(nodes.size()) && view()->selectionModel() &&
+           view()->selectionModel()->isRowSelected(nodes[static_cast<size_t>(row)].row(),
+                                                   nodes[static_cast<size_t>(row)].parent());
+  }
+  bool selectRow(int row) override {
+    const auto& nodes = shown();
+    if (row < 0 || row >= static_cast<int>(nodes.size())) return false;
+    view()->setCurrentIndex(nodes[static_cast<size_t>(row)]);
+    return true;
+  }
+  bool selectColumn(int) override { return false; }
+  bool unselectRow(int row) override {
+    if (!isRowSelected(row)) return false;
+    view()->selectionModel()->clearSelection();
+    return true;
+  }
+  bool unselectColumn(int) override { return false; }
+  // Rows shown, hidden, come or gone (the view tells a branch expanded or
+  // collapsed this way): the rows are counted again when next asked for.
+  void modelChange(QAccessibleTableModelChangeEvent*) override { stale_ = true; }
+
+ private:
+  int indexOfHeader(const ViewTreeCell* header) const {
+    for (auto it = headers_.cbegin(); it != headers_.cend(); ++it)
+      if (QAccessible::accessibleInterface(it.value()) == header) return it.key();
+    return -1;
+  }
+
+  // The rows shown, in order, by their first column: what the view lays out.
+  // The cells of rows gone from the model go with them.
+  const std::vector<QPersistentModelIndex>& shown() const {
+    if (!stale_) return rows_;
+    rows_.clear();
+    rowOf_.clear();
+    const QAbstractItemModel* model = view()->model();
+    QModelIndex at = model ? model->index(0, 0, view()->rootIndex()) : QModelIndex();
+    while (at.isValid() && view()->isRowHidden(at.row(), at.parent())) at = model->sibling(at.row() + 1, 0, at);
+    for (; at.isValid(); at = view()->indexBelow(at)) {
+      rowOf_.insert(QPersistentModelIndex(at), static_cast<int>(rows_.size()));
+      rows_.emplace_back(at);
+    }
+    for (auto it = cells_.begin(); it != cells_.end();) {
+      if (it.key().isValid()) {
+        ++it;
+        continue;
+      }
+      if (QAccessible::accessibleInterface(it.value())) QAccessible::deleteAccessibleInterface(it.value());
+      it = cells_.erase(it);
+    }
+    stale_ = false;
+    return rows_;
+  }
+
+  mutable std::vector<QPersistentModelIndex> rows_;
+  mutable QHash<QPersistentModelIndex, int> rowOf_;
+  mutable QHash<QPersistentModelIndex, QAccessible::Id> cells_;
+  mutable QHash<int, QAccessible::Id> headers_;
+  mutable bool stale_ = true;
+  std::vector<QMetaObject::Connection> connections_;
+};
+
+ViewTreeAccessible* ViewTreeCell::tree() const {
+  return dynamic_cast<ViewTreeAccessible*>(QAccessible::queryAccessibleInterface(view_.data()));
+}
+
+int ViewTreeCell::rowIndex() const {
+  ViewTreeAccessible* t = isValid() && !header() ? tree() : nullptr;
+  return t ? t->rowOf(index_) : -1;
+}
+
+QList<QAccessibleInterface*> ViewTreeCell::columnHeaderCells() const {
+  ViewTreeAccessible* t = isValid() && !header() ? tree() : nullptr;
+  QAccessibleInterface* head = t ? t->columnHeader(index_.column()) : nullptr;
+  return head ? QList<QAccessibleInterface*>{head} : QList<QAccessibleInterface*>{};
+}
+
+QAccessibleInterface* ViewTreeFactory(const QString& className, QObject* object) {
+  // Asked for Qt's own classes only: a view of a class with an interface of
+  // its own (a TreeView, a ListView) is given that one first.
+  if (className != QLatin1String("QTreeWidget") && className != QLatin1String("QTreeView")) return nullptr;
+  auto* view = qobject_cast<QTreeView*>(object);
+  if (!view || qobject_cast<TreeView*>(object) || !view->model()) return nullptr;
+  return new ViewTreeAccessible(view);
+}
+
+}  // namespace
+
+void InstallTreeAccessibility() {
+  QAccessible::removeFactory(&ViewTreeFactory);
+  QAccessible::installFactory(&ViewTreeFactory);
+}
 
 // --- A node opened by a key -------------------------------------------------------
 

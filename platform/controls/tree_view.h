@@ -39,6 +39,14 @@ namespace controls {
 // else of it. Every TreeView does this; another tree of a window asks for it.
 void SayExpandedByKeys(QTreeView* tree);
 
+// Makes the accessibility layer give every QTreeView and QTreeWidget of a
+// window that has no interface of its own (not a TreeView) one whose cells
+// keep their objects while their rows are in the model (Qt's own gives a new
+// object each time a reader asks, and a reader that walks the window never
+// finds the one it was told has the focus); its rows, numbers and states are
+// Qt's own. Installed as the text boxes' is.
+void InstallTreeAccessibility();
+
 class TreeView : public QTreeWidget {
   Q_OBJECT
 

@@ -6,6 +6,7 @@
 #include "platform/boundary.h"
 #include "platform/controls/accessible_event.h"
 #include "platform/controls/announcement.h"
+#include "platform/controls/list_view_accessible.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -215,6 +216,8 @@ VavWorkspace::VavWorkspace(QWidget* parent)
 
   grdValues_->setObjectName(QStringLiteral("grdValues"));
   grdValues_->setAccessibleName(QStringLiteral("Configuration values"));
+  // Its cells are the layer's, among which a value being typed is its box.
+  controls::InstallListViewAccessibility(grdValues_);
   grdValues_->setHorizontalHeaderLabels({QStringLiteral("Setting"), QStringLiteral("Value"), QStringLiteral("Unit"),
                                          QStringLiteral("Range"), QStringLiteral("Name")});
   grdValues_->verticalHeader()->hide();

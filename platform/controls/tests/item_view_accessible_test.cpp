@@ -158,7 +158,9 @@ TEST(ItemViewAccessible, AGridsTickIsCheckableGoesByItsRowAndIsToldAsItChanges) 
 }
 
 // A grid of readings not yet taken: the blank cell the keys land in says
-// its column.
+// its column and row itself (a reader speaks a cell without a name by its
+// description), and nothing else is said; a blank cell not current says
+// nothing.
 TEST(ItemViewAccessible, AGridsBlankRowTakingTheFocusSaysTheColumnOfItsCurrentCell) {
   QWidget window;
   auto* before = new QPushButton("Before", &window);
@@ -177,7 +179,10 @@ TEST(ItemViewAccessible, AGridsBlankRowTakingTheFocusSaysTheColumnOfItsCurrentCe
   QCoreApplication::processEvents();
   EXPECT_EQ(grid->Col(), 1);
   EXPECT_EQ(events.focused(), QStringList{""});
-  EXPECT_EQ(events.announcements(), QStringList{"Location"});
+  QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(grid)->tableInterface();
+  EXPECT_EQ(table->cellAt(0, 1)->text(QAccessible::Description), "Location, row 1");
+  EXPECT_EQ(table->cellAt(0, 2)->text(QAccessible::Description), "");
+  EXPECT_EQ(events.announcements(), QStringList{});
   // Once the row holds a text, the text is said, and no column.
   before->setFocus();
   grid->setTextMatrix(1, 2, "Round");

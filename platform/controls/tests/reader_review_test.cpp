@@ -3,6 +3,7 @@
 // places in the screen's pixels, and whether they show as the reader keeps
 // them (it learns what it asked once, then only the changes it is told).
 #include "platform/testing/widgets/reader_desktop.h"
+#include "platform/testing/widgets/reviewed_peer.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -277,6 +278,55 @@ TEST_P(ReaderReviewTest, ACellBeingEditedIsItsEditorInTheTable) {
   }
   EXPECT_TRUE(editorAmongChildren);
 }
+
+// A review of a window starts at the control that has the focus, read with
+// what stands beside it: a reader looks for the focused object among the
+// objects it finds walking the window, and reads the line it stands on.
+class ReviewAtTheFocusTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    QString why;
+    switch (peer_.start(PALIX_READER_PEER, GetParam(), "review at the focus test", &why)) {
+      case platform::testing::ReaderDesktop::Started::Skipped: GTEST_SKIP() << why.toStdString();
+      case platform::testing::ReaderDesktop::Started::Failed: FAIL() << why.toStdString();
+      case platform::testing::ReaderDesktop::Started::Yes: break;
+    }
+    peer_.tell("focuses");
+    const QByteArray shown = peer_.next("focuses");
+    ASSERT_FALSE(shown.isEmpty());
+    window_ = QString::fromLatin1(shown.split('=').value(1));
+  }
+
+  platform::testing::ReviewedPeer peer_;
+  QString window_;
+};
+
+// Each control, by the line a review says first (the current line) and the
+// piece the focus is on (the current word's): a tree's current node (which
+// was a new object each time a reader asked, so the one it was told took
+// the focus was never among those it found); a grid's empty current cell
+// (which gave nothing to read, by its column and row now); a table's cell
+// being edited (whose editor was among no object's children).
+TEST_P(ReviewAtTheFocusTest, TheReviewStartsAtTheFocusedControl) {
+  struct Case {
+    const char* what;
+    const char* zone;
+    const char* line;
+  };
+  for (const Case& c : {Case{"tree", "Floor 1", "Floor 1"}, Case{"grid", "Location, row 1", "214 Location, row 1"},
+                        Case{"table", "175", "Minimum airflow setpoint 175 cfm"}}) {
+    SCOPED_TRACE(c.what);
+    const platform::testing::Review review = peer_.reviewAfter(QByteArray("focus ") + c.what, "focus", window_);
+    EXPECT_TRUE(review.focusFound) << "the review starts at its first line, " << review.line.toStdString();
+    EXPECT_EQ(review.zone.toStdString(), c.zone);
+    EXPECT_EQ(review.line.toStdString(), c.line);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtScale, ReviewAtTheFocusTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Scale" + std::to_string(info.param);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(AtScale, ReaderReviewTest, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {

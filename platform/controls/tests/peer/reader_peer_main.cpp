@@ -39,12 +39,22 @@
 //                keys; prints "keys" once the window system sends them
 //                there, then "key press <key>" / "key release <key>" for each
 //                key it is sent
+//   focuses      shows a window of a tree of Qt's own kind (a branch
+//                "Configs", "Building A", "Floor 1", all expanded,
+//                "Building A" current), a grid whose row 1 has a Sensor and no
+//                Location, and a table given the layer's cells (Setting,
+//                Value, Unit); prints "focuses window=<path>"
+//   focus <what> brings the keys to that window's tree, to the grid's empty
+//                Location of row 1, or to the table's Value of row 1 with
+//                its editor open and "175" typed (tree, grid, table);
+//                prints "focus <what>"
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
 // clicked; <t> is the monotonic clock's milliseconds, which the test shares.
 #include "platform/clock.h"
 #include "platform/controls/accessible_event.h"
 #include "platform/controls/flex_grid.h"
+#include "platform/controls/list_view_accessible.h"
 #include "platform/testing/peer_commands.h"
 
 #include <QAccessible>
@@ -61,6 +71,8 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -325,6 +337,83 @@ int main(int argc, char** argv) {
         Say("keys");
       });
       focused->start(20);
+    } else if (line == "focuses") {
+      // A window of the kinds of control a review starts at: a tree of Qt's
+      // own kind, a grid whose current cell is empty, and a table given the
+      // layer's cells whose value is being typed.
+      auto* focusWindow = new QWidget(nullptr, Qt::Window);
+      focusWindow->setObjectName("focusWindow");
+      focusWindow->setWindowTitle("Focus review");
+      focusWindow->setFixedSize(560, 460);
+      auto* tree = new QTreeWidget(focusWindow);
+      tree->setObjectName("focusTree");
+      tree->setAccessibleName("Folders");
+      tree->setGeometry(10, 10, 200, 440);
+      tree->setColumnCount(1);
+      tree->setHeaderHidden(true);
+      auto* configs = new QTreeWidgetItem(tree, {"Configs"});
+      auto* building = new QTreeWidgetItem(configs, {"Building A"});
+      new QTreeWidgetItem(building, {"Floor 1"});
+      new QTreeWidgetItem(building, {"Floor 2"});
+      new QTreeWidgetItem(configs, {"Building B"});
+      tree->expandAll();
+      tree->setCurrentItem(building);
+      controls::AnnounceCurrentOnFocus(tree);  // as the builder's folder tree
+      auto* grid = new controls::FlexGrid(focusWindow);
+      grid->setObjectName("focusGrid");
+      grid->setGeometry(220, 10, 330, 200);
+      grid->setCols(3);
+      grid->setRows(3);
+      grid->setFixedRows(1);
+      grid->setFixedCols(0);
+      grid->setTextMatrix(0, 0, "Sensor");
+      grid->setTextMatrix(0, 1, "Location");
+      grid->setTextMatrix(0, 2, "Maximum Airflow Initial");
+      grid->setTextMatrix(1, 0, "214");
+      grid->setTextMatrix(2, 0, "215");
+      grid->setTextMatrix(2, 1, "Office");
+      auto* table = new QTableWidget(2, 3, focusWindow);
+      table->setObjectName("focusTable");
+      table->setGeometry(220, 220, 330, 230);
+      table->setHorizontalHeaderLabels({"Setting", "Value", "Unit"});
+      table->verticalHeader()->hide();
+      for (int column = 0; column < 3; ++column)
+        table->setItem(0, column, new QTableWidgetItem(QStringList{"Minimum airflow setpoint", "150", "cfm"}[column]));
+      controls::InstallListViewAccessibility(table);
+      focusWindow->show();
+      focusWindow->activateWindow();
+      QApplication::setActiveWindow(focusWindow);
+      QApplication::processEvents();
+      Say(QString("focuses window=%1").arg(PathOf(focusWindow)));
+    } else if (line.startsWith("focus ")) {
+      QWidget* focusWindow = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "focusWindow") focusWindow = top;
+      const QString what = line.mid(6);
+      // The keys come to the control, then move to the item as an arrow
+      // key moves them.
+      if (auto* tree = focusWindow ? focusWindow->findChild<QTreeWidget*>("focusTree") : nullptr;
+          tree && what == "tree") {
+        tree->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        tree->setCurrentItem(tree->findItems("Floor 1", Qt::MatchExactly | Qt::MatchRecursive).value(0));
+      } else if (auto* grid = focusWindow ? focusWindow->findChild<controls::FlexGrid*>("focusGrid") : nullptr;
+                 grid && what == "grid") {
+        grid->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+      } else if (auto* table = focusWindow ? focusWindow->findChild<QTableWidget*>("focusTable") : nullptr;
+                 table && what == "table") {
+        table->setFocus(Qt::TabFocusReason);
+        table->setCurrentCell(0, 1);
+        table->edit(table->model()->index(0, 1));
+        if (auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(table->model()->index(0, 1)))) {
+          editor->setFocus(Qt::OtherFocusReason);
+          editor->setText("175");
+        }
+      }
+      QApplication::processEvents();
+      Say("focus " + what);
     } else if (line == "quit") {
       app.quit();
     }
