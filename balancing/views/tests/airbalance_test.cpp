@@ -785,6 +785,29 @@ TEST_F(AirBalanceWindowTest, ReturnToNormalIsHeardBeforeItsButtonGivesUpTheKeys)
   EXPECT_FALSE(window_->cmdAction[6]->hasFocus());
 }
 
+// What Save Calibration Values saved is said while its button still has the
+// keys, as Return to Normal's result is: its disabling moves the focus on to
+// the next step's button, which a reader heard first.
+TEST_F(AirBalanceWindowTest, SavedCalibrationValuesAreHeardBeforeTheirButtonGivesUpTheKeys) {
+  InitWindow();
+  Show();
+  window_->setAllowCalibrationCalc(true, true);
+  Click(2);
+  window_->cmdAction[3]->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(window_->cmdAction[3]->hasFocus());
+  QStringList heard;
+  controls::SetAccessibleEventListener([&](QAccessibleEvent& event) {
+    if (event.type() != QAccessible::ObjectShow || !event.accessibleInterface()) return;
+    heard << event.accessibleInterface()->text(QAccessible::Name) +
+                 (window_->cmdAction[3]->hasFocus() ? " (on the button)" : " (elsewhere)");
+  });
+  Click(3);
+  controls::SetAccessibleEventListener(nullptr);
+  EXPECT_EQ(heard, QStringList{"Step 3: Save Calibration Values Flow Gain 1.050 Flow Offset -2.500 % (on the button)"});
+  EXPECT_FALSE(window_->cmdAction[3]->isEnabled());
+  EXPECT_FALSE(window_->cmdAction[3]->hasFocus());
+}
+
 TEST_F(AirBalanceWindowTest, ClosingWhileTheBoxIsDrivenToALimitAsksFirstAndNeverLeavesItSo) {
   enum class Way { CloseButton, CloseBox, Escape };
   const auto close = [this](Way way) {
