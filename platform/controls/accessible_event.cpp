@@ -193,8 +193,24 @@ void PassOn(QAccessibleEvent* event) {
   if (QAccessible::isActive()) TellVisibleWithShowing(*event, QDBusConnection(kReaderBus));
 }
 
+// A window's name set while it was out of sight (a dialog that takes its
+// caption as it loads, a progress window that takes its own as it shows)
+// never reached a reader, whose cache keeps the name from before: a window
+// shown tells its name after it, so the reader names it by its caption, not
+// as a bare "dialog".
+void TellNameOfWindowShown(QAccessibleEvent& event) {
+  auto* window = qobject_cast<QWidget*>(event.object());
+  if (event.type() != QAccessible::ObjectShow || event.child() >= 0 || !window || !window->isWindow()) return;
+  QAccessibleInterface* face = event.accessibleInterface();
+  if (!face || !face->isValid() || face->text(QAccessible::Name).isEmpty()) return;
+  QAccessibleEvent named(window, QAccessible::NameChanged);
+  PassOn(&named);
+}
+
 void FilterQtEvent(QAccessibleEvent* event) {
-  if (ReachesReader(*event)) PassOn(event);
+  if (!ReachesReader(*event)) return;
+  PassOn(event);
+  TellNameOfWindowShown(*event);
 }
 
 [[maybe_unused]] const bool kFilterInstalled = [] {

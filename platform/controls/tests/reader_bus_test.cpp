@@ -188,6 +188,15 @@ TEST_F(ReaderBusTest, AGridsCurrentCellSetFromCodeElsewhereTellsNoFocus) {
   EXPECT_GT(told.value(4).toInt(), 0) << "no focus told with the keys in the grid: the reader hears nothing here";
 }
 
+// A window given its caption out of sight is named by it as it shows: the
+// name set while it was hidden never reached the reader, which read the
+// Paste Special progress window as a bare "dialog".
+TEST_F(ReaderBusTest, AWindowShownTellsTheNameItWasGivenOutOfSight) {
+  tell("titled");
+  const QByteArray told = ReadLine(peer_);
+  EXPECT_EQ(told.toStdString(), "titled shown,named=Pasting...");
+}
+
 // A text box entered by Tab tells the reader its focus before its caret and
 // its selection, every kind of box, a grid's cell editor made and filled
 // before it shows among them: a reader took a box's caret told first

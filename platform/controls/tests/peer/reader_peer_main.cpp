@@ -35,6 +35,10 @@
 //                the letters of the focus (f), caret (c) and selection (s)
 //                events of the box that reached the reader, in order, until
 //                the keys leave the box and as they leave it
+//   titled       makes a dialog, gives it its caption while it is out of
+//                sight and shows it; prints "titled <events>": the events of
+//                the dialog itself that reached the reader as it showed, by
+//                their names (shown, named)
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
 // clicked; <t> is the monotonic clock's milliseconds, which the test shares.
@@ -294,6 +298,23 @@ int main(int argc, char** argv) {
         told += QString(" %1=%2").arg(what, letters);
       }
       Say(told);
+    } else if (line == "titled") {
+      auto* dialog = new QWidget(&window, Qt::Dialog);
+      new QPushButton("Cancel", dialog);
+      QApplication::processEvents();
+      dialog->setWindowTitle("Pasting...");
+      QApplication::processEvents();
+      QStringList told;
+      controls::SetQtAccessibleEventListener([&told, dialog](QAccessibleEvent& event) {
+        if (event.object() != dialog || event.child() >= 0) return;
+        if (event.type() == QAccessible::ObjectShow) told << "shown";
+        if (event.type() == QAccessible::NameChanged)
+          told << "named=" + event.accessibleInterface()->text(QAccessible::Name);
+      });
+      dialog->show();
+      QApplication::processEvents();
+      controls::SetQtAccessibleEventListener(nullptr);
+      Say("titled " + told.join(','));
     } else if (line == "quit") {
       app.quit();
     }
