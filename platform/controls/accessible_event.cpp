@@ -1,6 +1,7 @@
 #include "platform/controls/accessible_event.h"
 
 #include "platform/controls/accessible_text.h"
+#include "platform/controls/announcement.h"
 #include "platform/controls/reader_review.h"
 
 #include "platform/clock.h"
@@ -15,6 +16,8 @@
 #include <QDBusVirtualObject>
 #include <QEvent>
 #include <QHash>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QStringList>
@@ -111,6 +114,30 @@ class FocusMoveWatch : public QObject {
           if (moving == noted) moving = nullptr;
         },
         Qt::QueuedConnection);
+    return false;
+  }
+};
+
+// A character a text box refuses (a box as long as it may be, with nothing
+// selected to type over) is echoed by a reader as the key goes down, before
+// the box has it: the reader is told what the box holds after it, by its
+// name ("Tens 4"), so the refused character is not taken for typed.
+class RefusedKeyWatch : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!box || box->isReadOnly() || !box->isEnabled() || !box->hasFocus() || box->hasSelectedText() ||
+        box->text().size() < box->maxLength())
+      return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier) return false;
+    const QString typed = key->text();
+    if (typed.isEmpty() || !typed.at(0).isPrint()) return false;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+    const QString name = face ? face->text(QAccessible::Name) : QString();
+    speech::Announce(box, name.isEmpty() ? box->text() : name + QLatin1Char(' ') + box->text());
     return false;
   }
 };
@@ -428,6 +455,7 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
 
 QPointer<ReaderQuestions> g_readerQuestions;
 QPointer<FocusMoveWatch> g_focusMoveWatch;
+QPointer<RefusedKeyWatch> g_refusedKeyWatch;
 
 void WatchReaderQuestions() { AnswerReaderWhileSleeping(); }
 
@@ -447,6 +475,10 @@ void AnswerReaderWhileSleeping() {
   if (!g_focusMoveWatch) {
     g_focusMoveWatch = new FocusMoveWatch(application);
     application->installEventFilter(g_focusMoveWatch);
+  }
+  if (!g_refusedKeyWatch) {
+    g_refusedKeyWatch = new RefusedKeyWatch(application);
+    application->installEventFilter(g_refusedKeyWatch);
   }
   platform::SetAnsweredWhileSleeping([watcher = g_readerQuestions] {
     if (watcher) watcher->answer();
