@@ -2,12 +2,14 @@
 
 #include "platform/controls/accessible_text.h"
 #include "platform/controls/announcement.h"
+#include "platform/controls/list_view_accessible.h"
 #include "platform/controls/reader_review.h"
 
 #include "platform/clock.h"
 #include "platform/process_state.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QCoreApplication>
@@ -514,6 +516,16 @@ bool ReachesReader(QAccessibleEvent& event) {
   // the focus and never named the box. It reads the text as the box comes.
   if (widget && IsTextChange(event.type()) && !widget->isVisible()) return false;
   if (WhileTheFocusMoves(event, widget)) return false;
+  // The keys back in a view from its own cell editor (a value committed with
+  // Return, or Escape): the view tells its current cell right after, where
+  // the editor stood. The view's own focus told first made a reader take the
+  // cell for a new row and read the row's other cells before it.
+  if (event.type() == QAccessible::Focus && event.child() < 0 && widget && widget == g_focusComing && g_focusLeaving &&
+      widget->isAncestorOf(g_focusLeaving) && AnnouncesCurrentOnFocus(qobject_cast<const QAbstractItemView*>(widget))) {
+    g_focusComing = nullptr;
+    g_focusLeaving = nullptr;
+    return false;
+  }
   if (event.type() == QAccessible::Focus && widget && widget == g_focusComing) {
     g_focusComing = nullptr;
     g_focusLeaving = nullptr;

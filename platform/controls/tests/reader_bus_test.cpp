@@ -197,6 +197,14 @@ TEST_F(ReaderBusTest, AWindowShownTellsTheNameItWasGivenOutOfSight) {
   EXPECT_EQ(told.toStdString(), "titled shown,named=Pasting...");
 }
 
+// A value committed in a grid's cell editor is heard by its cell alone as
+// the keys come back: the grid's own focus told first made a reader take the
+// cell for a new row and read the row's other cells before it ("938." "251.").
+TEST_F(ReaderBusTest, AValueCommittedInAGridIsHeardByItsCellAlone) {
+  tell("committed");
+  EXPECT_EQ(ReadLine(peer_).toStdString(), "committed c 251");
+}
+
 // A text box entered by Tab tells the reader its focus before its caret and
 // its selection, every kind of box, a grid's cell editor made and filled
 // before it shows among them: a reader took a box's caret told first

@@ -39,6 +39,11 @@
 //                sight and shows it; prints "titled <events>": the events of
 //                the dialog itself that reached the reader as it showed, by
 //                their names (shown, named)
+//   committed    shows a window of a grid with the keys in it, opens the
+//                editor of its cell, types into it and commits it with
+//                Return; prints "committed <events>": the focus events of
+//                the grid that reached the reader from the commit on, "v"
+//                for the grid itself and "c" for one of its cells
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
 // clicked; <t> is the monotonic clock's milliseconds, which the test shares.
@@ -315,6 +320,38 @@ int main(int argc, char** argv) {
       QApplication::processEvents();
       controls::SetQtAccessibleEventListener(nullptr);
       Say("titled " + told.join(','));
+    } else if (line == "committed") {
+      auto* gridWindow = new QWidget(&window, Qt::Window);
+      auto* gridLayout = new QVBoxLayout(gridWindow);
+      auto* grid = new controls::FlexGrid;
+      grid->setCols(3);
+      grid->setRows(2);
+      grid->setFixedRows(1);
+      grid->setTextMatrix(0, 1, "Maximum");
+      grid->setTextMatrix(0, 2, "Minimum");
+      grid->setTextMatrix(1, 1, "938");
+      grid->setEditable(true);
+      gridLayout->addWidget(grid);
+      gridWindow->show();
+      gridWindow->activateWindow();
+      QApplication::setActiveWindow(gridWindow);
+      grid->setFocus(Qt::TabFocusReason);
+      grid->setRow(1);
+      grid->setCol(2);
+      static_cast<QAbstractItemView*>(grid)->edit(grid->model()->index(0, 2));
+      QApplication::processEvents();
+      auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      if (editor) editor->setText("251");
+      QString letters;
+      controls::SetQtAccessibleEventListener([&letters, grid](QAccessibleEvent& event) {
+        if (event.object() != grid || event.type() != QAccessible::Focus) return;
+        letters += event.child() < 0 ? 'v' : 'c';
+      });
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      if (editor) QApplication::sendEvent(editor, &enter);
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      controls::SetQtAccessibleEventListener(nullptr);
+      Say("committed " + (editor ? letters : QString("no-editor")) + " " + grid->TextMatrix(1, 2));
     } else if (line == "quit") {
       app.quit();
     }
