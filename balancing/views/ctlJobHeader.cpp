@@ -10,6 +10,7 @@
 #include "outside/jobs/job_model.h"
 #include "outside/jobs/units_table.h"
 #include "platform/clock.h"
+#include "platform/controls/accessible_event.h"
 #include "platform/error.h"
 #include "platform/format.h"
 #include "platform/msgbox.h"
@@ -163,6 +164,10 @@ void ctlJobHeader::setCreateMode(bool bJobIsNew) {
 }
 
 bool ctlJobHeader::LoadHeaderData(const std::shared_ptr<jobs::JobHeader>& oJobHeader) {
+  // The boxes filled beside the control a reader follows (Save, after the
+  // job was saved) keep their texts and dropped selections to themselves: a
+  // reader heard "Text unselected" for each box after "Job saved.".
+  const controls::TextsOfTheFocusOnly quiet;
   for (auto* text : txtJob) text->clear();
   ClearUnitOptions();
   update();

@@ -498,12 +498,13 @@ void fAirBalance::cmdAction_Click(int Index) {
       QString sFlowOffset = lblFlowOffset->text();
       bool bSucceeded = false;
       DownloadCalibration.raise(sFlowGain, sFlowOffset, bSucceeded);
-      setAllowCalibrationCalc(false, false);
-      m_bCalcValuesShown = false;
       // A failed save has told its own message; a saved one is heard by the
-      // step and the values the box took.
+      // step and the values the box took, before the button that had the
+      // keys is disabled and the focus moves on.
       if (bSucceeded)
         common::speech::Announce(this, cmdAction[3]->accessibleName() + QLatin1Char(' ') + HeardCalibration());
+      setAllowCalibrationCalc(false, false);
+      m_bCalcValuesShown = false;
       break;
     }
     case 6: {

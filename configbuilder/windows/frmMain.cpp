@@ -10,6 +10,7 @@
 #include "configbuilder/windows/form_helpers.h"
 #include "configbuilder/windows/frmAbout.h"
 #include "configbuilder/windows/frmOptions.h"
+#include "configbuilder/windows/modHTMLHelp.h"
 #include "configbuilder/windows/name_edit.h"
 #include "configbuilder/windows/place_adapters.h"
 #include "configbuilder/windows/status_bar_panels.h"
@@ -131,6 +132,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   resize(ToPixelsX(DesignWidth), ToPixelsY(DesignHeight));
   common::windows::KeepOnScreen(*this);
   common::windows::ApplyEnterRule(this);
+  // F1 from any control opens the program's help file at the window's context.
+  common::help::OnF1(this, [this] { modHTMLHelp::ShowFormHelp(this); });
 }
 
 frmMain::~frmMain() {

@@ -318,9 +318,9 @@ void cMenuCB::ShowPluginHelp() {
   const std::shared_ptr<plugins::DevicePlugIn> plugIn = m_oPIManager->PIServer()->CurrentDevicePlugIn();
   if (!plugIn) return;
   const QString path = plugIn->HelpFile();
-  if (path.isEmpty()) return;
   // An HTML help file opens at its contents; an older help file at its
-  // contents tab (3).
+  // contents tab (3). A plug-in that names no help file is told as one whose
+  // help file is not installed, as every help the programs cannot show.
   if (path.right(4).toUpper() == QLatin1String(".CHM")) platform::ShowHelp(path, 0);
   else platform::ShowHelp(path, 3);
 }

@@ -363,6 +363,13 @@ void frmWizard::GoToWizardState(FDWizardState& eNewState, FDWizardDirection& eDi
 
   const int showPage = pageOfState(eNewState);
   const int hidePage = firstEntry ? -1 : visiblePage();
+  // A reader hears the page's heading as the step is taken, while Back or
+  // Next still has the keys, and the rest of the page once the step has
+  // filled it; the download page, whose work is the download its lines
+  // tell, is heard whole first. The first page shows with the window, which
+  // a reader reads whole as it opens: told again, it would be heard twice.
+  const bool told = !firstEntry;
+  const bool heardFirst = eNewState == FDWizardState::Download;
 
   if (current == FDWizardState::Targets && eNewState == FDWizardState::Confirm && eDirection == FDWizardDirection::Next)
     finishFlag_ = false;
@@ -374,6 +381,12 @@ void frmWizard::GoToWizardState(FDWizardState& eNewState, FDWizardDirection& eDi
   if (hidePage >= 0 && hidePage != showPage) placePage(hidePage, false);
   fraStep[showPage]->setEnabled(true);
   repaint();
+  if (told) announcePage(showPage, true);
+  if (givesUpNavKeys_) {
+    for (WizardCmd i : {WizardCmd::Back, WizardCmd::Next, WizardCmd::Settings}) buttons_[i]->setEnabled(false);
+    if (buttons_[WizardCmd::Help]->isEnabled()) buttons_[WizardCmd::Help]->setFocus();
+    givesUpNavKeys_ = false;
+  }
 
   const bool backToIntro = eNewState == FDWizardState::Intro && eDirection == FDWizardDirection::Back;
   if (eNewState == FDWizardState::Discover || backToIntro) platform::Sleep(1000);
@@ -392,14 +405,6 @@ void frmWizard::GoToWizardState(FDWizardState& eNewState, FDWizardDirection& eDi
   // is not entered.
   if (mgr->shutDown() || unloaded_) return;
   repaint();
-  // A reader hears the page's heading as it shows, before the step's work,
-  // and the rest of the page once the step has filled it; the download
-  // page, whose work is the download its lines tell, is heard whole first.
-  // The first page shows with the window, which a reader reads whole as it
-  // opens: told again, it would be heard twice.
-  const bool told = !firstEntry;
-  const bool heardFirst = eNewState == FDWizardState::Download;
-  if (told) announcePage(showPage, true);
   if (told && heardFirst) announcePage(showPage, false);
   mgr->WizardStateChange(eNewState, eDirection, previous);
   if (told && !heardFirst && !unloaded_ && currentState_ == eNewState) announcePage(showPage, false);

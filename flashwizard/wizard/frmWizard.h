@@ -218,6 +218,10 @@ class frmWizard : public QDialog, public IFDWizard {
   bool startTimerMode_ = false;
   bool inStartTick_ = false;
   bool inBackNext_ = false;
+  // Set while Back or Next runs: the step gives up the navigation keys (Back,
+  // Next and Settings disabled, Help takes the focus) once it is sure to go
+  // on and its page's heading has been said.
+  bool givesUpNavKeys_ = false;
   MousePointer mousePointer_ = MousePointer::Default;
   bool loaded_ = false;
   bool unloaded_ = false;

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 QPushButton* frmWizard::newCmdButton(WizardCmd index, const QString& caption, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
@@ -64,9 +65,8 @@ void frmWizard::cmdFDWizard_Click(WizardCmd index) {
   if (backNext) {
     if (inBackNext_) return;
     inBackNext_ = true;
-    for (WizardCmd i : {WizardCmd::Back, WizardCmd::Next, WizardCmd::Settings}) buttons_[i]->setEnabled(false);
-    if (buttons_[WizardCmd::Help]->isEnabled()) buttons_[WizardCmd::Help]->setFocus();
   }
+  const QScopedValueRollback<bool> givesUpNavKeys(givesUpNavKeys_, backNext);
   (void)common::boundary::Run([&] {
     FDWizardState state = FDWizardState::Intro;
     FDWizardDirection direction = FDWizardDirection::None;

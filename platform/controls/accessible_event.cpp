@@ -1,6 +1,8 @@
 #include "platform/controls/accessible_event.h"
 
 #include "platform/controls/accessible_text.h"
+#include "platform/controls/announcement.h"
+#include "platform/controls/list_view_accessible.h"
 #include "platform/controls/reader_keys.h"
 #include "platform/controls/reader_review.h"
 
@@ -8,6 +10,7 @@
 #include "platform/process_state.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,6 +19,8 @@
 #include <QDBusVirtualObject>
 #include <QEvent>
 #include <QHash>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QStringList>
@@ -116,6 +121,30 @@ class FocusMoveWatch : public QObject {
   }
 };
 
+// A character a text box refuses (a box as long as it may be, with nothing
+// selected to type over) is echoed by a reader as the key goes down, before
+// the box has it: the reader is told what the box holds after it, by its
+// name ("Tens 4"), so the refused character is not taken for typed.
+class RefusedKeyWatch : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!box || box->isReadOnly() || !box->isEnabled() || !box->hasFocus() || box->hasSelectedText() ||
+        box->text().size() < box->maxLength())
+      return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier) return false;
+    const QString typed = key->text();
+    if (typed.isEmpty() || !typed.at(0).isPrint()) return false;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+    const QString name = face ? face->text(QAccessible::Name) : QString();
+    speech::Announce(box, name.isEmpty() ? box->text() : name + QLatin1Char(' ') + box->text());
+    return false;
+  }
+};
+
 bool IsTextChange(QAccessible::Event type) {
   switch (type) {
     case QAccessible::TextInserted:
@@ -194,8 +223,24 @@ void PassOn(QAccessibleEvent* event) {
   if (QAccessible::isActive()) TellVisibleWithShowing(*event, QDBusConnection(kReaderBus));
 }
 
+// A window's name set while it was out of sight (a dialog that takes its
+// caption as it loads, a progress window that takes its own as it shows)
+// never reached a reader, whose cache keeps the name from before: a window
+// shown tells its name after it, so the reader names it by its caption, not
+// as a bare "dialog".
+void TellNameOfWindowShown(QAccessibleEvent& event) {
+  auto* window = qobject_cast<QWidget*>(event.object());
+  if (event.type() != QAccessible::ObjectShow || event.child() >= 0 || !window || !window->isWindow()) return;
+  QAccessibleInterface* face = event.accessibleInterface();
+  if (!face || !face->isValid() || face->text(QAccessible::Name).isEmpty()) return;
+  QAccessibleEvent named(window, QAccessible::NameChanged);
+  PassOn(&named);
+}
+
 void FilterQtEvent(QAccessibleEvent* event) {
-  if (ReachesReader(*event)) PassOn(event);
+  if (!ReachesReader(*event)) return;
+  PassOn(event);
+  TellNameOfWindowShown(*event);
 }
 
 [[maybe_unused]] const bool kFilterInstalled = [] {
@@ -413,6 +458,7 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
 
 QPointer<ReaderQuestions> g_readerQuestions;
 QPointer<FocusMoveWatch> g_focusMoveWatch;
+QPointer<RefusedKeyWatch> g_refusedKeyWatch;
 
 void WatchReaderQuestions() { AnswerReaderWhileSleeping(); }
 
@@ -433,6 +479,10 @@ void AnswerReaderWhileSleeping() {
   if (!g_focusMoveWatch) {
     g_focusMoveWatch = new FocusMoveWatch(application);
     application->installEventFilter(g_focusMoveWatch);
+  }
+  if (!g_refusedKeyWatch) {
+    g_refusedKeyWatch = new RefusedKeyWatch(application);
+    application->installEventFilter(g_refusedKeyWatch);
   }
   platform::SetAnsweredWhileSleeping([watcher = g_readerQuestions] {
     if (watcher) watcher->answer();
@@ -468,6 +518,16 @@ bool ReachesReader(QAccessibleEvent& event) {
   // the focus and never named the box. It reads the text as the box comes.
   if (widget && IsTextChange(event.type()) && !widget->isVisible()) return false;
   if (WhileTheFocusMoves(event, widget)) return false;
+  // The keys back in a view from its own cell editor (a value committed with
+  // Return, or Escape): the view tells its current cell right after, where
+  // the editor stood. The view's own focus told first made a reader take the
+  // cell for a new row and read the row's other cells before it.
+  if (event.type() == QAccessible::Focus && event.child() < 0 && widget && widget == g_focusComing && g_focusLeaving &&
+      widget->isAncestorOf(g_focusLeaving) && AnnouncesCurrentOnFocus(qobject_cast<const QAbstractItemView*>(widget))) {
+    g_focusComing = nullptr;
+    g_focusLeaving = nullptr;
+    return false;
+  }
   if (event.type() == QAccessible::Focus && widget && widget == g_focusComing) {
     g_focusComing = nullptr;
     g_focusLeaving = nullptr;

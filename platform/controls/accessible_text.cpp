@@ -128,7 +128,8 @@ QModelIndex EditedCell(const QLineEdit* edit, const QAbstractItemView** view) {
 class AccessibleLineEdit : public QAccessibleWidget,
                            public BoundedText,
                            public QAccessibleEditableTextInterface,
-                           public QAccessibleValueInterface {
+                           public QAccessibleValueInterface,
+                           public QAccessibleTableCellInterface {
  public:
   explicit AccessibleLineEdit(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
 
@@ -136,8 +137,26 @@ class AccessibleLineEdit : public QAccessibleWidget,
     if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
     if (t == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
     if (t == QAccessible::ValueInterface && upDown()) return static_cast<QAccessibleValueInterface*>(this);
+    if (t == QAccessible::TableCellInterface && heldCell()) return static_cast<QAccessibleTableCellInterface*>(this);
     return QAccessibleWidget::interface_cast(t);
   }
+
+  // --- QAccessibleTableCellInterface: the cell's it stands in, as the table
+  // gives the editor at the cell's place. A reader asking the table for the
+  // row and column of that place found none, took the cell the keys came
+  // back to for a new row and read the row's other cells before it.
+  bool isSelected() const override { return heldCell() && heldCell()->isSelected(); }
+  QList<QAccessibleInterface*> columnHeaderCells() const override {
+    return heldCell() ? heldCell()->columnHeaderCells() : QList<QAccessibleInterface*>();
+  }
+  QList<QAccessibleInterface*> rowHeaderCells() const override {
+    return heldCell() ? heldCell()->rowHeaderCells() : QList<QAccessibleInterface*>();
+  }
+  int columnIndex() const override { return heldCell() ? heldCell()->columnIndex() : -1; }
+  int rowIndex() const override { return heldCell() ? heldCell()->rowIndex() : -1; }
+  int columnExtent() const override { return 1; }
+  int rowExtent() const override { return 1; }
+  QAccessibleInterface* table() const override { return heldCell() ? heldCell()->table() : nullptr; }
   QAccessible::Role role() const override { return upDown() ? QAccessible::SpinBox : QAccessible::EditableText; }
 
   // --- QAccessibleValueInterface: the up-down control's
@@ -168,10 +187,7 @@ class AccessibleLineEdit : public QAccessibleWidget,
   // A cell editor stands in its cell, where the view's cells hold their
   // editors (the lists' and grids' of this layer).
   QAccessibleInterface* parent() const override {
-    const QAbstractItemView* view = nullptr;
-    const QModelIndex cell = EditedCell(edit(), &view);
-    QAccessibleInterface* holder = cell.isValid() ? CellHoldingEditor(view, cell) : nullptr;
-    if (holder && holder->indexOfChild(this) == 0) return holder;
+    if (QAccessibleInterface* holder = holdingCell()) return holder;
     return QAccessibleWidget::parent();
   }
   QAccessible::State state() const override {
@@ -236,6 +252,17 @@ class AccessibleLineEdit : public QAccessibleWidget,
  private:
   QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
   UpDown* upDown() const { return UpDown::Of(edit()); }
+  // The cell the box is the editor of and stands in, where it is one.
+  QAccessibleInterface* holdingCell() const {
+    const QAbstractItemView* view = nullptr;
+    const QModelIndex cell = EditedCell(edit(), &view);
+    QAccessibleInterface* holder = cell.isValid() ? CellHoldingEditor(view, cell) : nullptr;
+    return holder && holder->indexOfChild(this) == 0 ? holder : nullptr;
+  }
+  QAccessibleTableCellInterface* heldCell() const {
+    QAccessibleInterface* holder = holdingCell();
+    return holder ? holder->tableCellInterface() : nullptr;
+  }
   QString shown() const { return edit()->echoMode() == QLineEdit::Normal ? edit()->text() : edit()->displayText(); }
 };
 

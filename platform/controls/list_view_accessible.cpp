@@ -479,11 +479,14 @@ class FocusWatch : public QObject {
 
 }  // namespace
 
+constexpr const char* kCurrentOnFocus = "palixCurrentOnFocus";
+
 void AnnounceCurrentOnFocus(QAbstractItemView* view) {
-  static constexpr const char* kWatched = "palixCurrentOnFocus";
-  if (!view || view->property(kWatched).toBool()) return;
-  view->setProperty(kWatched, true);
+  if (!view || AnnouncesCurrentOnFocus(view)) return;
+  view->setProperty(kCurrentOnFocus, true);
   new FocusWatch(view);
 }
+
+bool AnnouncesCurrentOnFocus(const QAbstractItemView* view) { return view && view->property(kCurrentOnFocus).toBool(); }
 
 }  // namespace controls

@@ -42,5 +42,7 @@ void TellTickChanged(QAbstractItemView* view, const QModelIndex& index);
 // item (a blank cell hands it to the first cell of its row with a text).
 // A view without a current item stays the focus.
 void AnnounceCurrentOnFocus(QAbstractItemView* view);
+// Whether the view does (AnnounceCurrentOnFocus).
+bool AnnouncesCurrentOnFocus(const QAbstractItemView* view);
 
 }  // namespace controls

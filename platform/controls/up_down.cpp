@@ -2,6 +2,7 @@
 
 #include "platform/boundary.h"
 #include "platform/controls/accessible_event.h"
+#include "platform/controls/announcement.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -69,15 +70,18 @@ void UpDown::SetValue(long value) {
   value = std::clamp(value, min_, max_);
   const QString text = QString::number(value);
   if (buddy_->text() == text) return;
-  {
-    const StepWritten step(buddy_);
-    buddy_->setText(text);
-  }
-  QAccessibleValueChangeEvent changed(buddy_, static_cast<qlonglong>(value));
-  SendAccessibleEvent(changed);
+  const StepWritten step(buddy_);
+  buddy_->setText(text);
 }
 
-void UpDown::StepBy(long increments) { SetValue(Value() + increments * increment_); }
+void UpDown::StepBy(long increments) {
+  SetValue(Value() + increments * increment_);
+  // Each step is heard as the value it leaves, a step at a limit too (the
+  // value again). A reader told of a change of the value speaks only a value
+  // other than the last it spoke, of whichever box: the first step of a box
+  // that reached the last box's value, and a step at a limit, said nothing.
+  if (buddy_) speech::Announce(buddy_, QString::number(Value()));
+}
 
 bool UpDown::eventFilter(QObject* watched, QEvent* event) {
   // The type first: the box's last events come as it goes, when it is a

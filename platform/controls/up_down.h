@@ -6,7 +6,7 @@
 // step stays within the control's least and greatest values and writes the
 // number into the box as its text. A screen reader hears the box as a spin
 // button with that number as its value (platform/controls/accessible_text.h),
-// each step as a change of the value.
+// and each step as the value it leaves, said once.
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>

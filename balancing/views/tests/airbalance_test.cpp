@@ -617,6 +617,21 @@ class AirBalanceWindowTest : public AirBalanceTest {
   QString Caption(int i) const { return window_->cmdAction[i]->text(); }
   QString Mode(int i) const { return window_->cmdAction[i]->property("Tag").toString(); }
   void Click(int i) { window_->cmdAction[i]->click(); }
+  // The button clicked (with the keys on it), and what is announced meanwhile,
+  // each with whether the button still had the keys.
+  QStringList HeardAsClicked(int i) {
+    window_->cmdAction[i]->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(window_->cmdAction[i]->hasFocus());
+    QStringList heard;
+    controls::SetAccessibleEventListener([&](QAccessibleEvent& event) {
+      if (event.type() != QAccessible::ObjectShow || !event.accessibleInterface()) return;
+      heard << event.accessibleInterface()->text(QAccessible::Name) +
+                   (window_->cmdAction[i]->hasFocus() ? " (on the button)" : " (elsewhere)");
+    });
+    Click(i);
+    controls::SetAccessibleEventListener(nullptr);
+    return heard;
+  }
 
   QString override_text_ = "Auto";
   QList<long> withData_;
@@ -769,20 +784,24 @@ TEST_F(AirBalanceWindowTest, ReturnToNormalIsHeardBeforeItsButtonGivesUpTheKeys)
   Show();
   override_text_ = "Drive Maximum";
   Click(0);
-  window_->cmdAction[6]->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(window_->cmdAction[6]->hasFocus());
   override_text_ = "Auto";
-  QStringList heard;
-  controls::SetAccessibleEventListener([&](QAccessibleEvent& event) {
-    if (event.type() != QAccessible::ObjectShow || !event.accessibleInterface()) return;
-    heard << event.accessibleInterface()->text(QAccessible::Name) +
-                 (window_->cmdAction[6]->hasFocus() ? " (on the button)" : " (elsewhere)");
-  });
-  Click(6);
-  controls::SetAccessibleEventListener(nullptr);
-  EXPECT_EQ(heard, QStringList{"Airflow Override Auto (on the button)"});
+  EXPECT_EQ(HeardAsClicked(6), QStringList{"Airflow Override Auto (on the button)"});
   EXPECT_FALSE(window_->cmdAction[6]->isEnabled());
   EXPECT_FALSE(window_->cmdAction[6]->hasFocus());
+}
+
+// What Save Calibration Values saved is said while its button still has the
+// keys, as Return to Normal's result is: its disabling moves the focus on to
+// the next step's button, which a reader heard first.
+TEST_F(AirBalanceWindowTest, SavedCalibrationValuesAreHeardBeforeTheirButtonGivesUpTheKeys) {
+  InitWindow();
+  Show();
+  window_->setAllowCalibrationCalc(true, true);
+  Click(2);
+  EXPECT_EQ(HeardAsClicked(3),
+            QStringList{"Step 3: Save Calibration Values Flow Gain 1.050 Flow Offset -2.500 % (on the button)"});
+  EXPECT_FALSE(window_->cmdAction[3]->isEnabled());
+  EXPECT_FALSE(window_->cmdAction[3]->hasFocus());
 }
 
 TEST_F(AirBalanceWindowTest, ClosingWhileTheBoxIsDrivenToALimitAsksFirstAndNeverLeavesItSo) {

@@ -591,7 +591,19 @@ TEST_F(JobHeaderTest, ACreatedJobKeepsItsHeaderAndTheJobTabSavesItsChanges) {
   auto sub = w->View().SaveCurrentJob.subscribe([&] { ++saves; });
   Grab(w, "main_job_tab.png");
   platform::testing::AccessibleEvents events;
+  // The boxes filled again after the save keep their texts and dropped
+  // selections from a reader, which follows the Save button.
+  ctl->cmdSaveJob->setFocus();
+  QStringList told;
+  std::vector<QMetaObject::Connection> refills;
+  for (QLineEdit* box : ctl->txtJob)
+    refills.push_back(QObject::connect(box, &QLineEdit::textChanged, [&told, box] {
+      QAccessibleTextSelectionEvent dropped(box, 0, 0);
+      if (controls::ReachesReader(dropped)) told << box->objectName();
+    }));
   ctl->cmdSaveJob->click();
+  for (const auto& refill : refills) QObject::disconnect(refill);
+  EXPECT_EQ(told, QStringList{});
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(events.announcements(), QStringList{"Job saved."});
   stored = savedHeader("South Wing");

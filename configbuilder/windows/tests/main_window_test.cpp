@@ -10,6 +10,7 @@
 #include "configbuilder/windows/cfrmPCFWarning.h"
 #include "configbuilder/windows/frmAbout.h"
 #include "configbuilder/windows/frmOptions.h"
+#include "configbuilder/windows/modHTMLHelp.h"
 #include "configbuilder/windows/cfrmPasteN.h"
 #include "configbuilder/windows/file_list_model.h"
 #include "configbuilder/windows/form_helpers.h"
@@ -24,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/format.h"
+#include "platform/help.h"
 #include "platform/registry.h"
 #include "platform/testing/file_opens.h"
 #include "platform/testing/file_system_cases.h"
@@ -1008,6 +1010,35 @@ TEST_F(MainWindow, FeatureButtonsStackBelowBrowseAndTheStatusSaysWhatTheFileAllo
   EXPECT_EQ(w.cmdDevice.size(), 1u);
   EXPECT_FALSE(w.cmdHelp->isVisible());
   EXPECT_EQ(StatusText(), status);
+}
+
+// The help button and F1 say that no help can be shown where none is
+// installed, as every other help of the programs does: the plug-in's help
+// file (here the plug-in names none) and the program's own at the window's
+// context.
+TEST_F(MainWindow, TheHelpButtonAndF1SayWhenNoHelpCanBeShown) {
+  frmMain& w = Open();
+  Go({"Alpha"});
+  ClickRow(0);
+  ASSERT_TRUE(w.cmdHelp->isVisible());
+  platform::ClearHelpRequests();
+  platform::testing::ScriptedBoxes boxes;
+  const QString missing = "No help can be shown, as this help file is not installed:\n\n";
+  boxes.expect("Help Not Installed", missing + "\n\nHelp topic: 3")
+      .icon(platform::mb::Exclamation)
+      .answer(platform::mr::OK);
+  w.cmdHelp->click();
+  EXPECT_EQ(boxes.remaining(), 0);
+  for (QWidget* from : std::initializer_list<QWidget*>{w.fgList, w.fgTree}) {
+    boxes.expect("Help Not Installed", missing + modHTMLHelp::HelpFile() + "\n\nHelp topic: 0")
+        .icon(platform::mb::Exclamation)
+        .answer(platform::mr::OK);
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_F1);
+    EXPECT_EQ(boxes.remaining(), 0) << from->objectName().toStdString();
+  }
+  ASSERT_EQ(platform::HelpRequests().size(), 3);
+  EXPECT_EQ(platform::HelpRequests()[1].helpFile, modHTMLHelp::HelpFile());
 }
 
 TEST_F(MainWindow, MenuHelpShowsInTheStatusBarWhileAnItemIsHighlighted) {

@@ -255,7 +255,7 @@ TEST_F(AccessibilityTest, EachStatusLineIsHeardAsItIsAddedAndTheCurrentLineAsItM
   Click(WizardCmd::Download);
   clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
   const QStringList heard = events.announcements();
-  ASSERT_GE(heard.size(), 3);
+  ASSERT_GE(heard.size(), 3) << heard.join(" | ").toStdString();
   // The download page is heard whole before its lines.
   EXPECT_EQ(heard.at(0), "Step 5. Download");
   EXPECT_TRUE(heard.at(1).startsWith("The wizard is downloading the image file to the target devices."))
@@ -306,6 +306,37 @@ class TimedNotices {
 // a reader is told within a few seconds that it goes on (the discovery's
 // last line again; on the targets page each row as it is filled and the
 // device it waits for), so the wizard is never taken for stopped.
+// Next and Back say the page they lead to while they still have the keys:
+// the step gives them up to Help, which a reader heard before the page.
+TEST_F(AccessibilityTest, APagesHeadingIsHeardBeforeNextOrBackGivesUpTheKeys) {
+  StartAndEnable();
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  QStringList heard;
+  WizardCmd pressed = WizardCmd::Next;
+  controls::SetAccessibleEventListener([&](QAccessibleEvent& event) {
+    if (event.type() != QAccessible::ObjectShow || !event.accessibleInterface()) return;
+    const QString name = event.accessibleInterface()->text(QAccessible::Name);
+    if (name.startsWith("Step ")) heard << name + (window->button(pressed)->hasFocus() ? " (on it)" : " (elsewhere)");
+  });
+  const auto press = [&](WizardCmd button) {
+    pressed = button;
+    window->button(button)->setFocus();
+    Click(button);
+  };
+  press(WizardCmd::Next);
+  ASSERT_TRUE(
+      clock->RunUntil([this] { return stateMgr->ProgramState() == FDProgramState::DiscoveryComplete; }, 600000));
+  press(WizardCmd::Next);
+  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
+  press(WizardCmd::Back);
+  controls::SetAccessibleEventListener(nullptr);
+  ASSERT_GE(heard.size(), 3) << heard.join(" | ").toStdString();
+  EXPECT_EQ(heard.first(), "Step 1. Discover link (on it)");
+  EXPECT_TRUE(heard.contains("Step 2. Select an image file (on it)")) << heard.join(" | ").toStdString();
+  EXPECT_EQ(heard.filter("(elsewhere)"), QStringList{}) << heard.join(" | ").toStdString();
+}
+
 TEST_F(AccessibilityTest, TheWaitsOfTheDiscoveryAndTheTargetsPageSayThatTheyGoOn) {
   TimedNotices notices(clock.clock());
   StartAndEnable();

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSlider>
+#include <QTest>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -274,6 +275,37 @@ TEST(AccessibleEvent, ATabEnabledAsOneTellsItsPagesChangeAlone) {
 
 // While a step fills text boxes beside the control a reader follows, their
 // texts' changes reach the reader only from the box with the focus.
+// A character a full box refuses is echoed by a reader as its key goes
+// down: the box then says what it holds, by its name. A key the box takes,
+// one typed over a selection and one of a box with room say nothing.
+TEST(AccessibleEvent, AKeyAFullBoxRefusesIsFollowedByWhatTheBoxHolds) {
+  QWidget window;
+  auto* tens = new QLineEdit(&window);
+  tens->setAccessibleName("Tens");
+  tens->setMaxLength(1);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(tens);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  tens->setFocus();
+  ASSERT_TRUE(tens->hasFocus());
+  QStringList told;
+  controls::SetAccessibleEventListener([&told](QAccessibleEvent& event) {
+    if (event.type() == QAccessible::ObjectShow && event.accessibleInterface())
+      told << event.accessibleInterface()->text(QAccessible::Name);
+  });
+  QTest::keyClicks(tens, "45");
+  EXPECT_EQ(tens->text(), "4");
+  QTest::keyClick(tens, Qt::Key_Backspace);  // not a character: nothing
+  QTest::keyClicks(tens, "5");
+  tens->selectAll();
+  QTest::keyClicks(tens, "6");  // typed over the selection
+  QTest::keyClick(tens, Qt::Key_A, Qt::ControlModifier);
+  controls::SetAccessibleEventListener(nullptr);
+  EXPECT_EQ(tens->text(), "6");
+  EXPECT_EQ(told, QStringList{"Tens 4"});
+}
+
 TEST(AccessibleEvent, WhileOnlyTheFocusTellsItsTextABoxWithoutTheFocusTellsNone) {
   QWidget window;
   auto* focused = new QLineEdit(&window);

@@ -262,6 +262,17 @@ TEST_F(TextBoxes, AGridsCellEditorStandsInItsCell) {
   EXPECT_EQ(cell->childCount(), 1);
   EXPECT_EQ(cell->child(0), box);
   EXPECT_EQ(cell->indexOfChild(box), 0);
+  // The table gives the editor at the cell's place, and a reader asking the
+  // row and column of that place (as it asks them of every focus, to tell a
+  // move within a row from one to another) finds the cell's.
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+  const int place = table->indexOfChild(cell);
+  ASSERT_GE(place, 0);
+  ASSERT_EQ(table->child(place), box);
+  ASSERT_NE(box->tableCellInterface(), nullptr);
+  EXPECT_EQ(box->tableCellInterface()->rowIndex(), 1);
+  EXPECT_EQ(box->tableCellInterface()->columnIndex(), 2);
+  EXPECT_EQ(box->tableCellInterface()->table(), table);
   // Another cell holds nothing, and the cell holds nothing once the editor closes.
   QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(grid)->tableInterface();
   EXPECT_EQ(cells->cellAt(1, 1)->childCount(), 0);

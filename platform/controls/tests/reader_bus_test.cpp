@@ -196,6 +196,23 @@ TEST_F(ReaderBusTest, AGridsCurrentCellSetFromCodeElsewhereTellsNoFocus) {
   EXPECT_GT(told.value(4).toInt(), 0) << "no focus told with the keys in the grid: the reader hears nothing here";
 }
 
+// A window given its caption out of sight is named by it as it shows: the
+// name set while it was hidden never reached the reader, which read the
+// Paste Special progress window as a bare "dialog".
+TEST_F(ReaderBusTest, AWindowShownTellsTheNameItWasGivenOutOfSight) {
+  tell("titled");
+  const QByteArray told = ReadLine(peer_);
+  EXPECT_EQ(told.toStdString(), "titled shown,named=Pasting...");
+}
+
+// A value committed in a grid's cell editor is heard by its cell alone as
+// the keys come back: the grid's own focus told first made a reader take the
+// cell for a new row and read the row's other cells before it ("938." "251.").
+TEST_F(ReaderBusTest, AValueCommittedInAGridIsHeardByItsCellAlone) {
+  tell("committed");
+  EXPECT_EQ(ReadLine(peer_).toStdString(), "committed c 251");
+}
+
 // A text box entered by Tab tells the reader its focus before its caret and
 // its selection, every kind of box, a grid's cell editor made and filled
 // before it shows among them: a reader took a box's caret told first

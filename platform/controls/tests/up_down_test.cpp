@@ -1,6 +1,6 @@
 // The up-down control bound to its number box: the arrows and the box's
 // keys step the number within the limits, and a screen reader hears the box
-// as a spin button with that value, each step as a change of it.
+// as a spin button with that value, each step as the value it leaves.
 #include "platform/controls/accessible_event.h"
 #include "platform/controls/accessible_text.h"
 #include "platform/controls/up_down.h"
@@ -28,8 +28,13 @@ class UpDownTest : public ::testing::Test {
     window_.show();
     box_->setFocus();
     controls::SetAccessibleEventListener([this](QAccessibleEvent& event) {
+      // A step is said as a notice; a change of the value told besides would
+      // be heard twice.
       if (event.type() == QAccessible::ValueChanged)
-        told_ << static_cast<QAccessibleValueChangeEvent&>(event).value().toString();
+        told_ << "value " + static_cast<QAccessibleValueChangeEvent&>(event).value().toString();
+      if (event.type() == QAccessible::ObjectShow && event.accessibleInterface() &&
+          event.accessibleInterface()->role() == QAccessible::Notification)
+        told_ << event.accessibleInterface()->text(QAccessible::Name);
     });
   }
   void TearDown() override { controls::SetAccessibleEventListener(nullptr); }
@@ -98,8 +103,11 @@ TEST_F(UpDownTest, AReaderHearsASpinButtonAndEachStepAsItsNewValue) {
   QTest::keyClick(box_, Qt::Key_Down);
   QTest::keyClick(box_, Qt::Key_Down);
   box_->setText("1");
-  QTest::keyClick(box_, Qt::Key_Down);  // at the least: nothing changes, nothing is told
-  EXPECT_EQ(told_, (QStringList{"89", "88", "87"}));
+  // At the least nothing changes, and the step says the value again; the
+  // arrows say their steps as the keys do.
+  QTest::keyClick(box_, Qt::Key_Down);
+  upDown_->findChild<QToolButton*>("up")->click();
+  EXPECT_EQ(told_, (QStringList{"89", "88", "87", "1", "2"}));
   // The caret and selection a step's text moves are not told: a reader told
   // them reads the box again after the value.
   QAccessibleTextCursorEvent caret(box_, 2);

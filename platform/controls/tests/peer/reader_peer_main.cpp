@@ -48,6 +48,15 @@
 //                Location of row 1, or to the table's Value of row 1 with
 //                its editor open and "175" typed (tree, grid, table);
 //                prints "focus <what>"
+//   titled       makes a dialog, gives it its caption while it is out of
+//                sight and shows it; prints "titled <events>": the events of
+//                the dialog itself that reached the reader as it showed, by
+//                their names (shown, named)
+//   committed    shows a window of a grid with the keys in it, opens the
+//                editor of its cell, types into it and commits it with
+//                Return; prints "committed <events>": the focus events of
+//                the grid that reached the reader from the commit on, "v"
+//                for the grid itself and "c" for one of its cells
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
 // clicked; <t> is the monotonic clock's milliseconds, which the test shares.
@@ -414,6 +423,55 @@ int main(int argc, char** argv) {
       }
       QApplication::processEvents();
       Say("focus " + what);
+    } else if (line == "titled") {
+      auto* dialog = new QWidget(&window, Qt::Dialog);
+      new QPushButton("Cancel", dialog);
+      QApplication::processEvents();
+      dialog->setWindowTitle("Pasting...");
+      QApplication::processEvents();
+      QStringList told;
+      controls::SetQtAccessibleEventListener([&told, dialog](QAccessibleEvent& event) {
+        if (event.object() != dialog || event.child() >= 0) return;
+        if (event.type() == QAccessible::ObjectShow) told << "shown";
+        if (event.type() == QAccessible::NameChanged)
+          told << "named=" + event.accessibleInterface()->text(QAccessible::Name);
+      });
+      dialog->show();
+      QApplication::processEvents();
+      controls::SetQtAccessibleEventListener(nullptr);
+      Say("titled " + told.join(','));
+    } else if (line == "committed") {
+      auto* gridWindow = new QWidget(&window, Qt::Window);
+      auto* gridLayout = new QVBoxLayout(gridWindow);
+      auto* grid = new controls::FlexGrid;
+      grid->setCols(3);
+      grid->setRows(2);
+      grid->setFixedRows(1);
+      grid->setTextMatrix(0, 1, "Maximum");
+      grid->setTextMatrix(0, 2, "Minimum");
+      grid->setTextMatrix(1, 1, "938");
+      grid->setEditable(true);
+      gridLayout->addWidget(grid);
+      gridWindow->show();
+      gridWindow->activateWindow();
+      QApplication::setActiveWindow(gridWindow);
+      grid->setFocus(Qt::TabFocusReason);
+      grid->setRow(1);
+      grid->setCol(2);
+      static_cast<QAbstractItemView*>(grid)->edit(grid->model()->index(0, 2));
+      QApplication::processEvents();
+      auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      if (editor) editor->setText("251");
+      QString letters;
+      controls::SetQtAccessibleEventListener([&letters, grid](QAccessibleEvent& event) {
+        if (event.object() != grid || event.type() != QAccessible::Focus) return;
+        letters += event.child() < 0 ? 'v' : 'c';
+      });
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      if (editor) QApplication::sendEvent(editor, &enter);
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      controls::SetQtAccessibleEventListener(nullptr);
+      Say("committed " + (editor ? letters : QString("no-editor")) + " " + grid->TextMatrix(1, 2));
     } else if (line == "quit") {
       app.quit();
     }
