@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,7 +22,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
