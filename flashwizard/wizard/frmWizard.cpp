@@ -363,9 +363,9 @@ void frmWizard::GoToWizardState(FDWizardState& eNewState, FDWizardDirection& eDi
 
   const int showPage = pageOfState(eNewState);
   const int hidePage = firstEntry ? -1 : visiblePage();
-  // A reader hears the page's heading as the step is taken, while Back or
-  // Next still has the keys, and the rest of the page once the step has
-  // filled it; the download page, whose work is the download its lines
+  // A reader hears the page's heading as the step is taken, before the
+  // control Back or Next gave the keys to, and the rest of the page once the
+  // step has filled it; the download page, whose work is the download its lines
   // tell, is heard whole first. The first page shows with the window, which
   // a reader reads whole as it opens: told again, it would be heard twice.
   const bool told = !firstEntry;
@@ -382,11 +382,8 @@ void frmWizard::GoToWizardState(FDWizardState& eNewState, FDWizardDirection& eDi
   fraStep[showPage]->setEnabled(true);
   repaint();
   if (told) announcePage(showPage, true);
-  if (givesUpNavKeys_) {
-    for (WizardCmd i : {WizardCmd::Back, WizardCmd::Next, WizardCmd::Settings}) buttons_[i]->setEnabled(false);
-    if (buttons_[WizardCmd::Help]->isEnabled()) buttons_[WizardCmd::Help]->setFocus();
-    givesUpNavKeys_ = false;
-  }
+  // The keys Back or Next gave up are told a reader after the heading.
+  focusToldAfterHeading_.reset();
 
   const bool backToIntro = eNewState == FDWizardState::Intro && eDirection == FDWizardDirection::Back;
   if (eNewState == FDWizardState::Discover || backToIntro) platform::Sleep(1000);

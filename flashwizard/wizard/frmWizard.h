@@ -15,12 +15,14 @@
 #include "flashwizard/wizard/wizard_program.h"
 #include "flashwizard/wizard/wizard_types.h"
 #include "platform/clock.h"
+#include "platform/controls/accessible_event.h"
 
 #include <QDialog>
 #include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -218,10 +220,9 @@ class frmWizard : public QDialog, public IFDWizard {
   bool startTimerMode_ = false;
   bool inStartTick_ = false;
   bool inBackNext_ = false;
-  // Set while Back or Next runs: the step gives up the navigation keys (Back,
-  // Next and Settings disabled, Help takes the focus) once it is sure to go
-  // on and its page's heading has been said.
-  bool givesUpNavKeys_ = false;
+  // While Back or Next runs, until its step has said its page's heading: the
+  // focus the click gave to Help is told a reader after the heading.
+  std::optional<controls::FocusToldLater> focusToldAfterHeading_;
   MousePointer mousePointer_ = MousePointer::Default;
   bool loaded_ = false;
   bool unloaded_ = false;

@@ -10,7 +10,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScopedValueRollback>
 
 QPushButton* frmWizard::newCmdButton(WizardCmd index, const QString& caption, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
@@ -65,8 +64,12 @@ void frmWizard::cmdFDWizard_Click(WizardCmd index) {
   if (backNext) {
     if (inBackNext_) return;
     inBackNext_ = true;
+    // Heard once the step has said its page (GoToWizardState), else as the
+    // click ends.
+    focusToldAfterHeading_.emplace();
+    for (WizardCmd i : {WizardCmd::Back, WizardCmd::Next, WizardCmd::Settings}) buttons_[i]->setEnabled(false);
+    if (buttons_[WizardCmd::Help]->isEnabled()) buttons_[WizardCmd::Help]->setFocus();
   }
-  const QScopedValueRollback<bool> givesUpNavKeys(givesUpNavKeys_, backNext);
   (void)common::boundary::Run([&] {
     FDWizardState state = FDWizardState::Intro;
     FDWizardDirection direction = FDWizardDirection::None;
@@ -102,5 +105,8 @@ void frmWizard::cmdFDWizard_Click(WizardCmd index) {
       }
     }
   });
-  if (backNext) inBackNext_ = false;
+  if (backNext) {
+    focusToldAfterHeading_.reset();
+    inBackNext_ = false;
+  }
 }

@@ -30,6 +30,7 @@
 #include <QWidget>
 #include <QXmlStreamReader>
 #include <cstdint>
+#include <utility>
 
 namespace controls {
 
@@ -63,6 +64,16 @@ int g_textsOfTheFocusOnly = 0;
 const platform::state::Registration kTextsState(
     "texts of the focus only", platform::state::Kind::Reset, [] { return g_textsOfTheFocusOnly != 0; },
     [] { g_textsOfTheFocusOnly = 0; });
+
+// How many FocusToldLater live, and whether a focus was held meanwhile.
+int g_focusToldLater = 0;
+bool g_focusHeld = false;
+const platform::state::Registration kFocusToldLaterState(
+    "focus told later", platform::state::Kind::Reset, [] { return g_focusToldLater != 0 || g_focusHeld; },
+    [] {
+      g_focusToldLater = 0;
+      g_focusHeld = false;
+    });
 
 // The widgets Qt is moving the focus between, from the moment each is told
 // (its focus-out or focus-in event) until the layer has told a reader the
@@ -517,6 +528,10 @@ bool ReachesReader(QAccessibleEvent& event) {
   // takes the keys) says nothing of its text: a reader took its caret for
   // the focus and never named the box. It reads the text as the box comes.
   if (widget && IsTextChange(event.type()) && !widget->isVisible()) return false;
+  if (g_focusToldLater > 0 && event.type() == QAccessible::Focus) {
+    g_focusHeld = true;
+    return false;
+  }
   if (WhileTheFocusMoves(event, widget)) return false;
   // The keys back in a view from its own cell editor (a value committed with
   // Return, or Escape): the view tells its current cell right after, where
@@ -555,6 +570,16 @@ TextsOfTheFocusOnly::~TextsOfTheFocusOnly() {
 void SetEnabledAsOne(QWidget* widget, bool enabled) {
   const QScopedValueRollback<const QWidget*> asOne(g_enablingAsOne, widget);
   widget->setEnabled(enabled);
+}
+
+FocusToldLater::FocusToldLater() { ++g_focusToldLater; }
+FocusToldLater::~FocusToldLater() {
+  if (g_focusToldLater == 0 || --g_focusToldLater > 0 || !std::exchange(g_focusHeld, false)) return;
+  if (QWidget* focus = QApplication::focusWidget(); focus && focus->window()->isVisible()) {
+    // Through the layer's own handler, as Qt's focus event came.
+    QAccessibleEvent told(focus, QAccessible::Focus);
+    FilterQtEvent(&told);
+  }
 }
 
 StepWritten::StepWritten(const QWidget* box) : before_(g_stepWritten) { g_stepWritten = box; }

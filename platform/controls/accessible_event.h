@@ -83,4 +83,16 @@ class StepWritten {
   const QWidget* before_;
 };
 
+// While one lives, a focus that Qt's own widgets move is told a reader only
+// as the last one ends, where the focus stands then: a step that says what
+// it did (a page's heading) after its button has given up the keys is heard
+// first, and the control the keys went to after it.
+class FocusToldLater {
+ public:
+  FocusToldLater();
+  ~FocusToldLater();
+  FocusToldLater(const FocusToldLater&) = delete;
+  FocusToldLater& operator=(const FocusToldLater&) = delete;
+};
+
 }  // namespace controls

@@ -306,35 +306,44 @@ class TimedNotices {
 // a reader is told within a few seconds that it goes on (the discovery's
 // last line again; on the targets page each row as it is filled and the
 // device it waits for), so the wizard is never taken for stopped.
-// Next and Back say the page they lead to while they still have the keys:
-// the step gives them up to Help, which a reader heard before the page.
-TEST_F(AccessibilityTest, APagesHeadingIsHeardBeforeNextOrBackGivesUpTheKeys) {
+// Next and Back give the keys up to Help as they start, and a reader hears
+// the page they lead to before Help, which it heard before the page. Qt's
+// widgets tell no focus here (offscreen no reader listens): the layer is
+// asked whether the focus as it stands at the heading would reach a reader
+// then, and what it tells after.
+TEST_F(AccessibilityTest, APagesHeadingIsHeardBeforeTheControlNextOrBackGaveTheKeysTo) {
   StartAndEnable();
   window->activateWindow();
   QApplication::setActiveWindow(window.get());
+  QPushButton* help = window->button(WizardCmd::Help);
   QStringList heard;
-  WizardCmd pressed = WizardCmd::Next;
   controls::SetAccessibleEventListener([&](QAccessibleEvent& event) {
     if (event.type() != QAccessible::ObjectShow || !event.accessibleInterface()) return;
     const QString name = event.accessibleInterface()->text(QAccessible::Name);
-    if (name.startsWith("Step ")) heard << name + (window->button(pressed)->hasFocus() ? " (on it)" : " (elsewhere)");
+    if (!name.startsWith("Step ")) return;
+    QAccessibleEvent focus(QApplication::focusWidget(), QAccessible::Focus);
+    heard << name + (QApplication::focusWidget() == help ? " on Help" : " elsewhere") +
+                 (controls::ReachesReader(focus) ? ", the focus told" : "");
+  });
+  controls::SetQtAccessibleEventListener([&](QAccessibleEvent& event) {
+    if (event.type() == QAccessible::Focus) heard << (event.object() == help ? "Help" : "another");
   });
   const auto press = [&](WizardCmd button) {
-    pressed = button;
     window->button(button)->setFocus();
+    heard.clear();
     Click(button);
   };
   press(WizardCmd::Next);
+  EXPECT_EQ(heard.mid(0, 2), (QStringList{"Step 1. Discover link on Help", "Help"}));
   ASSERT_TRUE(
       clock->RunUntil([this] { return stateMgr->ProgramState() == FDProgramState::DiscoveryComplete; }, 600000));
   press(WizardCmd::Next);
   ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
+  EXPECT_EQ(heard.mid(0, 2), (QStringList{"Step 2. Select an image file on Help", "Help"}));
   press(WizardCmd::Back);
+  EXPECT_EQ(heard.mid(0, 2), (QStringList{"Step 1. Discover link on Help", "Help"}));
   controls::SetAccessibleEventListener(nullptr);
-  ASSERT_GE(heard.size(), 3) << heard.join(" | ").toStdString();
-  EXPECT_EQ(heard.first(), "Step 1. Discover link (on it)");
-  EXPECT_TRUE(heard.contains("Step 2. Select an image file (on it)")) << heard.join(" | ").toStdString();
-  EXPECT_EQ(heard.filter("(elsewhere)"), QStringList{}) << heard.join(" | ").toStdString();
+  controls::SetQtAccessibleEventListener(nullptr);
 }
 
 TEST_F(AccessibilityTest, TheWaitsOfTheDiscoveryAndTheTargetsPageSayThatTheyGoOn) {

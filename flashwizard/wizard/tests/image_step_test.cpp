@@ -145,7 +145,8 @@ TEST_F(ImageStepTest, EveryDemoSetShowsItsDetailsAndNextTakesOrRefusesIt) {
       EXPECT_TRUE(window->button(WizardCmd::Next)->isDefault());
     } else {
       EXPECT_EQ(wizardStateMgr->WizardState(), FDWizardState::Image);
-      EXPECT_FALSE(Enabled(WizardCmd::Next));
+      // Refused, Back, Next and Settings stay as the click left them.
+      for (WizardCmd cmd : {WizardCmd::Back, WizardCmd::Next, WizardCmd::Settings}) EXPECT_FALSE(Enabled(cmd));
     }
   }
 }
