@@ -2,53 +2,14 @@
 
 #include "platform/widgets/window_frame.h"
 
-#include <QAbstractItemView>
 #include <QEvent>
-#include <QFontMetrics>
-#include <QHelpEvent>
 #include <QScrollArea>
-#include <QStyle>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace common::windows {
 
 namespace {
-
-class CutCellTips : public QObject {
- public:
-  explicit CutCellTips(QAbstractItemView& view) : QObject(&view), view_(view) {
-    setObjectName(QStringLiteral("palixCutCellTips"));
-    view.viewport()->installEventFilter(this);
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::ToolTip || watched != view_.viewport()) return false;
-    const auto* help = static_cast<QHelpEvent*>(event);
-    const QModelIndex index = view_.indexAt(help->pos());
-    if (!index.isValid() || !index.data(Qt::ToolTipRole).toString().isEmpty()) return false;
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (text.isEmpty()) return false;
-    const QRect cell = view_.visualRect(index);
-    const int margin = view_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view_) + 1;
-    const int icon = index.data(Qt::DecorationRole).isValid() ? view_.iconSize().width() + 2 * margin : 0;
-    const QVariant font = index.data(Qt::FontRole);
-    const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : view_.font());
-    const int width = cell.width() - 2 * margin - icon;
-    // A view that wraps its texts cuts one only where its lines pass the cell.
-    const bool cut = view_.property("wordWrap").toBool()
-                         ? metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height() >
-                               cell.height()
-                         : metrics.horizontalAdvance(text) > width;
-    if (!cut) return false;
-    QToolTip::showText(help->globalPos(), text, view_.viewport(), cell);
-    return true;
-  }
-
- private:
-  QAbstractItemView& view_;
-};
 
 // A tab's page that scrolls: the page itself until the holder is first
 // shown, then the page in a scroll area (made only for a page that shows).
@@ -91,10 +52,5 @@ class ScrollingPageHolder : public QWidget {
 QWidget* ScrollingPage(QWidget& page, const QString& areaName) { return new ScrollingPageHolder(page, areaName); }
 
 QMargins FrameOf(QWidget& window) { return platform::widgets::FrameOf(window); }
-
-void TipCutCells(QAbstractItemView& view) {
-  if (!view.findChild<CutCellTips*>(QStringLiteral("palixCutCellTips"), Qt::FindDirectChildrenOnly))
-    new CutCellTips(view);
-}
 
 }  // namespace common::windows

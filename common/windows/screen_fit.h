@@ -4,12 +4,12 @@
 // Every window is fitted so as it is shown (platform/widgets/screen_fit.h);
 // a window whose parts take the room there is fits itself with the calls
 // below, which are the platform's own.
+#include "platform/controls/cut_cell_tips.h"
 #include "platform/widgets/screen_fit.h"
 
 #include <QMargins>
 #include <QString>
 
-class QAbstractItemView;
 class QWidget;
 
 namespace common::windows {
@@ -29,6 +29,6 @@ using platform::widgets::ScrollingBody;
 QWidget* ScrollingPage(QWidget& page, const QString& areaName);
 // A cell of the view whose text its column cuts shows the whole text as its
 // tool tip (a cell with a tool tip of its own keeps it).
-void TipCutCells(QAbstractItemView& view);
+using controls::TipCutCells;
 
 }  // namespace common::windows
