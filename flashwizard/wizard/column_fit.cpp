@@ -33,12 +33,12 @@ class ColumnFit : public QObject {
     option.widget = list_;
     for (int column : columns_) {
       if (column < fromColumn || (toColumn >= 0 && column > toColumn)) continue;
-      int widest = list_->columnWidth(column);
+      int widest = list_->ownColumnWidth(column);
       for (int row = first; row <= last; ++row) {
         const QModelIndex index = model->index(row, column);
         widest = std::max(widest, list_->itemDelegateForIndex(index)->sizeHint(option, index).width());
       }
-      if (widest > list_->columnWidth(column)) list_->setColumnWidth(column, widest);
+      if (widest > list_->ownColumnWidth(column)) list_->setColumnWidth(column, widest);
     }
   }
 

@@ -1,8 +1,13 @@
 #include "platform/controls/list_view.h"
 
+#include "platform/boundary.h"
+#include "platform/controls/cut_cell_tips.h"
 #include "platform/controls/list_view_accessible.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QScopedValueRollback>
+#include <algorithm>
 
 namespace controls {
 
@@ -22,6 +27,14 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
   header()->setSortIndicatorShown(false);
   InstallListViewAccessibility(this);
   AnnounceCurrentOnFocus(this);
+  TipCutCells(*this);
+  // A column the technician sizes by hand: the widths are the technician's.
+  header()->viewport()->installEventFilter(this);
+  platform::boundary::Connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+    if (!headerPressed_ || sharing_) return;
+    sizedByHand_ = true;
+    if (column < ownWidths_.size()) ownWidths_[column] = width;
+  });
   connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { emit columnClick(column); });
   connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int column) {
     if (column != 0 || !checkboxes_ || settingCheck_) return;
@@ -37,6 +50,78 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
 void ListView::setColumns(const QStringList& headers) {
   setColumnCount(static_cast<int>(headers.size()));
   setHeaderLabels(headers);
+  shareTheView();
+}
+
+void ListView::setColumnHiddenAt(int column, bool hidden) {
+  setColumnHidden(column, hidden);
+  shareTheView();
+}
+
+void ListView::setColumnWidth(int column, int width) {
+  if (column < 0 || column >= columnCount()) return;
+  ownWidths_.resize(columnCount(), header()->defaultSectionSize());
+  ownWidths_[column] = width;
+  if (sizedByHand_) QTreeWidget::setColumnWidth(column, width);
+  else shareTheView();
+}
+
+int ListView::ownColumnWidth(int column) const {
+  return column >= 0 && column < ownWidths_.size() ? ownWidths_[column] : header()->defaultSectionSize();
+}
+
+void ListView::shareTheView() {
+  if (sharing_ || sizedByHand_) return;
+  const QScopedValueRollback<bool> setting(sharing_, true);
+  ownWidths_.resize(columnCount(), header()->defaultSectionSize());
+  QList<int> columns;  // those shown
+  int total = 0;
+  for (int column = 0; column < columnCount(); ++column) {
+    if (isColumnHidden(column)) continue;
+    columns << column;
+    total += ownWidths_[column];
+  }
+  QList<int> widths = ownWidths_;
+  const int room = viewport()->width();
+  if (total > room) {
+    // The widest columns narrow first, to the widest share that keeps every
+    // column in the room, each no narrower than its header's text.
+    QList<int> least = ownWidths_;
+    int widest = 0;
+    for (int column : columns) {
+      least[column] = std::min(ownWidths_[column], header()->sectionSizeHint(column));
+      widest = std::max(widest, ownWidths_[column]);
+    }
+    const auto widthAt = [&](int share) {
+      int sum = 0;
+      for (int column : columns) sum += std::clamp(share, least[column], ownWidths_[column]);
+      return sum;
+    };
+    int share = 0;
+    for (int high = widest; share < high;) {
+      const int middle = (share + high + 1) / 2;
+      if (widthAt(middle) <= room) share = middle;
+      else high = middle - 1;
+    }
+    for (int column : columns) widths[column] = std::clamp(share, least[column], ownWidths_[column]);
+  }
+  for (int column : columns)
+    if (columnWidth(column) != widths[column]) QTreeWidget::setColumnWidth(column, widths[column]);
+}
+
+bool ListView::viewportEvent(QEvent* event) {
+  const bool handled = QTreeWidget::viewportEvent(event);
+  if (event->type() == QEvent::Resize) shareTheView();
+  return handled;
+}
+
+bool ListView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == header()->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+      headerPressed_ = true;
+    else if (event->type() == QEvent::MouseButtonRelease) headerPressed_ = false;
+  }
+  return QTreeWidget::eventFilter(watched, event);
 }
 
 void ListView::setCheckboxes(bool on) { checkboxes_ = on; }

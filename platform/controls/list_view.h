@@ -7,6 +7,14 @@
 // Setting a check box from code raises nothing; a technician's click on a
 // check box raises itemCheck, a click on a row rowClick, a click on a header
 // columnClick (the list does not sort by itself).
+//
+// Each column has its own width, which it takes where the view has room for
+// every column. In a view narrower than its columns the columns share the
+// view: the widest narrow first, to a width they share, none narrower than
+// its header's text (nor than its own width), the texts they cut ending in
+// "..." and said whole as the cell's tool tip (a reader hears each cell
+// whole). A column the technician sizes by hand leaves the widths to the
+// technician from then on.
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -22,7 +30,10 @@ class ListView : public QTreeWidget {
 
   // Columns by their headers; hidden ones take no room.
   void setColumns(const QStringList& headers);
-  void setColumnHiddenAt(int column, bool hidden) { setColumnHidden(column, hidden); }
+  void setColumnHiddenAt(int column, bool hidden);
+  // The column's own width (columnWidth gives the width it is shown at).
+  void setColumnWidth(int column, int width);
+  int ownColumnWidth(int column) const;
   void setCheckboxes(bool on);
   bool checkboxes() const { return checkboxes_; }
 
@@ -57,8 +68,18 @@ class ListView : public QTreeWidget {
   void rowClick(int row);
   void columnClick(int column);
 
+ protected:
+  bool viewportEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QTreeWidgetItem* item(int row) const;
+  // Shows each column at its own width, or at its share of a view too narrow.
+  void shareTheView();
+  QList<int> ownWidths_;
+  bool sharing_ = false;        // the columns' widths being set to their shares
+  bool headerPressed_ = false;  // a mouse button held on the header
+  bool sizedByHand_ = false;
   bool checkboxes_ = false;
   bool settingCheck_ = false;
   int sortColumn_ = -1;

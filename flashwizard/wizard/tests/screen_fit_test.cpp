@@ -2,14 +2,17 @@
 // and 1024 x 768: the wizard on each page and its dialogs keep to the screen,
 // frame and all, and every control the keyboard reaches lies on it or on a
 // body that scrolls it into view; the page's heading and the buttons' row
-// stay in sight as the keys move.
+// stay in sight as the keys move; a list's columns, the devices' Status
+// among them, in the list's view.
 #include "flashwizard/wizard/frmNIError.h"
 #include "flashwizard/wizard/frmOptions.h"
 #include "flashwizard/wizard/tests/wizard_fixture.h"
+#include "platform/controls/list_view.h"
 #include "platform/testing/widgets/screen_checks.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
 #include <QTest>
 #include <vector>
@@ -30,6 +33,33 @@ class WizardScreenFit : public WizardTest {
                                 where + QStringLiteral("_scale_2_%1x%2").arg(device.width()).arg(device.height()));
     EXPECT_EQ(OffScreen(*window), QString()) << where.toStdString();
     EXPECT_EQ(OutOfReach(*window), QStringList()) << where.toStdString();
+  }
+
+  // Every column the list shows lies across its view, its header and each
+  // row's cell, as the list opens; on a screen with the room for them (not
+  // 1024 x 768), each column as wide as its widest text.
+  static void ColumnsInView(const controls::ListView& list) {
+    SCOPED_TRACE(list.objectName().toStdString());
+    EXPECT_EQ(OutOfSight(list), QString());
+    const bool room = platform::testing::DeviceScreenSize().width() > 1024;
+    const int view = list.viewport()->width();
+    for (int column = 0; column < list.columnCount(); ++column) {
+      if (list.isColumnHidden(column)) continue;
+      const QString header = list.headerItem()->text(column);
+      const int left = list.header()->sectionViewportPosition(column);
+      EXPECT_TRUE(left >= 0 && left + list.header()->sectionSize(column) <= list.header()->viewport()->width())
+          << header.toStdString() << " header at " << left << " of " << list.header()->viewport()->width();
+      for (int row = 0; row < list.count(); ++row) {
+        const QRect cell = list.visualRect(list.model()->index(row, column));
+        EXPECT_TRUE(cell.left() >= 0 && cell.right() < view)
+            << header.toStdString() << " of row " << row << " at " << cell.left() << " to " << cell.right()
+            << " in a view of " << view;
+      }
+      if (room) {
+        EXPECT_GE(list.columnWidth(column), static_cast<const QAbstractItemView&>(list).sizeHintForColumn(column))
+            << header.toStdString();
+      }
+    }
   }
 };
 
@@ -70,10 +100,12 @@ TEST_F(WizardScreenFit, DISABLED_ThePagesAndDialogsKeepToTheScreenAndTheirContro
   }
   ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Targets);
   Kept(window.get(), "targets");
+  ColumnsInView(*window->lvwS3HTargetDevicesList);
   Tick(H(), 0);
   Click(WizardCmd::Next);
   ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
   Kept(window.get(), "confirm");
+  ColumnsInView(*window->lvwS4TargetDevicesList);
   // Tab from the page reaches the buttons, each in view.
   QApplication::setActiveWindow(window.get());
   window->button(WizardCmd::Back)->setFocus(Qt::TabFocusReason);
