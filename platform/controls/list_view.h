@@ -11,10 +11,10 @@
 // Each column has its own width, which it takes where the view has room for
 // every column. In a view narrower than its columns the columns share the
 // view: the widest narrow first, to a width they share, none narrower than
-// its header's text (nor than its own width), the texts they cut ending in
-// "..." and said whole as the cell's tool tip (a reader hears each cell
-// whole). A column the technician sizes by hand leaves the widths to the
-// technician from then on.
+// its header's text (a column narrower than that keeps its own width), the
+// texts they cut ending in "..." and said whole as the cell's tool tip (a
+// reader hears each cell whole). A column the technician sizes by hand
+// leaves the widths to the technician from then on.
 #include <QColor>
 #include <QString>
 #include <QStringList>
