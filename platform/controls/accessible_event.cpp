@@ -29,7 +29,9 @@
 #include <QVariant>
 #include <QWidget>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace controls {
@@ -177,32 +179,6 @@ const QWidget* WidgetOf(QAccessibleEvent& event) {
   return nullptr;
 }
 
-// A progress bar tells a change of its value when it reaches an end, or when
-// kValueToldEveryMs have passed since the last one it told: a reader speaks a
-// bar's value only every few seconds anyway, and a download's steady steps
-// queued so many events that it dropped the status lines that follow. The
-// moment of the last one told is kept on the bar.
-constexpr std::int64_t kValueToldEveryMs = 5000;
-constexpr char kValueToldAtMs[] = "palixValueToldAtMs";
-
-bool ValueChangeTold(QAccessibleEvent& event) {
-  QObject* bar = event.object();
-  QAccessibleInterface* face = event.accessibleInterface();
-  if (!bar || event.child() >= 0 || !face || face->role() != QAccessible::ProgressBar) return true;
-  const std::int64_t now = platform::CurrentClock().elapsedMs();
-  bool atEnd = true;
-  if (QAccessibleValueInterface* value = face->valueInterface()) {
-    const QVariant current = value->currentValue();
-    atEnd = current == value->minimumValue() || current == value->maximumValue();
-  }
-  const QVariant toldAt = bar->property(kValueToldAtMs);
-  // A clock that went back (another test's) counts as the interval passed.
-  const bool due = !toldAt.isValid() || now - toldAt.toLongLong() >= kValueToldEveryMs || now < toldAt.toLongLong();
-  if (!atEnd && !due) return false;
-  bar->setProperty(kValueToldAtMs, QVariant::fromValue<qlonglong>(now));
-  return true;
-}
-
 // Whether the event is about its object itself or about a child the
 // object's interface gives. The layer asks the interface for the child the
 // event names, and a scroll area's reads past the end of its children
@@ -232,6 +208,92 @@ void PassOn(QAccessibleEvent* event) {
   QAccessible::updateAccessibility(event);
   QAccessible::installUpdateHandler(&FilterQtEvent);
   if (QAccessible::isActive()) TellVisibleWithShowing(*event, QDBusConnection(kReaderBus));
+}
+
+// A progress bar's value reaches a reader as the bar holds it, told by the
+// layer itself from the next turn of the event loop on, never as Qt sends
+// it: a reader asks the bar for its value when it comes to the event, and
+// speaks a full bar whenever it hears one. An end of the bar (empty or full)
+// is told once the bar has stood at it for kEndStandsMs: a download fills
+// its bar at once as it prepares a step and starts it again at 0 for the
+// step, which a reader took for the download done before any transfer. A
+// value between the ends is told at most once every kValueToldEveryMs (a
+// download's steady steps queued so many events that a reader dropped the
+// status lines that follow), and no value twice in a row. What was told,
+// when, the moment the value last changed and the moment of the next tell
+// are kept on the bar.
+constexpr std::int64_t kValueToldEveryMs = 5000;
+constexpr std::int64_t kEndStandsMs = 2000;
+constexpr char kValueTold[] = "palixValueTold";
+constexpr char kValueToldAtMs[] = "palixValueToldAtMs";
+constexpr char kValueSetAtMs[] = "palixValueSetAtMs";
+constexpr char kValueTellDueMs[] = "palixValueTellDueMs";
+
+bool IsProgressBar(const QObject* object, QAccessibleInterface* face) {
+  return object && face && face->isValid() && face->role() == QAccessible::ProgressBar;
+}
+
+// When the bar's value as it stands is to be told: now, later, or never (the
+// value told last).
+std::optional<std::int64_t> ValueTellDue(const QObject& bar, QAccessibleInterface& face, std::int64_t now) {
+  QAccessibleValueInterface* value = face.valueInterface();
+  if (!value) return now;
+  const QVariant current = value->currentValue();
+  const QVariant told = bar.property(kValueTold);
+  if (told.isValid() && told == current) return std::nullopt;
+  // A clock that went back (another test's) counts as the time passed.
+  const auto after = [now](const QVariant& since, std::int64_t ms) {
+    return !since.isValid() || now < since.toLongLong() ? now : std::max<std::int64_t>(now, since.toLongLong() + ms);
+  };
+  if (current == value->minimumValue() || current == value->maximumValue())
+    return after(bar.property(kValueSetAtMs), kEndStandsMs);
+  return after(bar.property(kValueToldAtMs), kValueToldEveryMs);
+}
+
+void TellValueWhenDue(const QPointer<QObject>& bar, std::int64_t dueMs);
+
+void ScheduleValueTell(QObject& bar, std::int64_t dueMs, std::int64_t now) {
+  bar.setProperty(kValueTellDueMs, QVariant::fromValue<qlonglong>(dueMs));
+  platform::CurrentClock().schedule(static_cast<int>(dueMs - now),
+                                    [bar = QPointer<QObject>(&bar), dueMs] { TellValueWhenDue(bar, dueMs); });
+}
+
+// Tells the bar's value, or puts the tell off to when it is due. A tell that
+// a later change brought forward has no more to do.
+void TellValueWhenDue(const QPointer<QObject>& bar, std::int64_t dueMs) {
+  if (!bar || bar->property(kValueTellDueMs) != QVariant::fromValue<qlonglong>(dueMs)) return;
+  bar->setProperty(kValueTellDueMs, QVariant());
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+  const auto* widget = qobject_cast<const QWidget*>(bar.data());
+  if (!IsProgressBar(bar, face) || (widget && !widget->isVisible())) return;
+  const std::int64_t now = platform::CurrentClock().elapsedMs();
+  const std::optional<std::int64_t> due = ValueTellDue(*bar, *face, now);
+  if (!due) return;
+  if (*due > now) {
+    ScheduleValueTell(*bar, *due, now);
+    return;
+  }
+  const QVariant current = face->valueInterface() ? face->valueInterface()->currentValue() : QVariant();
+  bar->setProperty(kValueTold, current);
+  bar->setProperty(kValueToldAtMs, QVariant::fromValue<qlonglong>(now));
+  QAccessibleValueChangeEvent told(bar, current);
+  PassOn(&told);
+}
+
+// Qt's own event of a bar's change goes no further: the change is noted on
+// the bar, and its value told when due.
+bool ValueChangeTold(QAccessibleEvent& event) {
+  QObject* bar = event.object();
+  QAccessibleInterface* face = event.accessibleInterface();
+  if (event.child() >= 0 || !IsProgressBar(bar, face)) return true;
+  const std::int64_t now = platform::CurrentClock().elapsedMs();
+  bar->setProperty(kValueSetAtMs, QVariant::fromValue<qlonglong>(now));
+  const std::optional<std::int64_t> due = ValueTellDue(*bar, *face, now);
+  const QVariant pending = bar->property(kValueTellDueMs);
+  // A tell long overdue was lost with its clock (another test's).
+  if (due && (!pending.isValid() || pending.toLongLong() < now || *due < pending.toLongLong()))
+    ScheduleValueTell(*bar, *due, now);
+  return false;
 }
 
 // A window's name set while it was out of sight (a dialog that takes its
