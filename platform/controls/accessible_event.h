@@ -14,7 +14,7 @@
 // holds its value when it is told (a reader asks the bar for its value as it
 // comes to the event): an end of the bar once the bar has stood at it for
 // two seconds (a bar filled at once and started again at 0 tells neither),
-// a value between its ends at most once every five seconds, and none in the
+// a value between its ends at most once every two seconds, and none in the
 // same turn of the event loop as it was set.
 #include <functional>
 

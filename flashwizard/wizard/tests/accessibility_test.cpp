@@ -520,11 +520,25 @@ TEST_F(AccessibilityTest, TheDownloadsBarIsHeardAsItStandsAndFullOnlyOnceTheRunI
     EXPECT_EQ(value, bar->value()) << "told a value the bar does not hold";
     told << Told{clock->elapsedMs(), value};
   });
+  // A reader asks the bar's value some way behind each event: here every
+  // tenth of a second the run lets the clock's callbacks through.
+  QAccessibleValueInterface* reader = QAccessible::queryAccessibleInterface(bar)->valueInterface();
+  ASSERT_NE(reader, nullptr);
+  QList<Told> read;
+  bool reading = true;
+  std::function<void()> ask = [&] {
+    if (!reading) return;
+    read << Told{clock->elapsedMs(), reader->currentValue().toInt()};
+    clock->schedule(100, ask);
+  };
   const qint64 start = clock->elapsedMs();
+  ask();
   Click(WizardCmd::Download);
   clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
   const qint64 over = clock->elapsedMs();
   clock->RunFor(5000);
+  reading = false;
+  clock->RunFor(100);
   controls::SetQtAccessibleEventListener(nullptr);
   ASSERT_TRUE(Enabled(WizardCmd::Finish));
   ASSERT_EQ(bar->value(), bar->maximum());
@@ -541,9 +555,14 @@ TEST_F(AccessibilityTest, TheDownloadsBarIsHeardAsItStandsAndFullOnlyOnceTheRunI
   for (qsizetype i = 0; i + 1 < told.size(); ++i) EXPECT_NE(told[i].value, bar->maximum()) << i << ": " << said;
   EXPECT_EQ(told.last().value, bar->maximum()) << said;
   EXPECT_GE(told.last().atMs, over) << said;
+  // Read full only once the run is over too.
+  ASSERT_FALSE(read.isEmpty());
+  for (const Told& asked : read)
+    EXPECT_TRUE(asked.atMs >= over || asked.value < bar->maximum()) << "read full at " << asked.atMs - start << " ms";
+  EXPECT_EQ(read.last().value, bar->maximum());
   // Between, every few seconds while the bar moves, and no value twice in a row.
   for (qsizetype i = 1; i + 1 < told.size(); ++i) {
-    EXPECT_GE(told[i].atMs - told[i - 1].atMs, 5000) << i << ": " << said;
+    EXPECT_GE(told[i].atMs - told[i - 1].atMs, 2000) << i << ": " << said;
     EXPECT_LE(told[i].atMs - told[i - 1].atMs, 10000) << i << ": " << said;
     EXPECT_NE(told[i].value, told[i - 1].value) << i << ": " << said;
   }

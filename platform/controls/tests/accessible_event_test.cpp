@@ -114,8 +114,9 @@ TEST(AccessibleEvent, AnEventNamingAChildItsObjectCannotGiveIsNotSent) {
 // step and starts again at 0 for the step. A reader asks a bar for its value
 // as it comes to the event and speaks a full bar whenever it hears one: it
 // said "100 percent" before any transfer. The layer tells a bar's value
-// itself, as the bar holds it: an end once the bar has stood at it, a value
-// between at most once every few seconds, never twice in a row.
+// itself, as the bar holds it: an end once the bar has stood at it (read
+// until then as told last), a value between at most once every few seconds,
+// never twice in a row.
 TEST(AccessibleEvent, AProgressBarTellsTheValueItStandsAtAnEndOnlyOnceItStayed) {
   platform::ScopedVirtualClock clock;
   QWidget window;
@@ -152,28 +153,38 @@ TEST(AccessibleEvent, AProgressBarTellsTheValueItStandsAtAnEndOnlyOnceItStayed) 
     QAccessibleValueChangeEvent event(which, value);
     EXPECT_FALSE(controls::ReachesReader(event)) << "Qt's own event of " << value;
   };
+  // What a reader reads of the bar as it asks.
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+  ASSERT_NE(face, nullptr);
+  ASSERT_NE(face->valueInterface(), nullptr);
+  const auto expectReads = [&](int value, std::int64_t atMs) {
+    EXPECT_EQ(face->valueInterface()->currentValue().toInt(), value) << "at " << atMs << " ms";
+    EXPECT_EQ(face->text(QAccessible::Value), QString("%1%").arg(value)) << "at " << atMs << " ms";
+  };
   struct Step {
     std::int64_t atMs;
     QList<int> values;  // set one after the other in one turn of the event loop
+    int reads;          // what a reader reads then
   };
   const Step steps[] = {
-      {0, {5}},           // the first: told at the next turn
-      {1000, {10}},       // within the interval
-      {2000, {15}},       // told as the interval ends, as the bar holds it then
-      {6000, {100, 20}},  // filled and set back at once: only 20, as the interval ends
-      {11000, {100}},     // full for a second
-      {12000, {0}},       // and empty for half of one
-      {12500, {25}},      // neither end is told: 25, as the interval ends
-      {15500, {0}},       // empty and staying: told once it stayed
-      {18000, {100}},     // full and staying: told once it stayed
-      {21000, {50}},      // within the interval,
-      {22000, {100}},     // and back at the value told: nothing more
+      {0, {5}, 5},            // the first: told at the next turn
+      {500, {10}, 10},        // within the interval
+      {1000, {15}, 15},       // told as the interval ends, as the bar holds it then
+      {2500, {100, 20}, 20},  // filled and set back at once: only 20, as the interval ends
+      {4500, {100}, 20},      // full for a second: read as told last
+      {5500, {0}, 20},        // and empty for half of one
+      {6000, {25}, 25},       // neither end is told: 25
+      {8000, {0}, 25},        // empty and staying: told once it stayed
+      {11000, {100}, 0},      // full and staying: told once it stayed
+      {14000, {50}, 50},      // within the interval,
+      {14500, {100}, 100},    // and back at the value told: nothing more
   };
   for (const Step& step : steps) {
     clock->RunFor(start + step.atMs - clock->elapsedMs());
     const qsizetype before = told.size();
     for (const int value : step.values) set(bar, value);
     EXPECT_EQ(told.size(), before) << "told in the turn it was set, at " << step.atMs << " ms";
+    expectReads(step.reads, step.atMs);
     set(unseen, step.values.last());
     // Another widget's value goes on at once.
     slider->setValue(step.values.last());
@@ -181,9 +192,10 @@ TEST(AccessibleEvent, AProgressBarTellsTheValueItStandsAtAnEndOnlyOnceItStayed) 
     EXPECT_TRUE(controls::ReachesReader(slid)) << "slider at " << step.values.last();
   }
   clock->RunFor(30000);
+  expectReads(100, 30000);
   controls::SetQtAccessibleEventListener(nullptr);
-  const QList<Told> expected = {{0, 5, 5},       {5000, 15, 15}, {10000, 20, 20},
-                                {15000, 25, 25}, {17500, 0, 0},  {20000, 100, 100}};
+  const QList<Told> expected = {{0, 5, 5},      {2000, 15, 15}, {4000, 20, 20},
+                                {6000, 25, 25}, {10000, 0, 0},  {13000, 100, 100}};
   EXPECT_EQ(told.size(), expected.size());
   for (qsizetype i = 0; i < std::min(told.size(), expected.size()); ++i)
     EXPECT_EQ(told[i], expected[i]) << i << ": told " << told[i].value << " at " << told[i].atMs << " ms (holding "
