@@ -50,6 +50,14 @@ class AccessibilityTest : public WizardTest {
     for (int r = 0; r < H()->count(); ++r) values << H()->subItem(r, column);
     return values;
   }
+  // The confirmation of a download of the demo's set to the first two targets.
+  void ToConfirm() {
+    ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
+    Tick(H(), 0);
+    Tick(H(), 1);
+    Click(WizardCmd::Next);
+    ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+  }
   // Every line of the list as a reader sees it: its text, and its place in the list.
   static void ExpectLinesReadable(wizard::StatusList* list, int from = 0) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
@@ -111,11 +119,8 @@ TEST_F(AccessibilityTest, TheDiscoveryLinesAreItemsOfTheirListAtEverySize) {
 }
 
 TEST_F(AccessibilityTest, TheDownloadLinesAndTheSummaryAreItemsOfTheirList) {
-  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
-  Tick(H(), 0);
-  Tick(H(), 1);
-  Click(WizardCmd::Next);
-  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+  ToConfirm();
+  if (HasFatalFailure()) return;
   Click(WizardCmd::Download);
   clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
   wizard::StatusList* list = window->lblS5StatusList;
@@ -493,11 +498,8 @@ TEST_F(AccessibilityTest, TheDownloadTellsNoStatusLineAsFocusedThatNobodyMovedTo
 // tells the bar's changes only where a reader listens: here each is handed
 // to the layer as Qt hands it.
 TEST_F(AccessibilityTest, TheDownloadsBarIsHeardAsItStandsAndFullOnlyOnceTheRunIsOver) {
-  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
-  Tick(H(), 0);
-  Tick(H(), 1);
-  Click(WizardCmd::Next);
-  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+  ToConfirm();
+  if (HasFatalFailure()) return;
   QProgressBar* bar = window->pbarS5DwnldSeqStatus;
   const QAccessible::UpdateHandler layer = QAccessible::installUpdateHandler(nullptr);
   QAccessible::installUpdateHandler(layer);
