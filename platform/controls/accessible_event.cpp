@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QAbstractItemView>
 #include <QAccessibleInterface>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QScopedValueRollback>
 #include <QStringList>
 #include <QTabWidget>
@@ -29,7 +31,9 @@
 #include <QVariant>
 #include <QWidget>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace controls {
@@ -177,32 +181,6 @@ const QWidget* WidgetOf(QAccessibleEvent& event) {
   return nullptr;
 }
 
-// A progress bar tells a change of its value when it reaches an end, or when
-// kValueToldEveryMs have passed since the last one it told: a reader speaks a
-// bar's value only every few seconds anyway, and a download's steady steps
-// queued so many events that it dropped the status lines that follow. The
-// moment of the last one told is kept on the bar.
-constexpr std::int64_t kValueToldEveryMs = 5000;
-constexpr char kValueToldAtMs[] = "palixValueToldAtMs";
-
-bool ValueChangeTold(QAccessibleEvent& event) {
-  QObject* bar = event.object();
-  QAccessibleInterface* face = event.accessibleInterface();
-  if (!bar || event.child() >= 0 || !face || face->role() != QAccessible::ProgressBar) return true;
-  const std::int64_t now = platform::CurrentClock().elapsedMs();
-  bool atEnd = true;
-  if (QAccessibleValueInterface* value = face->valueInterface()) {
-    const QVariant current = value->currentValue();
-    atEnd = current == value->minimumValue() || current == value->maximumValue();
-  }
-  const QVariant toldAt = bar->property(kValueToldAtMs);
-  // A clock that went back (another test's) counts as the interval passed.
-  const bool due = !toldAt.isValid() || now - toldAt.toLongLong() >= kValueToldEveryMs || now < toldAt.toLongLong();
-  if (!atEnd && !due) return false;
-  bar->setProperty(kValueToldAtMs, QVariant::fromValue<qlonglong>(now));
-  return true;
-}
-
 // Whether the event is about its object itself or about a child the
 // object's interface gives. The layer asks the interface for the child the
 // event names, and a scroll area's reads past the end of its children
@@ -232,6 +210,136 @@ void PassOn(QAccessibleEvent* event) {
   QAccessible::updateAccessibility(event);
   QAccessible::installUpdateHandler(&FilterQtEvent);
   if (QAccessible::isActive()) TellVisibleWithShowing(*event, QDBusConnection(kReaderBus));
+}
+
+// A progress bar's value reaches a reader as the bar holds it, told by the
+// layer itself from the next turn of the event loop on, never as Qt sends
+// it: a reader asks the bar for its value when it comes to the event, some
+// way behind it, and speaks a full bar whenever it reads one. An end of the
+// bar (empty or full) is told once the bar has stood at it for kEndStandsMs,
+// and until then a reader reads the value told last (the bar's minimum
+// where none was): a download fills its bar at once as it prepares a step
+// and starts it again at 0 for the step, which a reader took for the
+// download done before any transfer. A value between the ends is told at
+// most once every kValueToldEveryMs (each of a download's steady steps told
+// queued so many events that a reader dropped the status lines that
+// follow; a reader speaks a bar only every ten seconds or so on its own, and
+// a value told at a longer interval is one it may have spoken already), and
+// no value twice in a row. What was told, when, the moment the value last
+// changed and the moment of the next tell are kept on the bar.
+constexpr std::int64_t kValueToldEveryMs = 2000;
+constexpr std::int64_t kEndStandsMs = 2000;
+constexpr char kValueTold[] = "palixValueTold";
+constexpr char kValueToldAtMs[] = "palixValueToldAtMs";
+constexpr char kValueSetAtMs[] = "palixValueSetAtMs";
+constexpr char kValueTellDueMs[] = "palixValueTellDueMs";
+
+std::int64_t Now() { return platform::CurrentClock().elapsedMs(); }
+
+bool AtAnEnd(const QProgressBar& bar) { return bar.value() == bar.minimum() || bar.value() == bar.maximum(); }
+
+// When the bar's value reached an end it has not yet stood at for
+// kEndStandsMs (a clock that went back, another test's, counts as the time
+// passed); none where it stood there or is not at an end.
+std::optional<std::int64_t> EndReachedAtMs(const QProgressBar& bar, std::int64_t now) {
+  const QVariant setAt = bar.property(kValueSetAtMs);
+  if (!AtAnEnd(bar) || !setAt.isValid() || now < setAt.toLongLong() || now - setAt.toLongLong() >= kEndStandsMs)
+    return std::nullopt;
+  return setAt.toLongLong();
+}
+
+int ValueForReader(const QProgressBar& bar) {
+  if (!EndReachedAtMs(bar, Now())) return bar.value();
+  const QVariant told = bar.property(kValueTold);
+  return told.isValid() ? told.toInt() : bar.minimum();
+}
+
+// When the bar's value as it stands is to be told: now, later, or never (the
+// value told last).
+std::optional<std::int64_t> ValueTellDue(const QProgressBar& bar, std::int64_t now) {
+  const QVariant told = bar.property(kValueTold);
+  if (told.isValid() && told.toInt() == bar.value()) return std::nullopt;
+  if (const std::optional<std::int64_t> reached = EndReachedAtMs(bar, now)) return *reached + kEndStandsMs;
+  if (AtAnEnd(bar)) return now;
+  const QVariant toldAt = bar.property(kValueToldAtMs);
+  if (!toldAt.isValid() || now < toldAt.toLongLong()) return now;
+  return std::max<std::int64_t>(now, toldAt.toLongLong() + kValueToldEveryMs);
+}
+
+void TellValueWhenDue(const QPointer<QProgressBar>& bar, std::int64_t dueMs);
+
+void ScheduleValueTell(QProgressBar& bar, std::int64_t dueMs, std::int64_t now) {
+  bar.setProperty(kValueTellDueMs, QVariant::fromValue<qlonglong>(dueMs));
+  platform::CurrentClock().schedule(static_cast<int>(dueMs - now),
+                                    [bar = QPointer<QProgressBar>(&bar), dueMs] { TellValueWhenDue(bar, dueMs); });
+}
+
+// Tells the bar's value, or puts the tell off to when it is due. A tell that
+// a later change brought forward has no more to do.
+void TellValueWhenDue(const QPointer<QProgressBar>& bar, std::int64_t dueMs) {
+  if (!bar || bar->property(kValueTellDueMs) != QVariant::fromValue<qlonglong>(dueMs)) return;
+  bar->setProperty(kValueTellDueMs, QVariant());
+  if (!bar->isVisible()) return;
+  const std::int64_t now = Now();
+  const std::optional<std::int64_t> due = ValueTellDue(*bar, now);
+  if (!due) return;
+  if (*due > now) {
+    ScheduleValueTell(*bar, *due, now);
+    return;
+  }
+  bar->setProperty(kValueTold, bar->value());
+  bar->setProperty(kValueToldAtMs, QVariant::fromValue<qlonglong>(now));
+  QAccessibleValueChangeEvent told(bar, bar->value());
+  PassOn(&told);
+}
+
+// Qt's own event of a bar's change goes no further: the change is noted on
+// the bar, and its value told when due.
+bool ValueChangeTold(QAccessibleEvent& event) {
+  auto* bar = qobject_cast<QProgressBar*>(event.object());
+  if (!bar || event.child() >= 0) return true;
+  const std::int64_t now = Now();
+  bar->setProperty(kValueSetAtMs, QVariant::fromValue<qlonglong>(now));
+  const std::optional<std::int64_t> due = ValueTellDue(*bar, now);
+  const QVariant pending = bar->property(kValueTellDueMs);
+  // A tell long overdue was lost with its clock (another test's).
+  if (due && (!pending.isValid() || pending.toLongLong() < now || *due < pending.toLongLong()))
+    ScheduleValueTell(*bar, *due, now);
+  return false;
+}
+
+// A progress bar as a reader reads it: the value ValueForReader gives, and
+// as its text that value's percent, as the bar writes it.
+class ProgressBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit ProgressBarAccessible(QProgressBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text type) const override {
+    const QProgressBar& bar = *static_cast<const QProgressBar*>(widget());
+    if (type != QAccessible::Value) return QAccessibleWidget::text(type);
+    const int value = ValueForReader(bar);
+    if (bar.maximum() <= bar.minimum() || value < bar.minimum()) return {};
+    const qint64 percent = (qint64(value) - bar.minimum()) * 100 / (qint64(bar.maximum()) - bar.minimum());
+    return QStringLiteral("%1%").arg(percent);
+  }
+  QVariant currentValue() const override { return ValueForReader(*static_cast<const QProgressBar*>(widget())); }
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override { return static_cast<const QProgressBar*>(widget())->maximum(); }
+  QVariant minimumValue() const override { return static_cast<const QProgressBar*>(widget())->minimum(); }
+  QVariant minimumStepSize() const override { return 0; }
+};
+
+QAccessibleInterface* ProgressBarFactory(const QString&, QObject* object) {
+  auto* bar = qobject_cast<QProgressBar*>(object);
+  return bar ? new ProgressBarAccessible(bar) : nullptr;
+}
+
+void InstallProgressBarAccessibility() {
+  QAccessible::removeFactory(&ProgressBarFactory);
+  QAccessible::installFactory(&ProgressBarFactory);
 }
 
 // A window's name set while it was out of sight (a dialog that takes its
@@ -409,6 +517,7 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
     if (active) {
       InstallTextAccessibility();
       InstallWindowAccessibility();
+      InstallProgressBarAccessibility();
     }
     if (!active || bridge_) return;
     QMetaObject::invokeMethod(
@@ -429,6 +538,7 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
       textsInstalled_ = true;
       InstallTextAccessibility();
       InstallWindowAccessibility();
+      InstallProgressBarAccessibility();
     }
     return false;
   }
@@ -482,6 +592,7 @@ void AnswerReaderWhileSleeping() {
   if (!application) return;
   InstallTextAccessibility();
   InstallWindowAccessibility();
+  InstallProgressBarAccessibility();
   KeysGoToTheReaderFirst();
   if (!g_readerQuestions) {
     g_readerQuestions = new ReaderQuestions(application);

@@ -9,9 +9,13 @@
 // reader: nothing about a window not shown (a window made and filled out of
 // sight, as the balancing tool makes its air-balancing window for every box
 // chosen, would otherwise flood the reader with names it cannot see), save
-// an object's hiding or going, which the reader needs to forget it; and a
-// progress bar's value change only at an end of the bar or once every few
-// seconds (a reader speaks no more of it; it asks the bar for its value).
+// an object's hiding or going, which the reader needs to forget it. A
+// progress bar's value changes are told by the layer itself, as the bar
+// holds its value when it is told (a reader asks the bar for its value as it
+// comes to the event): an end of the bar once the bar has stood at it for
+// two seconds (a bar filled at once and started again at 0 tells neither),
+// a value between its ends at most once every two seconds, and none in the
+// same turn of the event loop as it was set.
 #include <functional>
 
 class QAccessibleEvent;
@@ -39,7 +43,8 @@ using AccessibleEventListener = std::function<void(QAccessibleEvent&)>;
 void SetAccessibleEventListener(AccessibleEventListener listener);
 
 // Whether an event of Qt's own widgets reaches the reader. A progress bar's
-// value change that does is noted on the bar, as the last one told.
+// value change does not: it is noted on the bar, and the bar's value told
+// when due (above), to the listener too.
 bool ReachesReader(QAccessibleEvent& event);
 // While set, the events of Qt's own widgets that reach the reader go to the
 // listener instead (a test's); nullptr: back to the layer.

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <functional>
 #include <utility>
@@ -48,6 +49,14 @@ class AccessibilityTest : public WizardTest {
     QStringList values;
     for (int r = 0; r < H()->count(); ++r) values << H()->subItem(r, column);
     return values;
+  }
+  // The confirmation of a download of the demo's set to the first two targets.
+  void ToConfirm() {
+    ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
+    Tick(H(), 0);
+    Tick(H(), 1);
+    Click(WizardCmd::Next);
+    ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
   }
   // Every line of the list as a reader sees it: its text, and its place in the list.
   static void ExpectLinesReadable(wizard::StatusList* list, int from = 0) {
@@ -110,11 +119,8 @@ TEST_F(AccessibilityTest, TheDiscoveryLinesAreItemsOfTheirListAtEverySize) {
 }
 
 TEST_F(AccessibilityTest, TheDownloadLinesAndTheSummaryAreItemsOfTheirList) {
-  ToTargets("PVC100-210", [](ScriptedBoxes& b) { b.expect(Title, Silent); });
-  Tick(H(), 0);
-  Tick(H(), 1);
-  Click(WizardCmd::Next);
-  ASSERT_EQ(wizardStateMgr->WizardState(), FDWizardState::Confirm);
+  ToConfirm();
+  if (HasFatalFailure()) return;
   Click(WizardCmd::Download);
   clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
   wizard::StatusList* list = window->lblS5StatusList;
@@ -482,6 +488,86 @@ TEST_F(AccessibilityTest, TheDownloadTellsNoStatusLineAsFocusedThatNobodyMovedTo
   window->lblS5StatusList->setFocus(Qt::TabFocusReason);
   QCoreApplication::processEvents();
   EXPECT_EQ(events.focused(), QStringList{window->lblS5StatusList->item(window->lblS5StatusList->count() - 1)->text()});
+}
+
+// The download's bar fills at once as the run prepares and as each step
+// ends, and starts again at 0 for each step. A reader asks the bar for its
+// value as it comes to the event and speaks a full bar whenever it hears
+// one: it said "100 percent" before any transfer and at every step's end.
+// It is told the value the bar holds, full only once the run is over. Qt
+// tells the bar's changes only where a reader listens: here each is handed
+// to the layer as Qt hands it.
+TEST_F(AccessibilityTest, TheDownloadsBarIsHeardAsItStandsAndFullOnlyOnceTheRunIsOver) {
+  ToConfirm();
+  if (HasFatalFailure()) return;
+  QProgressBar* bar = window->pbarS5DwnldSeqStatus;
+  const QAccessible::UpdateHandler layer = QAccessible::installUpdateHandler(nullptr);
+  QAccessible::installUpdateHandler(layer);
+  ASSERT_NE(layer, nullptr);
+  int fills = 0;
+  QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+    if (value == bar->maximum()) ++fills;
+    if (!bar->isVisible()) return;
+    QAccessibleValueChangeEvent changed(bar, value);
+    layer(&changed);
+  });
+  struct Told {
+    qint64 atMs;
+    int value;
+  };
+  QList<Told> told;
+  controls::SetQtAccessibleEventListener([&](QAccessibleEvent& event) {
+    if (event.type() != QAccessible::ValueChanged || event.object() != bar) return;
+    const int value = static_cast<QAccessibleValueChangeEvent&>(event).value().toInt();
+    EXPECT_EQ(value, bar->value()) << "told a value the bar does not hold";
+    told << Told{clock->elapsedMs(), value};
+  });
+  // A reader asks the bar's value some way behind each event: here every
+  // tenth of a second the run lets the clock's callbacks through.
+  QAccessibleValueInterface* reader = QAccessible::queryAccessibleInterface(bar)->valueInterface();
+  ASSERT_NE(reader, nullptr);
+  QList<Told> read;
+  bool reading = true;
+  std::function<void()> ask = [&] {
+    if (!reading) return;
+    read << Told{clock->elapsedMs(), reader->currentValue().toInt()};
+    clock->schedule(100, ask);
+  };
+  const qint64 start = clock->elapsedMs();
+  ask();
+  Click(WizardCmd::Download);
+  clock->RunUntil([this] { return Enabled(WizardCmd::Finish) || ended > 0; }, 3600000);
+  const qint64 over = clock->elapsedMs();
+  clock->RunFor(5000);
+  reading = false;
+  clock->RunFor(100);
+  controls::SetQtAccessibleEventListener(nullptr);
+  ASSERT_TRUE(Enabled(WizardCmd::Finish));
+  ASSERT_EQ(bar->value(), bar->maximum());
+  QStringList heard;
+  for (const Told& each : told) heard << QString("%1 at %2 ms").arg(each.value).arg(each.atMs - start);
+  const std::string said = heard.join(", ").toStdString();
+  // The bar was full on the way, once as the run prepared and at each step's end.
+  EXPECT_GT(fills, 2);
+  ASSERT_GE(told.size(), 3) << said;
+  // From the start, what the run has reached: not full.
+  EXPECT_LT(told.first().value, bar->maximum()) << said;
+  EXPECT_LT(told.first().atMs - start, 1000) << said;
+  // Full once, as the run is over, and last.
+  for (qsizetype i = 0; i + 1 < told.size(); ++i) EXPECT_NE(told[i].value, bar->maximum()) << i << ": " << said;
+  EXPECT_EQ(told.last().value, bar->maximum()) << said;
+  EXPECT_GE(told.last().atMs, over) << said;
+  // Read full only once the run is over too.
+  ASSERT_FALSE(read.isEmpty());
+  for (const Told& asked : read)
+    EXPECT_TRUE(asked.atMs >= over || asked.value < bar->maximum()) << "read full at " << asked.atMs - start << " ms";
+  EXPECT_EQ(read.last().value, bar->maximum());
+  // Between, every few seconds while the bar moves, and no value twice in a row.
+  for (qsizetype i = 1; i + 1 < told.size(); ++i) {
+    EXPECT_GE(told[i].atMs - told[i - 1].atMs, 2000) << i << ": " << said;
+    EXPECT_LE(told[i].atMs - told[i - 1].atMs, 10000) << i << ": " << said;
+    EXPECT_NE(told[i].value, told[i - 1].value) << i << ": " << said;
+  }
 }
 
 TEST_F(AccessibilityTest, NeitherTheIdsNorTheStatusesAreCut) {

@@ -1,7 +1,7 @@
 // What of Qt's own widgets' events reaches a screen reader: nothing about a
 // window not shown but an object's hiding or going, and no table model
-// change (the layer has applied it already); a progress bar's value only at
-// its ends and once every few seconds.
+// change (the layer has applied it already); a progress bar's value as it
+// stands, its ends once it stayed at one, once every few seconds between.
 #include "platform/clock.h"
 #include "platform/controls/accessible_event.h"
 #include "platform/controls/tree_view.h"
@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,56 +110,97 @@ TEST(AccessibleEvent, AnEventNamingAChildItsObjectCannotGiveIsNotSent) {
   EXPECT_EQ(sent, (QList<int>{-1, 0, children - 1, -1}));
 }
 
-// A download's bar steps every second or so; a reader that takes each step in
-// falls behind and drops the status lines that follow.
-TEST(AccessibleEvent, AProgressBarTellsItsValueAtItsEndsAndOnceEveryFewSeconds) {
+// A download's bar steps every second or so, fills at once as it prepares a
+// step and starts again at 0 for the step. A reader asks a bar for its value
+// as it comes to the event and speaks a full bar whenever it hears one: it
+// said "100 percent" before any transfer. The layer tells a bar's value
+// itself, as the bar holds it: an end once the bar has stood at it (read
+// until then as told last), a value between at most once every few seconds,
+// never twice in a row.
+TEST(AccessibleEvent, AProgressBarTellsTheValueItStandsAtAnEndOnlyOnceItStayed) {
   platform::ScopedVirtualClock clock;
   QWidget window;
   auto* bar = new QProgressBar(&window);
-  auto* other = new QProgressBar(&window);
   auto* slider = new QSlider(&window);
   auto* layout = new QVBoxLayout(&window);
-  for (QWidget* widget : {static_cast<QWidget*>(bar), static_cast<QWidget*>(other), static_cast<QWidget*>(slider)})
-    layout->addWidget(widget);
+  layout->addWidget(bar);
+  layout->addWidget(slider);
   bar->setRange(0, 100);
-  other->setRange(0, 100);
   slider->setRange(0, 100);
   window.show();
+  QWidget hidden;
+  auto* unseen = new QProgressBar(&hidden);
+  unseen->setRange(0, 100);
 
-  const auto told = [](QWidget* widget, int value) {
-    if (auto* asBar = qobject_cast<QProgressBar*>(widget)) asBar->setValue(value);
-    else static_cast<QSlider*>(widget)->setValue(value);
-    QAccessibleValueChangeEvent event(widget, value);
-    return controls::ReachesReader(event);
+  struct Told {
+    std::int64_t atMs;
+    int value;
+    int holds;  // what the bar holds as it is told
+    bool operator==(const Told&) const = default;
+  };
+  QList<Told> told;
+  const std::int64_t start = clock->elapsedMs();
+  controls::SetQtAccessibleEventListener([&](QAccessibleEvent& event) {
+    if (event.type() != QAccessible::ValueChanged) return;
+    auto* which = qobject_cast<QProgressBar*>(event.object());
+    ASSERT_EQ(which, bar) << "a bar out of sight told its value";
+    told << Told{clock->elapsedMs() - start, static_cast<QAccessibleValueChangeEvent&>(event).value().toInt(),
+                 which->value()};
+  });
+  // Qt's own event of each change, as it sends it where a reader listens.
+  const auto set = [&](QProgressBar* which, int value) {
+    which->setValue(value);
+    QAccessibleValueChangeEvent event(which, value);
+    EXPECT_FALSE(controls::ReachesReader(event)) << "Qt's own event of " << value;
+  };
+  // What a reader reads of the bar as it asks.
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+  ASSERT_NE(face, nullptr);
+  ASSERT_NE(face->valueInterface(), nullptr);
+  const auto expectReads = [&](int value, std::int64_t atMs) {
+    EXPECT_EQ(face->valueInterface()->currentValue().toInt(), value) << "at " << atMs << " ms";
+    EXPECT_EQ(face->text(QAccessible::Value), QString("%1%").arg(value)) << "at " << atMs << " ms";
   };
   struct Step {
-    int afterMs;
-    int value;
-    bool told;
+    std::int64_t atMs;
+    QList<int> values;  // set one after the other in one turn of the event loop
+    int reads;          // what a reader reads then
   };
   const Step steps[] = {
-      {0, 5, true},       // the first
-      {1000, 10, false},  // within the interval
-      {1000, 15, false},  // still within
-      {1000, 100, true},  // the maximum
-      {500, 0, true},     // the minimum
-      {500, 5, false},    // within the interval since the minimum
-      {4499, 10, false},  // a millisecond short of it
-      {1, 15, true},      // the interval passed since the last told
-      {100, 20, false},   // within the new interval
-      {4900, 25, true},   // that one passed too
+      {0, {5}, 5},            // the first: told at the next turn
+      {500, {10}, 10},        // within the interval
+      {1000, {15}, 15},       // told as the interval ends, as the bar holds it then
+      {2500, {100, 20}, 20},  // filled and set back at once: only 20, as the interval ends
+      {4500, {100}, 20},      // full for a second: read as told last
+      {5500, {0}, 20},        // and empty for half of one
+      {6000, {25}, 25},       // neither end is told: 25
+      {8000, {0}, 25},        // empty and staying: told once it stayed
+      {11000, {100}, 0},      // full and staying: told once it stayed
+      {14000, {50}, 50},      // within the interval,
+      {14500, {100}, 100},    // and back at the value told: nothing more
   };
   for (const Step& step : steps) {
-    clock->RunFor(step.afterMs);
-    EXPECT_EQ(told(bar, step.value), step.told) << "value " << step.value << " at " << clock->elapsedMs() << " ms";
-    // Another widget's value goes on every time.
-    EXPECT_TRUE(told(slider, step.value)) << "slider at " << step.value;
+    clock->RunFor(start + step.atMs - clock->elapsedMs());
+    const qsizetype before = told.size();
+    for (const int value : step.values) set(bar, value);
+    EXPECT_EQ(told.size(), before) << "told in the turn it was set, at " << step.atMs << " ms";
+    expectReads(step.reads, step.atMs);
+    set(unseen, step.values.last());
+    // Another widget's value goes on at once.
+    slider->setValue(step.values.last());
+    QAccessibleValueChangeEvent slid(slider, step.values.last());
+    EXPECT_TRUE(controls::ReachesReader(slid)) << "slider at " << step.values.last();
   }
-  // Each bar keeps its own interval.
-  EXPECT_TRUE(told(other, 30));
-  EXPECT_FALSE(told(other, 35));
-  // What a reader asks the bar is its value now.
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(other)->valueInterface()->currentValue().toInt(), 35);
+  clock->RunFor(30000);
+  expectReads(100, 30000);
+  controls::SetQtAccessibleEventListener(nullptr);
+  const QList<Told> expected = {{0, 5, 5},      {2000, 15, 15}, {4000, 20, 20},
+                                {6000, 25, 25}, {10000, 0, 0},  {13000, 100, 100}};
+  EXPECT_EQ(told.size(), expected.size());
+  for (qsizetype i = 0; i < std::min(told.size(), expected.size()); ++i)
+    EXPECT_EQ(told[i], expected[i]) << i << ": told " << told[i].value << " at " << told[i].atMs << " ms (holding "
+                                    << told[i].holds << "), expected " << expected[i].value << " at "
+                                    << expected[i].atMs << " ms";
 }
 
 // An object of the accessibility bridge's class that is not on the reader's
