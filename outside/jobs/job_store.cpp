@@ -188,7 +188,7 @@ qint64 OwnStart() {
 
 const QString& ThisHost() {
   static const QString host = QSysInfo::machineHostName();
-  return host;
+  return detail::gHolderHostName.isEmpty() ? host : detail::gHolderHostName;
 }
 
 // This copy's note in the lock of a job it holds: user, computer, since
@@ -759,9 +759,12 @@ TakeOver RemoveClaimsFromTheTop(Claiming& c, int from) {
 // claims that copies ended at any step left; each claim then takes the place
 // of the one below it, down to target, so none is left. Claims of copies
 // this copy cannot see (another computer's) are never taken over, unless
-// the technician takes the job over: then they go too. Busy: a copy claims
-// it (c.claimer); Changed: target (or a claim) no longer holds what was
-// found; Failed: c.why says why.
+// the technician takes the job over: then they go too (so two technicians
+// taking it over at once may climb over each other's claims: the one whose
+// note the holder file ends up holding, whichever copy renamed it there,
+// holds the job). Busy: a copy claims it (c.claimer); Changed: target (or a
+// claim) no longer holds what was found, or this copy's claim was renamed
+// on by another; Failed: c.why says why.
 TakeOver TakeOverStale(Claiming& c, int level, const QString& target, const Found& found) {
   std::vector<std::pair<QString, Found>> chain{{target, found}};
   for (;;) {
@@ -790,8 +793,11 @@ TakeOver TakeOverStale(Claiming& c, int level, const QString& target, const Foun
       return TakeOver::Changed;
     }
     if (Calls().rename(QFile::encodeName(mine).constData(), QFile::encodeName(under).constData(), 0) != 0) {
-      c.why = Reason(errno);
+      const int error = errno;
       RemoveOwnClaim(mine, c.note);
+      // Its claim gone from under it: renamed on by a copy that climbed over it.
+      if (error == ENOENT) return TakeOver::Changed;
+      c.why = Reason(error);
       return TakeOver::Failed;
     }
   }
@@ -972,6 +978,14 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
     }
     // Something that is no plain file stands at its name: it holds no one.
     if (found.what == Found::Other) return {nullptr, std::nullopt, false, WhatStands(found.st)};
+    // This copy's own note, its claim renamed into place by another copy
+    // taking the file over at once (one that climbed over that claim and
+    // found its own gone under it): this copy holds the job.
+    if (make && found.note == note) {
+      if (HolderFileTry held = madeHere(); held.made) return held;
+      ++changes;
+      continue;
+    }
     JobHolder holder;
     const Holds holds = Judge(found, takingOverFrom, &holder);
     // Another computer's holder cannot be asked whether it is still there,
