@@ -335,6 +335,7 @@ struct FileSystem {
 };
 constexpr qint64 kWholeSeconds = 1'050'000'000;  // as a file made late in a second is read 165 ms later
 constexpr qint64 kLate = 3'000'000'000;          // past being written
+constexpr qint64 kAhead = 1'000'000'000;         // a stamp ahead, being written past the wait for it
 // While it lives, copies forked run on such a file system.
 class OnFileSystem {
  public:
@@ -517,5 +518,50 @@ TEST_F(HolderRaceTest, TwoTechniciansTakingTheJobOverAtOnceLeaveOneWritableTheOt
       }
     }
     EXPECT_TRUE(passedTheEnd) << c.what;
+  }
+}
+
+// A copy of this computer still writing its note into the holder file, or
+// into its claim of a stale one, where the file system makes no links (held
+// there) and stamps whole seconds a second ahead of this computer's clock,
+// so that the note is being written past the wait of a copy that meets it:
+// that copy, with the kernel lock or without, is told the copy writing it,
+// opening the job or taking it over, and is offered no take-over of it; the
+// copy writing it then holds the job.
+TEST_F(HolderRaceTest, ACopyStillWritingItsNoteIsNamedOpeningOrTakingOverTheJob) {
+  const QByteArray gone = "ann\n" + QSysInfo::machineHostName().toUtf8() + "\n2026-12-17T09:00:00Z\n" +
+                          QByteArray::number(EndedProcess()) + "\nstarted 1\n5eed\n";
+  const struct {
+    const char* what;
+    bool stale, kernel;
+    const char* writes;
+    const char* told;
+  } cases[] = {
+      {"opening, locks refused", false, false, "write Site.awb.held", "which is opening the job"},
+      {"taking a stale holder file over, kernel lock taken", true, true, "write Site.awb.held.claim-1",
+       "which is taking the job over"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    if (c.stale) WriteAll(held(), gone);
+    const OnFileSystem fs({true, -kAhead});
+    std::vector<std::string> trace;
+    StepCopy copy(folder_, true);
+    const std::string writing = RunUntil(
+        copy, 'B', [&](const std::string& line) { return line == c.writes; }, &trace);
+    ASSERT_EQ(writing, c.writes) << Joined(trace);
+    {
+      std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+      if (!c.kernel) refused.emplace(ENOLCK);
+      const auto job = JobStore::Global().OpenJob("Site", folder_);
+      ASSERT_TRUE(job->ReadOnly());
+      EXPECT_EQ(job->HeldBy().value_or(JobHolder{}).Text(),
+                QStringLiteral("another copy of the program (process %1 on this computer, %2)")
+                    .arg(copy.pid())
+                    .arg(QLatin1String(c.told)));
+      EXPECT_FALSE(job->MayTakeOver());
+    }
+    EXPECT_EQ(RunToEnds({&copy}, "B", {writing}, 0, &trace).front(), "writable") << Joined(trace);
   }
 }
