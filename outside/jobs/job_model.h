@@ -46,6 +46,11 @@ struct JobHolder {
   QString boot{};
   QString machine{};
   QString pidns{};
+  // A copy of this computer known only by the name it writes its note
+  // under (pid: its process), found still writing it once the wait for it
+  // is over: whether it is opening the job or taking it over.
+  enum class Writing { No, Opening, TakingOver };
+  Writing writing = Writing::No;
   // "alice on the computer bench-2, since 2026-12-17 09:31", as the
   // technician reads it.
   QString Text() const;

@@ -188,7 +188,7 @@ qint64 OwnStart() {
 
 const QString& ThisHost() {
   static const QString host = QSysInfo::machineHostName();
-  return host;
+  return detail::gHolderHostName.isEmpty() ? host : detail::gHolderHostName;
 }
 
 // This copy's note in the lock of a job it holds: user, computer, since
@@ -358,7 +358,15 @@ QString JournalNotice(const QString& journalName, const JournalFold& fold, const
 }  // namespace
 
 QString JobHolder::Text() const {
-  if (user.isEmpty() && host.isEmpty()) return QStringLiteral("another copy of the program (it did not say whose)");
+  if (user.isEmpty() && host.isEmpty()) {
+    if (pid > 0 && writing == Writing::Opening)
+      return QStringLiteral("another copy of the program (process %1 on this computer, which is opening the job)")
+          .arg(pid);
+    if (pid > 0 && writing == Writing::TakingOver)
+      return QStringLiteral("another copy of the program (process %1 on this computer, which is taking the job over)")
+          .arg(pid);
+    return QStringLiteral("another copy of the program (it did not say whose)");
+  }
   QString text = QStringLiteral("%1 on the computer %2").arg(user, host);
   if (since.isValid())
     text += QStringLiteral(", since %1").arg(since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
@@ -678,14 +686,23 @@ int PlaceNote(const QString& jobFile, const QString& target, const QByteArray& n
     }
     if (calls.rename(own.constData(), to.constData(), RENAME_NOREPLACE) == 0) return placed();
     error = errno;
-    RemoveOwnName(own, mine);
-    if (!RenamesRefused(error)) return error;
-    // Neither: made exclusively, and written.
+    if (!RenamesRefused(error)) {
+      RemoveOwnName(own, mine);
+      return error;
+    }
+    // Neither: made exclusively, and written. The note under this copy's
+    // own name stays until then, its name telling a copy that finds target
+    // still being written whose it is (WriterBeside).
     fd = calls.open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
+    if (fd < 0) {
+      error = errno;
+      RemoveOwnName(own, mine);
+      return error;
+    }
     struct stat made {};
     error = ::fstat(fd, &made) == 0 ? WriteNote(fd, note) : errno;
     if (calls.close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    RemoveOwnName(own, mine);
     // Taken over while it was written (another copy judged it left empty):
     // the note is not there, and the file in its place is not this copy's.
     if (error != 0) RemoveOwnName(to, made);
@@ -706,6 +723,7 @@ struct Claiming {
   const JobHolder* technician = nullptr;  // the holder the technician takes the job over from
   JobHolder claimer;                      // Busy: the copy that claims it
   bool claimerUnseen = false;             // Busy: one this copy cannot see (another computer's)
+  bool claimBeingWritten = false;         // Busy: its claim is being written (its claimer not known by it)
   QString why;                            // Failed: why
 };
 
@@ -727,6 +745,7 @@ std::optional<TakeOver> ClaimStands(Claiming& c, const QString& claim, const Fou
   if (left) return std::nullopt;
   c.claimer = claimer;
   c.claimerUnseen = holds == Holds::Unseen || holds == Holds::BeingWritten;
+  c.claimBeingWritten = holds == Holds::BeingWritten;
   return TakeOver::Busy;
 }
 
@@ -759,9 +778,12 @@ TakeOver RemoveClaimsFromTheTop(Claiming& c, int from) {
 // claims that copies ended at any step left; each claim then takes the place
 // of the one below it, down to target, so none is left. Claims of copies
 // this copy cannot see (another computer's) are never taken over, unless
-// the technician takes the job over: then they go too. Busy: a copy claims
-// it (c.claimer); Changed: target (or a claim) no longer holds what was
-// found; Failed: c.why says why.
+// the technician takes the job over: then they go too (so two technicians
+// taking it over at once may climb over each other's claims: the one whose
+// note the holder file ends up holding, whichever copy renamed it there,
+// holds the job). Busy: a copy claims it (c.claimer); Changed: target (or a
+// claim) no longer holds what was found, or this copy's claim was renamed
+// on by another; Failed: c.why says why.
 TakeOver TakeOverStale(Claiming& c, int level, const QString& target, const Found& found) {
   std::vector<std::pair<QString, Found>> chain{{target, found}};
   for (;;) {
@@ -790,8 +812,11 @@ TakeOver TakeOverStale(Claiming& c, int level, const QString& target, const Foun
       return TakeOver::Changed;
     }
     if (Calls().rename(QFile::encodeName(mine).constData(), QFile::encodeName(under).constData(), 0) != 0) {
-      c.why = Reason(errno);
+      const int error = errno;
       RemoveOwnClaim(mine, c.note);
+      // Its claim gone from under it: renamed on by a copy that climbed over it.
+      if (error == ENOENT) return TakeOver::Changed;
+      c.why = Reason(error);
       return TakeOver::Failed;
     }
   }
@@ -859,37 +884,74 @@ bool RemovedIfEnded(const QString& path, qint64 writer) {
   return true;
 }
 
+// The names in the folder of file (none when it cannot be read).
+QList<QByteArray> NamesBeside(const QString& file) {
+  QList<QByteArray> names;
+  DIR* dir = ::opendir(QFile::encodeName(QFileInfo(file).absolutePath()).constData());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) names << QByteArray(entry->d_name);
+  ::closedir(dir);
+  return names;
+}
+
+// The start of the names of copies' own notes beside file (OwnNotePath), and
+// the process such a name names: its writer (0: a number not read), or -1
+// for a name of no such note.
+QByteArray OwnNoteStem(const QString& file) {
+  return StemBeside(file, QStringLiteral(".held.new-") + QString(kPidDigits + kRandom, 'X'), kPidDigits + kRandom);
+}
+qint64 OwnNoteWriter(const QByteArray& name, const QByteArray& stem) {
+  if (!EndsIn(name, stem, kLetters, kPidDigits + kRandom)) return -1;
+  bool known = false;
+  const qint64 writer = name.mid(stem.size(), kPidDigits).toLongLong(&known, 16);
+  return known ? writer : 0;
+}
+
 // Reads the folder of file for what copies that ended left beside it under
 // names drawn at random: notes under a copy's own name (this version's,
 // which name their writer, and older copies'), and the claims older copies
 // named by the note they claimed, each once it holds no one
 // (RemovedIfEnded, HoldsNoOne).
 void RemoveEndedNotesBeside(const QString& file) {
-  const QByteArray ownStem =
-      StemBeside(file, QStringLiteral(".held.new-") + QString(kPidDigits + kRandom, 'X'), kPidDigits + kRandom);
+  const QByteArray ownStem = OwnNoteStem(file);
   const QByteArray olderStem = StemBeside(file, QStringLiteral(".held.new-XXXXXX"), kRandom);
   const QByteArray olderClaimStem = StemBeside(file, QStringLiteral(".held.claim-0123456789abcdef"), 16);
-  const QString folder = QFileInfo(file).absolutePath();
-  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-  if (!dir) return;
+  const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
   QStringList olderClaims;
-  while (const dirent* entry = ::readdir(dir)) {
-    const QByteArray name(entry->d_name);
-    const QByteArray path = QFile::encodeName(folder) + '/' + name;
-    if (EndsIn(name, ownStem, kLetters, kPidDigits + kRandom)) {
-      bool known = false;
-      const qint64 writer = name.mid(ownStem.size(), kPidDigits).toLongLong(&known, 16);
-      (void)RemovedIfEnded(QFile::decodeName(path), known ? writer : 0);
+  for (const QByteArray& name : NamesBeside(file)) {
+    const QString path = QFile::decodeName(folder + '/' + name);
+    if (const qint64 writer = OwnNoteWriter(name, ownStem); writer >= 0) {
+      (void)RemovedIfEnded(path, writer);
     } else if (EndsIn(name, olderStem, kLetters, kRandom)) {
-      (void)RemovedIfEnded(QFile::decodeName(path), 0);
+      (void)RemovedIfEnded(path, 0);
     } else if (EndsIn(name, olderClaimStem, "0123456789abcdef", 16)) {
-      olderClaims << QFile::decodeName(path);
+      olderClaims << path;
     }
   }
-  ::closedir(dir);
   // An older copy's claim goes once its claimer is gone.
   for (const QString& claim : olderClaims)
     if (HoldsNoOne(ReadFound(claim))) (void)Calls().unlink(QFile::encodeName(claim).constData());
+}
+
+// The copy of this computer writing a note beside file this moment (the
+// holder file or a claim made exclusively and not yet written: PlaceNote),
+// as the name of its own note tells it: its process, still there, not this
+// one, and not another computer's by its note. 0 when none is, or more than
+// one.
+qint64 WriterBeside(const QString& file) {
+  const QByteArray stem = OwnNoteStem(file);
+  const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+  qint64 writing = 0;
+  for (const QByteArray& name : NamesBeside(file)) {
+    const qint64 writer = OwnNoteWriter(name, stem);
+    if (writer <= 0 || writer == ::getpid() || writer == writing) continue;
+    if (::kill(pid_t(writer), 0) != 0 && errno == ESRCH) continue;
+    const Found own = ReadFound(QFile::decodeName(folder + '/' + name));
+    if (own.note && own.note->count('\n') >= 4 && WhereRuns(NotedHolder(*own.note)) != Runs::ThisBoot) continue;
+    if (writing != 0) return 0;
+    writing = writer;
+  }
+  return writing;
 }
 
 // Removes what copies of this computer that ended while they made the
@@ -930,6 +992,22 @@ struct HolderFileTry {
   QString whyNot;        // why it could not be made (the system's reason, or what stands there)
   bool blocked = false;  // whyNot: another's stands there, which could not be taken over
 };
+
+// What a copy that waited for another taking the holder file of
+// c.jobFile over (c.claimer), or writing it (heldBeingWritten), is told once
+// the wait is over: that copy. One whose note is still being written is
+// named where the name of its own note tells it (WriterBeside), opening the
+// job or taking it over.
+HolderFileTry Waited(const Claiming& c, bool heldBeingWritten) {
+  if (heldBeingWritten || c.claimBeingWritten)
+    if (const qint64 writer = WriterBeside(c.jobFile); writer > 0) {
+      JobHolder writing;
+      writing.pid = writer;
+      writing.writing = heldBeingWritten ? JobHolder::Writing::Opening : JobHolder::Writing::TakingOver;
+      return {nullptr, writing, false, {}};
+    }
+  return {nullptr, c.claimer, c.claimerUnseen, {}};
+}
 
 // Makes the holder file of file holding note (make), or only looks at it.
 // One that holds no one (Judge: empty, or its holder gone on this computer),
@@ -972,6 +1050,14 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
     }
     // Something that is no plain file stands at its name: it holds no one.
     if (found.what == Found::Other) return {nullptr, std::nullopt, false, WhatStands(found.st)};
+    // This copy's own note, its claim renamed into place by another copy
+    // taking the file over at once (one that climbed over that claim and
+    // found its own gone under it): this copy holds the job.
+    if (make && found.note == note) {
+      if (HolderFileTry held = madeHere(); held.made) return held;
+      ++changes;
+      continue;
+    }
     JobHolder holder;
     const Holds holds = Judge(found, takingOverFrom, &holder);
     // Another computer's holder cannot be asked whether it is still there,
@@ -1000,7 +1086,7 @@ HolderFileTry TryHolderFile(const QString& file, bool make, const JobHolder* tak
       case TakeOver::Changed: ++changes; continue;
       case TakeOver::Busy:
         if (holds == Holds::BeingWritten) claiming.claimerUnseen = true;
-        if (waited.elapsed() >= kTakeOverWaitMs) return {nullptr, claiming.claimer, claiming.claimerUnseen, {}};
+        if (waited.elapsed() >= kTakeOverWaitMs) return Waited(claiming, holds == Holds::BeingWritten);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         continue;
     }

@@ -106,6 +106,10 @@ void UseHolderFileCalls(const platform::detail::FileCalls* calls);
 // For tests: how far ahead of the system's clock this computer's clock reads
 // when the age of a holder file or claim is judged.
 inline qint64 gHolderClockAheadNs = 0;
+// For tests: the name of the computer this copy runs on, as its notes give
+// it and as it tells other copies' notes by ("": the system's), so that a
+// copy a test forks stands for one on another computer's mount of the folder.
+inline QString gHolderHostName;
 
 // The lock of the job file at path, taken (waiting up to waitMs) and noted
 // with who holds it, with the holder file beside it, or, when another holds

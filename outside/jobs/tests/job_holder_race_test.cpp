@@ -3,7 +3,8 @@
 // of its calls while another runs, and whichever way the calls fall, one
 // copy alone holds the job and the others are told who does. A copy holds
 // it only by the note it wrote: one whose note was removed before it linked
-// it places no other copy's.
+// it places no other copy's. So too for two technicians taking the job over
+// at once from another computer's copy, one of them on yet another computer.
 #include "outside/jobs/job_file.h"
 #include "outside/jobs/job_store.h"
 #include "outside/jobs/tests/holder_notes.h"
@@ -97,12 +98,25 @@ const platform::detail::FileCalls kStepped{
     [](const char* path) { return Ask("unlink " + Name(path)), System().unlink(path); },
 };
 
+// How a copy of the tool runs: where, and what it does.
+struct Way {
+  bool noLinks = false;     // its file system makes neither links nor renames that replace nothing
+  bool closing = false;     // it lets the job go again once it has opened it
+  bool takesOver = false;   // the job it opens is held on another computer: the technician takes it over
+  bool kernelLock = false;  // it takes the kernel lock where it is free (else the kernel gives none)
+  const char* host = "";    // the computer it runs on ("": this one)
+};
+
 // A copy of the tool in a process of its own, without kernel locks: it
 // opens the job (and, closing, lets it go again), making its holder-file
-// calls one at a time as the test lets it, then says how it opened it.
+// calls one at a time as the test lets it, then says how it opened it; or,
+// taking the job over, opens it at once, held by another computer's copy,
+// and makes the calls of the technician's take-over so, then says how that
+// went ("writable", or "read-only, told " and what the technician is told).
 class StepCopy {
  public:
-  StepCopy(const QString& folder, bool noLinks, bool closing = false) {
+  StepCopy(const QString& folder, bool noLinks, bool closing = false) : StepCopy(folder, Way{noLinks, closing}) {}
+  StepCopy(const QString& folder, const Way& way) {
     if (pipe(says_) != 0 || pipe(waits_) != 0) return;
     pid_ = fork();
     if (pid_ != 0) {
@@ -110,16 +124,27 @@ class StepCopy {
       close(std::exchange(waits_[0], -1));
       return;
     }
-    const platform::testing::ScopedKernelLockRefusal refused(ENOLCK);
+    std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+    if (!way.kernelLock) refused.emplace(ENOLCK);
     gSays = says_[1];
     gWaits = waits_[0];
-    gNoLinks = noLinks;
-    detail::UseHolderFileCalls(&kStepped);
+    gNoLinks = way.noLinks;
+    detail::gHolderHostName = QString::fromLatin1(way.host);
     static std::shared_ptr<Job> job;  // held until the copy is ended
-    job = JobStore::Global().OpenJob("Site", folder);
-    const std::string said =
-        job->ReadOnly() ? "read-only, held by " + std::to_string(job->HeldBy().value_or(JobHolder{}).pid) : "writable";
-    if (closing) job->Close();
+    std::string said;
+    if (way.takesOver) {
+      job = JobStore::Global().OpenJob("Site", folder);
+      if (!job->MayTakeOver()) said = "not offered the take-over";
+      detail::UseHolderFileCalls(&kStepped);
+      QString whyNot;
+      if (said.empty()) said = job->TakeOver(&whyNot) ? "writable" : "read-only, told " + whyNot.toStdString();
+    } else {
+      detail::UseHolderFileCalls(&kStepped);
+      job = JobStore::Global().OpenJob("Site", folder);
+      said = job->ReadOnly() ? "read-only, held by " + std::to_string(job->HeldBy().value_or(JobHolder{}).pid)
+                             : "writable";
+    }
+    if (way.closing) job->Close();
     const QByteArray line = "= " + QByteArray::fromStdString(said) + '\n';
     (void)!write(gSays, line.constData(), size_t(line.size()));
     for (;;) pause();
@@ -214,11 +239,12 @@ std::vector<std::string> RunToEnds(const std::vector<StepCopy*>& copies, const s
 }
 
 // Lets copy run until it is to make a call for which held is true (said
-// back), or to its end.
+// back), or to its end; from the call it said last (said, "" when it is to
+// be asked).
 std::string RunUntil(StepCopy& copy, char letter, const std::function<bool(const std::string&)>& held,
-                     std::vector<std::string>* trace) {
+                     std::vector<std::string>* trace, std::string said = {}) {
   for (;;) {
-    const std::string line = copy.Next();
+    const std::string line = said.empty() ? copy.Next() : std::exchange(said, {});
     if (IsEnd(line) || held(line)) return line;
     trace->push_back(std::string(1, letter) + ": " + line);
     copy.Go();
@@ -242,18 +268,22 @@ class HolderRaceTest : public ::testing::Test {
       if (name != "Site.awb") QFile::remove(QDir(folder_).filePath(name));
   }
   // Of copies that said ends, one alone is writable and every other is told
-  // it holds the job; the holder file names it, and no claim is left.
+  // it holds the job ("read-only, held by <pid>", or, given, what told says of
+  // the holder); the holder file names it, and no claim is left.
   void OneWritableTheOthersToldIt(const std::vector<StepCopy*>& copies, const std::vector<std::string>& ends,
-                                  const std::vector<std::string>& trace) const {
+                                  const std::vector<std::string>& trace,
+                                  const std::function<std::string(const JobHolder&)>& told = nullptr) const {
     std::vector<pid_t> writable;
     for (size_t i = 0; i < copies.size(); ++i)
       if (ends[i] == "writable") writable.push_back(copies[i]->pid());
     ASSERT_EQ(writable.size(), 1u) << Joined(ends) << Joined(trace);
+    const JobHolder holder = detail::HolderFileHeldBy(detail::ResolvedJobFile(path())).value_or(JobHolder{});
+    EXPECT_EQ(holder.pid, writable.front()) << Joined(trace);
     for (size_t i = 0; i < copies.size(); ++i) {
       if (copies[i]->pid() == writable.front()) continue;
-      EXPECT_EQ(ends[i], "read-only, held by " + std::to_string(writable.front())) << Joined(trace);
+      EXPECT_EQ(ends[i], told ? told(holder) : "read-only, held by " + std::to_string(writable.front()))
+          << Joined(trace);
     }
-    EXPECT_EQ(detail::HolderFileHeldBy(detail::ResolvedJobFile(path())).value_or(JobHolder{}).pid, writable.front());
     EXPECT_EQ(QDir(folder_).entryList({"*.claim-*"}, QDir::Files | QDir::Hidden), QStringList{}) << Joined(trace);
   }
 
@@ -305,6 +335,7 @@ struct FileSystem {
 };
 constexpr qint64 kWholeSeconds = 1'050'000'000;  // as a file made late in a second is read 165 ms later
 constexpr qint64 kLate = 3'000'000'000;          // past being written
+constexpr qint64 kAhead = 1'000'000'000;         // a stamp ahead, being written past the wait for it
 // While it lives, copies forked run on such a file system.
 class OnFileSystem {
  public:
@@ -418,5 +449,119 @@ TEST_F(HolderRaceTest, AnOlderCopysNoteBeingWrittenIsNeverTakenOver) {
     const std::vector<std::string> ends = RunToEnds({&copy}, "B", {waiting}, 0, &trace);
     EXPECT_EQ(ends.front(), "read-only, held by " + std::to_string(getpid())) << Joined(trace);
     EXPECT_EQ(platform::testing::ReadAll(held()), note);
+  }
+}
+
+// Two technicians taking the job over at once from another computer's copy
+// (Carol's): one of them on yet another computer, so that each counts the
+// other's claim as one it cannot see (a claim such a take-over climbs
+// over), or both on this one. One copy is held before each of its
+// holder-file calls in turn while the other runs whole, and, held before
+// the rename of its claim into place, runs on while the other is held
+// before each of its own calls in turn; both ways round, this computer's
+// copy with the kernel lock and without: one alone takes the job, the
+// holder file holding its note, and the other is read-only, told of the
+// copy that took it.
+TEST_F(HolderRaceTest, TwoTechniciansTakingTheJobOverAtOnceLeaveOneWritableTheOtherToldWhoTookIt) {
+  const Way elsewhere{.takesOver = true, .host = "bench-2"};
+  const Way here{.takesOver = true}, hereLocked{.takesOver = true, .kernelLock = true};
+  const struct {
+    const char* what;
+    Way held, other;
+  } cases[] = {
+      {"the copy on another computer held, the other here without the kernel lock", elsewhere, here},
+      {"the copy here without the kernel lock held, the other on another computer", here, elsewhere},
+      {"the copy on another computer held, the other here with the kernel lock", elsewhere, hereLocked},
+      {"the copy here with the kernel lock held, the other on another computer", hereLocked, elsewhere},
+      {"both here without the kernel lock", here, here},
+  };
+  for (const auto& c : cases) {
+    bool passedTheEnd = false;
+    for (int heldAt = 1; !passedTheEnd && heldAt < 200; ++heldAt) {
+      // The other run whole (0), or held before its call otherHeldAt.
+      bool more = true;
+      for (int otherHeldAt = 0; more; ++otherHeldAt) {
+        SCOPED_TRACE(
+            std::string(c.what) + ", held before its call " + std::to_string(heldAt) + ", the other " +
+            (otherHeldAt == 0 ? std::string("run whole") : "held before its call " + std::to_string(otherHeldAt)));
+        Clear();
+        WriteAll(held(), jobs::testing::CarolsNote());
+        std::vector<std::string> trace;
+        // Each has opened the job, told of Carol's copy, before either takes it over.
+        StepCopy first(folder_, c.held);
+        const std::string firstSaid = first.Next();
+        StepCopy second(folder_, c.other);
+        const std::string secondSaid = second.Next();
+        int calls = 0, otherCalls = 0;
+        const std::string firstHeld = RunUntil(
+            first, 'A', [&](const std::string&) { return ++calls == heldAt; }, &trace, firstSaid);
+        // Held at its call otherHeldAt, or once it waits on the first (makes a placement again).
+        std::set<std::string> placed;
+        bool waits = false;
+        const auto heldOrWaits = [&](const std::string& line) {
+          const auto placement = Placement(line);
+          waits = placement && !placed.insert(*placement).second;
+          return ++otherCalls == otherHeldAt || waits;
+        };
+        const std::string secondHeld = otherHeldAt == 0 ? secondSaid
+                                                        : RunUntil(second, 'B', heldOrWaits, &trace, secondSaid);
+        const std::vector<std::string> ends =
+            RunToEnds({&first, &second}, "AB", {firstHeld, secondHeld}, otherHeldAt == 0 ? 1 : 0, &trace);
+        OneWritableTheOthersToldIt({&first, &second}, ends, trace, [&](const JobHolder& holder) {
+          return "read-only, told The job file " + path().toStdString() +
+                 " is open in another copy of the program, by " + holder.Text().toStdString() + ".";
+        });
+        // Held before its claim's rename, the first runs on while the other
+        // is held at each of its calls.
+        more = firstHeld.starts_with("rename ") && !waits && !IsEnd(secondHeld);
+        passedTheEnd = IsEnd(firstHeld);
+      }
+    }
+    EXPECT_TRUE(passedTheEnd) << c.what;
+  }
+}
+
+// A copy of this computer still writing its note into the holder file, or
+// into its claim of a stale one, where the file system makes no links (held
+// there) and stamps whole seconds a second ahead of this computer's clock,
+// so that the note is being written past the wait of a copy that meets it:
+// that copy, with the kernel lock or without, is told the copy writing it,
+// opening the job or taking it over, and is offered no take-over of it; the
+// copy writing it then holds the job.
+TEST_F(HolderRaceTest, ACopyStillWritingItsNoteIsNamedOpeningOrTakingOverTheJob) {
+  const QByteArray gone = "ann\n" + QSysInfo::machineHostName().toUtf8() + "\n2026-12-17T09:00:00Z\n" +
+                          QByteArray::number(EndedProcess()) + "\nstarted 1\n5eed\n";
+  const struct {
+    const char* what;
+    bool stale, kernel;
+    const char* writes;
+    const char* told;
+  } cases[] = {
+      {"opening, locks refused", false, false, "write Site.awb.held", "which is opening the job"},
+      {"taking a stale holder file over, kernel lock taken", true, true, "write Site.awb.held.claim-1",
+       "which is taking the job over"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    if (c.stale) WriteAll(held(), gone);
+    const OnFileSystem fs({true, -kAhead});
+    std::vector<std::string> trace;
+    StepCopy copy(folder_, true);
+    const std::string writing = RunUntil(
+        copy, 'B', [&](const std::string& line) { return line == c.writes; }, &trace);
+    ASSERT_EQ(writing, c.writes) << Joined(trace);
+    {
+      std::optional<platform::testing::ScopedKernelLockRefusal> refused;
+      if (!c.kernel) refused.emplace(ENOLCK);
+      const auto job = JobStore::Global().OpenJob("Site", folder_);
+      ASSERT_TRUE(job->ReadOnly());
+      EXPECT_EQ(job->HeldBy().value_or(JobHolder{}).Text(),
+                QStringLiteral("another copy of the program (process %1 on this computer, %2)")
+                    .arg(copy.pid())
+                    .arg(QLatin1String(c.told)));
+      EXPECT_FALSE(job->MayTakeOver());
+    }
+    EXPECT_EQ(RunToEnds({&copy}, "B", {writing}, 0, &trace).front(), "writable") << Joined(trace);
   }
 }
