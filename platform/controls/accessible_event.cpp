@@ -590,8 +590,8 @@ bool ReachesReader(QAccessibleEvent& event) {
   // Return, or Escape): the view tells its current cell right after, where
   // the editor stood. The view's own focus told first made a reader take the
   // cell for a new row and read the row's other cells before it.
-  if (event.type() == QAccessible::Focus && event.child() < 0 && widget && widget == g_focusComing && g_focusLeaving &&
-      widget->isAncestorOf(g_focusLeaving) && AnnouncesCurrentOnFocus(qobject_cast<const QAbstractItemView*>(widget))) {
+  if (event.type() == QAccessible::Focus && event.child() < 0 && KeysComeBackFromItsEditor(widget) &&
+      AnnouncesCurrentOnFocus(qobject_cast<const QAbstractItemView*>(widget))) {
     g_focusComing = nullptr;
     g_focusLeaving = nullptr;
     return false;
@@ -616,6 +616,10 @@ bool ReachesReader(QAccessibleEvent& event) {
 }
 
 void SetQtAccessibleEventListener(AccessibleEventListener listener) { g_qtListener = std::move(listener); }
+
+bool KeysComeBackFromItsEditor(const QWidget* view) {
+  return view && g_focusComing == view && g_focusLeaving && view->isAncestorOf(g_focusLeaving);
+}
 
 TextsOfTheFocusOnly::TextsOfTheFocusOnly() { ++g_textsOfTheFocusOnly; }
 TextsOfTheFocusOnly::~TextsOfTheFocusOnly() {

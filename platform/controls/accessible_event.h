@@ -41,6 +41,10 @@ void SetAccessibleEventListener(AccessibleEventListener listener);
 // Whether an event of Qt's own widgets reaches the reader. A progress bar's
 // value change that does is noted on the bar, as the last one told.
 bool ReachesReader(QAccessibleEvent& event);
+// Whether the keys are coming back to the view from a cell editor of its own
+// (a value committed with Return, or Escape), as the view's focus-in is
+// delivered; only where a reader listens.
+bool KeysComeBackFromItsEditor(const QWidget* view);
 // While set, the events of Qt's own widgets that reach the reader go to the
 // listener instead (a test's); nullptr: back to the layer.
 void SetQtAccessibleEventListener(AccessibleEventListener listener);

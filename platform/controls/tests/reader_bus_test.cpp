@@ -218,15 +218,16 @@ TEST_F(ReaderBusTest, AValueCommittedInAGridIsHeardByItsCellAlone) {
 // editor the first character opens tells no focus and no name, only the
 // text typed; a reader told the editor as a new focus spoke the cell's name
 // again after the second character, over the echoes of the others. Return
-// after it tells the committed cell alone, Escape the cell.
+// after it tells the committed cell alone, Escape the cell, also left empty
+// (told the row's first text, a reader took it for the cell).
 TEST_F(ReaderBusTest, TypingIntoACellTellsTheTextAloneAfterTheCell) {
   struct Case {
     const char* command;
     const char* after;
     const char* text;
   };
-  for (const Case& c : {Case{"typed grid Return", "c", "251"}, Case{"typed grid Escape", "c", ""},
-                        Case{"typed table Return", "c", "251"}}) {
+  for (const Case& c : {Case{"typed grid Return", "c2", "251"}, Case{"typed grid Escape", "c2", ""},
+                        Case{"typed table Return", "c1", "251"}}) {
     SCOPED_TRACE(c.command);
     tell(c.command);
     const QList<QByteArray> told = ReadLine(peer_).split(' ');

@@ -69,7 +69,7 @@
 //                reader from the first character on, "f" a focus (of any
 //                object), "n" a name changed, "t" a text changed; and the
 //                focus events of the view's from the key on, "v" for the
-//                view itself and "c" for one of its cells
+//                view itself and "c<n>" for its cell of column n
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
 // clicked; <t> is the monotonic clock's milliseconds, which the test shares.
@@ -546,7 +546,9 @@ int main(int argc, char** argv) {
               event.type() == QAccessible::TextUpdated)
             typing += 't';
         } else if (event.type() == QAccessible::Focus && event.object() == view) {
-          after += event.child() < 0 ? 'v' : 'c';
+          QAccessibleInterface* cell = event.child() < 0 ? nullptr : event.accessibleInterface();
+          QAccessibleTableCellInterface* place = cell ? cell->tableCellInterface() : nullptr;
+          after += place ? QString("c%1").arg(place->columnIndex()) : QString("v");
         }
       });
       // As the window system sends a key: to the window, which gives it to
