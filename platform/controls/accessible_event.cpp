@@ -136,6 +136,13 @@ class FocusMoveWatch : public QObject {
   }
 };
 
+// Whether the key types a character (no command key held with it).
+bool TypesACharacter(const QKeyEvent& key) {
+  if ((key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier) return false;
+  const QString typed = key.text();
+  return !typed.isEmpty() && typed.at(0).isPrint();
+}
+
 // A character a text box refuses (a box as long as it may be, with nothing
 // selected to type over) is echoed by a reader as the key goes down, before
 // the box has it: the reader is told what the box holds after it, by its
@@ -149,16 +156,57 @@ class RefusedKeyWatch : public QObject {
     if (!box || box->isReadOnly() || !box->isEnabled() || !box->hasFocus() || box->hasSelectedText() ||
         box->text().size() < box->maxLength())
       return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier) return false;
-    const QString typed = key->text();
-    if (typed.isEmpty() || !typed.at(0).isPrint()) return false;
+    if (!TypesACharacter(*static_cast<QKeyEvent*>(event))) return false;
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
     const QString name = face ? face->text(QAccessible::Name) : QString();
     speech::Announce(box, name.isEmpty() ? box->text() : name + QLatin1Char(' ') + box->text());
     return false;
   }
 };
+
+// The view a character is being typed into, from its key's coming until the
+// next turn of the event loop: a view opens its current cell's editor on the
+// first character typed into it and hands it the keys as the key is
+// delivered.
+QPointer<QAbstractItemView> g_typedInto;
+const platform::state::Registration kTypedIntoState(
+    "view typed into", platform::state::Kind::Reset, [] { return !g_typedInto.isNull(); },
+    [] { g_typedInto = nullptr; });
+
+class TypingWatch : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !QAccessible::isActive()) return false;
+    auto* view = qobject_cast<QAbstractItemView*>(watched);
+    g_typedInto = view && view->hasFocus() && TypesACharacter(*static_cast<QKeyEvent*>(event)) ? view : nullptr;
+    if (g_typedInto)
+      QMetaObject::invokeMethod(
+          this,
+          [noted = g_typedInto] {
+            if (g_typedInto == noted) g_typedInto = nullptr;
+          },
+          Qt::QueuedConnection);
+    return false;
+  }
+};
+
+// Whether the focus the editor takes is its cell's going on: the keys were
+// on the view's current cell, which a reader was told as they came there,
+// and the first character typed into it opened the cell's text editor in
+// its place, where the editor stands in the cell for a reader (the
+// layer's own cells: CellHoldingEditor). Told a new focus, a reader spoke
+// the cell's name again, late, over the echoes of the characters after it;
+// not told one, it follows the editor by its text, whose parent is the
+// cell it follows (its caret and text changes move its focus there
+// unsaid).
+bool EditorOpenedByTypingInItsCell(const QWidget* editor) {
+  const QAbstractItemView* view = g_typedInto;
+  if (!view || g_focusLeaving != view || !qobject_cast<const QLineEdit*>(editor) || !view->isAncestorOf(editor))
+    return false;
+  const QModelIndex current = view->currentIndex();
+  return current.isValid() && view->indexWidget(current) == editor && CellHoldingEditor(view, current);
+}
 
 bool IsTextChange(QAccessible::Event type) {
   switch (type) {
@@ -580,6 +628,7 @@ class ReaderQuestions : public QObject, public QAccessible::ActivationObserver {
 QPointer<ReaderQuestions> g_readerQuestions;
 QPointer<FocusMoveWatch> g_focusMoveWatch;
 QPointer<RefusedKeyWatch> g_refusedKeyWatch;
+QPointer<TypingWatch> g_typingWatch;
 
 void WatchReaderQuestions() { AnswerReaderWhileSleeping(); }
 
@@ -605,6 +654,10 @@ void AnswerReaderWhileSleeping() {
   if (!g_refusedKeyWatch) {
     g_refusedKeyWatch = new RefusedKeyWatch(application);
     application->installEventFilter(g_refusedKeyWatch);
+  }
+  if (!g_typingWatch) {
+    g_typingWatch = new TypingWatch(application);
+    application->installEventFilter(g_typingWatch);
   }
   platform::SetAnsweredWhileSleeping([watcher = g_readerQuestions] {
     if (watcher) watcher->answer();
@@ -648,15 +701,17 @@ bool ReachesReader(QAccessibleEvent& event) {
   // Return, or Escape): the view tells its current cell right after, where
   // the editor stood. The view's own focus told first made a reader take the
   // cell for a new row and read the row's other cells before it.
-  if (event.type() == QAccessible::Focus && event.child() < 0 && widget && widget == g_focusComing && g_focusLeaving &&
-      widget->isAncestorOf(g_focusLeaving) && AnnouncesCurrentOnFocus(qobject_cast<const QAbstractItemView*>(widget))) {
+  if (event.type() == QAccessible::Focus && event.child() < 0 && KeysComeBackFromItsEditor(widget) &&
+      AnnouncesCurrentOnFocus(qobject_cast<const QAbstractItemView*>(widget))) {
     g_focusComing = nullptr;
     g_focusLeaving = nullptr;
     return false;
   }
   if (event.type() == QAccessible::Focus && widget && widget == g_focusComing) {
+    const bool cellGoesOn = event.child() < 0 && EditorOpenedByTypingInItsCell(widget);
     g_focusComing = nullptr;
     g_focusLeaving = nullptr;
+    if (cellGoesOn) return false;
   }
   if (g_textsOfTheFocusOnly > 0 && widget && IsTextChange(event.type()) && !widget->hasFocus()) return false;
   if (g_enablingAsOne && widget && event.type() == QAccessible::StateChanged && widget != g_enablingAsOne &&
@@ -672,6 +727,10 @@ bool ReachesReader(QAccessibleEvent& event) {
 }
 
 void SetQtAccessibleEventListener(AccessibleEventListener listener) { g_qtListener = std::move(listener); }
+
+bool KeysComeBackFromItsEditor(const QWidget* view) {
+  return view && g_focusComing == view && g_focusLeaving && view->isAncestorOf(g_focusLeaving);
+}
 
 TextsOfTheFocusOnly::TextsOfTheFocusOnly() { ++g_textsOfTheFocusOnly; }
 TextsOfTheFocusOnly::~TextsOfTheFocusOnly() {

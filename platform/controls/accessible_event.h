@@ -46,6 +46,10 @@ void SetAccessibleEventListener(AccessibleEventListener listener);
 // value change does not: it is noted on the bar, and the bar's value told
 // when due (above), to the listener too.
 bool ReachesReader(QAccessibleEvent& event);
+// Whether the keys are coming back to the view from a cell editor of its own
+// (a value committed with Return, or Escape), as the view's focus-in is
+// delivered; only where a reader listens.
+bool KeysComeBackFromItsEditor(const QWidget* view);
 // While set, the events of Qt's own widgets that reach the reader go to the
 // listener instead (a test's); nullptr: back to the layer.
 void SetQtAccessibleEventListener(AccessibleEventListener listener);

@@ -424,11 +424,11 @@ QModelIndex FirstItem(const QAbstractItemView* view) {
   return {};
 }
 
-void FocusCurrent(QAbstractItemView* view, bool byKeyboard) {
+void FocusCurrent(QAbstractItemView* view, bool byKeyboard, bool backFromEditor) {
   // The view's own focus event comes after its focus-in: this one follows it.
   QMetaObject::invokeMethod(
       view,
-      [view = QPointer<QAbstractItemView>(view), byKeyboard] {
+      [view = QPointer<QAbstractItemView>(view), byKeyboard, backFromEditor] {
         if (!view || !view->hasFocus() || !view->model()) return;
         // A list the keyboard comes to without a current item (its code set
         // none, so the view keeps none) has its first item made current, not
@@ -445,8 +445,12 @@ void FocusCurrent(QAbstractItemView* view, bool byKeyboard) {
         // shown), name their current item as their focus child.
         const bool byPlace = table && !(qobject_cast<QTreeView*>(view.data()) && !qobject_cast<ListView*>(view.data()));
         QAccessibleInterface* cell = byPlace ? table->cellAt(current.row(), current.column()) : face->focusChild();
-        for (int column = 0;
-             byPlace && cell && cell->text(QAccessible::Name).isEmpty() && column < table->columnCount(); ++column) {
+        // Back from the cell's own editor (Escape on a cell left empty), the
+        // keys are where they were: that cell, which says its column and
+        // row, not the row's first text (a reader took it for the cell).
+        for (int column = 0; byPlace && !backFromEditor && cell && cell->text(QAccessible::Name).isEmpty() &&
+                             column < table->columnCount();
+             ++column) {
           QAccessibleInterface* other = table->cellAt(current.row(), column);
           if (other && !other->text(QAccessible::Name).isEmpty() && !other->state().invisible) cell = other;
         }
@@ -469,7 +473,8 @@ class FocusWatch : public QObject {
   explicit FocusWatch(QAbstractItemView* view) : QObject(view), view_(view) { view->installEventFilter(this); }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == view_ && event->type() == QEvent::FocusIn)
-      FocusCurrent(view_, static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason);
+      FocusCurrent(view_, static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason,
+                   KeysComeBackFromItsEditor(view_));
     return false;
   }
 

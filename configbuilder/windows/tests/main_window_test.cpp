@@ -623,6 +623,31 @@ TEST_F(MainWindow, AFileNamedOnTheCommandLineOpensInItsFirstFeature) {
   EXPECT_EQ(w.fraWorkspace->findChild<QWidget*>("ctlWorkspace"), nullptr);
 }
 
+// The accessible name the first text box that shows in a widget has as it shows.
+class NameAsShown : public QObject {
+ public:
+  explicit NameAsShown(QWidget* in) : in_(in) { QApplication::instance()->installEventFilter(this); }
+  ~NameAsShown() override { QApplication::instance()->removeEventFilter(this); }
+  NameAsShown(const NameAsShown&) = delete;
+  NameAsShown& operator=(const NameAsShown&) = delete;
+
+  QString name;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!shown_ && event->type() == QEvent::Show && box && in_->isAncestorOf(box)) {
+      shown_ = true;
+      name = box->accessibleName();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* in_;
+  bool shown_ = false;
+};
+
 // The configuration values: Tab and Shift+Tab go from cell to cell and out
 // at either end, Ctrl+Tab out from any cell, also while editing; Close and
 // Escape close the workspace back to the file list; the next feature opens it again.
@@ -684,13 +709,17 @@ TEST_F(MainWindow, TheConfigurationValuesLetTheKeyboardOutAndCloseBackToTheList)
   const int row = grid->findItems("Minimum airflow setpoint", Qt::MatchExactly).value(0)->row();
   grid->setFocus(Qt::OtherFocusReason);
   grid->setCurrentCell(row, 1);
+  const NameAsShown named(grid);
   grid->editItem(grid->item(row, 1));
   auto* editor = qobject_cast<QLineEdit*>(focus());
   ASSERT_NE(editor, nullptr);
-  // The box a value is typed into is heard by its setting, not "Value, row 4".
+  // The box a value is typed into is heard by its setting, not "Value, row 4",
+  // named so before it shows and takes the keys: named after, it told a
+  // reader that follows the typing its name over the characters typed.
   QAccessibleInterface* edited = QAccessible::queryAccessibleInterface(editor);
   ASSERT_NE(edited, nullptr);
   EXPECT_EQ(edited->text(QAccessible::Name), "Minimum airflow setpoint");
+  EXPECT_EQ(named.name.toStdString(), "Minimum airflow setpoint");
   editor->setText("240");
   key(Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_FALSE(inWorkspace());

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -56,6 +57,21 @@ void FitNames(QTableWidget& grid) {
   if (!room) header->resizeSection(caption, least);
   grid.resizeRowsToContents();
 }
+
+// A value's box is heard by the setting it edits ("Minimum airflow
+// setpoint"), not by its column and row, and is named so as it is made:
+// named once it had shown and taken the first character typed, it told a
+// reader that follows the typing its new name over the characters after it.
+class ValueEditing : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    const QString setting = index.siblingAtColumn(VavWorkspace::ColCaption).data().toString();
+    if (editor && !setting.isEmpty()) editor->setAccessibleName(setting);
+    return editor;
+  }
+};
 
 // The configuration values: Tab and Shift+Tab go from cell to cell and
 // leave the grid after its last and before its first cell; Ctrl+Tab and
@@ -123,13 +139,7 @@ class ValuesGrid : public QTableWidget {
 
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
     if (!QTableWidget::edit(index, trigger, event)) return false;
-    if (QWidget* editor = indexWidget(index)) {
-      editor->installEventFilter(this);
-      // Heard by the setting it edits ("Minimum airflow setpoint"), not by
-      // its column and row.
-      if (const QTableWidgetItem* setting = item(index.row(), VavWorkspace::ColCaption))
-        editor->setAccessibleName(setting->text());
-    }
+    if (QWidget* editor = indexWidget(index)) editor->installEventFilter(this);
     return true;
   }
 
@@ -216,6 +226,7 @@ VavWorkspace::VavWorkspace(QWidget* parent)
 
   grdValues_->setObjectName(QStringLiteral("grdValues"));
   grdValues_->setAccessibleName(QStringLiteral("Configuration values"));
+  grdValues_->setItemDelegate(new ValueEditing(grdValues_));
   // Its cells are the layer's, among which a value being typed is its box.
   controls::InstallListViewAccessibility(grdValues_);
   grdValues_->setHorizontalHeaderLabels({QStringLiteral("Setting"), QStringLiteral("Value"), QStringLiteral("Unit"),

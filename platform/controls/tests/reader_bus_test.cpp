@@ -213,6 +213,34 @@ TEST_F(ReaderBusTest, AValueCommittedInAGridIsHeardByItsCellAlone) {
   EXPECT_EQ(ReadLine(peer_).toStdString(), "committed c 251");
 }
 
+// Typing into a cell the keys are on (a grid's, a table's given the layer's
+// cells, as the builder's values are) is heard as that cell going on: the
+// editor the first character opens tells no focus and no name, only the
+// text typed; a reader told the editor as a new focus spoke the cell's name
+// again after the second character, over the echoes of the others. Return
+// after it tells the committed cell alone, Escape the cell, also left empty
+// (told the row's first text, a reader took it for the cell).
+TEST_F(ReaderBusTest, TypingIntoACellTellsTheTextAloneAfterTheCell) {
+  struct Case {
+    const char* command;
+    const char* after;
+    const char* text;
+  };
+  for (const Case& c : {Case{"typed grid Return", "c2", "251"}, Case{"typed grid Escape", "c2", ""},
+                        Case{"typed table Return", "c1", "251"}}) {
+    SCOPED_TRACE(c.command);
+    tell(c.command);
+    const QList<QByteArray> told = ReadLine(peer_).split(' ');
+    ASSERT_EQ(told.value(0), "typed");
+    const QByteArray typing = told.value(1);
+    EXPECT_FALSE(typing.contains('f')) << "a focus told while typing: " << typing.constData();
+    EXPECT_FALSE(typing.contains('n')) << "a name told while typing: " << typing.constData();
+    EXPECT_TRUE(typing.contains('t')) << "no text told while typing: " << typing.constData();
+    EXPECT_EQ(told.value(2).toStdString(), c.after);
+    EXPECT_EQ(told.value(3).toStdString(), std::string("text=") + c.text);
+  }
+}
+
 // A text box entered by Tab tells the reader its focus before its caret and
 // its selection, every kind of box, a grid's cell editor made and filled
 // before it shows among them: a reader took a box's caret told first

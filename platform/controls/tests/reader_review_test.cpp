@@ -306,7 +306,8 @@ class ReviewAtTheFocusTest : public ::testing::TestWithParam<int> {
 // was a new object each time a reader asked, so the one it was told took
 // the focus was never among those it found); a grid's empty current cell
 // (which gave nothing to read, by its column and row now); a table's cell
-// being edited (whose editor was among no object's children).
+// being edited (whose editor was among no object's children); a grid's cell
+// being typed into, which the reader follows as the cell the keys were on.
 TEST_P(ReviewAtTheFocusTest, TheReviewStartsAtTheFocusedControl) {
   struct Case {
     const char* what;
@@ -314,7 +315,7 @@ TEST_P(ReviewAtTheFocusTest, TheReviewStartsAtTheFocusedControl) {
     const char* line;
   };
   for (const Case& c : {Case{"tree", "Floor 1", "Floor 1"}, Case{"grid", "Location, row 1", "214 Location, row 1"},
-                        Case{"table", "175", "Minimum airflow setpoint 175 cfm"}}) {
+                        Case{"table", "175", "Minimum airflow setpoint 175 cfm"}, Case{"typed", "251", "214 251"}}) {
     SCOPED_TRACE(c.what);
     const platform::testing::Review review = peer_.reviewAfter(QByteArray("focus ") + c.what, "focus", window_);
     EXPECT_TRUE(review.focusFound) << "the review starts at its first line, " << review.line.toStdString();

@@ -46,7 +46,10 @@
 //                Value, Unit); prints "focuses window=<path>"
 //   focus <what> brings the keys to that window's tree, to the grid's empty
 //                Location of row 1, or to the table's Value of row 1 with
-//                its editor open and "175" typed (tree, grid, table);
+//                its editor open and "175" typed (tree, grid, table); or
+//                makes the grid editable and types "251" into its Maximum
+//                Airflow Initial of row 1 as the window system sends keys
+//                (typed);
 //                prints "focus <what>"
 //   titled       makes a dialog, gives it its caption while it is out of
 //                sight and shows it; prints "titled <events>": the events of
@@ -57,6 +60,16 @@
 //                Return; prints "committed <events>": the focus events of
 //                the grid that reached the reader from the commit on, "v"
 //                for the grid itself and "c" for one of its cells
+//   typed <view> <key>  shows a window of a view given the layer's cells (a
+//                grid, or a table as the plug-in's values) with the keys on
+//                its current cell, types "251" into it as the window system
+//                sends keys (the first opens the cell's editor), then
+//                presses the key (Return or Escape); prints "typed <while>
+//                <after> text=<cell's text>": the events that reached the
+//                reader from the first character on, "f" a focus (of any
+//                object), "n" a name changed, "t" a text changed; and the
+//                focus events of the view's from the key on, "v" for the
+//                view itself and "c<n>" for its cell of column n
 //   quit         ends
 // and prints "pressed <t>" / "clicked <t>" as the button is pressed and
 // clicked; <t> is the monotonic clock's milliseconds, which the test shares.
@@ -86,6 +99,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <ctime>
 #include <initializer_list>
 #include <string>
@@ -411,6 +425,17 @@ int main(int argc, char** argv) {
         grid->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         grid->setCurrentIndex(grid->model()->index(0, 1));
+      } else if (grid && what == "typed") {
+        grid->setEditable(true);
+        grid->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        grid->setCurrentIndex(grid->model()->index(0, 2));
+        QApplication::processEvents();
+        for (const char digit : {'2', '5', '1'}) {
+          QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier, QString(QChar(digit)));
+          QApplication::sendEvent(focusWindow->windowHandle(), &key);
+          QApplication::processEvents();
+        }
       } else if (auto* table = focusWindow ? focusWindow->findChild<QTableWidget*>("focusTable") : nullptr;
                  table && what == "table") {
         table->setFocus(Qt::TabFocusReason);
@@ -472,6 +497,77 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 3; ++i) QApplication::processEvents();
       controls::SetQtAccessibleEventListener(nullptr);
       Say("committed " + (editor ? letters : QString("no-editor")) + " " + grid->TextMatrix(1, 2));
+    } else if (line.startsWith("typed ")) {
+      const QStringList words = line.split(' ');
+      auto* typedWindow = new QWidget(&window, Qt::Window);
+      auto* typedLayout = new QVBoxLayout(typedWindow);
+      QAbstractItemView* view = nullptr;
+      QModelIndex cell;
+      if (words.value(1) == "table") {
+        auto* table = new QTableWidget(1, 3);
+        table->setHorizontalHeaderLabels({"Setting", "Value", "Unit"});
+        for (int column = 0; column < 3; ++column)
+          table->setItem(0, column,
+                         new QTableWidgetItem(QStringList{"Minimum airflow setpoint", "150", "cfm"}[column]));
+        controls::InstallListViewAccessibility(table);
+        controls::AnnounceCurrentOnFocus(table);
+        view = table;
+        cell = table->model()->index(0, 1);
+      } else {
+        auto* grid = new controls::FlexGrid;
+        grid->setCols(3);
+        grid->setRows(2);
+        grid->setFixedRows(1);
+        grid->setFixedCols(0);
+        grid->setTextMatrix(0, 0, "Sensor");
+        grid->setTextMatrix(0, 1, "Maximum Airflow Initial");
+        grid->setTextMatrix(0, 2, "Minimum Airflow Initial");
+        grid->setTextMatrix(1, 0, "214");
+        grid->setTextMatrix(1, 1, "938");
+        grid->setEditable(true);
+        view = grid;
+        cell = grid->model()->index(0, 2);
+      }
+      typedLayout->addWidget(view);
+      typedWindow->show();
+      typedWindow->activateWindow();
+      QApplication::setActiveWindow(typedWindow);
+      view->setFocus(Qt::TabFocusReason);
+      view->setCurrentIndex(cell);
+      QApplication::processEvents();
+      QString typing;
+      QString after;
+      QString* letters = &typing;
+      controls::SetQtAccessibleEventListener([&letters, &typing, &after, view](QAccessibleEvent& event) {
+        if (letters == &typing) {
+          if (event.type() == QAccessible::Focus) typing += 'f';
+          if (event.type() == QAccessible::NameChanged) typing += 'n';
+          if (event.type() == QAccessible::TextInserted || event.type() == QAccessible::TextRemoved ||
+              event.type() == QAccessible::TextUpdated)
+            typing += 't';
+        } else if (event.type() == QAccessible::Focus && event.object() == view) {
+          QAccessibleInterface* cell = event.child() < 0 ? nullptr : event.accessibleInterface();
+          QAccessibleTableCellInterface* place = cell ? cell->tableCellInterface() : nullptr;
+          after += place ? QString("c%1").arg(place->columnIndex()) : QString("v");
+        }
+      });
+      // As the window system sends a key: to the window, which gives it to
+      // the control with the focus.
+      const auto press = [typedWindow](Qt::Key key, const QString& text) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+          QKeyEvent event(type, key, Qt::NoModifier, text);
+          QApplication::sendEvent(typedWindow->windowHandle(), &event);
+        }
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      };
+      press(Qt::Key_2, "2");
+      press(Qt::Key_5, "5");
+      press(Qt::Key_1, "1");
+      letters = &after;
+      if (words.value(2) == "Escape") press(Qt::Key_Escape, QString(QChar(0x1b)));
+      else press(Qt::Key_Return, "\r");
+      controls::SetQtAccessibleEventListener(nullptr);
+      Say(QString("typed %1 %2 text=%3").arg(typing, after, cell.data().toString()));
     } else if (line == "quit") {
       app.quit();
     }
