@@ -14,8 +14,9 @@ namespace platform::widgets {
 namespace {
 
 // How long the holder may take to get the focus (a round trip to the X
-// server); past that the window hides as it would have.
-constexpr int kTakeFocusMs = 500;
+// server, which a busy machine stretches well past half a second); past
+// that the window hides as it would have.
+constexpr int kTakeFocusMs = 2000;
 
 // Another window of the program that a window manager may give the focus to.
 bool AnotherWindowShown(const QWidget& window) {
